@@ -1,0 +1,75 @@
+# JUCE is compiled once, into `vellix_juce`; all product code is compiled once, into
+# `vellix_core`. Tests, tools, benchmarks and the plug-in formats link the `vellix`
+# interface target and compile only their own files.
+
+# --- JUCE modules ------------------------------------------------------------------
+add_library (vellix_juce STATIC)
+
+# All of JUCE's build settings live here and nowhere else.
+target_compile_definitions (vellix_juce PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_LOG_ASSERTIONS=1
+    JUCE_STANDALONE_APPLICATION=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1)
+
+target_link_libraries (vellix_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_recommended_config_flags
+    PUBLIC
+        PkgConfig::VELLIX_CODECS)
+
+# g++ 12 warns inside JUCE's own headers and sources; they are compiled as JUCE ships them.
+target_compile_options (vellix_juce PRIVATE -w)
+
+# Carries JUCE's include paths and definitions to code that links the compiled modules.
+add_library (vellix_juce_api INTERFACE)
+target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:vellix_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions (vellix_juce_api INTERFACE $<TARGET_PROPERTY:vellix_juce,COMPILE_DEFINITIONS>)
+target_link_libraries (vellix_juce_api INTERFACE vellix_juce)
+
+# --- Product code --------------------------------------------------------------------
+file (GLOB_RECURSE VELLIX_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_SOURCE_DIR}/parameters/*.cpp"
+      "${CMAKE_SOURCE_DIR}/engine/*.cpp"
+      "${CMAKE_SOURCE_DIR}/plugin/*.cpp"
+      "${CMAKE_SOURCE_DIR}/patchlibrary/*.cpp"
+      "${CMAKE_SOURCE_DIR}/modules/*.cpp"
+      "${CMAKE_SOURCE_DIR}/gui/*.cpp"
+      "${CMAKE_SOURCE_DIR}/editor/*.cpp"
+      "${CMAKE_SOURCE_DIR}/browser/*.cpp")
+
+if (VELLIX_SOURCES)
+    add_library (vellix_core STATIC ${VELLIX_SOURCES})
+else()
+    add_library (vellix_core INTERFACE)
+endif()
+
+if (VELLIX_SOURCES)
+    target_include_directories (vellix_core PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries (vellix_core PUBLIC vellix_juce_api)
+    target_compile_options (vellix_core PRIVATE -Wall -Wextra -Wno-unused-parameter)
+else()
+    target_include_directories (vellix_core INTERFACE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries (vellix_core INTERFACE vellix_juce_api)
+endif()
+
+add_library (vellix INTERFACE)
+target_link_libraries (vellix INTERFACE vellix_core)
