@@ -1,0 +1,117 @@
+#include "parameters/ScalingFunctions.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ScalingFunctions
+{
+namespace
+{
+// exp (ln 16) - 1, folded the way the curve has always been computed.
+constexpr double volumeDivisor = 14.999999999999998;
+constexpr double reciprocalLn1000 = 0.14476482730108392;
+constexpr double ln1000 = 6.907755278982138;
+constexpr double decibelsPerNeper = 8.685889638065035; // 20 / ln 10
+
+const double ln16 = std::log (16.0);
+const double ln64 = std::log (64.0);
+const double ln10 = std::log (10.0);
+
+double confine (double x, double lo, double hi) { return std::min (std::max (x, lo), hi); }
+
+// Anything that is not a number inside 0 ... 1 would be stored as is by the range.
+float toNormalised (double n)
+{
+    if (! std::isfinite (n))
+        return 0.0f;
+
+    return (float) confine (n, 0.0, 1.0);
+}
+} // namespace
+
+float denormaliseFilterCutoff (float rangeStart, float rangeEnd, float normalised)
+{
+    const auto value = (double) rangeStart * std::exp ((double) normalised * ln1000);
+    return (float) std::min (value, (double) rangeEnd);
+}
+
+float normaliseFilterCutoff (float rangeStart, float rangeEnd, float value)
+{
+    if (! std::isfinite (value))
+        return 0.0f;
+
+    const auto x = confine (value, rangeStart, rangeEnd);
+    return toNormalised (std::log (x / rangeStart) * reciprocalLn1000);
+}
+
+float denormaliseVolume (float, float rangeEnd, float normalised)
+{
+    return (float) ((double) rangeEnd * (std::exp ((double) normalised * ln16) - 1.0) / volumeDivisor);
+}
+
+float normaliseVolume (float, float rangeEnd, float value)
+{
+    if (! std::isfinite (value))
+        return 0.0f;
+
+    // Below -rangeEnd / 15 the logarithm has no value; the curve starts at 0 anyway.
+    const auto x = confine (value, 0.0, rangeEnd);
+    return toNormalised (std::log (x / rangeEnd * volumeDivisor + 1.0) / ln16);
+}
+
+float denormaliseDelayTime (float, float, float normalised)
+{
+    return (float) (std::exp ((double) normalised * ln64) / 32.0);
+}
+
+float normaliseDelayTime (float, float, float value)
+{
+    if (! std::isfinite (value))
+        return 0.0f;
+
+    const auto x = (float) confine (value, 1.0 / 32.0, 2.0);
+    return toNormalised (std::log (32.0f * x) / ln64);
+}
+
+juce::String getPercentageString (float value, int)
+{
+    const auto rounded = std::round (value * 10000.0f) / 10000.0f;
+
+    // + 0.0f turns a rounded -0 into 0, so tiny negative values do not show as "-0 %".
+    return juce::String (rounded * 100.0f + 0.0f) + " %";
+}
+
+float getPercentageValueFromString (const juce::String& text)
+{
+    const auto value = (float) text.getDoubleValue() / 100.0f;
+    return std::isfinite (value) ? value : 0.0f;
+}
+
+juce::String decibelStringFromValue (float value, int)
+{
+    // Zero, negative and NaN levels all show as silence rather than as "nan dB".
+    const auto decibels = value > 0.0f ? (double) std::log (value) * decibelsPerNeper
+                                       : -std::numeric_limits<double>::infinity();
+
+    return juce::Decibels::toString (decibels, 2, -100.0, true);
+}
+
+float valueFromDecibelString (const juce::String& text)
+{
+    const auto number = text.removeCharacters ("dB");
+    const auto start = number.getCharPointer().findEndOfWhitespace();
+    auto end = start;
+    const auto decibels = juce::CharacterFunctions::readDoubleValue (end);
+
+    // A text with no number in it is no level at all: read it as silence, never as 0 dB
+    // (full level). "-INF" reads as minus infinity, which gives 0 below.
+    if (end == start || std::isnan (decibels))
+        return 0.0f;
+
+    const auto level = std::exp (decibels * ln10 / 20.0);
+    return (float) std::min (level, (double) std::numeric_limits<float>::max());
+}
+} // namespace ScalingFunctions
