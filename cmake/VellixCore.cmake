@@ -34,7 +34,9 @@ target_link_libraries (vellix_juce
         juce::juce_dsp
         juce::juce_recommended_config_flags
     PUBLIC
-        PkgConfig::VELLIX_CODECS)
+        PkgConfig::VELLIX_CODECS
+        # Debian's JUCE decodes PNG and JPEG with the system libraries.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 # g++ 12 warns inside JUCE's own headers and sources; they are compiled as JUCE ships them.
 target_compile_options (vellix_juce PRIVATE -w)
