@@ -1,0 +1,60 @@
+#pragma once
+
+#include "parameters/Parameter.h"
+#include "parameters/ParameterQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+namespace zandrel
+{
+/** Common base of the processor and of every DSP stage: binds Parameter members to host
+    parameters and ticks, once per block on the audio thread, only those that asked for it.
+*/
+class AudioProcessorBase
+{
+public:
+    /** initialSampleRate holds until setSampleRate: 44100 for the processor and the stages
+        it builds directly, 48000 for a voice and the stages it builds.
+    */
+    explicit AudioProcessorBase (juce::AudioProcessorValueTreeState& state, float initialSampleRate = 44100.0f);
+    virtual ~AudioProcessorBase();
+
+    /** Stores the rate and hands it to every registered parameter, in registration order. */
+    virtual void setSampleRate (float rate);
+
+    /** Full refresh: ticks every registered parameter, queued or not. Audio thread. */
+    virtual void updateParameters (int numSamples);
+
+    /** Collects changes made on other threads, then drains changeQueue and then tickQueue,
+        ticking each taken parameter with numSamples. Audio thread, once per (sub-)block.
+    */
+    virtual void processParameterChangeQueue (int numSamples);
+
+    /** Binds a parameter member to host parameter id (which must exist), with the handler
+        that receives its plain values. Call from the deriving stage's constructor.
+    */
+    void initialiseParameter (Parameter& parameter, std::function<void (float)> callback, juce::String id);
+
+    /** Installs the push and collection functions of a parameter against two FIFOs. */
+    static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
+
+protected:
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    std::vector<Parameter*> parameters; // not owned; members of the deriving stage
+
+    // Others hold plain pointers to these two, so they never move while the base exists.
+    ParameterQueue changeQueue;
+    ParameterQueue tickQueue;
+
+    float sampleRate;
+
+private:
+    void collectChangesFromOtherThreads();
+    static void drain (ParameterQueue& queue, float numSamples);
+
+    JUCE_DECLARE_NON_COPYABLE (AudioProcessorBase)
+};
+} // namespace zandrel

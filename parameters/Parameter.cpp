@@ -1,0 +1,162 @@
+#include "parameters/Parameter.h"
+
+#include "parameters/ProcessorParameterBase.h"
+#include "parameters/ScopedAudioThread.h"
+
+#include <cmath>
+
+namespace zandrel
+{
+Parameter::~Parameter()
+{
+    detachFromHostParameter();
+}
+
+void Parameter::detachFromHostParameter()
+{
+    // removeListener waits for a notification running on another thread to finish.
+    if (hostParameter != nullptr)
+        hostParameter->removeListener (this);
+
+    hostParameter = nullptr;
+}
+
+bool Parameter::attachToHostParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* found = state.getParameter (id);
+
+    // Binding to an id that is not in the layout is a programming error; stay inert.
+    jassert (found != nullptr);
+
+    if (found == nullptr)
+        return false;
+
+    detachFromHostParameter();
+    hostParameter = found;
+
+    const auto plain = found->convertFrom0to1 (found->getValue());
+    ramp.currentValue = plain;
+    ramp.targetValue = plain;
+    ramp.newValue = plain;
+    ramp.rampRemaining = 0;
+    ramp.changed = true;
+
+    const auto& range = found->getNormalisableRange();
+    rangeStart = range.start;
+    rangeEnd = range.end;
+
+    pending = true;
+    found->addListener (this);
+    return true;
+}
+
+void Parameter::attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    attachToHostParameter (state, id);
+}
+
+int Parameter::rampLengthFor (float rate, float rampTime) noexcept
+{
+    return (int) std::floor (rate * rampTime);
+}
+
+void Parameter::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    ramp.rampSampleRate = rate;
+    ramp.rampLength = rampLengthFor (rate, ramp.rampTime);
+}
+
+void Parameter::killRamp()
+{
+    const auto newest = ramp.newValue.load();
+    ramp.currentValue = newest;
+    ramp.targetValue = newest;
+    ramp.rampRemaining = 0;
+}
+
+float Parameter::getValue()
+{
+    if (ramp.changed.exchange (false))
+    {
+        const auto newest = ramp.newValue.load();
+
+        // Written so that a NaN counts as a new target.
+        if (! (newest == ramp.targetValue))
+        {
+            ramp.targetValue = newest;
+            ramp.rampRemaining = ramp.rampLength;
+
+            if (ramp.rampLength > 0)
+                ramp.rampIncrement = (ramp.targetValue - ramp.currentValue) / (float) ramp.rampLength;
+            else
+                ramp.currentValue = ramp.targetValue;
+        }
+    }
+
+    if (ramp.rampRemaining <= 0)
+        return ramp.targetValue;
+
+    if (ramp.rampRemaining-- == 1)
+        ramp.currentValue = ramp.targetValue; // land exactly on the target
+    else
+        ramp.currentValue += ramp.rampIncrement;
+
+    return ramp.currentValue;
+}
+
+float Parameter::toPlainValue (float normalisedValue) const
+{
+    jassert (hostParameter != nullptr);
+    return hostParameter->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue));
+}
+
+bool Parameter::isHostParameterLocked() const noexcept
+{
+    return ProcessorParameterBase::isLocked (hostParameter);
+}
+
+//==============================================================================
+bool Parameter::pushOnce (const std::function<bool()>& push)
+{
+    if (! push)
+        return false;
+
+    // Already waiting in a FIFO: the tick that takes it out will see this change too.
+    auto expected = false;
+
+    if (! queued.compare_exchange_strong (expected, true))
+        return true;
+
+    if (push())
+        return true;
+
+    // The FIFO was full: give the flag back so the next change can try again.
+    queued = false;
+    return false;
+}
+
+bool Parameter::requestChangeTick() { return pushOnce (queueForChange); }
+
+bool Parameter::requestTick() { return pushOnce (queueForTick); }
+
+void Parameter::requestCollection()
+{
+    // Other thread -> audio thread: the flags are collected by the next drain.
+    collectionPending = true;
+
+    if (queueForCollection)
+        queueForCollection();
+}
+
+Parameter::CallingThread Parameter::getCallingThread() noexcept
+{
+    if (ScopedAudioThread::isActive())
+        return CallingThread::audioBlock;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return CallingThread::message;
+
+    return CallingThread::other;
+}
+} // namespace zandrel

@@ -1,0 +1,95 @@
+#include "parameters/ProcessorParameterFloat.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zandrel
+{
+ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
+                                                  const juce::String& name,
+                                                  juce::NormalisableRange<float> rangeToUse,
+                                                  float defaultValueToUse,
+                                                  const juce::String& label,
+                                                  juce::AudioProcessorParameter::Category category,
+                                                  ValueToText valueToTextToUse,
+                                                  TextToValue textToValueToUse)
+    : juce::RangedAudioParameter (juce::ParameterID { id, 1 },
+                                  name,
+                                  juce::AudioProcessorParameterWithIDAttributes().withLabel (label).withCategory (category))
+    , range (std::move (rangeToUse))
+    , value (defaultValueToUse)
+    , defaultValue (defaultValueToUse)
+    , valueToText (std::move (valueToTextToUse))
+    , textToValue (std::move (textToValueToUse))
+{
+    if (! valueToText)
+    {
+        const auto places = decimalPlacesForInterval (range.interval);
+
+        valueToText = [places] (float v, int maximumLength)
+        {
+            const juce::String text (v, places);
+            return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+        };
+    }
+
+    if (! textToValue)
+        textToValue = [] (const juce::String& text) { return (float) text.getDoubleValue(); };
+}
+
+ProcessorParameterFloat::~ProcessorParameterFloat() = default;
+
+int ProcessorParameterFloat::decimalPlacesForInterval (float interval)
+{
+    constexpr int maximumPlaces = 7;
+
+    if (interval == 0.0f)
+        return maximumPlaces;
+
+    if (std::abs (interval - std::floor (interval)) == 0.0f)
+        return 0;
+
+    auto scaled = std::abs (juce::roundToInt (interval * std::pow (10.0, maximumPlaces)));
+    auto places = maximumPlaces;
+
+    while (places > 0 && scaled % 10 == 0)
+    {
+        scaled /= 10;
+        --places;
+    }
+
+    return places;
+}
+
+float ProcessorParameterFloat::getValue() const { return convertTo0to1 (value.load()); }
+
+void ProcessorParameterFloat::setValue (float newValue)
+{
+    if (locked.load())
+        return;
+
+    const auto plain = convertFrom0to1 (newValue);
+    value.exchange (plain);
+    valueChanged (plain);
+}
+
+float ProcessorParameterFloat::getDefaultValue() const { return convertTo0to1 (defaultValue); }
+
+int ProcessorParameterFloat::getNumSteps() const { return std::numeric_limits<int>::max(); }
+
+juce::String ProcessorParameterFloat::getText (float normalisedValue, int maximumLength) const
+{
+    return valueToText (convertFrom0to1 (normalisedValue), maximumLength);
+}
+
+float ProcessorParameterFloat::getValueForText (const juce::String& text) const
+{
+    return convertTo0to1 (textToValue (text));
+}
+
+bool ProcessorParameterFloat::isAutomatable() const { return automatable; }
+
+const juce::NormalisableRange<float>& ProcessorParameterFloat::getNormalisableRange() const { return range; }
+
+void ProcessorParameterFloat::valueChanged (float) {}
+} // namespace zandrel

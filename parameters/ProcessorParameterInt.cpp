@@ -1,0 +1,108 @@
+#include "parameters/ProcessorParameterInt.h"
+
+#include <limits>
+
+namespace zandrel
+{
+namespace
+{
+juce::NormalisableRange<float> makeIntegerRange (int minimum, int maximum)
+{
+    juce::NormalisableRange<float> range {
+        (float) minimum,
+        (float) maximum,
+        [] (float start, float end, float normalised) { return juce::jlimit (start, end, start + normalised * (end - start)); },
+        [] (float start, float end, float plain) { return juce::jlimit (0.0f, 1.0f, (plain - start) / (end - start)); },
+        // roundToInt takes halves to the even neighbour.
+        [] (float start, float end, float plain) { return (float) juce::roundToInt (juce::jlimit (start, end, plain)); }
+    };
+    range.interval = 1.0f;
+    return range;
+}
+} // namespace
+
+ProcessorParameterInt::ProcessorParameterInt (const juce::String& id,
+                                              const juce::String& name,
+                                              int minimum,
+                                              int maximum,
+                                              int defaultValueToUse,
+                                              const juce::String& label,
+                                              ValueToText valueToTextToUse,
+                                              TextToValue textToValueToUse)
+    : juce::RangedAudioParameter (juce::ParameterID { id, 1 },
+                                  name,
+                                  juce::AudioProcessorParameterWithIDAttributes().withLabel (label))
+    , range (makeIntegerRange (minimum, maximum))
+    , value ((float) defaultValueToUse)
+    , defaultValue (convertTo0to1 ((float) defaultValueToUse))
+    , valueToText (std::move (valueToTextToUse))
+    , textToValue (std::move (textToValueToUse))
+{
+    if (! valueToText)
+        valueToText = [] (int v, int) { return juce::String (v); };
+
+    if (! textToValue)
+        textToValue = [] (const juce::String& text) { return readLeadingInteger (text); };
+}
+
+ProcessorParameterInt::~ProcessorParameterInt() = default;
+
+int ProcessorParameterInt::readLeadingInteger (const juce::String& text)
+{
+    auto t = text.getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*t == '-' || *t == '+')
+    {
+        negative = (*t == '-');
+        ++t;
+    }
+
+    juce::int64 result = 0;
+
+    while (t.isDigit())
+    {
+        result = juce::jmin (result * 10 + (juce::int64) (*t - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
+        ++t;
+    }
+
+    if (negative)
+        result = -result;
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               result);
+}
+
+float ProcessorParameterInt::getValue() const { return convertTo0to1 (value.load()); }
+
+void ProcessorParameterInt::setValue (float newValue)
+{
+    if (locked.load())
+        return;
+
+    const auto plain = convertFrom0to1 (newValue);
+    value.exchange (plain);
+    valueChanged (juce::roundToInt (plain));
+}
+
+float ProcessorParameterInt::getDefaultValue() const { return defaultValue; }
+
+int ProcessorParameterInt::getNumSteps() const { return (int) (range.end - range.start) + 1; }
+
+bool ProcessorParameterInt::isDiscrete() const { return true; }
+
+juce::String ProcessorParameterInt::getText (float normalisedValue, int maximumLength) const
+{
+    return valueToText ((int) convertFrom0to1 (normalisedValue), maximumLength);
+}
+
+float ProcessorParameterInt::getValueForText (const juce::String& text) const
+{
+    return convertTo0to1 ((float) textToValue (text));
+}
+
+const juce::NormalisableRange<float>& ProcessorParameterInt::getNormalisableRange() const { return range; }
+
+void ProcessorParameterInt::valueChanged (int) {}
+} // namespace zandrel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "parameters/ProcessorParameterBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+namespace zandrel
+{
+/** A whole-number host parameter with a lock, a restore flag and its own text functions. */
+class ProcessorParameterInt : public juce::RangedAudioParameter,
+                              public ProcessorParameterBase
+{
+public:
+    using ValueToText = std::function<juce::String (int, int)>;
+    using TextToValue = std::function<int (const juce::String&)>;
+
+    /** Empty text functions are replaced by plain integer formatting and reading. */
+    ProcessorParameterInt (const juce::String& id,
+                           const juce::String& name,
+                           int minimum,
+                           int maximum,
+                           int defaultValue,
+                           const juce::String& label,
+                           ValueToText valueToText,
+                           TextToValue textToValue);
+
+    ~ProcessorParameterInt() override;
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    juce::String getText (float normalisedValue, int maximumLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override;
+
+    /** Called by setValue after every accepted change, with the stored value rounded. */
+    virtual void valueChanged (int newValue);
+
+    /** The current value in plain units. */
+    int get() const noexcept { return juce::roundToInt (value.load()); }
+
+    /** The integer at the start of a text: leading white space and a sign are allowed,
+        anything after the digits is ignored, and a text without digits reads as 0.
+    */
+    static int readLeadingInteger (const juce::String& text);
+
+    const juce::NormalisableRange<float> range;
+
+private:
+    std::atomic<float> value;
+    const float defaultValue; // normalised
+    ValueToText valueToText;
+    TextToValue textToValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterInt)
+};
+} // namespace zandrel

@@ -1,0 +1,41 @@
+#include "parameters/RampedQueueableParameter.h"
+
+namespace zandrel
+{
+void RampedQueueableParameter::attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    RampedParameter::attachToValueTreeParameter (state, id);
+
+    // Owners that install the push functions before attaching get the first value delivered by the next drain.
+    if (hostParameter != nullptr && queueForChange)
+        requestChangeTick();
+}
+
+void RampedQueueableParameter::parameterValueChanged (int, float newNormalisedValue)
+{
+    if (! storeChange (newNormalisedValue))
+        return;
+
+    switch (getCallingThread())
+    {
+        case CallingThread::message:
+            requestChangeTick();
+            break;
+        case CallingThread::audioBlock:
+            tick (0.0f);
+            break;
+        case CallingThread::other:
+            requestCollection();
+            break;
+    }
+}
+
+void RampedQueueableParameter::tick (float)
+{
+    if (valueCallback)
+        valueCallback (getValue());
+
+    if (ramp.rampRemaining > 0)
+        requestTick();
+}
+} // namespace zandrel

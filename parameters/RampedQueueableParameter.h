@@ -1,0 +1,20 @@
+#pragma once
+
+#include "parameters/RampedParameter.h"
+
+namespace zandrel
+{
+/** A ramped parameter that asks to be ticked itself: a change queues it, and it stays
+    queued, one step per drain, until its ramp lands.
+*/
+class RampedQueueableParameter : public RampedParameter
+{
+public:
+    RampedQueueableParameter() = default;
+    ~RampedQueueableParameter() override = default;
+
+    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
+    void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id) override;
+    void tick (float numSamples) override;
+};
+} // namespace zandrel

@@ -1,0 +1,37 @@
+#pragma once
+
+namespace zandrel
+{
+/** Marks the calling thread as the audio thread for the lifetime of the object.
+
+    The owner of the engine holds one around each processed block (the parameter drains
+    hold one too). A parameter change reported inside such a scope may act on engine state
+    at once; a change reported on any other thread that is not the message thread is only
+    stored and collected by the next drain.
+*/
+class ScopedAudioThread
+{
+public:
+    ScopedAudioThread() noexcept
+        : previous (flag())
+    {
+        flag() = true;
+    }
+
+    ~ScopedAudioThread() noexcept { flag() = previous; }
+
+    ScopedAudioThread (const ScopedAudioThread&) = delete;
+    ScopedAudioThread& operator= (const ScopedAudioThread&) = delete;
+
+    static bool isActive() noexcept { return flag(); }
+
+private:
+    static bool& flag() noexcept
+    {
+        thread_local bool inAudioBlock = false;
+        return inAudioBlock;
+    }
+
+    const bool previous;
+};
+} // namespace zandrel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/VoiceBufferBank.h"
+#include "parameters/AudioProcessorBase.h"
+#include "patchlibrary/VOReze_UniversalPatchManager.h"
+
+/** The product's processing base: adds the shared scratch buffers and the patch-manager
+    listener interface, whose notifications keep their empty defaults.
+*/
+class Vellix_AudioProcessorBase : public zandrel::AudioProcessorBase,
+                                  public VOReze_UniversalPatchManager::Listener
+{
+public:
+    using zandrel::AudioProcessorBase::AudioProcessorBase;
+    ~Vellix_AudioProcessorBase() override;
+
+    /** Stores the bank; stages override it to take their working buffers from it. */
+    virtual void setBuffers (VoiceBufferBank& bank);
+
+protected:
+    VoiceBufferBank* buffers = nullptr;
+};

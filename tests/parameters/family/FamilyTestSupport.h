@@ -1,0 +1,115 @@
+#pragma once
+
+#include "parameters/ProcessorParameterBool.h"
+#include "parameters/ProcessorParameterFloat.h"
+#include "parameters/ProcessorParameterInt.h"
+#include "parameters/Vellix_AudioProcessorBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vellix::test
+{
+/** The least processor that can own a parameter tree. */
+class HostProcessor final : public juce::AudioProcessor
+{
+public:
+    explicit HostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state (*this, nullptr, "parameter_data", std::move (layout))
+    {
+    }
+
+    const juce::String getName() const override { return "Host"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = state.getParameter (id);
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+inline std::unique_ptr<zandrel::ProcessorParameterFloat> makeFloat (const juce::String& id, float start, float end,
+                                                                    float defaultValue, float interval = 0.0f)
+{
+    return std::make_unique<zandrel::ProcessorParameterFloat> (id, id, juce::NormalisableRange<float> (start, end, interval),
+                                                               defaultValue, "", juce::AudioProcessorParameter::genericParameter,
+                                                               nullptr, nullptr);
+}
+
+inline std::unique_ptr<zandrel::ProcessorParameterInt> makeInt (const juce::String& id, int minimum, int maximum, int defaultValue)
+{
+    return std::make_unique<zandrel::ProcessorParameterInt> (id, id, minimum, maximum, defaultValue, "", nullptr, nullptr);
+}
+
+inline std::unique_ptr<zandrel::ProcessorParameterBool> makeBool (const juce::String& id, bool defaultValue)
+{
+    return std::make_unique<zandrel::ProcessorParameterBool> (id, id, defaultValue, "", nullptr, nullptr);
+}
+
+/** A stage whose queues and parameter list the tests may look at. */
+class TestStage : public Vellix_AudioProcessorBase
+{
+public:
+    using Vellix_AudioProcessorBase::Vellix_AudioProcessorBase;
+
+    using zandrel::AudioProcessorBase::changeQueue;
+    using zandrel::AudioProcessorBase::parameters;
+    using zandrel::AudioProcessorBase::sampleRate;
+    using zandrel::AudioProcessorBase::tickQueue;
+    using Vellix_AudioProcessorBase::buffers;
+};
+
+/** Catches JUCE assertion messages for its lifetime, so a test can expect one instead of
+    failing the run; other messages go to the debug output.
+*/
+class ScopedAssertionCatcher final : public juce::Logger
+{
+public:
+    ScopedAssertionCatcher()
+        : previous (juce::Logger::getCurrentLogger())
+    {
+        juce::Logger::setCurrentLogger (this);
+    }
+
+    ~ScopedAssertionCatcher() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ++caught;
+        else
+            juce::Logger::outputDebugString (message);
+    }
+
+    std::atomic<int> caught { 0 };
+
+private:
+    juce::Logger* previous;
+};
+
+/** Runs the message loop for a while so that pending asynchronous updates are delivered. */
+inline void runMessageLoop (int milliseconds = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace vellix::test

@@ -1,0 +1,233 @@
+// Host parameter classes: ranges, defaults, texts, the lock and the restore flag.
+#include "FamilyTestSupport.h"
+
+#include "parameters/ModulatorParameterFloat.h"
+#include "parameters/ModulatorParameterInt.h"
+#include "parameters/ProcessorParameterGroup.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace zandrel;
+using namespace vellix::test;
+
+namespace
+{
+template <typename Base, typename T>
+struct Recording : Base
+{
+    using Base::Base;
+    void valueChanged (T v) override
+    {
+        ++calls;
+        last = v;
+    }
+    int calls = 0;
+    T last {};
+};
+
+using RecordingFloat = Recording<ProcessorParameterFloat, float>;
+using RecordingInt = Recording<ProcessorParameterInt, int>;
+using RecordingBool = Recording<ProcessorParameterBool, bool>;
+} // namespace
+
+TEST (ProcessorParameterFloat, StoresPlainValuesAndReportsTheUnboundedStepCount)
+{
+    RecordingFloat p ("Cutoff", "Cutoff", { 0.0f, 2.0f, 0.5f }, 1.0f, "Hz", juce::AudioProcessorParameter::genericParameter, nullptr, nullptr);
+
+    EXPECT_EQ (p.getParameterID(), "Cutoff");
+    EXPECT_EQ (p.getVersionHint(), 1);
+    EXPECT_EQ (p.getLabel(), "Hz");
+    EXPECT_FLOAT_EQ (p.getDefaultValue(), 0.5f);
+    EXPECT_FLOAT_EQ (p.getValue(), 0.5f);
+    EXPECT_TRUE (p.isAutomatable());
+    EXPECT_FALSE (p.isDiscrete());
+
+    // Whatever the interval, the host sees a continuous parameter.
+    EXPECT_EQ (p.getNumSteps(), std::numeric_limits<int>::max());
+
+    // Stored snapped to the interval, reported to valueChanged as stored.
+    p.setValue (0.6f); // 1.2 -> 1.0
+    EXPECT_FLOAT_EQ (p.get(), 1.0f);
+    p.setValue (0.9f); // 1.8 -> 2.0
+    EXPECT_FLOAT_EQ (p.get(), 2.0f);
+    EXPECT_EQ (p.calls, 2);
+    EXPECT_FLOAT_EQ (p.last, 2.0f);
+}
+
+TEST (ProcessorParameterFloat, DefaultTextFollowsTheIntervalAndMaximumLength)
+{
+    struct Case
+    {
+        float interval;
+        int places;
+    };
+
+    for (const auto& c : { Case { 0.0f, 7 }, Case { 1.0f, 0 }, Case { 5.0f, 0 }, Case { 0.5f, 1 },
+                           Case { 0.01f, 2 }, Case { 0.25f, 2 }, Case { 0.001f, 3 } })
+        EXPECT_EQ (ProcessorParameterFloat::decimalPlacesForInterval (c.interval), c.places) << "interval " << c.interval;
+
+    auto p = makeFloat ("Amount", 0.0f, 1.0f, 0.0f, 0.01f);
+    EXPECT_EQ (p->getText (0.25f, 0), "0.25");
+    EXPECT_EQ (p->getText (0.25f, 3), "0.2");
+    EXPECT_FLOAT_EQ (p->getValueForText ("0.75 and more"), 0.75f);
+
+    auto coarse = makeFloat ("Steps", 0.0f, 10.0f, 0.0f, 1.0f);
+    EXPECT_EQ (coarse->getText (0.3f, 0), "3");
+}
+
+TEST (ProcessorParameterFloat, UsesTheTextFunctionsItIsGiven)
+{
+    ProcessorParameterFloat p ("Gain", "Gain", { 0.0f, 1.0f }, 0.5f, "", juce::AudioProcessorParameter::genericParameter,
+                               [] (float v, int) { return juce::String (v * 100.0f) + " %"; },
+                               [] (const juce::String& t) { return (float) t.getDoubleValue() / 100.0f; });
+
+    EXPECT_EQ (p.getText (0.25f, 0), "25 %");
+    EXPECT_FLOAT_EQ (p.getValueForText ("40 %"), 0.4f);
+}
+
+TEST (ProcessorParameterInt, SnapsHalvesToEvenAndCutsTextValuesTowardZero)
+{
+    RecordingInt p ("Shape", "Shape", 0, 9, 3, "", nullptr, nullptr);
+
+    EXPECT_EQ (p.getNumSteps(), 10);
+    EXPECT_TRUE (p.isDiscrete());
+    EXPECT_FALSE (p.isBoolean());
+    EXPECT_FLOAT_EQ (p.getNormalisableRange().interval, 1.0f);
+    EXPECT_FLOAT_EQ (p.getDefaultValue(), 3.0f / 9.0f);
+    EXPECT_EQ (p.get(), 3);
+
+    EXPECT_EQ (p.getText (0.6f, 0), "5"); // 5.4 snaps to 5
+    EXPECT_EQ (p.getText (0.5f, 0), "4"); // 4.5 goes to the even neighbour
+
+    p.setValue (0.5f);
+    EXPECT_EQ (p.get(), 4);
+    EXPECT_EQ (p.last, 4);
+
+    EXPECT_FLOAT_EQ (p.getValueForText ("7 steps"), 7.0f / 9.0f);
+    EXPECT_FLOAT_EQ (p.getValueForText ("42"), 1.0f); // clamped to the range
+}
+
+TEST (ProcessorParameterInt, ReadsTheLeadingInteger)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+
+    for (const auto& c : { Case { "12", 12 }, Case { "  7x", 7 }, Case { "-3", -3 }, Case { "+4", 4 }, Case { "abc", 0 },
+                           Case { "", 0 }, Case { "- 5", 0 }, Case { "99999999999", std::numeric_limits<int>::max() } })
+        EXPECT_EQ (ProcessorParameterInt::readLeadingInteger (c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
+{
+    struct Case
+    {
+        const char* text;
+        bool on;
+    };
+
+    for (const auto& c : { Case { "YES", true }, Case { "True", true }, Case { "on", true }, Case { "OFF", false },
+                           Case { "no", false }, Case { "2", true }, Case { "0", false }, Case { "abc", false } })
+        EXPECT_EQ (ProcessorParameterBool::readOnOff (c.text), c.on) << c.text;
+
+    RecordingBool p ("Sync", "Sync", false, "", nullptr, nullptr);
+    EXPECT_EQ (p.getNumSteps(), 2);
+    EXPECT_TRUE (p.isDiscrete());
+    EXPECT_TRUE (p.isBoolean());
+    EXPECT_FLOAT_EQ (p.getDefaultValue(), 0.0f);
+    EXPECT_EQ (p.getText (0.0f, 0), "Off");
+    EXPECT_EQ (p.getText (0.5f, 0), "On");
+    EXPECT_FLOAT_EQ (p.getValueForText ("yes"), 1.0f);
+
+    p.setValue (0.5f);
+    EXPECT_FLOAT_EQ (p.getValue(), 1.0f);
+    EXPECT_TRUE (p.last);
+}
+
+TEST (ProcessorParameterTypes, LockedParametersRefuseEveryNewValue)
+{
+    HostProcessor host ([]
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.25f), makeInt ("I", 0, 4, 1), makeBool ("B", false));
+        return layout;
+    }());
+
+    for (const auto* id : { "F", "I", "B" })
+    {
+        auto& p = host.parameter (id);
+        const auto before = p.getValue();
+
+        ProcessorParameterBase::from (&p)->locked = true;
+        EXPECT_TRUE (ProcessorParameterBase::isLocked (&p));
+
+        p.setValue (1.0f);
+        p.setValueNotifyingHost (1.0f);
+        EXPECT_FLOAT_EQ (p.getValue(), before) << id;
+
+        ProcessorParameterBase::from (&p)->locked = false;
+        p.setValueNotifyingHost (1.0f);
+        EXPECT_FLOAT_EQ (p.getValue(), 1.0f) << id;
+    }
+}
+
+TEST (ProcessorParameterTypes, FlagsAreReachedByCrossCastOnlyOnOurParameters)
+{
+    auto ours = makeFloat ("Record", 0.0f, 1.0f, 0.0f);
+    juce::AudioParameterFloat foreign (juce::ParameterID { "Foreign", 1 }, "Foreign", 0.0f, 1.0f, 0.0f);
+
+    juce::RangedAudioParameter* asRanged = ours.get();
+    ASSERT_NE (ProcessorParameterBase::from (asRanged), nullptr);
+    EXPECT_TRUE (ProcessorParameterBase::from (asRanged)->restorable.load());
+    EXPECT_FALSE (ProcessorParameterBase::from (asRanged)->locked.load());
+
+    ours->restorable = false;
+    EXPECT_FALSE (ProcessorParameterBase::from (asRanged)->restorable.load());
+
+    EXPECT_EQ (ProcessorParameterBase::from (&foreign), nullptr);
+    EXPECT_FALSE (ProcessorParameterBase::isLocked (&foreign));
+    EXPECT_FALSE (ProcessorParameterBase::isLocked (nullptr));
+}
+
+TEST (ModulatorParameters, JoinTheirNamesAndKeepBoth)
+{
+    std::unique_ptr<juce::RangedAudioParameter> rate = std::make_unique<ModulatorParameterFloat> (
+        "DetuneLfoRate", "Detune Amount", "LFO Rate", juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f, "",
+        juce::AudioProcessorParameter::genericParameter, nullptr, nullptr);
+
+    EXPECT_EQ (rate->getName (100), "Detune Amount LFO Rate");
+
+    auto* names = dynamic_cast<ModulatorParameterBase*> (rate.get());
+    ASSERT_NE (names, nullptr);
+    EXPECT_EQ (names->baseName, "Detune Amount");
+    EXPECT_EQ (names->modulatorName, "LFO Rate");
+    EXPECT_NE (ProcessorParameterBase::from (rate.get()), nullptr);
+
+    // The integer sub-parameter hands its text function the value as a float.
+    ModulatorParameterInt shape ("DetuneLfoShape", "Detune Amount", "LFO Shape", 0, 5, 0.0f, "",
+                                 [] (float v, int) { return "shape " + juce::String (v + 0.5f); }, nullptr);
+    EXPECT_EQ (shape.getText (0.4f, 0), "shape 2.5");
+
+    ModulatorParameterInt plain ("DetuneLfoShape", "Detune Amount", "LFO Shape", 0, 9, 0.0f, "", nullptr, nullptr);
+    EXPECT_EQ (plain.getText (1.0f, 0), "9");
+}
+
+TEST (ProcessorParameterGroup, OwnsItsFirstParameterAndTakesMore)
+{
+    auto group = std::make_unique<ProcessorParameterGroup> ("Delay", "Delay", "|", makeBool ("DelayState", true));
+    group->addChild (makeFloat ("DelayAmount", 0.0f, 1.0f, 0.5f));
+
+    const auto parameters = group->getParameters (false);
+    ASSERT_EQ (parameters.size(), 2);
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (parameters[0])->getParameterID(), "DelayState");
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::move (group));
+    HostProcessor host (std::move (layout));
+    EXPECT_FLOAT_EQ (host.parameter ("DelayAmount").getValue(), 0.5f);
+}
