@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/Downsampler2xInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace zandrel::ohm::dsp
+{
+/** Halves the sample rate with a polyphase IIR half-band low-pass: two parallel chains
+    of first-order all-pass sections, even coefficients on path A (fed by the second
+    sample of each input pair), odd ones on path B (fed by the first).
+
+    Coefficients come from PolyphaseIir2Designer.
+*/
+template <int NC>
+class Downsampler2x : public Downsampler2xInterface
+{
+    static_assert (NC > 0, "a decimator needs at least one all-pass section");
+
+public:
+    static constexpr int numCoefs = NC;
+
+    Downsampler2x() noexcept = default;
+
+    void set_coefs (const float* newCoefs) noexcept override
+    {
+        std::copy (newCoefs, newCoefs + NC, coefs);
+    }
+
+    void set_coefs (const std::vector<double>& newCoefs) noexcept override
+    {
+        const auto num = std::min (int (newCoefs.size()), NC);
+        for (int i = 0; i < num; ++i)
+            coefs[i] = float (newCoefs[(size_t) i]);
+    }
+
+    float process_sample (const float in[2]) noexcept override
+    {
+        // The tiny constant rides through the all-pass chains (unity gain at DC) and keeps
+        // their states out of the subnormal range when the input falls silent.
+        float pathA = in[1] + antiDenormal;
+        float pathB = in[0] + antiDenormal;
+
+        for (int i = 0; i < NC; i += 2)
+            pathA = allpass (i, pathA);
+
+        for (int i = 1; i < NC; i += 2)
+            pathB = allpass (i, pathB);
+
+        return 0.5f * (pathA + pathB);
+    }
+
+    void process_block (float* out, const float* in, long n) noexcept override
+    {
+        for (long j = 0; j < n; ++j)
+            out[j] = process_sample (in + 2 * j);
+    }
+
+    void clear_buffers() noexcept override
+    {
+        std::fill (std::begin (x), std::end (x), 0.0f);
+        std::fill (std::begin (y), std::end (y), 0.0f);
+    }
+
+    bool check_denormal() const noexcept override
+    {
+        for (const auto v : y)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof (bits));
+
+            if ((bits & 0x7f800000u) == 0 && (bits & 0x007fffffu) != 0)
+                return false;
+        }
+
+        return true;
+    }
+
+protected:
+    static constexpr float antiDenormal = 1.0e-20f;
+
+    float allpass (int i, float v) noexcept
+    {
+        const float w = (v - y[i]) * coefs[i] + x[i];
+        x[i] = v;
+        y[i] = w;
+        return w;
+    }
+
+    float coefs[NC] {};
+    float x[NC] {};
+    float y[NC] {};
+};
+
+extern template class Downsampler2x<3>;
+extern template class Downsampler2x<8>;
+} // namespace zandrel::ohm::dsp

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "engine/WavetableData.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace zandrel::ohm::dsp
+{
+enum class Interpolator
+{
+    CubicHermite
+};
+
+/** Wavetable oscillator with two readers on one table set: reader 1 gives the
+    wave itself, and reader 1 minus reader 2 (lagging by the pulse offset) gives a
+    pulse whose width is that offset.
+
+    Fixed point throughout: pitches in units of 65536 per octave, phases in 32.32
+    format (integer table index above 32 bits of fraction), 16-bit samples.
+    The table level is chosen per octave below topPitch (the Nyquist frequency of the
+    oscillator's rate), so that the table's harmonics stay below it.
+*/
+template <Interpolator INTERP, int MAXLEV, int SIZELOG2, typename DT, int UNRPRE, int UNRPOST>
+class OscWavetableSub
+{
+    static_assert (INTERP == Interpolator::CubicHermite, "only the cubic Hermite reader exists");
+    static_assert (UNRPRE >= 1 && UNRPOST >= 2, "the cubic reader needs one guard sample before and two after");
+
+public:
+    using Data = WavetableData<MAXLEV, SIZELOG2, DT, UNRPRE, UNRPOST>;
+
+    static constexpr std::uint32_t halfCycle = 0x80000000u;
+
+    OscWavetableSub() noexcept = default;
+    virtual ~OscWavetableSub() = default;
+
+    /** The shared table array (laid out as Data describes), read by both readers. */
+    void set_wavetable (const DT* tableSet) noexcept
+    {
+        table1 = tableSet;
+        table2 = tableSet;
+    }
+
+    void set_top_pitch (int pitch) noexcept { topPitch = pitch; }
+    int get_top_pitch() const noexcept { return topPitch; }
+
+    int get_pitch() const noexcept { return pitch; }
+    int get_table_level() const noexcept { return level; }
+    int get_table_size_log2() const noexcept { return sizeLog2; }
+    std::uint64_t get_phase() const noexcept { return phase1; }
+    std::uint64_t get_phase_inc() const noexcept { return phaseInc; }
+    std::uint32_t get_pulse_offset() const noexcept { return pulseOffset; }
+    std::int16_t get_pulse_level_correction() const noexcept { return pulseCorrection; }
+
+    /** Reprograms the oscillator for a pitch (pitch units, below topPitch). */
+    void set_pitch (int newPitch) noexcept
+    {
+        pitch = newPitch;
+
+        // Distance below the top, always at least one unit below it.
+        const auto b = std::min<std::int64_t> (std::int64_t (newPitch) - topPitch, -1);
+        const auto octaves = (0xffff - b) >> 16; // ceil (-b / 65536), at least 1
+        const bool beyondLastLevel = b < -std::int64_t (MAXLEV) * 0x10000;
+
+        level = beyondLastLevel ? MAXLEV : int (octaves);
+
+        const int newSizeLog2 = Data::_table_size_log2[(size_t) level];
+        if (newSizeLog2 > sizeLog2)
+            phase1 <<= (newSizeLog2 - sizeLog2);
+        else if (newSizeLog2 < sizeLog2)
+            phase1 >>= (sizeLog2 - newSizeLog2);
+
+        sizeLog2 = newSizeLog2;
+        phaseMask = (std::uint64_t (Data::_table_size[(size_t) level]) << 32) - 1;
+        phase1 &= phaseMask;
+        update_reader_2();
+
+        // 2^(x / 2^32) - 1 in 0.32 format by a fixed-point polynomial, x being the
+        // position within the octave.
+        const std::uint64_t x = std::uint32_t (b) << 16;
+        std::uint64_t t = (x * 28633115u) >> 32;
+        t = ((t + 114532461u) * x) >> 32;
+        t = ((t + 515396075u) * x) >> 32;
+        const std::uint64_t p = ((t + 1488921996u) * x) >> 32;
+
+        const auto extraShift = beyondLastLevel ? std::min<std::int64_t> (octaves - MAXLEV, 63) : 0;
+        phaseInc = ((p | 0x80000000u) >> extraShift) << (sizeLog2 - level);
+    }
+
+    /** Sets the pulse width (fraction of a cycle, 2^32 = one cycle) and its level
+        correction, and places reader 2 that far behind reader 1. */
+    void set_pulse (std::uint32_t offset, std::int16_t levelCorrection) noexcept
+    {
+        pulseOffset = offset;
+        pulseCorrection = levelCorrection;
+        update_reader_2();
+    }
+
+    /** n samples of reader 1 (out1) and of the pulse (out2). n <= 0 does nothing. */
+    void process_block (DT* out1, DT* out2, long n) noexcept
+    {
+        const auto offset = Data::_table_index[(size_t) level];
+        const DT* t1 = table1 + offset;
+        const DT* t2 = table2 + offset;
+
+        for (long i = 0; i < n; ++i)
+        {
+            const int s1 = interpolate (t1, phase1);
+            const int s2 = interpolate (t2, phase2);
+            out1[i] = DT (s1);
+            out2[i] = DT (DT (s1) + pulseCorrection - s2);
+
+            phase1 = (phase1 + phaseInc) & phaseMask;
+            phase2 = (phase2 + phaseInc) & phaseMask;
+        }
+    }
+
+private:
+    void update_reader_2() noexcept
+    {
+        phase2 = (phase1 - (std::uint64_t (pulseOffset) << sizeLog2)) & phaseMask;
+    }
+
+    static int interpolate (const DT* table, std::uint64_t phase) noexcept
+    {
+        const DT* s = table + (phase >> 32);
+        const std::int64_t f = std::uint32_t (phase);
+
+        const int ym1 = s[-1], y0 = s[0], y1 = s[1], y2 = s[2];
+        const int c = (y1 - ym1) / 2;
+        const int v = y0 - y1;
+        const int w = c + v;
+        const int a = w + v + (y2 - y0) / 2;
+        const int bNeg = w + a;
+
+        std::int64_t t = (a * f) >> 32;
+        t = ((t - bNeg) * f) >> 32;
+        // Only the low 32 bits of the last product's upper half are kept, which makes the
+        // unsigned and the arithmetic shift agree.
+        const auto last = std::uint32_t (std::uint64_t ((t + c) * f) >> 32);
+        return y0 + std::int32_t (last);
+    }
+
+    int topPitch = 0;
+    int pitch = 0;
+    std::uint32_t pulseOffset = halfCycle;
+    std::int16_t pulseCorrection = std::int16_t (0x4000 - (halfCycle >> 17));
+    int level = 0;
+    int sizeLog2 = SIZELOG2;
+    std::uint64_t phaseMask = (std::uint64_t (1) << (SIZELOG2 + 32)) - 1;
+    std::uint64_t phase1 = 0;
+    std::uint64_t phase2 = 0;
+    std::uint64_t phaseInc = 0;
+    const DT* table1 = nullptr;
+    const DT* table2 = nullptr;
+};
+
+using SawOscillator = OscWavetableSub<Interpolator::CubicHermite, 12, 12, short, 1, 2>;
+} // namespace zandrel::ohm::dsp
