@@ -1,0 +1,206 @@
+#include "patchlibrary/PerUserBrowserState.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace PerUserBrowserState
+{
+namespace
+{
+const juce::String directoryPrefix { "Dir" };
+
+/** A folder named by a text read from a file: only an absolute path of an existing
+    folder is accepted, so that a damaged entry cannot point the browser somewhere
+    relative to whatever the host's working folder happens to be. */
+std::optional<juce::File> existingFolderFromText (const juce::var& value)
+{
+    if (! value.isString())
+        return {};
+
+    const auto text = value.toString().trim();
+
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
+        return {};
+
+    const juce::File folder (text);
+
+    if (! folder.isDirectory())
+        return {};
+
+    return folder;
+}
+
+/** The index n of a property named Dir<n>, or -1. */
+int directoryIndex (const juce::Identifier& name)
+{
+    const auto text = name.toString();
+
+    if (! text.startsWith (directoryPrefix))
+        return -1;
+
+    const auto digits = text.substring (directoryPrefix.length());
+
+    if (digits.isEmpty() || digits.length() > 6 || ! digits.containsOnly ("0123456789"))
+        return -1;
+
+    return digits.getIntValue();
+}
+} // namespace
+
+juce::ValueTree createDirectoryList (const juce::Array<juce::File>& directories)
+{
+    juce::ValueTree list (IDs::GlobalDirectoryList);
+
+    for (int i = 0; i < directories.size(); ++i)
+        list.setProperty (directoryPrefix + juce::String (i), directories.getReference (i).getFullPathName(), nullptr);
+
+    return list;
+}
+
+juce::ValueTree createDefaults (const juce::Array<juce::File>& defaultDirectories)
+{
+    juce::ValueTree slots (IDs::ProgChangeSlots);
+
+    for (int n = 1; n <= numProgramSlots; ++n)
+    {
+        juce::ValueTree slot ("Slot" + juce::String (n));
+        slot.setProperty (IDs::assigned_patch, emptySlotName, nullptr);
+        slot.setProperty (IDs::path, juce::String(), nullptr);
+        slots.appendChild (slot, nullptr);
+    }
+
+    juce::ValueTree andOr (IDs::AndOrStates);
+    andOr.setProperty (IDs::typeAndFilterState, "or", nullptr);
+    andOr.setProperty (IDs::timbreAndFilterState, "or", nullptr);
+
+    juce::ValueTree quickSaveQuestion (IDs::QsConfimationState);
+    quickSaveQuestion.setProperty (IDs::state, true, nullptr);
+
+    juce::ValueTree overwriteWarning (IDs::ProgChangeOverwriteState);
+    overwriteWarning.setProperty (IDs::state, true, nullptr);
+
+    juce::ValueTree sort (IDs::PatchSortState);
+    sort.setProperty (IDs::id, defaultPatchSortId, nullptr);
+
+    juce::ValueTree lastSaved (IDs::LastDirectorySaved);
+    lastSaved.setProperty (IDs::state,
+                           defaultDirectories.size() >= 2 ? defaultDirectories.getReference (1).getFullPathName()
+                                                          : juce::String(),
+                           nullptr);
+
+    juce::ValueTree perUserState (IDs::UPB_Props);
+
+    for (auto& child : { createDirectoryList (defaultDirectories), slots, andOr, quickSaveQuestion,
+                         overwriteWarning, sort, lastSaved })
+        perUserState.appendChild (child, nullptr);
+
+    return perUserState;
+}
+
+void refreshDirectoryList (juce::ValueTree& perUserState, const juce::Array<juce::File>& currentDirectories)
+{
+    // Remove every copy, so that a stored tree with repeated lists ends up with one.
+    for (auto stale = perUserState.getChildWithName (IDs::GlobalDirectoryList); stale.isValid();
+         stale = perUserState.getChildWithName (IDs::GlobalDirectoryList))
+        perUserState.removeChild (stale, nullptr);
+
+    perUserState.appendChild (createDirectoryList (currentDirectories), nullptr);
+}
+
+juce::ValueTree findStored (const juce::ValueTree& propertiesRoot)
+{
+    const auto stored = propertiesRoot.getChildWithName (IDs::UPB_Props);
+    return stored.isValid() ? stored.createCopy() : juce::ValueTree();
+}
+
+juce::Array<juce::File> restoreDirectories (const juce::ValueTree& perUserState,
+                                            const juce::Array<juce::File>& defaultDirectories)
+{
+    juce::Array<juce::File> directories (defaultDirectories);
+
+    // Factory and User always come from the defaults: the install may have moved since.
+    constexpr int firstExtraIndex = 2;
+
+    const auto stored = perUserState.getChildWithName (IDs::GlobalDirectoryList);
+    std::vector<std::pair<int, juce::File>> extras;
+
+    for (int i = 0; i < stored.getNumProperties(); ++i)
+    {
+        const auto name = stored.getPropertyName (i);
+        const auto index = directoryIndex (name);
+
+        if (index < firstExtraIndex)
+            continue;
+
+        if (const auto folder = existingFolderFromText (stored.getProperty (name)))
+            extras.emplace_back (index, *folder);
+    }
+
+    std::stable_sort (extras.begin(), extras.end(),
+                      [] (const auto& a, const auto& b)
+                      { return a.first < b.first; });
+
+    for (const auto& extra : extras)
+        directories.addIfNotAlreadyThere (extra.second);
+
+    return directories;
+}
+
+juce::String getAssignedPatch (const juce::ValueTree& perUserState, int programNumber)
+{
+    if (programNumber < 0 || programNumber >= numProgramSlots)
+        return {};
+
+    const auto slot = perUserState.getChildWithName (IDs::ProgChangeSlots).getChild (programNumber);
+    const auto& assigned = slot.getProperty (IDs::assigned_patch);
+
+    if (! assigned.isString())
+        return {};
+
+    const auto name = assigned.toString();
+    return name == emptySlotName ? juce::String() : name;
+}
+
+juce::File getLastSaveFolder (const juce::ValueTree& perUserState,
+                              const juce::Array<juce::File>& defaultDirectories)
+{
+    const auto stored = perUserState.getChildWithName (IDs::LastDirectorySaved);
+
+    if (const auto folder = existingFolderFromText (stored.getProperty (IDs::state)))
+        return *folder;
+
+    return defaultDirectories.size() >= 2 ? defaultDirectories.getReference (1) : juce::File();
+}
+
+juce::ValueTree createDefaultGuiProperties()
+{
+    const auto selection = [] (int row)
+    { return juce::var (juce::Array<juce::var> { row }); };
+
+    juce::ValueTree gui (IDs::GUIProperties);
+    gui.setProperty (IDs::addCollectionVisible, false, nullptr);
+    gui.setProperty (IDs::saveMenuVisible, false, nullptr);
+    gui.setProperty (IDs::searchBarText, juce::String(), nullptr);
+    gui.setProperty (IDs::showProgChange, false, nullptr);
+    gui.setProperty (IDs::colLBState, selection (0), nullptr);
+    gui.setProperty (IDs::catLBState, selection (0), nullptr);
+    gui.setProperty (IDs::typLBState, selection (0), nullptr);
+    gui.setProperty (IDs::timLBState, selection (0), nullptr);
+    gui.setProperty (IDs::patchLBState, selection (-1), nullptr);
+
+    juce::ValueTree form (IDs::IVT_State);
+    form.setProperty ("name", "Untitled", nullptr);
+    form.setProperty ("author", juce::String(), nullptr);
+    form.setProperty ("collection", "Init", nullptr);
+    form.setProperty ("category", juce::String(), nullptr);
+
+    for (auto key : { "types", "timbres" })
+        for (int i = 0; i < 10; ++i)
+            form.setProperty (key + juce::String (i), juce::String(), nullptr);
+
+    gui.appendChild (form, nullptr);
+    return gui;
+}
+} // namespace PerUserBrowserState

@@ -1,0 +1,28 @@
+#include "patchlibrary/ThreadTasks.h"
+
+namespace ThreadTasks
+{
+CallableTask::~CallableTask()
+{
+    // The job may be using runTask and its captures: it has to return before they go.
+    stopTaskThread();
+}
+
+void CallableTask::run()
+{
+    if (runTask != nullptr)
+        runTask();
+}
+
+void CallableTask::threadComplete (bool)
+{
+    if (onComplete != nullptr)
+        onComplete();
+}
+
+RenameCollectionTask::~RenameCollectionTask()
+{
+    // The job reads the names and works on workingTree.
+    stopTaskThread();
+}
+} // namespace ThreadTasks

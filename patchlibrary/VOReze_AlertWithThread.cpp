@@ -1,0 +1,119 @@
+#include "patchlibrary/VOReze_AlertWithThread.h"
+
+namespace
+{
+constexpr int watchPeriodMs = 100;
+}
+
+VOReze_AlertWithThread::VOReze_AlertWithThread (const juce::String& titleToUse,
+                                                bool withProgressBar,
+                                                int stopTimeout,
+                                                VOReze_UPB_AlertManager& manager)
+    : juce::Thread ("VOReze_AlertWithThread")
+    , alertManager (manager)
+    , title (titleToUse)
+    , stopTimeoutMs (stopTimeout)
+    , hasProgressBar (withProgressBar)
+{
+}
+
+VOReze_AlertWithThread::~VOReze_AlertWithThread()
+{
+    stopTimer();
+    stopTaskThread();
+
+    // A run cut short by our owner's destruction must not leave a modal alert behind.
+    if (runInProgress && alert != nullptr)
+        alert->hide();
+}
+
+void VOReze_AlertWithThread::threadComplete (bool) { }
+
+void VOReze_AlertWithThread::launchThread (int)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (runInProgress || isThreadRunning())
+        return;
+
+    runInProgress = true;
+    displayedProgress = progress.load();
+
+    startThread (juce::Thread::Priority::normal);
+    startTimer (watchPeriodMs);
+
+    alertManager.createAndShowAlert ([] (int) {}, title, {}, {}, {}, {}, true, false);
+    alert = alertManager.notifications.empty() ? nullptr
+                                               : dynamic_cast<VOReze_UPB_Alert*> (alertManager.notifications.back().get());
+
+    if (alert != nullptr && hasProgressBar)
+    {
+        alert->hasProgressBar = true;
+        alert->progressBar = std::make_unique<juce::ProgressBar> (displayedProgress);
+        alert->addAndMakeVisible (*alert->progressBar);
+        alert->resized();
+    }
+
+    copyStatusToAlert();
+}
+
+void VOReze_AlertWithThread::setStatusMessage (const juce::String& newMessage)
+{
+    const juce::ScopedLock lock (messageLock);
+    statusMessage = newMessage;
+}
+
+void VOReze_AlertWithThread::copyStatusToAlert()
+{
+    if (alert == nullptr)
+        return;
+
+    juce::String text;
+
+    {
+        const juce::ScopedLock lock (messageLock);
+        text = statusMessage;
+    }
+
+    alert->setMessage (text);
+}
+
+void VOReze_AlertWithThread::timerCallback()
+{
+    const auto jobStillRunning = isThreadRunning();
+    displayedProgress = progress.load();
+
+    if (jobStillRunning && alert != nullptr && alert->isCurrentlyModal (false))
+    {
+        copyStatusToAlert();
+        return;
+    }
+
+    stopTimer();
+    stopTaskThread();
+
+    if (alert != nullptr)
+        alert->hide();
+
+    displayedProgress = progress.load();
+    cancelled = jobStillRunning;
+    runInProgress = false;
+    threadComplete (cancelled);
+}
+
+void VOReze_AlertWithThread::stopTaskThread()
+{
+    if (! isThreadRunning())
+        return;
+
+    signalThreadShouldExit();
+    notify();
+
+    // The time-out only marks how long a job may take to notice the request before we
+    // say so; the job is waited for in any case, never killed.
+    if (! waitForThreadToExit (stopTimeoutMs))
+    {
+        DBG ("VOReze_AlertWithThread: \"" << title << "\" is slow to stop; still waiting");
+        waitForThreadToExit (-1);
+    }
+}

@@ -1,0 +1,448 @@
+#include "patchlibrary/ZD_GzipHandler.h"
+
+#include <cstring>
+#include <optional>
+
+namespace
+{
+// Markers of the framework's binary var form.
+enum VarMarker : juce::uint8
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8,
+    markerUndefined = 9
+};
+
+constexpr size_t zlibHeaderBytes = 2;
+constexpr size_t zlibTrailerBytes = 4;
+
+juce::uint32 adler32 (const juce::uint8* data, size_t size) noexcept
+{
+    constexpr juce::uint32 modulus = 65521;
+    constexpr size_t maxRunBeforeOverflow = 5552;
+
+    juce::uint32 a = 1, b = 0;
+
+    while (size > 0)
+    {
+        const auto run = juce::jmin (size, maxRunBeforeOverflow);
+
+        for (size_t i = 0; i < run; ++i)
+        {
+            a += data[i];
+            b += a;
+        }
+
+        a %= modulus;
+        b %= modulus;
+        data += run;
+        size -= run;
+    }
+
+    return (b << 16) | a;
+}
+
+/** Reads the framework's binary value-tree form from memory.
+
+    The framework's own reader trusts its input: a damaged count makes it allocate gigabytes,
+    loop for billions of items or recurse without limit, and it returns half-read trees.
+    Here every count and length is checked against the bytes that remain, nesting is
+    bounded, and any inconsistency rejects the whole tree.
+*/
+class BoundedTreeReader
+{
+public:
+    BoundedTreeReader (const juce::uint8* data, size_t size) noexcept
+        : pos (data)
+        , end (data + size)
+    {
+    }
+
+    juce::ValueTree readRootTree()
+    {
+        if (auto tree = readTree (0))
+            return *tree;
+
+        return {};
+    }
+
+private:
+    const juce::uint8* pos;
+    const juce::uint8* end;
+
+    size_t remaining() const noexcept { return (size_t) (end - pos); }
+
+    /** A compressed int that is used as a count or length: never negative. */
+    std::optional<size_t> readCount() noexcept
+    {
+        if (remaining() < 1)
+            return {};
+
+        const auto sizeByte = *pos++;
+        const auto numBytes = (size_t) (sizeByte & 0x7f);
+
+        if (numBytes > 4 || numBytes > remaining())
+            return {};
+
+        juce::uint32 value = 0;
+
+        for (size_t i = 0; i < numBytes; ++i)
+            value |= (juce::uint32) pos[i] << (8 * i);
+
+        pos += numBytes;
+
+        if ((sizeByte & 0x80) != 0 && value != 0)
+            return {};
+
+        if (value > (juce::uint32) std::numeric_limits<int>::max())
+            return {};
+
+        return (size_t) value;
+    }
+
+    static std::optional<juce::String> toText (const juce::uint8* data, size_t numBytes)
+    {
+        if (numBytes == 0)
+            return juce::String();
+
+        const auto* chars = reinterpret_cast<const char*> (data);
+
+        if (numBytes > (size_t) std::numeric_limits<int>::max()
+            || ! juce::CharPointer_UTF8::isValidString (chars, (int) numBytes))
+            return {};
+
+        return juce::String::fromUTF8 (chars, (int) numBytes);
+    }
+
+    /** A zero-terminated UTF-8 text. */
+    std::optional<juce::String> readString()
+    {
+        const auto* terminator = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining()));
+
+        if (terminator == nullptr)
+            return {};
+
+        auto text = toText (pos, (size_t) (terminator - pos));
+        pos = terminator + 1;
+        return text;
+    }
+
+    template <typename Value>
+    static Value readLittleEndian (const juce::uint8* data) noexcept
+    {
+        static_assert (sizeof (Value) == 4 || sizeof (Value) == 8);
+        juce::uint64 bits = 0;
+
+        for (size_t i = 0; i < sizeof (Value); ++i)
+            bits |= (juce::uint64) data[i] << (8 * i);
+
+        Value value;
+
+        if constexpr (sizeof (Value) == 4)
+        {
+            const auto narrow = (juce::uint32) bits;
+            std::memcpy (&value, &narrow, sizeof (value));
+        }
+        else
+        {
+            std::memcpy (&value, &bits, sizeof (value));
+        }
+
+        return value;
+    }
+
+    std::optional<juce::var> readVar (int depth)
+    {
+        const auto numBytes = readCount();
+
+        if (! numBytes)
+            return {};
+
+        if (*numBytes == 0)
+            return juce::var();
+
+        if (*numBytes > remaining())
+            return {};
+
+        const auto marker = *pos;
+        const auto* payload = pos + 1;
+        const auto payloadSize = *numBytes - 1;
+        pos += *numBytes;
+
+        switch (marker)
+        {
+            case markerInt:
+                if (payloadSize != 4)
+                    return {};
+                return juce::var (readLittleEndian<int> (payload));
+
+            case markerInt64:
+                if (payloadSize != 8)
+                    return {};
+                return juce::var (readLittleEndian<juce::int64> (payload));
+
+            case markerDouble:
+                if (payloadSize != 8)
+                    return {};
+                return juce::var (readLittleEndian<double> (payload));
+
+            case markerBoolTrue:
+            case markerBoolFalse:
+                if (payloadSize != 0)
+                    return {};
+                return juce::var (marker == markerBoolTrue);
+
+            case markerUndefined:
+                if (payloadSize != 0)
+                    return {};
+                return juce::var::undefined();
+
+            case markerString:
+            {
+                const auto* terminator = static_cast<const juce::uint8*> (std::memchr (payload, 0, payloadSize));
+                const auto length = terminator != nullptr ? (size_t) (terminator - payload) : payloadSize;
+
+                if (auto text = toText (payload, length))
+                    return juce::var (*text);
+
+                return {};
+            }
+
+            case markerBinary:
+                return juce::var (juce::MemoryBlock (payload, payloadSize));
+
+            case markerArray:
+                return readArray (payload, payloadSize, depth);
+
+            default:
+                // An unknown kind of value is skipped, as the framework's reader does.
+                return juce::var();
+        }
+    }
+
+    std::optional<juce::var> readArray (const juce::uint8* payload, size_t payloadSize, int depth)
+    {
+        if (depth >= ZD_GzipHandler::maxNestingDepth)
+            return {};
+
+        BoundedTreeReader items (payload, payloadSize);
+        const auto count = items.readCount();
+
+        // Every item takes at least one byte.
+        if (! count || *count > items.remaining())
+            return {};
+
+        juce::Array<juce::var> values;
+
+        for (size_t i = 0; i < *count; ++i)
+        {
+            auto item = items.readVar (depth + 1);
+
+            if (! item)
+                return {};
+
+            values.add (std::move (*item));
+        }
+
+        // The declared length must match what the items used.
+        if (items.remaining() != 0)
+            return {};
+
+        return juce::var (std::move (values));
+    }
+
+    std::optional<juce::ValueTree> readTree (int depth)
+    {
+        if (depth >= ZD_GzipHandler::maxNestingDepth)
+            return {};
+
+        const auto type = readString();
+
+        // An empty type stands for an invalid tree.
+        if (! type || type->isEmpty())
+            return {};
+
+        juce::ValueTree tree { juce::Identifier (*type) };
+
+        // A property takes at least three bytes, a child at least four.
+        const auto numProperties = readCount();
+
+        if (! numProperties || *numProperties > remaining() / 3)
+            return {};
+
+        for (size_t i = 0; i < *numProperties; ++i)
+        {
+            const auto name = readString();
+
+            if (! name || name->isEmpty())
+                return {};
+
+            auto value = readVar (depth);
+
+            if (! value)
+                return {};
+
+            tree.setProperty (juce::Identifier (*name), std::move (*value), nullptr);
+        }
+
+        const auto numChildren = readCount();
+
+        if (! numChildren || *numChildren > remaining() / 4)
+            return {};
+
+        for (size_t i = 0; i < *numChildren; ++i)
+        {
+            auto child = readTree (depth + 1);
+
+            if (! child)
+                return {};
+
+            tree.appendChild (*child, nullptr);
+        }
+
+        return tree;
+    }
+};
+
+/** Inflates the whole zlib stream; nothing when it is damaged, truncated or too large. */
+std::optional<juce::MemoryBlock> inflate (const juce::MemoryBlock& compressed)
+{
+    if (compressed.getSize() < zlibHeaderBytes + zlibTrailerBytes)
+        return {};
+
+    juce::MemoryInputStream source (compressed, false);
+    juce::GZIPDecompressorInputStream inflater (&source, false, juce::GZIPDecompressorInputStream::zlibFormat, -1);
+
+    juce::MemoryOutputStream plain;
+    juce::HeapBlock<char> chunk (65536);
+
+    for (;;)
+    {
+        const auto numRead = inflater.read (chunk, 65536);
+
+        if (numRead <= 0)
+            break;
+
+        plain.write (chunk, (size_t) numRead);
+
+        if (plain.getDataSize() > ZD_GzipHandler::maxDataSize)
+            return {};
+    }
+
+    // The inflater reports a stream cut short in the same way as one that ended properly,
+    // so compare the stream's own checksum, its last four bytes, with what came out.
+    const auto* trailer = static_cast<const juce::uint8*> (compressed.getData()) + compressed.getSize() - zlibTrailerBytes;
+    const auto expected = juce::ByteOrder::bigEndianInt (trailer);
+
+    if (adler32 (static_cast<const juce::uint8*> (plain.getData()), plain.getDataSize()) != expected)
+        return {};
+
+    return plain.getMemoryBlock();
+}
+
+/** The file's bytes as read through one open handle. The framework's whole-file helpers
+    compare against the size of whatever file is at the path by then, which fails when a
+    writer replaces the file in the meantime. */
+std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryOutputStream bytes;
+    juce::HeapBlock<char> chunk (65536);
+
+    for (;;)
+    {
+        const auto numRead = in.read (chunk, 65536);
+
+        if (numRead <= 0)
+            break;
+
+        bytes.write (chunk, (size_t) numRead);
+
+        if (bytes.getDataSize() > ZD_GzipHandler::maxDataSize)
+            return {};
+    }
+
+    if (in.getStatus().failed())
+        return {};
+
+    return bytes.getMemoryBlock();
+}
+} // namespace
+
+juce::ValueTree ZD_GzipHandler::getValueTreeFromFile (juce::File file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    const auto compressed = loadWholeFile (file);
+
+    if (! compressed)
+        return {};
+
+    const auto plain = inflate (*compressed);
+
+    if (! plain)
+        return {};
+
+    // Bytes after the first tree are not looked at.
+    BoundedTreeReader reader (static_cast<const juce::uint8*> (plain->getData()), plain->getSize());
+    return reader.readRootTree();
+}
+
+bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::File file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // Replacing a link would cut it; write to the file it points at instead.
+    if (file.isSymbolicLink())
+        file = file.getLinkedTarget();
+
+    if (file.isDirectory())
+        return false;
+
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    juce::MemoryOutputStream compressed;
+
+    {
+        // Level -1 is zlib's default; window bits 0 the full window with the zlib wrapper.
+        juce::GZIPCompressorOutputStream deflater (compressed, -1, 0);
+        tree.writeToStream (deflater);
+        deflater.flush();
+    }
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), 32768);
+
+        if (! out.openedOk())
+            return false;
+
+        if (! out.write (compressed.getData(), compressed.getDataSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The stream does not report a short write of its last buffer, so check the size.
+    if (temporary.getFile().getSize() != (juce::int64) compressed.getDataSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Reads and writes one value tree as a compressed file: a single zlib stream (RFC 1950,
+    default level, no gzip wrapper) around the framework's binary value-tree form.
+    Used for props.xml, UPB_md_lib.xml and the collection files; despite the names these
+    are neither gzip nor XML. Stateless; safe to call from any thread.
+*/
+class ZD_GzipHandler
+{
+public:
+    ZD_GzipHandler() = delete;
+
+    /** Returns the tree stored in the file, or an invalid tree when the file is missing,
+        is a folder, cannot be read, is damaged or truncated, or is not of this form. */
+    static juce::ValueTree getValueTreeFromFile (juce::File file);
+
+    /** Replaces the file's content with the tree, creating missing parent folders.
+        The tree is written to a temporary file in the same folder which then replaces the
+        file, so a failed or interrupted write leaves the previous content intact.
+        @returns true only when the new content is in place
+    */
+    [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file);
+
+    /** Files and their uncompressed content beyond this size are refused, so that a damaged
+        or hostile file cannot exhaust memory. */
+    static constexpr size_t maxDataSize = (size_t) 256 * 1024 * 1024;
+
+    /** Trees nested deeper than this are refused (real files nest a few levels). */
+    static constexpr int maxNestingDepth = 256;
+};

@@ -1,0 +1,284 @@
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/VOReze_AlertWithThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace
+{
+/** Runs the message loop until the condition holds or ten seconds have passed. */
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+/** A task that records how each run completed. */
+class ProbeTask final : public VOReze_AlertWithThread
+{
+public:
+    ProbeTask (VOReze_UPB_AlertManager& manager, int stopTimeout)
+        : VOReze_AlertWithThread ("PROBING...", true, stopTimeout, manager)
+    {
+    }
+
+    ~ProbeTask() override { stopTaskThread(); }
+
+    void run() override
+    {
+        if (job != nullptr)
+            job (*this);
+    }
+
+    void threadComplete (bool wasCancelled) override
+    {
+        completedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        threadStoppedAtCompletion = ! isThreadRunning();
+        completions.push_back (wasCancelled);
+    }
+
+    std::function<void (ProbeTask&)> job;
+    std::vector<bool> completions;
+    bool completedOnMessageThread = false;
+    bool threadStoppedAtCompletion = false;
+};
+
+class AlertWithThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { browser.setSize (800, 600); }
+
+    VOReze_UPB_Alert* newestAlert()
+    {
+        return manager.notifications.empty() ? nullptr : manager.notifications.back().get();
+    }
+
+    bool newestAlertIsModal()
+    {
+        auto* alert = newestAlert();
+        return alert != nullptr && alert->isCurrentlyModal (false);
+    }
+
+    juce::Component browser;
+    VOReze_UPB_AlertManager manager { browser };
+};
+
+TEST_F (AlertWithThreadTest, JobRunsOnItsOwnThreadAndReportsProgressUnderAModalAlert)
+{
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, manager);
+
+    juce::WaitableEvent halfway, resume;
+    std::atomic<bool> jobOnMessageThread { true };
+    juce::String jobThreadName;
+    int completions = 0;
+    bool jobWasRunningAtCompletion = true;
+
+    task.runTask = [&]
+    {
+        jobOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        jobThreadName = juce::Thread::getCurrentThread()->getThreadName();
+
+        task.progress = 0.5;
+        task.setStatusMessage ("Scanning");
+        halfway.signal();
+        resume.wait (10000);
+        task.progress = 1.0;
+    };
+
+    task.onComplete = [&]
+    {
+        ++completions;
+        jobWasRunningAtCompletion = task.isThreadRunning();
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+    };
+
+    task.launchThread (0);
+
+    ASSERT_TRUE (halfway.wait (10000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return newestAlertIsModal() && newestAlert()->getMessage() == "Scanning"; }));
+
+    auto* alert = newestAlert();
+    EXPECT_EQ (alert->getTitle(), "REFRESHING...");
+    ASSERT_NE (alert->progressBar, nullptr);
+    EXPECT_TRUE (alert->hasProgressBar);
+    EXPECT_EQ (alert->progressBar->getParentComponent(), alert);
+    EXPECT_TRUE (alert->progressBar->isVisible());
+    EXPECT_DOUBLE_EQ (task.progress.load(), 0.5);
+    EXPECT_EQ (completions, 0) << "completion must wait for the job";
+
+    resume.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return completions > 0; }));
+
+    EXPECT_FALSE (jobOnMessageThread.load());
+    EXPECT_EQ (jobThreadName, "VOReze_AlertWithThread");
+    EXPECT_FALSE (jobWasRunningAtCompletion);
+    EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
+    EXPECT_TRUE (manager.notifications.empty()) << "the alert is hidden and handed back";
+
+    // Exactly one completion per run.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (completions, 1);
+}
+
+TEST_F (AlertWithThreadTest, DismissingTheAlertAsksTheJobToStopAndWaitsForIt)
+{
+    // A stop time-out far shorter than the job needs to wind up: a task that killed its
+    // job at the time-out would cut the job off in the middle of its last write.
+    ProbeTask task (manager, 20);
+
+    std::atomic<bool> started { false }, finishedItsWork { false };
+    bool finishedBeforeCompletion = false;
+
+    task.job = [&] (ProbeTask& self)
+    {
+        started = true;
+
+        while (! self.threadShouldExit())
+            juce::Thread::sleep (2);
+
+        juce::Thread::sleep (300);
+        finishedItsWork = true;
+    };
+
+    task.launchThread (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return started && newestAlertIsModal(); }));
+
+    newestAlert()->hide();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { finishedBeforeCompletion = finishedItsWork; return ! task.completions.empty(); }));
+
+    EXPECT_TRUE (finishedItsWork.load());
+    EXPECT_TRUE (task.threadStoppedAtCompletion);
+    EXPECT_TRUE (task.completedOnMessageThread);
+    EXPECT_EQ (task.completions, std::vector<bool> { true });
+    EXPECT_TRUE (manager.notifications.empty());
+}
+
+TEST_F (AlertWithThreadTest, JobThatReturnsAtOnceCompletesUncancelled)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (ProbeTask&)> job;
+    } cases[] = {
+        { "no job", nullptr },
+        { "job that returns at once", [] (ProbeTask&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProbeTask task (manager, 3000);
+        task.job = c.job;
+        task.launchThread (0);
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! task.completions.empty(); }))
+            << c.name;
+        EXPECT_EQ (task.completions, std::vector<bool> { false }) << c.name;
+        EXPECT_TRUE (manager.notifications.empty()) << c.name;
+    }
+
+    // A refresh task without callables completes silently.
+    ThreadTasks::ScanLegacyPatchesClass bare ("CONVERTING...", true, 3000, manager);
+    bare.launchThread (0);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! bare.isRunInProgress(); }));
+}
+
+TEST_F (AlertWithThreadTest, TaskRunsAgainAfterACompletedRunButNeverTwiceAtOnce)
+{
+    ThreadTasks::RenameCollectionTask task ("RENAMING...", true, 3000, manager);
+
+    juce::WaitableEvent release;
+    std::atomic<int> runs { 0 };
+    std::vector<double> progressSeenAtStart;
+    juce::StringArray renamed;
+    int completions = 0;
+
+    task.runTask = [&]
+    {
+        progressSeenAtStart.push_back (task.progress.load());
+        renamed.add (task.oldName + ">" + task.newName);
+        ++runs;
+        release.wait (10000);
+        task.progress = 0.25 * runs;
+    };
+    task.onComplete = [&]
+    { ++completions; };
+
+    task.oldName = "Leads";
+    task.newName = "My Leads";
+    task.launchThread (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return runs == 1 && newestAlertIsModal(); }));
+    auto* firstAlert = newestAlert();
+
+    // A second launch during the run is ignored: one job, one alert.
+    task.launchThread (0);
+    EXPECT_EQ (manager.notifications.size(), 1u);
+
+    release.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return completions == 1; }));
+
+    task.oldName = "My Leads";
+    task.newName = "Pads";
+    task.launchThread (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return runs == 2 && newestAlertIsModal(); }));
+    EXPECT_EQ (manager.notifications.size(), 1u);
+    EXPECT_NE (newestAlert(), nullptr);
+    juce::ignoreUnused (firstAlert);
+
+    release.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return completions == 2; }));
+
+    EXPECT_EQ (runs.load(), 2);
+    EXPECT_EQ (renamed, juce::StringArray ("Leads>My Leads", "My Leads>Pads"));
+    // progress is not reset between runs: the second run starts where the first ended.
+    EXPECT_EQ (progressSeenAtStart, (std::vector<double> { 0.0, 0.25 }));
+}
+
+TEST_F (AlertWithThreadTest, DestroyingTheTaskDuringAJobWaitsForTheJob)
+{
+    auto task = std::make_unique<ProbeTask> (manager, 20);
+
+    std::atomic<bool> started { false }, finishedItsWork { false };
+
+    task->job = [&] (ProbeTask& self)
+    {
+        started = true;
+
+        while (! self.threadShouldExit())
+            juce::Thread::sleep (2);
+
+        juce::Thread::sleep (300);
+        finishedItsWork = true;
+    };
+
+    task->launchThread (0);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return started && newestAlertIsModal(); }));
+
+    task.reset();
+
+    EXPECT_TRUE (finishedItsWork.load()) << "the job must have returned before the task went";
+    EXPECT_TRUE (manager.notifications.empty()) << "no modal alert may outlive its task";
+}
+} // namespace
