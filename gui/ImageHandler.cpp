@@ -1,0 +1,57 @@
+#include "gui/ImageHandler.h"
+
+#include "gui/Paths.h"
+#include "modules/SharedLib/CPT/zdlCPTFile.h"
+
+ImageHandler::ImageHandler()
+{
+    const auto path = getPathToCPT();
+    const juce::File location (path);
+
+    if (! location.existsAsFile())
+    {
+        archiveFailed = true;
+        return;
+    }
+
+    try
+    {
+        archive = std::make_unique<zandrel::zdl::CPTFile> (path, Paths::getExtractionCacheFolder());
+    }
+    catch (const zandrel::zdl::Exception&)
+    {
+        archive.reset();
+        archiveFailed = true;
+    }
+}
+
+ImageHandler::~ImageHandler() = default;
+
+juce::Image ImageHandler::getImage (juce::String key) const
+{
+    if (archiveFailed || archive == nullptr)
+        return {};
+
+    juce::File extracted;
+
+    try
+    {
+        extracted = archive->GetJuceFileForPath (key);
+    }
+    catch (const zandrel::zdl::Exception&)
+    {
+        return {};
+    }
+
+    if (! extracted.existsAsFile())
+        return {};
+
+    // The cache is keyed by the extracted file, whose name carries the archive's
+    // identity, so a held image is handed out again without decoding.
+    return juce::ImageCache::getFromFile (extracted);
+}
+
+juce::String ImageHandler::getPathToCPT()
+{
+    return Paths::getFactoryDataFolder().getChildFile ("data.cpt5").getFullPathName();
+}

@@ -1,0 +1,244 @@
+#include "gui/ImageHandler.h"
+#include "gui/Paths.h"
+#include "tools/cptpack/CptArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace
+{
+/** Sets environment variables for one test and puts the old values back. */
+class ScopedEnvironment
+{
+public:
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, old] : saved)
+        {
+            if (old.has_value())
+                ::setenv (name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv (name.c_str());
+        }
+    }
+
+    void set (const std::string& name, const juce::String& value)
+    {
+        remember (name);
+        ::setenv (name.c_str(), value.toRawUTF8(), 1);
+    }
+
+    void unset (const std::string& name)
+    {
+        remember (name);
+        ::unsetenv (name.c_str());
+    }
+
+private:
+    void remember (const std::string& name)
+    {
+        for (const auto& s : saved)
+            if (s.first == name)
+                return;
+
+        const char* old = std::getenv (name.c_str());
+        saved.emplace_back (name, old != nullptr ? std::optional<std::string> (old) : std::nullopt);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+juce::MemoryBlock encodedImage (juce::ImageFileFormat&& format, int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    image.clear (image.getBounds(), colour);
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (format.writeImageToStream (image, out));
+    return out.getMemoryBlock();
+}
+
+/** Points every per-user folder at a fresh temporary folder. */
+class ImageSource : public ::testing::Test
+{
+protected:
+    ImageSource()
+    {
+        root.createDirectory();
+        environment.set ("HOME", (root.getChildFile ("home")).getFullPathName());
+        environment.set ("XDG_DATA_HOME", dataHome.getFullPathName());
+        environment.set ("XDG_CACHE_HOME", cacheHome.getFullPathName());
+        environment.set ("XDG_CONFIG_HOME", configHome.getFullPathName());
+        environment.set ("TMPDIR", tmp.getFullPathName());
+        tmp.createDirectory();
+    }
+
+    ~ImageSource() override { root.deleteRecursively(); }
+
+    void installArchive (const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (archive.getParentDirectory().createDirectory());
+        // replaceWithData deletes the file for no data; an empty file is wanted then.
+        if (bytes.isEmpty())
+            ASSERT_TRUE (archive.create());
+        else
+            ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    juce::MemoryBlock imageArchive()
+    {
+        using zandrel::cptpack::SourceEntry;
+        const std::vector<SourceEntry> entries {
+            { "3D", true, {} },
+            { "3D/vellix-big-knob.png", false, encodedImage (juce::PNGImageFormat(), 40, 30, juce::Colours::red) },
+            { "3D/vellix-big-knob.jpg", false, encodedImage (juce::JPEGImageFormat(), 8, 6, juce::Colours::blue) },
+            { "Lock-open-39x39.png", false, encodedImage (juce::PNGImageFormat(), 39, 39, juce::Colours::green) },
+        };
+
+        juce::MemoryBlock bytes;
+        juce::String error;
+        EXPECT_TRUE (zandrel::cptpack::buildArchive (entries, "images", bytes, error)) << error;
+        return bytes;
+    }
+
+    juce::Array<juce::File> cachedFiles() const { return cacheHome.findChildFiles (juce::File::findFiles, true, "*"); }
+
+    ScopedEnvironment environment;
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vellix-images-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    juce::File dataHome = root.getChildFile ("data");
+    juce::File cacheHome = root.getChildFile ("cache");
+    juce::File configHome = root.getChildFile ("config");
+    juce::File tmp = root.getChildFile ("tmp");
+    juce::File archive = dataHome.getChildFile ("Zandrel/Vellix/data.cpt5");
+};
+} // namespace
+
+TEST (PathArithmetic, XdgBaseFoldersFallBackToTheHomeDefaults)
+{
+    const struct
+    {
+        const char* value;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        { "/srv/data", "/home/u", "/srv/data/Zandrel/Vellix" },
+        { "/srv/data//", "/home/u", "/srv/data/Zandrel/Vellix" },
+        { "", "/home/u", "/home/u/.local/share/Zandrel/Vellix" },
+        { "", "/home/u/", "/home/u/.local/share/Zandrel/Vellix" },
+        { "relative/data", "/home/u", "/home/u/.local/share/Zandrel/Vellix" },
+        { "~/data", "/home/u", "/home/u/.local/share/Zandrel/Vellix" },
+        { "/", "/home/u", "/Zandrel/Vellix" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Paths::productFolderIn (Paths::resolveXdgBaseFolder (c.value, c.home, ".local/share")), c.expected)
+            << "value \"" << c.value << "\", home \"" << c.home << "\"";
+}
+
+TEST_F (ImageSource, PathsFollowTheXdgVariables)
+{
+    EXPECT_EQ (Paths::getFactoryDataFolder(), dataHome.getChildFile ("Zandrel/Vellix"));
+    EXPECT_EQ (ImageHandler::getPathToCPT(), archive.getFullPathName());
+    EXPECT_EQ (Paths::getPathToImagesFolder(), dataHome.getFullPathName() + "/Zandrel/Vellix/Images/");
+    EXPECT_EQ (Paths::getExtractionCacheFolder(), cacheHome.getChildFile ("Zandrel/Vellix"));
+    EXPECT_EQ (Paths::getPluginPropertiesFile(), configHome.getChildFile ("Zandrel/Vellix/props.xml"));
+
+    for (const auto* name : { "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME" })
+        environment.unset (name);
+
+    const auto home = root.getChildFile ("home");
+    EXPECT_EQ (ImageHandler::getPathToCPT(), home.getChildFile (".local/share/Zandrel/Vellix/data.cpt5").getFullPathName());
+    EXPECT_EQ (Paths::getExtractionCacheFolder(), home.getChildFile (".cache/Zandrel/Vellix"));
+    EXPECT_EQ (Paths::getPluginPropertiesFile(), home.getChildFile (".config/Zandrel/Vellix/props.xml"));
+}
+
+TEST_F (ImageSource, AMissingOrUnusableArchiveGivesNullImages)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> install;
+    } cases[] = {
+        { "no archive", [] {} },
+        { "a folder in its place", [&]
+          { archive.createDirectory(); } },
+        { "version 5.01", [&]
+          { auto a = imageArchive(); a[4102] = 1; installArchive (a); } },
+        { "not an archive", [&]
+          { installArchive (juce::MemoryBlock ("PNG but not an archive", 22)); } },
+        { "an empty file", [&]
+          { installArchive ({}); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        archive.deleteRecursively();
+        c.install();
+
+        const ImageHandler handler;
+        EXPECT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isNull());
+        EXPECT_TRUE (handler.getImage ("Lock-open-39x39.png").isNull());
+    }
+
+    EXPECT_TRUE (cachedFiles().isEmpty());
+}
+
+TEST_F (ImageSource, ImagesAreExtractedOnceIntoTheUserCacheAndShared)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+
+    const auto knob = handler.getImage ("3D/vellix-big-knob.png");
+    ASSERT_TRUE (knob.isValid());
+    EXPECT_EQ (knob.getBounds(), juce::Rectangle<int> (40, 30));
+    EXPECT_EQ (knob.getPixelAt (20, 15), juce::Colours::red);
+
+    const auto again = handler.getImage ("3D/vellix-big-knob.png");
+    EXPECT_TRUE (again == knob) << "the held image is handed out again, not decoded anew";
+
+    const auto files = cachedFiles();
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_TRUE (files[0].isAChildOf (Paths::getExtractionCacheFolder()));
+    EXPECT_TRUE (tmp.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << "nothing in the shared temporary folder";
+}
+
+TEST_F (ImageSource, KeysSharingAStemAreDifferentImages)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+
+    const auto png = handler.getImage ("3D/vellix-big-knob.png");
+    const auto jpg = handler.getImage ("3D/vellix-big-knob.jpg");
+
+    ASSERT_TRUE (jpg.isValid());
+    EXPECT_EQ (png.getBounds(), juce::Rectangle<int> (40, 30));
+    EXPECT_EQ (jpg.getBounds(), juce::Rectangle<int> (8, 6));
+}
+
+TEST_F (ImageSource, AMissingKeyGivesANullImageAndDisturbsNothing)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+
+    EXPECT_TRUE (handler.getImage ("3D/not-there.png").isNull());
+    EXPECT_TRUE (handler.getImage ("3D").isNull()) << "a folder is no image";
+    EXPECT_TRUE (handler.getImage ("Lock-open-39x39.png").isValid());
+}
+
+TEST_F (ImageSource, AnArchiveThatGoesAwayLaterGivesNullImages)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+
+    std::filesystem::resize_file (archive.getFullPathName().toStdString(), 4096 * 2 + 10);
+    EXPECT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isNull()) << "cut archive";
+
+    archive.deleteFile();
+    EXPECT_TRUE (handler.getImage ("Lock-open-39x39.png").isNull()) << "removed archive";
+    EXPECT_TRUE (cachedFiles().isEmpty());
+}
