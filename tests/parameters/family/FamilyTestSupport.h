@@ -4,6 +4,7 @@
 #include "parameters/ProcessorParameterFloat.h"
 #include "parameters/ProcessorParameterInt.h"
 #include "parameters/Vellix_AudioProcessorBase.h"
+#include "support/HostProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,42 +13,6 @@
 
 namespace vellix::test
 {
-/** The least processor that can own a parameter tree. */
-class HostProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit HostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = state.getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 inline std::unique_ptr<zandrel::ProcessorParameterFloat> makeFloat (const juce::String& id, float start, float end,
                                                                     float defaultValue, float interval = 0.0f)
 {
