@@ -1,0 +1,170 @@
+// Per-sub-block cost of the effect chain's signal paths: one 32-sample stereo sub-block at
+// 48 kHz each, as the processor runs them. The tail benchmarks feed one impulse, let the
+// effect ring out in silence up to the given second, then time one further second of
+// silent sub-blocks: a flat cost across the arguments means the decaying tail never slows
+// down into subnormal arithmetic.
+#include "engine/BasicMixing.h"
+#include "engine/DelayCore.h"
+#include "engine/DistortionCore.h"
+#include "engine/MatrixReverb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int subBlock = 32;
+constexpr double hostRate = 48000.0;
+constexpr int subBlocksPerSecond = (int) hostRate / subBlock;
+
+juce::AudioBuffer<float> toneBlock()
+{
+    juce::AudioBuffer<float> buffer (2, subBlock);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < subBlock; ++i)
+            buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * 3.14159265358979 * 440.0 * i / hostRate));
+
+    return buffer;
+}
+
+/** The reverb stage's work on one sub-block: predelay and network per channel, then the
+    wet signal mixed into the dry one. */
+struct ReverbPath
+{
+    ReverbPath() { reverb.setSampleRate ((float) hostRate); }
+
+    void process (juce::AudioBuffer<float>& buffer, float size, float decay)
+    {
+        reverb.process (buffer.getReadPointer (0), buffer.getReadPointer (1), wet[0].data(), wet[1].data(), subBlock,
+                        0.02f, size, decay, -0.2f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            zandrel::ohm::dsp::BasicMixing::mix_1_1_vlrauto (buffer.getWritePointer (ch), wet[(size_t) ch].data(), subBlock, 0.5f, 0.5f);
+    }
+
+    MatrixReverb reverb;
+    std::vector<float> wet[2] { std::vector<float> (subBlock), std::vector<float> (subBlock) };
+};
+
+struct DelayPath
+{
+    explicit DelayPath (float feedback)
+    {
+        core.setSampleRate ((float) hostRate);
+        core.setAmount (0.7f);
+        core.setFeedback (feedback);
+        core.setCrossFeed (true);
+        core.setDelayTimes (0.25f, 0.375f);
+    }
+
+    DelayCore core;
+};
+
+//==============================================================================
+void Distortion (benchmark::State& state)
+{
+    DistortionCore core;
+    core.prepare (hostRate);
+    core.setGain (1.0f);
+    core.setTone (0.5f);
+    auto buffer = toneBlock();
+    const auto source = buffer;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        core.process (buffer, 0, subBlock, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void Delay (benchmark::State& state)
+{
+    DelayPath delay (0.5f);
+    auto buffer = toneBlock();
+    const auto source = buffer;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        delay.core.process (buffer, 0, subBlock);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void Reverb (benchmark::State& state)
+{
+    ReverbPath reverb;
+    auto buffer = toneBlock();
+    const auto source = buffer;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        reverb.process (buffer, 0.7f, 0.59f);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+//==============================================================================
+template <typename Process>
+void ringOut (juce::AudioBuffer<float>& buffer, int seconds, Process&& process)
+{
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    process (buffer);
+
+    for (int i = 0; i < seconds * subBlocksPerSecond; ++i)
+    {
+        buffer.clear();
+        buffer.setNotClear();
+        process (buffer);
+    }
+}
+
+void ReverbTail (benchmark::State& state)
+{
+    // Decay 0.3: the tail falls by about 70 dB per second, through the whole float range
+    // within the minute.
+    ReverbPath reverb;
+    juce::AudioBuffer<float> buffer (2, subBlock);
+    auto process = [&] (auto& b)
+    { reverb.process (b, 0.2f, 0.3f); };
+    ringOut (buffer, (int) state.range (0), process);
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        buffer.setNotClear();
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+void DelayTail (benchmark::State& state)
+{
+    DelayPath delay (0.5f);
+    juce::AudioBuffer<float> buffer (2, subBlock);
+    auto process = [&] (auto& b)
+    { delay.core.process (b, 0, subBlock); };
+    ringOut (buffer, (int) state.range (0), process);
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        buffer.setNotClear();
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+} // namespace
+
+BENCHMARK (Distortion);
+BENCHMARK (Delay);
+BENCHMARK (Reverb);
+BENCHMARK (ReverbTail)->Arg (0)->Arg (5)->Arg (15)->Arg (30)->Arg (59)->Iterations (subBlocksPerSecond);
+BENCHMARK (DelayTail)->Arg (0)->Arg (5)->Arg (15)->Arg (30)->Arg (59)->Iterations (subBlocksPerSecond);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/DistortionOversampler.h"
+#include "engine/LinearRamp.h"
+#include "engine/ZD_Arctan.h"
+#include "engine/ZD_PreEmphasis.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** The distortion's signal path, free of any parameter machinery: a four-times
+    oversampled arc-tangent soft clipper with anti-aliasing, wrapped in low- and
+    high-shelf emphasis pairs and followed by a first-order tone low-pass.
+
+    `ZD_DistortionStage` feeds it its parameter values; tests and benchmarks drive it
+    directly. Everything it processes with is allocated at construction. */
+class DistortionCore
+{
+public:
+    static constexpr int oversamplingFactor = 4;
+    /** The drive array holds one value per oversampled sample, which bounds one pass. */
+    static constexpr int maxChunkLength = 64;
+    static constexpr int driveArraySize = oversamplingFactor * maxChunkLength;
+    static constexpr int inputCopySize = 16384;
+    static constexpr int oversampledSize = 65536;
+    static constexpr float silenceThreshold = 1.0e-5f;
+    static constexpr int maxFadeInLength = 32;
+
+    DistortionCore();
+
+    /** Runs outside the audio callback: sets four-times oversampling for the rate, clears
+        the oversamplers and emphasis pre filters, places the low-shelf pair and resets the
+        tone filters. The shaper states are kept. */
+    void prepare (double sampleRate);
+
+    /** Tone t in 0..1: the high-shelf emphasis corners and gains and the tone low-pass. */
+    void setTone (float t) noexcept;
+
+    /** Gain v in 0..1: the drive target 0.2 v, approached at the drive ramp's slope. */
+    void setGain (float v) noexcept;
+
+    /** Processes n samples from start in place; `isOn` is the stage's on/off switch.
+        Longer runs are cut into passes of at most maxChunkLength samples. */
+    void process (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getDrive() const noexcept { return driveRamp.current; }
+    float getDriveTarget() const noexcept { return driveRamp.target; }
+    float getToneCutoff() const noexcept { return toneCutoff; }
+
+private:
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
+
+    std::array<DistortionOversampler, 2> oversamplers;
+    std::array<std::vector<float>, 2> inputCopies;
+    std::array<std::vector<float>, 2> oversampledBuffers;
+    int oversampledLength = 0;
+    std::array<ZD_Arctan, 2> shapers;
+    LinearRamp driveRamp { 0.005f, 44100.0f, 0.0f };
+    ZD_PreEmphasis lowShelfEmphasis { ZD_PreEmphasis::lowShelf };
+    ZD_PreEmphasis highShelfEmphasis { ZD_PreEmphasis::highShelf };
+    std::array<float, driveArraySize> driveArray {};
+    std::array<juce::dsp::IIR::Filter<float>, 2> toneFilters;
+    bool previousOn = false;
+
+    double sampleRate = 44100.0;
+    float toneCutoff = 150.0f;
+};

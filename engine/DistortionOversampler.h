@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+
+/** The distortion's anti-imaging and anti-aliasing filters for one channel.
+
+    Each filter is a cascade of four two-pole state-variable low-passes (damping 1), each
+    run twice per sample, so it works at twice the oversampled rate with its corner at
+    17500 Hz. Zero-stuffing with the factor as gain and this filter make the upsampler;
+    the same filter followed by keeping every `factor`-th sample makes the downsampler. */
+class DistortionOversampler
+{
+public:
+    static constexpr float cornerHz = 17500.0f;
+    static constexpr int numStages = 4;
+
+    struct Filter
+    {
+        float w = 0.0f; // prewarped angle per Hz: (pi/2) / (factor x sample rate)
+        float f = 0.0f; // 2 sin (corner x w)
+        std::array<float, 8> lowPass {};
+        std::array<float, 8> highPass {};
+        std::array<float, 8> bandPass {};
+
+        void setCoefficients (int factor, double sampleRate) noexcept;
+        void clear() noexcept;
+        float processSample (float input) noexcept;
+    };
+
+    DistortionOversampler() noexcept;
+
+    /** Sets the factor (4 for the distortion), designs both filters for the oversampled
+        rate and clears their states. */
+    void prepare (int newFactor, double sampleRate) noexcept;
+
+    int getFactor() const noexcept { return factor; }
+
+    /** Writes numInput x factor oversampled samples of `input` into `output`. */
+    void upsample (const float* input, int numInput, float* output) noexcept;
+
+    /** Filters numOversampled samples of `oversampled` in place and writes every
+        factor-th one, starting with the first, into `output`. */
+    void downsample (float* oversampled, int numOversampled, float* output) noexcept;
+
+    Filter up, down;
+
+private:
+    int factor = 2;
+};

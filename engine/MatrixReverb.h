@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/MatrixReverb8x8.h"
+
+#include <array>
+#include <vector>
+
+/** The stereo reverb: per channel a predelay of up to one second feeding one eight-line
+    core, both cores' line times swept by a shared 1 Hz sine of 0.3 ms. */
+class MatrixReverb
+{
+public:
+    static constexpr int tableSize = 2048;
+    static constexpr float tableScale = 325.79016f; // (tableSize - 1) / 2 pi
+    static constexpr int blockLimit = 16384;
+    static constexpr float modulationDepth = 0.0003f;
+    static constexpr float leftOffset = -0.0005f;
+    static constexpr float rightOffset = 0.0005f;
+
+    MatrixReverb();
+
+    /** Allocates and clears the cores, predelay rings and work arrays: call it outside the
+        audio callback. */
+    void setSampleRate (float newSampleRate);
+
+    /** Empties both cores and both predelay rings. */
+    void reset() noexcept;
+
+    /** Writes n wet samples per channel (n <= blockLimit) for the given settings: predelay
+        in seconds (0 ... 1), size 0 ... 2, decay 0 ... 1, damping -1 ... 1. With inRight or
+        wetRight null only the left side runs. Inputs and outputs may not overlap. */
+    void process (const float* inLeft, const float* inRight, float* wetLeft, float* wetRight, int n,
+                  float predelaySeconds, float size, float decay, float damping) noexcept;
+
+    /** The feedback gain a decay setting gives every line: 0.35 (1 - (1 - decay)^3). */
+    static float feedbackGain (float decay) noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+
+    MatrixReverb8x8 left, right;
+
+private:
+    struct PredelayRing
+    {
+        void setSampleRate (float newSampleRate);
+        void clear() noexcept;
+        void process (const float* in, float* out, int n, int delaySamples) noexcept;
+
+        std::vector<float> buffer;
+        int size = 0;
+        int writeIndex = 0;
+        float sampleRate = 44100.0f;
+        int capacity = 0;
+    };
+
+    float phase = 0.0f;
+    float phaseIncrement = 1.0f / 44100.0f;
+    int resyncIndex = -1;
+    std::array<float, tableSize> sineTable {};
+    PredelayRing predelayLeft, predelayRight;
+    std::vector<float> feedbackGains;
+    std::vector<float> modulation;
+    float sampleRate = 44100.0f;
+};

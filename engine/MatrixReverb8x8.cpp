@@ -1,0 +1,125 @@
+#include "engine/MatrixReverb8x8.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The network decays geometrically toward zero; values this small are inaudible and
+// flushing them keeps the lines and filters out of the slow subnormal range.
+inline float flushTiny (float x) noexcept
+{
+    return std::abs (x) < 1.0e-15f ? 0.0f : x;
+}
+
+/** In-place Sylvester-Hadamard transform of eight values: y_i = sum_j (-1)^popcount(i & j) x_j. */
+inline void hadamard8 (std::array<float, 8>& v) noexcept
+{
+    for (int half = 1; half < 8; half <<= 1)
+        for (int i = 0; i < 8; i += 2 * half)
+            for (int j = i; j < i + half; ++j)
+            {
+                const auto a = v[(size_t) j];
+                const auto b = v[(size_t) (j + half)];
+                v[(size_t) j] = a + b;
+                v[(size_t) (j + half)] = a - b;
+            }
+}
+} // namespace
+
+MatrixReverb8x8::MatrixReverb8x8()
+{
+    for (auto& line : lines)
+        line.setMaximumTime (lineMaximumTime);
+
+    setSampleRate (sampleRate);
+}
+
+void MatrixReverb8x8::setSampleRate (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+
+    for (auto& line : lines)
+        line.setSampleRate (newSampleRate);
+
+    const auto omegaScale = 2.0f * 3.14159265358979f / newSampleRate;
+    lowPassOmegaScale = omegaScale;
+    highPassOmegaScale = omegaScale;
+    lowPassCornerUsed = -1.0f;
+    highPassCornerUsed = -1.0f;
+
+    sizeFactor = std::min (1.0f, 0.1f * ((float) lines[0].getCapacity() / newSampleRate) / 0.031f);
+    reset();
+}
+
+void MatrixReverb8x8::reset() noexcept
+{
+    for (auto& line : lines)
+        line.reset();
+
+    previousOutputs.fill (0.0f);
+    lineOutputs.fill (0.0f);
+    lowPassState = 0.0f;
+    highPassState = 0.0f;
+}
+
+float MatrixReverb8x8::highPassCorner (float damping) noexcept
+{
+    const auto d = std::max (std::clamp (damping, -1.0f, 1.0f), 0.0f);
+    return 20.0f + 1980.0f * d * d;
+}
+
+float MatrixReverb8x8::lowPassCorner (float damping) noexcept
+{
+    const auto d = std::min (std::clamp (damping, -1.0f, 1.0f) + 1.0f, 1.0f);
+    return 20.0f + 19980.0f * d * d;
+}
+
+void MatrixReverb8x8::processBlock (const float* input, float size, const float* feedback, const float* modulation,
+                                    float damping, float offset, float* output, int count) noexcept
+{
+    const auto highCorner = highPassCorner (damping);
+    const auto lowCorner = lowPassCorner (damping);
+
+    if (highCorner != highPassCornerUsed)
+    {
+        highPassCornerUsed = highCorner;
+        highPassCoefficient = 1.0f - std::exp (-highCorner * highPassOmegaScale);
+    }
+
+    if (lowCorner != lowPassCornerUsed)
+    {
+        lowPassCornerUsed = lowCorner;
+        lowPassCoefficient = 1.0f - std::exp (-lowCorner * lowPassOmegaScale);
+    }
+
+    const auto u = 1.0f + 9.0f * sizeFactor * size;
+    std::array<float, numLines> scaledTimes;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        scaledTimes[i] = u * baseTimes[i];
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto x = input[k];
+        const auto shift = offset + modulation[k];
+
+        lineInputs = previousOutputs;
+        hadamard8 (lineInputs);
+
+        for (size_t i = 0; i < (size_t) numLines; ++i)
+        {
+            const auto lineInput = flushTiny (lineInputs[i] * feedback[k] + x);
+            const auto time = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
+            lineOutputs[i] = lines[i].processFrame (lineInput, time);
+        }
+
+        const auto v = lineOutputs[0];
+        highPassState = flushTiny (highPassState + (v - highPassState) * highPassCoefficient);
+        lowPassState = flushTiny (lowPassState + ((v - highPassState) - lowPassState) * lowPassCoefficient);
+        lineOutputs[0] = lowPassState;
+
+        previousOutputs = lineOutputs;
+        output[k] = outputGain * lowPassState;
+    }
+}

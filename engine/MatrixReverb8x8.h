@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/SimpleDelay.h"
+
+#include <array>
+
+/** One reverb core: an eight-line feedback delay network whose line outputs are mixed back
+    into the line inputs by the (unnormalised) 8 x 8 Hadamard matrix. Line 0 is damped by a
+    one-pole high-pass followed by a one-pole low-pass, and is also the core's output. */
+class MatrixReverb8x8
+{
+public:
+    static constexpr int numLines = 8;
+    static constexpr float lineMaximumTime = 1.0f;
+    static constexpr float outputGain = 0.35f;
+    static constexpr std::array<float, numLines> baseTimes { 0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f };
+
+    MatrixReverb8x8();
+
+    /** Allocates and clears the lines: call it outside the audio callback. */
+    void setSampleRate (float newSampleRate);
+
+    /** Empties the lines and the damping filters. */
+    void reset() noexcept;
+
+    /** Runs count samples. Line i is delayed by u x T_i +- (offset + modulation[k]) seconds
+        (+ for even lines) with u = 1 + 9 x size; its input is feedback[k] x (Hadamard mix of
+        the previous outputs) + input[k]. damping in -1 ... 1 darkens line 0 below 0 and
+        thins it above 0. input and output may be the same array. */
+    void processBlock (const float* input, float size, const float* feedback, const float* modulation,
+                       float damping, float offset, float* output, int count) noexcept;
+
+    /** The high-pass and low-pass corners (Hz) a damping value gives line 0. */
+    static float highPassCorner (float damping) noexcept;
+    static float lowPassCorner (float damping) noexcept;
+
+    float getSizeFactor() const noexcept { return sizeFactor; }
+
+private:
+    std::array<SimpleDelay, numLines> lines;
+    float lowPassState = 0.0f, lowPassCoefficient = 1.0f, lowPassCornerUsed = -1.0f, lowPassOmegaScale = 0.0f;
+    float highPassState = 0.0f, highPassCoefficient = 0.0f, highPassCornerUsed = -1.0f, highPassOmegaScale = 0.0f;
+    std::array<float, numLines> lineInputs {};
+    std::array<float, numLines> lineOutputs {};
+    std::array<float, numLines> previousOutputs {};
+    float sampleRate = 44100.0f;
+    float sizeFactor = 1.0f;
+};

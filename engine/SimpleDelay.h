@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+/** A delay line read at a fractional delay with four-point cubic Hermite interpolation,
+    one frame at a time; the reverb's building block. */
+class SimpleDelay
+{
+public:
+    SimpleDelay() = default;
+
+    /** Both allocate: call them outside the audio callback. */
+    void setMaximumTime (float seconds);
+    void setSampleRate (float newSampleRate);
+
+    /** A one-pole DC blocker (40 Hz) on the output; off unless switched on. */
+    void setDCBlocker (bool shouldBlock) noexcept { dcBlockerOn = shouldBlock; }
+
+    /** Empties the line. */
+    void reset() noexcept;
+
+    /** Writes x and returns the sample delaySeconds behind it (held to 0 ... capacity). */
+    float processFrame (float x, float delaySeconds) noexcept;
+
+    int getCapacity() const noexcept { return capacity; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    float getLastOutput() const noexcept { return lastOutput; }
+
+private:
+    void allocate();
+
+    std::vector<float> buffer;
+    int bufferSize = 0;
+    int writeIndex = 0;
+    float sampleRate = 44100.0f;
+    int capacity = 0;
+    float maximumTime = 1.0f;
+    float lastOutput = 0.0f;
+    bool dcBlockerOn = false;
+    float dcCoefficient = 0.0f;
+    float dcState = 0.0f;
+};

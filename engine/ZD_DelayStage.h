@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/DelayCore.h"
+#include "parameters/Kortan_XModParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+#include <atomic>
+
+class Kortan_PatchManager;
+
+/** The tempo-synchronised stereo delay (see DelayCore). Delay times are parameters in
+    beats, converted with the delay time unit's tempo in effect; a tempo change erases the
+    echoes and applies both times at once. Adds the wet signal to the sub-block in place.
+    Audio thread, except construction. */
+class ZD_DelayStage : public Vellix_XModdedProcessor
+{
+public:
+    static constexpr int leftDelayedBufferIndex = 3;
+    static constexpr int rightDelayedBufferIndex = 2;
+
+    /** The sample rate and the patch manager are not used: the rate arrives with
+        `setSampleRate`. */
+    ZD_DelayStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
+                   zandrel::ohm::mppi::TimeUnit& timeUnit, Kortan_PatchManager* patchManager);
+    ~ZD_DelayStage() override;
+
+    /** Reallocates the rings for the rate and starts from silence. */
+    void setSampleRate (float rate) override;
+
+    /** Takes two of the shared scratch buffers for the delayed signals. */
+    void setBuffers (VoiceBufferBank& bank) override;
+
+    /** Erases the echoes and applies both delay times for the new tempo at once. */
+    void tempoChanged (float bpm) override;
+
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
+
+    /** Asks for both lines to be emptied at the next sub-block; any thread. */
+    void requestClear() noexcept { clearRequest.store (true); }
+
+    /** Audio thread, host transport stop: parameters snapped, both lines emptied at once,
+        tail over, clear request dropped. */
+    void hardReset() noexcept;
+
+private:
+    void snapParameters();
+    float secondsForBeats (float beats) const noexcept;
+
+    DelayCore core;
+    Kortan_XModParameter delayAmount { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    Kortan_XModParameter delayTimeL { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
+    Kortan_XModParameter delayTimeR { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
+    Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
+    std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+
+    JUCE_DECLARE_NON_COPYABLE (ZD_DelayStage)
+};

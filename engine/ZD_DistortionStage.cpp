@@ -1,0 +1,32 @@
+#include "engine/ZD_DistortionStage.h"
+
+#include "parameters/ParameterIDs.h"
+
+ZD_DistortionStage::ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, float,
+                                        zandrel::ohm::mppi::TimeUnit& unit, Kortan_PatchManager*)
+    : Vellix_XModdedProcessor (state, unit)
+{
+    initialiseParameter (distState, {}, ParameterIDs::DistortionState);
+    initialiseXModParameter (
+        distortionTone, [this] (float t)
+        { core.setTone (t); },
+        ParameterIDs::DistortionTone, 1);
+    initialiseXModParameter (
+        distGain, [this] (float v)
+        { core.setGain (v); },
+        ParameterIDs::DistortionGain, 1);
+}
+
+ZD_DistortionStage::~ZD_DistortionStage() = default;
+
+void ZD_DistortionStage::prepare (double newSampleRate)
+{
+    setSampleRate ((float) newSampleRate);
+    core.prepare (newSampleRate);
+}
+
+void ZD_DistortionStage::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    processParameterChangeQueue (n);
+    core.process (buffer, start, n, distState.getValue() != 0.0f);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/DistortionCore.h"
+#include "parameters/Kortan_XModParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+class Kortan_PatchManager;
+
+/** The first effect of the chain: a four-times oversampled soft clipper with emphasis and
+    tone filters (see DistortionCore), switched by `DistState` and driven by `DistGain` and
+    `DistortionTone`. It replaces the signal of each sub-block in place. Audio thread,
+    except construction and `prepare`. */
+class ZD_DistortionStage : public Vellix_XModdedProcessor
+{
+public:
+    /** The sample rate and the patch manager are not used: the rate arrives with `prepare`. */
+    ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
+                        zandrel::ohm::mppi::TimeUnit& timeUnit, Kortan_PatchManager* patchManager);
+    ~ZD_DistortionStage() override;
+
+    /** Outside the audio callback: the rate for the parameters and the signal path. The
+        oversampling factor is always four. */
+    void prepare (double newSampleRate);
+
+    /** Processes n samples from start in place; any n is accepted (runs longer than 64
+        samples are processed in passes of 64). */
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
+
+    const DistortionCore& getCore() const noexcept { return core; }
+
+private:
+    DistortionCore core;
+    Kortan_XModParameter distortionTone { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    Kortan_XModParameter distGain { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    zandrel::StaticParameter distState;
+
+    JUCE_DECLARE_NON_COPYABLE (ZD_DistortionStage)
+};

@@ -1,0 +1,27 @@
+#include "engine/ZD_OutputAmpStage.h"
+
+#include "parameters/ParameterIDs.h"
+
+ZD_OutputAmpStage::ZD_OutputAmpStage (juce::AudioProcessorValueTreeState& state, float, zandrel::ohm::mppi::TimeUnit& unit)
+    : Vellix_XModdedProcessor (state, unit)
+{
+    initialiseXModParameter (
+        outputAmp, [this] (float gain)
+        { currentGain = gain; },
+        ParameterIDs::OutputAmp, 1);
+}
+
+ZD_OutputAmpStage::~ZD_OutputAmpStage() = default;
+
+void ZD_OutputAmpStage::applyGain (juce::AudioBuffer<float>& buffer, int n)
+{
+    processParameterChangeQueue (n);
+
+    n = juce::jmin (n, buffer.getNumSamples());
+
+    if (n > 0)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.applyGainRamp (channel, 0, n, previousGain, currentGain);
+
+    previousGain = currentGain;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/MatrixReverb.h"
+#include "engine/ReverbPresets.h"
+#include "parameters/Kortan_XModParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+#include <array>
+#include <atomic>
+
+/** The last effect of the chain: adds a reverberated copy of each sub-block (see
+    MatrixReverb) to the dry signal, scaled by `ReverbMix`. Turning it off freezes the
+    network; turning it on resumes from there. Also holds the five preset trees the
+    processor applies. Audio thread, except construction and `setSampleRate`. */
+class ZD_ReverbStage : public Vellix_XModdedProcessor
+{
+public:
+    static constexpr int wetBufferLength = 4096;
+
+    /** The sample rate is not used: the reverb is built for 44100 Hz and takes the host rate
+        with `setSampleRate`. */
+    ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, float sampleRate, zandrel::ohm::mppi::TimeUnit& timeUnit);
+    ~ZD_ReverbStage() override;
+
+    /** Outside the audio callback: rebuilds and clears the reverb for the rate. */
+    void setSampleRate (float rate) override;
+
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
+
+    /** Asks for the reverb to be emptied at the next sub-block; any thread. */
+    void requestClear() noexcept { clearRequest.store (true); }
+
+    /** Audio thread, host transport stop: both cores and predelays emptied at once, clear
+        request dropped. */
+    void hardReset() noexcept;
+
+    /** Preset index 0 ... 4 as a `savedParams` tree; an invalid tree for any other index. */
+    juce::ValueTree getPreset (int index) const;
+
+private:
+    zandrel::RampedQueueableParameter reverbPredelay;
+    zandrel::RampedQueueableParameter reverbSize;
+    Kortan_XModParameter reverbDamping { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    Kortan_XModParameter reverbDecay { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    Kortan_XModParameter reverbMix { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+    float previousMix = 0.0f;
+    zandrel::StaticParameter reverbState;
+    MatrixReverb reverb;
+    juce::AudioBuffer<float> wetBuffer { 2, wetBufferLength };
+    std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+    std::array<juce::ValueTree, ReverbPresets::numPresets> presets;
+
+    JUCE_DECLARE_NON_COPYABLE (ZD_ReverbStage)
+};

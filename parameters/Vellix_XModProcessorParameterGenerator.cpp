@@ -1,0 +1,84 @@
+#include "parameters/Vellix_XModProcessorParameterGenerator.h"
+
+#include "parameters/ModulatorParameterInt.h"
+#include "parameters/XModParameterIDs.h"
+
+Vellix_XModProcessorParameterGenerator::~Vellix_XModProcessorParameterGenerator() = default;
+
+Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createFloat (const juce::String& id,
+                                                                                                           const juce::String& name,
+                                                                                                           juce::NormalisableRange<float> range,
+                                                                                                           float defaultValue,
+                                                                                                           const juce::String& label,
+                                                                                                           ValueToText valueToText,
+                                                                                                           TextToValue textToValue)
+{
+    auto parameters = XModProcessorParameterGenerator::createFloat (id, name, std::move (range), defaultValue, label,
+                                                                    std::move (valueToText), std::move (textToValue));
+    setCustomXLfoShapeParam (parameters, id, name);
+    return parameters;
+}
+
+Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id,
+                                                                                                                   const juce::String& name,
+                                                                                                                   juce::NormalisableRange<float> range,
+                                                                                                                   float defaultValue,
+                                                                                                                   const juce::String& label,
+                                                                                                                   ValueToText valueToText,
+                                                                                                                   TextToValue textToValue)
+{
+    auto parameters = XModProcessorParameterGenerator::createTimebaseFloat (id, name, std::move (range), defaultValue, label,
+                                                                            std::move (valueToText), std::move (textToValue));
+    setCustomXLfoShapeParam (parameters, id, name);
+    return parameters;
+}
+
+Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createInt (const juce::String& id,
+                                                                                                         const juce::String& name,
+                                                                                                         int minValue,
+                                                                                                         int maxValue,
+                                                                                                         int defaultValue,
+                                                                                                         const juce::String& label,
+                                                                                                         ValueToText valueToText,
+                                                                                                         TextToValue textToValue)
+{
+    auto parameters = XModProcessorParameterGenerator::createInt (id, name, minValue, maxValue, defaultValue, label,
+                                                                  std::move (valueToText), std::move (textToValue));
+    setCustomXLfoShapeParam (parameters, id, name);
+    return parameters;
+}
+
+void Vellix_XModProcessorParameterGenerator::setCustomXLfoShapeParam (ParameterList& parameters, const juce::String& id, const juce::String& name)
+{
+    const auto target = id + zandrel::XModParameterIDs::LfoShape;
+
+    // Replaced where it stands, so the host sees the same parameter order as with the generic generator.
+    for (auto& parameter : parameters)
+        if (parameter != nullptr && parameter->getParameterID() == target)
+            parameter = getXLfoShapeParam (id, name);
+}
+
+std::unique_ptr<juce::RangedAudioParameter> Vellix_XModProcessorParameterGenerator::getXLfoShapeParam (const juce::String& id, const juce::String& name)
+{
+    return std::make_unique<zandrel::ModulatorParameterInt> (
+        id + zandrel::XModParameterIDs::LfoShape,
+        name,
+        "LFO Shape",
+        0,
+        5,
+        0.0f,
+        juce::String(),
+        [] (float value, int)
+        { return getShapeText (value); },
+        zandrel::ModulatorParameterInt::TextToValue());
+}
+
+juce::String Vellix_XModProcessorParameterGenerator::getShapeText (float value)
+{
+    // Depends on nothing but the value, so the text stays valid after the generator is gone.
+    if (! (value >= 1.0f && value < 6.0f))
+        return "Sine";
+
+    static const char* const names[] = { "Sine", "Triangle", "Ramp Up", "Ramp Down", "Square", "Random" };
+    return names[(int) value];
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/TimeUnit.h"
+#include "parameters/Vellix_AudioProcessorBase.h"
+#include "parameters/XModParameter.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** Base of every engine object that owns cross-modulated parameters: registers them with the
+    processing base and fans note, tempo and start/stop events out to all of them.
+
+    Everything but construction runs on the audio thread (the time unit announces tempo
+    changes there too).
+*/
+class Vellix_XModdedProcessor : public Vellix_AudioProcessorBase,
+                                public zandrel::ohm::mppi::TimeUnit::Listener
+{
+public:
+    Vellix_XModdedProcessor (juce::AudioProcessorValueTreeState& state,
+                             zandrel::ohm::mppi::TimeUnit& timeUnit,
+                             float initialSampleRate = 44100.0f);
+    ~Vellix_XModdedProcessor() override;
+
+    /** The base drain, then every cross-modulated parameter may advance its modulators again. */
+    void processParameterChangeQueue (int numSamples) override;
+
+    virtual void noteOn (int noteNumber, float velocity);
+
+    /** Releases every envelope that is neither idle nor releasing, from its present level. */
+    virtual void noteOff();
+
+    /** Re-derives every tempo-relative time from the time unit; the argument is not used.
+        Announced outside a processed block, the change is taken up by the next drain. */
+    void tempoChanged (float bpm) override;
+
+    /** Stops the modulators re-queueing their parameters; base changes still get through. */
+    virtual void terminateXMod();
+
+    virtual void startTickingXMod();
+
+    /** Binds a cross-modulated member (already built on this stage's time unit) to host
+        parameter id and its 14 sub-parameters. Call from the deriving stage's constructor. */
+    void initialiseXModParameter (zandrel::XModParameter& parameter,
+                                  std::function<void (float)> callback,
+                                  juce::String id,
+                                  int tickMultiplier);
+
+protected:
+    std::vector<zandrel::XModParameter*> xModParameters; // not owned; members of the deriving stage
+    zandrel::ohm::mppi::TimeUnit& timeUnit;
+
+private:
+    void updateTempo();
+
+    std::atomic<bool> tempoChangePending { false };
+};

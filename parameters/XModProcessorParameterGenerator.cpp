@@ -1,0 +1,326 @@
+#include "parameters/XModProcessorParameterGenerator.h"
+
+#include "engine/TimeUnit.h"
+#include "parameters/ModulatorParameterFloat.h"
+#include "parameters/ModulatorParameterInt.h"
+#include "parameters/ScalingFunctions.h"
+#include "parameters/XModParameterIDs.h"
+#include "parameters/XModScalingFunctions.h"
+
+#include <cstdio>
+
+namespace zandrel
+{
+namespace
+{
+using Category = juce::AudioProcessorParameter::Category;
+
+// The LFO rate curve is declared on doubles; the float range converts at the boundary.
+float denormaliseLfoRate (float start, float end, float normalised)
+{
+    return (float) XModScalingFunctions::denormaliseLfoRateInBeats (start, end, normalised);
+}
+
+float normaliseLfoRate (float start, float end, float value)
+{
+    return (float) XModScalingFunctions::normaliseLfoRateInBeats (start, end, value);
+}
+
+constexpr double shortestTimeInBeats = 1.0 / 64.0;
+} // namespace
+
+//==============================================================================
+XModProcessorParameterGenerator::XModProcessorParameterGenerator (juce::StringArray customShapeNamesToUse,
+                                                                  ohm::mppi::TimeUnit* timeUnitToUse)
+    : customShapeNames (std::move (customShapeNamesToUse))
+    , timeUnit (timeUnitToUse)
+{
+}
+
+XModProcessorParameterGenerator::~XModProcessorParameterGenerator() = default;
+
+template <typename T>
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::makeFamily (std::unique_ptr<ParameterWrapper<T>> base)
+{
+    base->initialiseXModParamIDs();
+
+    auto lfoParameters = base->getLfoParameters();
+    auto adsrParameters = base->getAdsrParameters();
+
+    ParameterList family;
+    family.reserve (1 + lfoParameters.size() + adsrParameters.size());
+    family.push_back (std::move (base));
+
+    for (auto& parameter : lfoParameters)
+        family.push_back (std::move (parameter));
+
+    for (auto& parameter : adsrParameters)
+        family.push_back (std::move (parameter));
+
+    return family;
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createFloat (const juce::String& id,
+                                                                                             const juce::String& name,
+                                                                                             juce::NormalisableRange<float> range,
+                                                                                             float defaultValue,
+                                                                                             const juce::String& label,
+                                                                                             ValueToText valueToText,
+                                                                                             TextToValue textToValue)
+{
+    return makeFamily (std::make_unique<ParameterWrapper<ProcessorParameterFloat>> (customShapeNames, id, name, timeUnit,
+                                                                                    id, name, std::move (range), defaultValue, label,
+                                                                                    Category::genericParameter,
+                                                                                    std::move (valueToText), std::move (textToValue)));
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id,
+                                                                                                     const juce::String& name,
+                                                                                                     juce::NormalisableRange<float> range,
+                                                                                                     float defaultValue,
+                                                                                                     const juce::String& label,
+                                                                                                     ValueToText valueToText,
+                                                                                                     TextToValue textToValue)
+{
+    return makeFamily (std::make_unique<ParameterWrapper<TimebaseProcessorParameterFloat>> (customShapeNames, id, name, timeUnit,
+                                                                                            id, name, std::move (range), defaultValue, label,
+                                                                                            Category::genericParameter,
+                                                                                            std::move (valueToText), std::move (textToValue)));
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createInt (const juce::String& id,
+                                                                                           const juce::String& name,
+                                                                                           int minValue,
+                                                                                           int maxValue,
+                                                                                           int defaultValue,
+                                                                                           const juce::String& label,
+                                                                                           ValueToText valueToText,
+                                                                                           TextToValue textToValue)
+{
+    // The integer parameter takes whole-number text functions; empty ones stay empty so that
+    // its own texts apply.
+    ProcessorParameterInt::ValueToText intToText;
+    ProcessorParameterInt::TextToValue textToInt;
+
+    if (valueToText)
+        intToText = [f = std::move (valueToText)] (int value, int maximumLength)
+        { return f ((float) value, maximumLength); };
+
+    if (textToValue)
+        textToInt = [f = std::move (textToValue)] (const juce::String& text)
+        { return juce::roundToInt (f (text)); };
+
+    return makeFamily (std::make_unique<ParameterWrapper<ProcessorParameterInt>> (customShapeNames, id, name, timeUnit,
+                                                                                  id, name, minValue, maxValue, defaultValue, label,
+                                                                                  std::move (intToText), std::move (textToInt)));
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::getTimebaseXModParameter (juce::String id, juce::String name)
+{
+    return createFloat (id,
+                        name,
+                        juce::NormalisableRange<float> (0.005f, 20.0f, XModScalingFunctions::denormaliseTimeBase, XModScalingFunctions::normaliseTimeBase),
+                        0.005f,
+                        "S",
+                        {},
+                        {});
+}
+
+//==============================================================================
+XModProcessorParameterGenerator::ParameterBase::ParameterBase (juce::StringArray customShapeNamesToUse,
+                                                               juce::String baseIDToUse,
+                                                               juce::String baseNameToUse,
+                                                               ohm::mppi::TimeUnit* timeUnitToUse)
+    : customShapeNames (std::move (customShapeNamesToUse))
+    , baseID (std::move (baseIDToUse))
+    , baseName (std::move (baseNameToUse))
+    , timeUnit (timeUnitToUse)
+{
+}
+
+XModProcessorParameterGenerator::ParameterBase::~ParameterBase() = default;
+
+void XModProcessorParameterGenerator::ParameterBase::initialiseXModParamIDs()
+{
+    namespace ids = XModParameterIDs;
+
+    lfoParamIDs.clear();
+    for (const auto* suffix : { &ids::LfoRate, &ids::LfoDepth, &ids::LfoShape, &ids::LfoSampleHold,
+                                &ids::LfoSmoothing, &ids::LfoResync, &ids::LfoFadeIn })
+        lfoParamIDs.add (baseID + *suffix);
+
+    adsrParamIDs.clear();
+    for (const auto* suffix : { &ids::EnvAttack, &ids::EnvDecay, &ids::EnvSustainTime, &ids::EnvSustainLevel,
+                                &ids::EnvRelease, &ids::EnvAmp, &ids::EnvVelocity })
+        adsrParamIDs.add (baseID + *suffix);
+
+    if (customShapeNames.size() > 0)
+        lfoShapeNames = customShapeNames;
+    else
+        lfoShapeNames = juce::StringArray { "Sine", "Triangle", "Square", "Ramp Up", "Cos Up",
+                                            "Ramp Down", "Cos Down", "Random", "Red Noise", "Brown Noise" };
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::ParameterBase::getLfoParameters()
+{
+    namespace ids = XModParameterIDs;
+    namespace xs = XModScalingFunctions;
+
+    const auto maxBeats = (float) maxTimeInBeats;
+    const auto timeText = [this] (float beats, int length)
+    { return getXModTimebaseParamString (beats, length); };
+    const auto timeValue = [this] (const juce::String& text)
+    { return getXModTimebaseValueFromString (text); };
+    const auto percentText = [] (float value, int)
+    { return getPercentageString (value); };
+    const auto percentValue = [] (const juce::String& text)
+    { return getPercentageValueFromString (text); };
+
+    const auto makeFloat = [this] (const juce::String& suffix, const juce::String& modulatorName,
+                                   juce::NormalisableRange<float> range, float defaultValue,
+                                   ModulatorParameterFloat::ValueToText toText, ModulatorParameterFloat::TextToValue toValue)
+    {
+        return std::make_unique<ModulatorParameterFloat> (baseID + suffix, baseName, modulatorName, std::move (range), defaultValue, juce::String(),
+                                                          Category::genericParameter, std::move (toText), std::move (toValue));
+    };
+
+    ParameterList parameters;
+    parameters.reserve (7);
+
+    parameters.push_back (makeFloat (ids::LfoRate, "LFO Rate", { 1.0f / 64.0f, maxBeats, denormaliseLfoRate, normaliseLfoRate }, 1.0f, timeText, timeValue));
+    parameters.push_back (makeFloat (ids::LfoDepth, "LFO Amount", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
+    parameters.push_back (std::make_unique<ModulatorParameterInt> (
+        baseID + ids::LfoShape, baseName, "LFO Shape", 0, 9, 0.0f, juce::String(),
+        [this] (float value, int)
+        { return getShapeString (value); },
+        ModulatorParameterInt::TextToValue()));
+    parameters.push_back (makeFloat (ids::LfoSampleHold, "LFO Sample Hold", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
+    parameters.push_back (makeFloat (ids::LfoSmoothing, "LFO Smoothing", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
+    parameters.push_back (makeFloat (
+        ids::LfoResync, "LFO Resync", { 0.0f, 1.0f }, 0.0f, [] (float value, int)
+        { return getResyncString (value); },
+        percentValue));
+    parameters.push_back (makeFloat (ids::LfoFadeIn, "LFO Fade In", { 0.0f, maxBeats, xs::denormaliseLfoIntroInBeats, xs::normaliseLfoIntroInBeats }, 0.0f, timeText, timeValue));
+
+    return parameters;
+}
+
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::ParameterBase::getAdsrParameters()
+{
+    namespace ids = XModParameterIDs;
+    namespace xs = XModScalingFunctions;
+
+    const auto maxBeats = (float) maxTimeInBeats;
+    const auto timeText = [this] (float beats, int length)
+    { return getXModTimebaseParamString (beats, length); };
+    const auto timeValue = [this] (const juce::String& text)
+    { return getXModTimebaseValueFromString (text); };
+    const auto percentText = [] (float value, int)
+    { return getPercentageString (value); };
+    const auto percentValue = [] (const juce::String& text)
+    { return getPercentageValueFromString (text); };
+
+    const auto makeFloat = [this] (const juce::String& suffix, const juce::String& modulatorName,
+                                   juce::NormalisableRange<float> range,
+                                   ModulatorParameterFloat::ValueToText toText, ModulatorParameterFloat::TextToValue toValue)
+    {
+        return std::make_unique<ModulatorParameterFloat> (baseID + suffix, baseName, modulatorName, std::move (range), 0.0f, juce::String(),
+                                                          Category::genericParameter, std::move (toText), std::move (toValue));
+    };
+
+    const auto envelopeTime = [maxBeats]
+    {
+        return juce::NormalisableRange<float> (0.0f, maxBeats, xs::denormaliseTimeBaseInBeats, xs::normaliseTimeBaseInBeats);
+    };
+
+    ParameterList parameters;
+    parameters.reserve (7);
+
+    parameters.push_back (makeFloat (ids::EnvAttack, "Env Attack", envelopeTime(), timeText, timeValue));
+    parameters.push_back (makeFloat (ids::EnvDecay, "Env Decay", envelopeTime(), timeText, timeValue));
+    parameters.push_back (makeFloat (ids::EnvSustainTime, "Env Slope Time", envelopeTime(), timeText, timeValue));
+    parameters.push_back (makeFloat (ids::EnvSustainLevel, "Env Slope Start", { -1.0f, 1.0f, xs::denormaliseEnvSusLevel, xs::normaliseEnvSusLevel }, percentText, percentValue));
+    parameters.push_back (makeFloat (ids::EnvRelease, "Env Release", envelopeTime(), timeText, timeValue));
+    parameters.push_back (makeFloat (ids::EnvAmp, "Env Amp", { -1.0f, 1.0f }, percentText, percentValue));
+    parameters.push_back (makeFloat (ids::EnvVelocity, "Env Velo", { -1.0f, 1.0f }, percentText, percentValue));
+
+    return parameters;
+}
+
+//==============================================================================
+juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebaseParamString (float beats, int)
+{
+    jassert (timeUnit != nullptr);
+    const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
+    const auto tempo = timeUnit != nullptr ? timeUnit->get_tempo() : ohm::mppi::TimeUnit::defaultTempo;
+    const auto seconds = (double) beats * 60.0 / tempo;
+
+    if (timeMode == ohm::mppi::TimeUnit::beatsMode)
+    {
+        char text[8] = {};
+        timeUnit->print_beat_fraction (text, seconds * tempo / 60.0, 7);
+        return juce::String (text) + " Beats";
+    }
+
+    // Before the sync is first set (mode 0) the seconds are shown as they are.
+    auto shown = seconds;
+
+    if (timeMode == ohm::mppi::TimeUnit::millisecondsMode)
+        shown = juce::jmax (shown, 0.0001);
+
+    char text[64] = {};
+    std::snprintf (text, sizeof (text), "%g", shown * 1.00001);
+    return juce::String (text).substring (0, 7) + " S";
+}
+
+float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromString (const juce::String& text) const
+{
+    jassert (timeUnit != nullptr);
+    const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
+    const auto tempo = timeUnit != nullptr ? timeUnit->get_tempo() : ohm::mppi::TimeUnit::defaultTempo;
+
+    const auto toLimitedBeats = [tempo] (double seconds)
+    {
+        return (float) juce::jlimit (shortestTimeInBeats, 256.0, seconds * tempo / 60.0);
+    };
+
+    if (timeMode == ohm::mppi::TimeUnit::beatsMode)
+    {
+        auto ok = false;
+        const auto seconds = timeUnit->scan_time (text.toRawUTF8(), ok);
+        return ok ? toLimitedBeats (seconds) : (float) text.getDoubleValue();
+    }
+
+    // Free-running: a leading number counts as seconds, whatever unit follows it.
+    double number = 0.0;
+
+    if (std::sscanf (text.toRawUTF8(), "%lf", &number) == 1 && number >= 0.0)
+        return toLimitedBeats (number);
+
+    return (float) text.getDoubleValue();
+}
+
+juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString (float value)
+{
+    return ScalingFunctions::getPercentageString (value, 0);
+}
+
+float XModProcessorParameterGenerator::ParameterBase::getPercentageValueFromString (const juce::String& text)
+{
+    return ScalingFunctions::getPercentageValueFromString (text);
+}
+
+juce::String XModProcessorParameterGenerator::ParameterBase::getResyncString (float value)
+{
+    return value == 1.0f ? juce::String ("Off") : getPercentageString (value);
+}
+
+juce::String XModProcessorParameterGenerator::ParameterBase::getShapeString (float value) const
+{
+    // The value is truncated toward zero; anything outside the list (NaN included) shows nothing.
+    if (! (value > -1.0f && value < (float) lfoShapeNames.size()))
+        return {};
+
+    return lfoShapeNames[(int) value];
+}
+} // namespace zandrel

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "parameters/ProcessorParameterFloat.h"
+#include "parameters/ProcessorParameterInt.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zandrel::ohm::mppi
+{
+class TimeUnit;
+}
+
+namespace zandrel
+{
+/** Declares a modulatable host parameter together with the 14 sub-parameters of its private
+    LFO and envelope: the base parameter, then 7 LFO and 7 envelope settings, in that order.
+
+    A short-lived object of the parameter layout; what a family needs later lives in its base
+    parameter (see ParameterBase).
+*/
+class XModProcessorParameterGenerator
+{
+public:
+    using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+    using ValueToText = std::function<juce::String (float, int)>;
+    using TextToValue = std::function<float (const juce::String&)>;
+
+    /** An empty list of shape names selects the default names. The time unit must outlive
+        every parameter made here: the sub-parameters' time texts read it. */
+    XModProcessorParameterGenerator (juce::StringArray customShapeNames, ohm::mppi::TimeUnit* timeUnit);
+    virtual ~XModProcessorParameterGenerator();
+
+    virtual ParameterList createFloat (const juce::String& id,
+                                       const juce::String& name,
+                                       juce::NormalisableRange<float> range,
+                                       float defaultValue,
+                                       const juce::String& label,
+                                       ValueToText valueToText,
+                                       TextToValue textToValue);
+
+    virtual ParameterList createTimebaseFloat (const juce::String& id,
+                                               const juce::String& name,
+                                               juce::NormalisableRange<float> range,
+                                               float defaultValue,
+                                               const juce::String& label,
+                                               ValueToText valueToText,
+                                               TextToValue textToValue);
+
+    virtual ParameterList createInt (const juce::String& id,
+                                     const juce::String& name,
+                                     int minValue,
+                                     int maxValue,
+                                     int defaultValue,
+                                     const juce::String& label,
+                                     ValueToText valueToText,
+                                     TextToValue textToValue);
+
+    /** The family of an envelope time in seconds: 0.005 .. 20 s, logarithmic, label "S".
+        Goes through the virtual createFloat, so a derived generator's families result. */
+    ParameterList getTimebaseXModParameter (juce::String id, juce::String name);
+
+    //==============================================================================
+    /** Mixed into every family's base parameter: the identifiers of its sub-parameters and
+        what their texts need. Reached from a host parameter by a cross-cast. */
+    class ParameterBase
+    {
+    public:
+        ParameterBase (juce::StringArray customShapeNames,
+                       juce::String baseID,
+                       juce::String baseName,
+                       ohm::mppi::TimeUnit* timeUnit);
+        virtual ~ParameterBase();
+
+        /** Rows 8 to 14 (envelope) and 1 to 7 (LFO); new objects at every call. */
+        virtual ParameterList getAdsrParameters();
+        virtual ParameterList getLfoParameters();
+
+        /** Text of a time in beats: a beat fraction in beats mode, else seconds.
+            The length argument is not used. */
+        virtual juce::String getXModTimebaseParamString (float beats, int maximumStringLength);
+
+        void initialiseXModParamIDs();
+
+        /** A typed time, returned in beats. */
+        float getXModTimebaseValueFromString (const juce::String& text) const;
+
+        static juce::String getPercentageString (float value);
+        static float getPercentageValueFromString (const juce::String& text);
+        static juce::String getResyncString (float value);
+        juce::String getShapeString (float value) const;
+
+        const juce::StringArray customShapeNames;
+        const juce::String baseID;
+        const juce::String baseName;
+        juce::StringArray adsrParamIDs;
+        juce::StringArray lfoParamIDs;
+        juce::StringArray lfoShapeNames;
+        ohm::mppi::TimeUnit* const timeUnit;
+        const int maxTimeInBeats = 256;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (ParameterBase)
+    };
+
+    /** A family's base parameter: its ParameterBase and the host parameter type T. */
+    template <typename T>
+    class ParameterWrapper : public ParameterBase, public T
+    {
+    public:
+        template <typename... Args>
+        ParameterWrapper (juce::StringArray customShapeNamesToUse,
+                          juce::String baseIDToUse,
+                          juce::String baseNameToUse,
+                          ohm::mppi::TimeUnit* timeUnitToUse,
+                          Args&&... parameterArguments)
+            : ParameterBase (std::move (customShapeNamesToUse), std::move (baseIDToUse), std::move (baseNameToUse), timeUnitToUse)
+            , T (std::forward<Args> (parameterArguments)...)
+        {
+        }
+
+        ~ParameterWrapper() override = default;
+    };
+
+    /** The ParameterBase of a host parameter that a generator made, or null. */
+    static ParameterBase* getParameterBase (juce::AudioProcessorParameter* parameter) noexcept
+    {
+        return dynamic_cast<ParameterBase*> (parameter);
+    }
+
+protected:
+    /** Finishes a family: its sub-parameters are made and appended after the base. */
+    template <typename T>
+    static ParameterList makeFamily (std::unique_ptr<ParameterWrapper<T>> base);
+
+    const juce::StringArray customShapeNames;
+    ohm::mppi::TimeUnit* const timeUnit;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (XModProcessorParameterGenerator)
+};
+} // namespace zandrel

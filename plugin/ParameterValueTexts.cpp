@@ -1,0 +1,185 @@
+#include "plugin/ParameterValueTexts.h"
+
+#include "engine/TimeUnit.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace ParameterValueTexts
+{
+namespace
+{
+using zandrel::ohm::mppi::TimeUnit;
+
+// Negative values compare as huge unsigned ones, so they fall outside every table.
+template <size_t size>
+juce::String pick (const char* const (&names)[size], int value)
+{
+    return (unsigned int) value < (unsigned int) size ? juce::String (names[value]) : juce::String();
+}
+
+const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+// A NaN must not survive into a host parameter: the range would store it as it is.
+float limitBeats (double beats, float lowest, float highest)
+{
+    if (std::isnan (beats))
+        beats = 0.0;
+
+    return (float) juce::jlimit ((double) lowest, (double) highest, beats);
+}
+} // namespace
+
+juce::String keyboardModeText (int mode)
+{
+    static const char* const names[] = { "Mono", "Legato", "Duo" };
+    const auto text = pick (names, mode);
+    return text.isEmpty() ? juce::String ("Poly") : text;
+}
+
+juce::String noiseTypeText (bool white) { return white ? "White" : "Pink"; }
+
+juce::String onOffText (bool on) { return on ? "On" : "Off"; }
+
+juce::String filterModSourceText (bool sampleHold) { return sampleHold ? "S/H" : "Keyboard"; }
+
+juce::String filterLfoModSourceText (bool sampleHold) { return sampleHold ? "S/H" : "LFO Sine"; }
+
+juce::String filterEnvModSourceText (bool adsr) { return adsr ? "ADSR" : "AR"; }
+
+juce::String adsrRepeatText (int mode)
+{
+    switch (mode)
+    {
+        case 1:
+            return "Off";
+        case 2:
+            return "Keyboard Repeat";
+        default:
+            return "Auto";
+    }
+}
+
+juce::String delayCrossFeedbackText (bool crossover) { return crossover ? "Crossover" : "Normal"; }
+
+juce::String panModeText (bool random) { return random ? "Random" : "Spread"; }
+
+juce::String sequencerRateText (int rate)
+{
+    static const char* const names[] = { "2/4", "2/4t", "1/4.", "1/4", "1/4t", "1/8.", "1/8",
+                                         "1/8t", "1/16.", "1/16", "1/16t", "1/32", "1/48", "1/64" };
+    return pick (names, rate);
+}
+
+juce::String noteNameText (int note) { return pick (noteNames, note); }
+
+juce::String scaleText (int scale)
+{
+    static const char* const names[] = { "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor" };
+    return pick (names, scale);
+}
+
+juce::String sequencerModeText (int mode)
+{
+    static const char* const names[] = { "Seq", "Off", "Arp" };
+    return pick (names, mode);
+}
+
+juce::String octaveRangeText (int range)
+{
+    static const char* const names[] = { "C4 - C5", "C3 - C5", "C3 - C6", "C2 - C6" };
+    return pick (names, range);
+}
+
+juce::String sequencerNoteOrderText (int order, int lastNonZeroSequencerMode)
+{
+    static const char* const arpeggioNames[] = { "Up", "Down", "Up/Down", "Random" };
+    static const char* const sequenceNames[] = { "Forwards", "Backwards", "Forwards/Backwards", "Random" };
+
+    return lastNonZeroSequencerMode == 2 ? pick (arpeggioNames, order) : pick (sequenceNames, order);
+}
+
+juce::String randomiseKeyText (int key)
+{
+    if (key == 0)
+        return "Off";
+
+    // The order of the key menu and of the sequencer's reading, not that of the Scale names.
+    static const char* const scaleNames[] = { " Major", " Harmonic Minor", " Melodic Minor", " Natural Minor" };
+
+    if (key < 1 || key > 48)
+        return {};
+
+    const auto index = key - 1;
+    return juce::String (noteNames[index % 12]) + scaleNames[index / 12];
+}
+
+juce::String glideTimeText (float seconds) { return juce::String (seconds) + "S"; }
+
+juce::String reverbPredelayText (float seconds)
+{
+    return juce::String (std::round (seconds * 1000.0f) / 1000.0f) + " S";
+}
+
+juce::String lfoRateInBeatsText (float beats, const TimeUnit& timeUnit)
+{
+    const auto tempo = timeUnit.get_tempo();
+    const auto seconds = (float) ((double) beats * 60.0 / tempo);
+
+    if (timeUnit.get_time_mode() == TimeUnit::beatsMode)
+    {
+        char text[7] = {};
+        timeUnit.print_beat_fraction (text, (double) seconds * tempo / 60.0, 6);
+        return juce::String (text) + " Beats";
+    }
+
+    char text[64] = {};
+    std::snprintf (text, sizeof (text), "%g", (double) seconds * 1.00001);
+    return juce::String (text).substring (0, 6) + " S";
+}
+
+juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit)
+{
+    if (! synced)
+        return juce::String (hertz) + "Hz";
+
+    char text[11] = {};
+    timeUnit.print_beat_fraction (text, (double) (2.0f / hertz), 10);
+    return juce::String (text) + " Beats";
+}
+
+juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit)
+{
+    if (synced)
+        return zandrel::TimebaseProcessorParameterFloat::getSyncedDelayTimeText (beats);
+
+    const auto seconds = (double) beats * 60.0 / timeUnit.get_tempo();
+    return juce::String (std::round ((float) (seconds * 10000.0)) / 10000.0f) + " S";
+}
+
+float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, float lowest, float highest)
+{
+    const auto tempo = timeUnit.get_tempo();
+    const auto* const utf8 = text.toRawUTF8();
+
+    if (timeUnit.get_time_mode() == TimeUnit::beatsMode)
+    {
+        auto ok = false;
+        const auto seconds = timeUnit.scan_time (utf8, ok);
+
+        if (ok)
+            return limitBeats (seconds * tempo / 60.0, lowest, highest);
+    }
+    else
+    {
+        // Free-running: a leading number is seconds, whatever unit follows it.
+        auto seconds = 0.0;
+
+        if (std::sscanf (utf8, "%lf", &seconds) == 1 && seconds >= 0.0)
+            return limitBeats (seconds * tempo / 60.0, lowest, highest);
+    }
+
+    return limitBeats (text.getDoubleValue(), lowest, highest);
+}
+} // namespace ParameterValueTexts

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zandrel::ohm::mppi
+{
+class TimeUnit;
+}
+
+// The value texts of the host parameters that show names or musical times instead of a plain
+// number, and the readings of typed times. Hosts and the editor call them on their own
+// threads; the ones that take a time unit only read its atomic mode and tempo.
+namespace ParameterValueTexts
+{
+// Name tables. A value outside a table gives an empty text unless the table has a catch-all.
+juce::String keyboardModeText (int mode); // "Mono", "Legato", "Duo", anything else "Poly"
+juce::String noiseTypeText (bool white); // "Pink" / "White"
+juce::String onOffText (bool on); // "Off" / "On"
+juce::String filterModSourceText (bool sampleHold); // "Keyboard" / "S/H"
+juce::String filterLfoModSourceText (bool sampleHold); // "LFO Sine" / "S/H"
+juce::String filterEnvModSourceText (bool adsr); // "AR" / "ADSR"
+juce::String adsrRepeatText (int mode); // 1 "Off", 2 "Keyboard Repeat", anything else "Auto"
+juce::String delayCrossFeedbackText (bool crossover); // "Normal" / "Crossover"
+juce::String panModeText (bool random); // "Spread" / "Random"
+juce::String sequencerRateText (int rate); // "2/4" .. "1/64"
+juce::String noteNameText (int note); // "C" .. "B"
+juce::String scaleText (int scale); // "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor"
+juce::String sequencerModeText (int mode); // "Seq", "Off", "Arp"
+juce::String octaveRangeText (int range); // "C4 - C5" .. "C2 - C6"
+
+/** Step order names; the arpeggiator's names apply while the sequencer's last non-zero
+    mode is 2 (Arp). */
+juce::String sequencerNoteOrderText (int order, int lastNonZeroSequencerMode);
+
+/** "Off" for 0; otherwise a root and a scale in blocks of twelve keys: 1..12 major,
+    13..24 harmonic minor, 25..36 melodic minor, 37..48 natural minor, rooted on
+    C .. B within each block. This is how the sequencer reads the key. */
+juce::String randomiseKeyText (int key);
+
+juce::String glideTimeText (float seconds); // "0.4S"
+juce::String reverbPredelayText (float seconds); // "0.123 S"
+
+/** A rate in beats: a beat fraction while the time unit is synced, else seconds. */
+juce::String lfoRateInBeatsText (float beats, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+
+/** A frequency in Hz, or while synced the period in beats at 120 BPM, whatever the tempo. */
+juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+
+/** A delay time in beats: the nearest musical division while synced, else seconds at the
+    time unit's tempo. */
+juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+
+/** Reads a typed time into beats, limited to lowest .. highest.
+
+    While the time unit is synced the time unit reads the text (beat fractions, "ms", "s");
+    while free, a leading number counts as seconds. Text neither understands is taken as a
+    plain number of beats, and text without a number as 0. Never returns NaN or a value
+    outside lowest .. highest.
+*/
+float timeInBeatsFromText (const juce::String& text,
+                           const zandrel::ohm::mppi::TimeUnit& timeUnit,
+                           float lowest,
+                           float highest);
+} // namespace ParameterValueTexts

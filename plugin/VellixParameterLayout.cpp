@@ -1,0 +1,377 @@
+#include "plugin/VellixParameterLayout.h"
+
+#include "engine/TimeUnit.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/ProcessorParameterGroup.h"
+#include "parameters/ScalingFunctions.h"
+#include "parameters/Vellix_XModProcessorParameterGenerator.h"
+#include "parameters/XModScalingFunctions.h"
+#include "plugin/ParameterValueTexts.h"
+
+namespace
+{
+using zandrel::ProcessorParameterBool;
+using zandrel::ProcessorParameterFloat;
+using zandrel::ProcessorParameterGroup;
+using zandrel::ProcessorParameterInt;
+using zandrel::ohm::mppi::TimeUnit;
+using ParameterList = zandrel::XModProcessorParameterGenerator::ParameterList;
+using Range = juce::NormalisableRange<float>;
+namespace ids = ParameterIDs;
+namespace texts = ParameterValueTexts;
+namespace xs = zandrel::XModScalingFunctions;
+
+const juce::String separator { " " };
+
+constexpr float shortestDelayTime = 1.0f / 32.0f;
+constexpr float longestDelayTime = 2.0f;
+constexpr float longestPerformanceLfoRate = 256.0f;
+
+// Step notes stay within MIDI: a step at 128 would reach the voices as note 0.
+constexpr int lowestStepNote = 21;
+constexpr int highestStepNote = 127;
+
+//==============================================================================
+Range linear (float start, float end) { return { start, end }; }
+
+Range volume() { return { 0.0f, 1.0f, ScalingFunctions::denormaliseVolume, ScalingFunctions::normaliseVolume }; }
+
+Range cutoff (float start, float end)
+{
+    return { start, end, ScalingFunctions::denormaliseFilterCutoff, ScalingFunctions::normaliseFilterCutoff };
+}
+
+Range beatsRate (float start, float end)
+{
+    // The curve is declared on doubles; the float range converts at the boundary.
+    return { start,
+             end,
+             [] (float s, float e, float normalised)
+             { return (float) xs::denormaliseLfoRateInBeats (s, e, normalised); },
+             [] (float s, float e, float value)
+             { return (float) xs::normaliseLfoRateInBeats (s, e, value); } };
+}
+
+Range hertzRate (float start, float end) { return { start, end, xs::denormaliseLfoRateInHertz, xs::normaliseLfoRateInHertz }; }
+
+//==============================================================================
+ProcessorParameterFloat::ValueToText percentText() { return ScalingFunctions::getPercentageString; }
+ProcessorParameterFloat::TextToValue percentValue() { return ScalingFunctions::getPercentageValueFromString; }
+ProcessorParameterFloat::ValueToText decibelText() { return ScalingFunctions::decibelStringFromValue; }
+ProcessorParameterFloat::TextToValue decibelValue() { return ScalingFunctions::valueFromDecibelString; }
+
+ProcessorParameterInt::ValueToText intText (juce::String (*text) (int))
+{
+    return [text] (int value, int)
+    { return text (value); };
+}
+
+ProcessorParameterBool::ValueToText boolText (juce::String (*text) (bool))
+{
+    return [text] (bool value, int)
+    { return text (value); };
+}
+
+//==============================================================================
+std::unique_ptr<ProcessorParameterInt> makeInt (const juce::String& id, const juce::String& name, int minimum, int maximum,
+                                                int defaultValue, ProcessorParameterInt::ValueToText valueToText = {})
+{
+    return std::make_unique<ProcessorParameterInt> (id, name, minimum, maximum, defaultValue, juce::String(), std::move (valueToText),
+                                                    ProcessorParameterInt::TextToValue());
+}
+
+std::unique_ptr<ProcessorParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue,
+                                                  ProcessorParameterBool::ValueToText valueToText = {})
+{
+    return std::make_unique<ProcessorParameterBool> (id, name, defaultValue, juce::String(), std::move (valueToText),
+                                                     ProcessorParameterBool::TextToValue());
+}
+
+std::unique_ptr<ProcessorParameterFloat> makeFloat (const juce::String& id, const juce::String& name, Range range, float defaultValue,
+                                                    ProcessorParameterFloat::ValueToText valueToText,
+                                                    ProcessorParameterFloat::TextToValue textToValue = {})
+{
+    return std::make_unique<ProcessorParameterFloat> (id, name, std::move (range), defaultValue, juce::String(),
+                                                      juce::AudioProcessorParameter::genericParameter,
+                                                      std::move (valueToText), std::move (textToValue));
+}
+
+template <typename First>
+std::unique_ptr<ProcessorParameterGroup> makeGroup (const juce::String& id, const juce::String& name, std::unique_ptr<First> first)
+{
+    return std::make_unique<ProcessorParameterGroup> (id, name, separator, std::move (first));
+}
+
+// A family's parameters go in one by one, so the host sees them at consecutive indices.
+void append (juce::AudioProcessorParameterGroup& group, ParameterList family)
+{
+    for (auto& parameter : family)
+        group.addChild (std::move (parameter));
+}
+
+template <typename Parameter>
+void append (juce::AudioProcessorParameterGroup& group, std::unique_ptr<Parameter> parameter)
+{
+    group.addChild (std::move (parameter));
+}
+
+//==============================================================================
+struct Builder
+{
+    const VellixParameterLayout::Sources& sources;
+    Vellix_XModProcessorParameterGenerator generator { juce::StringArray(), &sources.xmodTimeUnit };
+
+    ParameterList mod (const juce::String& id, const juce::String& name, Range range, float defaultValue,
+                       ProcessorParameterFloat::ValueToText valueToText = {},
+                       ProcessorParameterFloat::TextToValue textToValue = {},
+                       const juce::String& label = {})
+    {
+        return generator.createFloat (id, name, std::move (range), defaultValue, label, std::move (valueToText), std::move (textToValue));
+    }
+
+    ParameterList percentMod (const juce::String& id, const juce::String& name, float start = 0.0f, float end = 1.0f)
+    {
+        return mod (id, name, linear (start, end), 0.0f, percentText(), percentValue());
+    }
+
+    ParameterList decibelMod (const juce::String& id, const juce::String& name, float defaultValue = 0.0f)
+    {
+        return mod (id, name, volume(), defaultValue, decibelText(), decibelValue());
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> global()
+    {
+        auto group = makeGroup ("Global", "Global", makeInt (ids::KeyboardMode, "Keyboard Mode", 0, 3, 0, intText (texts::keyboardModeText)));
+        append (*group, makeInt (ids::Polyphony, "Polyphony", 1, 6, 6));
+        append (*group, makeBool (ids::Unison, "Unison", false));
+        append (*group, makeFloat (ids::Vintage, "Vintage", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, percentMod (ids::DetuneAmount, "Detune Amount"));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> vco()
+    {
+        auto& ppcUnit = sources.performanceTimeUnit;
+        const auto lowest = VellixParameterLayout::lowestPerformanceLfoRate;
+
+        auto group = makeGroup ("VCO", "VCO ",
+                                makeFloat (
+                                    ids::PPCLfoRate, "PPC LFO Rate", beatsRate (lowest, longestPerformanceLfoRate), lowest,
+                                    [&ppcUnit] (float beats, int)
+                                    { return texts::lfoRateInBeatsText (beats, ppcUnit); },
+                                    [&ppcUnit, lowest] (const juce::String& text)
+                                    { return texts::timeInBeatsFromText (text, ppcUnit, lowest, longestPerformanceLfoRate); }));
+        append (*group, makeBool (ids::PPCSync, "PPC LFO Sync", false, boolText (texts::onOffText)));
+        append (*group, makeBool (ids::NoiseType, "Noise Type", false, boolText (texts::noiseTypeText)));
+        append (*group, makeInt (ids::OctaveShift, "Octave Shift", -2, 2, 0));
+        append (*group, makeBool (ids::VCOLfoMode, "VCO LFO Mode", false));
+        append (*group, percentMod (ids::VCO1FmEnvDepth, "VCO FM Env Depth"));
+        append (*group, percentMod (ids::VCO1FmShDepth, "VCO FM SH Depth"));
+        append (*group, mod (ids::VCO1PulseWidth, "VCO Pulse Width", linear (0.0f, 0.45f), 0.0f));
+        append (*group, percentMod (ids::VCO1PulseWidthModDepth, "VCO Pulse Width Mod Depth"));
+        append (*group, percentMod (ids::VCOEnvDepth, "VCO Env Depth"));
+        append (*group, mod (ids::Portamento, "Glide", Range (0.0f, 3.0f, 0.001f, 0.34401017f), 0.0f, [] (float seconds, int)
+                             { return texts::glideTimeText (seconds); }));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> modulation()
+    {
+        auto lfoSync = makeBool (ids::LFOSync, "LFO Sync", false, boolText (texts::onOffText));
+        const auto* const lfoSyncParameter = lfoSync.get(); // owned by the same tree as the text reading it
+        auto& lfoUnit = sources.lfoTimeUnit;
+
+        auto group = makeGroup ("Modulation", "Modulation", std::move (lfoSync));
+        append (*group, makeBool (ids::LFORetrigger, "LFO Retrigger", false, boolText (texts::onOffText)));
+        append (*group, percentMod (ids::SineLfo, "VCO FM LFO Sine"));
+        append (*group, percentMod (ids::SquareLfo, "VCO FM LFO Square"));
+        append (*group, mod (ids::LFOFreq, "LFO Frequency", hertzRate (0.2f, 20.0f), 0.2f, [lfoSyncParameter, &lfoUnit] (float hertz, int)
+                             { return texts::lfoFrequencyText (hertz, lfoSyncParameter->get(), lfoUnit); }));
+        append (*group, percentMod (ids::PwmLfoDepth, "PWM LFO Depth"));
+        append (*group, percentMod (ids::PwmEnvDepth, "PWM Env Depth"));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> vcf()
+    {
+        auto group = makeGroup ("VCF", "VCF", makeBool (ids::VCFLfoModSource, "VCF LFO Mod Source", false, boolText (texts::filterLfoModSourceText)));
+        append (*group, makeBool (ids::VCFEnvModSource, "VCF Env Mod Source", false, boolText (texts::filterEnvModSourceText)));
+        append (*group, makeBool (ids::VCFModSrc, "VCF Mod Source", false, boolText (texts::filterModSourceText)));
+        append (*group, makeFloat (ids::VCFVelo, "VCF Velocity", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, percentMod (ids::VCFModDepth, "VCF Key Tracking"));
+        append (*group, percentMod (ids::VCFLfoModDepth, "VCF LFO Mod Depth"));
+        append (*group, percentMod (ids::VCFEnvModDepth, "VCF ENV Mod Depth"));
+        append (*group, mod (ids::VCFFreq, "VCF Cutoff", cutoff (16.0f, 16000.0f), 16000.0f, {}, {}, "Hz"));
+        append (*group, percentMod (ids::VCFResonance, "VCF Resonance"));
+        return group;
+    }
+
+    std::unique_ptr<juce::AudioProcessorParameterGroup> mixer()
+    {
+        // The only group whose first member is a family, so it starts empty.
+        auto group = std::make_unique<juce::AudioProcessorParameterGroup> ("Mixer", "Mixer", separator);
+        append (*group, decibelMod (ids::NoiseAmp, "Noise Amp"));
+        append (*group, decibelMod (ids::SawAmp, "Saw Amp"));
+        append (*group, decibelMod (ids::PulseAmp, "Pulse Amp"));
+        append (*group, decibelMod (ids::SubOscAmp, "Sub Osc Amp"));
+        append (*group, decibelMod (ids::VCAGain, "VCA Gain"));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> vca()
+    {
+        auto group = makeGroup ("VCA", "VCA", makeFloat (ids::VCAVelo, "VCA Velocity", volume(), 0.5f, percentText(), percentValue()));
+        append (*group, decibelMod (ids::VCAModAmount, "VCA Env Depth", 1.0f));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> envelopes()
+    {
+        auto group = makeGroup ("Envelopes", "Envelopes", makeInt (ids::ADSRRepeat, "ADSR Repeat", 0, 2, 1, intText (texts::adsrRepeatText)));
+        append (*group, generator.getTimebaseXModParameter (ids::ADSRAttack, "ADSR Env Attack"));
+        append (*group, generator.getTimebaseXModParameter (ids::ADSRDecay, "ADSR Env Decay"));
+        append (*group, decibelMod (ids::ADSRSustain, "ADSR Env Sustain"));
+        append (*group, generator.getTimebaseXModParameter (ids::ADSRRelease, "ADSR Env Release"));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> delay()
+    {
+        auto delaySync = makeBool (ids::DelaySync, "Delay Sync", false, boolText (texts::onOffText));
+        const auto* const delaySyncParameter = delaySync.get(); // owned by the same tree as the texts reading it
+        const auto isDelaySynced = [delaySyncParameter]
+        { return delaySyncParameter->get(); };
+
+        auto group = makeGroup ("Delay", "Delay", makeBool (ids::DelayState, "Delay State", true, boolText (texts::onOffText)));
+        append (*group, makeBool (ids::DelayPPMode, "Delay Cross-Feedback", false, boolText (texts::delayCrossFeedbackText)));
+        append (*group, makeBool (ids::DelayTimeLink, "Delay Time Link", false, boolText (texts::onOffText)));
+        append (*group, std::move (delaySync));
+        append (*group, mod (ids::DelayAmount, "Delay Amount", volume(), 0.0f, percentText(), percentValue()));
+        append (*group, mod (ids::DelayFeedback, "Delay Feedback", volume(), 0.0f, percentText(), percentValue()));
+        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeL, "Delay Time L", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
+        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeR, "Delay Time R", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> output()
+    {
+        auto group = makeGroup ("Output", "Output", makeBool (ids::PanMode, "Pan Mode", false, boolText (texts::panModeText)));
+        append (*group, makeFloat (ids::PanSpread, "Pan Spread", volume(), 0.0f, percentText(), percentValue()));
+        append (*group, makeInt (ids::BendRange, "Bend Range", 1, 24, 2));
+        append (*group, makeBool (ids::XModSync, "XMod Sync", false, boolText (texts::onOffText)));
+        append (*group, decibelMod (ids::OutputAmp, "Master Volume", 0.5f));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> reverb()
+    {
+        auto group = makeGroup ("Reverb", "Reverb", makeBool (ids::ReverbState, "Reverb State", true));
+        append (*group, makeFloat (ids::ReverbPreDelay, "Reverb Pre-Delay", linear (0.0f, 1.0f), 0.0f, [] (float seconds, int)
+                                   { return texts::reverbPredelayText (seconds); }));
+        append (*group, makeFloat (ids::ReverbSize, "Reverb Size", linear (0.0f, 2.0f), 1.0f, percentText(), percentValue()));
+        append (*group, mod (ids::ReverbDamping, "Reverb Damping", linear (-1.0f, 1.0f), 0.0f));
+        append (*group, mod (ids::ReverbDecay, "Reverb Decay", linear (0.0f, 1.0f), 0.4f));
+        append (*group, mod (ids::ReverbMix, "Reverb Mix", linear (0.0f, 1.0f), 0.0f));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> distortion()
+    {
+        auto group = makeGroup ("Distortion", "Distortion", makeBool (ids::DistortionState, "Distortion State", true));
+        append (*group, percentMod (ids::DistortionGain, "Distortion Gain"));
+        append (*group, percentMod (ids::DistortionTone, "Distortion Tone"));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> step (int index)
+    {
+        const auto number = juce::String (index + 1);
+        auto group = makeGroup ("Step Parameters " + number, "Step Parameters",
+                                makeInt (ids::StepVelocities[(size_t) index], "Step " + number + " Velocity", 0, 127, 0));
+        append (*group, makeInt (ids::StepNotes[(size_t) index], "Step " + number + " Note", lowestStepNote, highestStepNote, 72));
+        return group;
+    }
+
+    std::unique_ptr<ProcessorParameterGroup> sequencer()
+    {
+        auto lastMode = sources.lastNonZeroSequencerMode;
+
+        auto group = makeGroup ("Sequencer", "Sequencer", makeInt (ids::SequencerLength, "Sequencer Length", 1, 16, 16));
+        append (*group, makeFloat (ids::SequencerSwing, "Sequencer Swing", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, makeInt (ids::SequencerRate, "Sequencer Rate", 0, 13, 0, intText (texts::sequencerRateText)));
+
+        auto record = makeBool (ids::Record, "Record", false);
+        record->restorable = false; // a patch load must never start or stop recording
+        append (*group, std::move (record));
+
+        append (*group, makeInt (ids::SequencerRandomiseLowerLimit, "Sequencer Randomise Lower Limit", lowestStepNote, highestStepNote, 48));
+        append (*group, makeInt (ids::SequencerRandomiseUpperLimit, "Sequencer Randomise Upper Limit", lowestStepNote, highestStepNote, 72));
+        append (*group, makeInt (ids::SequencerRandomiseKey, "Sequencer Randomise Key", 0, 48, 0, intText (texts::randomiseKeyText)));
+        append (*group, makeInt (ids::BaseNote, "Base Note", 0, 11, 0, intText (texts::noteNameText)));
+        append (*group, makeInt (ids::Scale, "Scale", 0, 3, 0, intText (texts::scaleText)));
+        append (*group, makeInt (ids::SeqArpMode, "Sequencer/Arpeggator Mode", 0, 2, 1, intText (texts::sequencerModeText)));
+        append (*group, makeInt (ids::SequencerNoteOrder, "Sequencer Note Order", 0, 3, 0, [lastMode] (int order, int)
+                                 { return texts::sequencerNoteOrderText (order, lastMode ? lastMode() : 1); }));
+        append (*group, makeInt (ids::OctaveRange, "Random Range", 0, 3, 0, intText (texts::octaveRangeText)));
+        return group;
+    }
+};
+} // namespace
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout VellixParameterLayout::create (const Sources& sources)
+{
+    Builder builder { sources };
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (builder.global());
+    layout.add (builder.vco());
+    layout.add (builder.modulation());
+    layout.add (builder.vcf());
+    layout.add (builder.mixer());
+    layout.add (builder.vca());
+    layout.add (builder.envelopes());
+    layout.add (builder.delay());
+    layout.add (builder.output());
+    layout.add (builder.reverb());
+    layout.add (builder.distortion());
+
+    std::vector<std::unique_ptr<ProcessorParameterGroup>> steps;
+
+    for (int index = 0; index < (int) ids::StepNotes.size(); ++index)
+        steps.push_back (builder.step (index));
+
+    for (auto& group : steps)
+        layout.add (std::move (group));
+
+    layout.add (builder.sequencer());
+    return layout;
+}
+
+zandrel::XModProcessorParameterGenerator::ParameterList VellixParameterLayout::getDelayTimeParameter (const juce::String& id,
+                                                                                                      const juce::String& name,
+                                                                                                      TimeUnit& xmodTimeUnit,
+                                                                                                      TimeUnit& delayTimeUnit,
+                                                                                                      std::function<bool()> isDelaySynced)
+{
+    // The generic generator: the delay times keep its ten LFO shapes.
+    zandrel::XModProcessorParameterGenerator generator (juce::StringArray(), &xmodTimeUnit);
+
+    auto valueToText = [&delayTimeUnit, isDelaySynced] (float beats, int)
+    {
+        return ParameterValueTexts::delayTimeText (beats, isDelaySynced && isDelaySynced(), delayTimeUnit);
+    };
+
+    auto textToValue = [&delayTimeUnit] (const juce::String& text)
+    {
+        return ParameterValueTexts::timeInBeatsFromText (text, delayTimeUnit, shortestDelayTime, longestDelayTime);
+    };
+
+    return generator.createTimebaseFloat (id,
+                                          name,
+                                          Range (shortestDelayTime, longestDelayTime, ScalingFunctions::denormaliseDelayTime, ScalingFunctions::normaliseDelayTime),
+                                          shortestDelayTime,
+                                          juce::String(),
+                                          std::move (valueToText),
+                                          std::move (textToValue));
+}

@@ -1,0 +1,307 @@
+#include "EffectsTestSupport.h"
+
+#include "engine/DistortionCore.h"
+#include "engine/ZD_Arctan.h"
+#include "support/AllocationCounter.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vellix::test::effects;
+namespace sig = vellix::test::signal;
+
+juce::AudioBuffer<float> sineBuffer (double hz, float amplitude, int samples, int channels = 2)
+{
+    const auto input = sig::sine (hz, sampleRate, (size_t) samples, amplitude);
+    auto buffer = makeBuffer (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.copyFrom (ch, 0, input.data(), samples);
+
+    return buffer;
+}
+
+void runOn (DistortionCore& core, juce::AudioBuffer<float>& buffer, int blockSize = subBlock)
+{
+    processInSubBlocks (buffer, blockSize, [&] (auto& b, int start, int n)
+                        { core.process (b, start, n, true); });
+}
+
+/** A sine through a freshly prepared distortion at the given gain and tone; returns the
+    last 2^15 samples of the left channel, well past the drive ramp and filter settling. */
+std::vector<float> distortedSine (double hz, float amplitude, float gain, float tone)
+{
+    DistortionCore core;
+    core.prepare (sampleRate);
+    core.setGain (gain);
+    core.setTone (tone);
+
+    const int samples = 1 << 16;
+    auto buffer = sineBuffer (hz, amplitude, samples);
+    runOn (core, buffer);
+    return channelCopy (buffer, 0, samples - (1 << 15));
+}
+
+//==============================================================================
+TEST (ArctanShaper, AntiAliasedOutputHasTheOddHarmonicsOfTheCurve)
+{
+    // At four times 48 kHz a 1 kHz sine is slow enough for the antiderivative method to
+    // reproduce the static curve's Fourier series.
+    const double rate = 4.0 * sampleRate, hz = 1000.0;
+    const int n = 1 << 15;
+
+    for (const double amplitude : { 0.3, 1.0, 4.0 })
+    {
+        ZD_Arctan shaper;
+        std::vector<float> out ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = (float) shaper.processSample (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+
+        // Reference: sine coefficients of 2/pi atan(1.8 x) driven by the same sine.
+        auto curveHarmonic = [amplitude] (int k)
+        {
+            const int points = 1 << 14;
+            double sum = 0.0;
+
+            for (int i = 0; i < points; ++i)
+            {
+                const auto theta = 2.0 * juce::MathConstants<double>::pi * i / points;
+                sum += 2.0 / juce::MathConstants<double>::pi * std::atan (1.8 * amplitude * std::sin (theta)) * std::sin (k * theta);
+            }
+
+            return std::abs (2.0 * sum / points);
+        };
+
+        const auto spectrum = sig::magnitudeSpectrum (out.data(), out.size(), 15);
+
+        for (const int k : { 1, 3, 5, 7 })
+        {
+            const auto expected = sig::toDecibels (curveHarmonic (k));
+            EXPECT_NEAR (sig::toDecibels (sig::magnitudeAt (spectrum, rate, k * hz)), expected, 0.2)
+                << "amplitude " << amplitude << ", harmonic " << k;
+        }
+
+        for (const int k : { 2, 4, 6 })
+            EXPECT_LT (sig::toDecibels (sig::magnitudeAt (spectrum, rate, k * hz)), sig::toDecibels (curveHarmonic (1)) - 100.0)
+                << "even harmonic " << k << " at amplitude " << amplitude;
+    }
+}
+
+TEST (ArctanShaper, SecondAntiderivativeIntegratesTheFirst)
+{
+    ZD_Arctan shaper;
+    const double h = 1.0e-4;
+
+    for (const double x : { -3.0, -0.5, 0.0, 0.2, 1.0, 5.0 })
+        EXPECT_NEAR ((shaper.func_AD2 (x + h) - shaper.func_AD2 (x - h)) / (2.0 * h), shaper.func_AD1 (x), 1.0e-3) << x;
+}
+
+//==============================================================================
+TEST (DistortionCore, SineGainsOddHarmonicsThatGrowWithDrive)
+{
+    const double hz = 1000.0;
+    double previousThird = -1000.0, previousFifth = -1000.0;
+
+    for (const float gain : { 0.0f, 0.25f, 1.0f })
+    {
+        const auto out = distortedSine (hz, 0.5f, gain, 1.0f);
+        const auto spectrum = sig::magnitudeSpectrum (out.data(), out.size(), 15);
+        const auto relativeDb = [&] (int k)
+        {
+            return sig::toDecibels (sig::magnitudeAt (spectrum, sampleRate, k * hz))
+                - sig::toDecibels (sig::magnitudeAt (spectrum, sampleRate, hz));
+        };
+
+        EXPECT_GT (relativeDb (3), previousThird + 1.0) << "more drive, stronger 3rd harmonic: gain " << gain;
+        EXPECT_GT (relativeDb (5), previousFifth + 1.0) << "more drive, stronger 5th harmonic: gain " << gain;
+        previousThird = relativeDb (3);
+        previousFifth = relativeDb (5);
+
+        // The curve is odd-symmetric: no even harmonics.
+        for (const int k : { 2, 4 })
+            EXPECT_LT (relativeDb (k), -90.0) << "gain " << gain << ", harmonic " << k;
+    }
+
+    // Full drive (measured: 3rd at -10.9 dB, 5th at -24.6 dB, 7th at -36 dB).
+    EXPECT_GT (previousThird, -15.0);
+    EXPECT_GT (previousFifth, -30.0);
+}
+
+TEST (DistortionCore, AliasesOfAFiveKilohertzSineAtFullDriveStayFarDown)
+{
+    // Measured: 51.6 dB at tone 1 and 51.3 dB at tone 0. The limit is the oversampler's
+    // filter (four two-pole sections at 17.5 kHz): the first image of 5 kHz, at 43 kHz,
+    // reaches the shaper only 56 dB down and intermodulates into 3 kHz.
+    for (const float tone : { 0.0f, 1.0f })
+    {
+        const auto out = distortedSine (5000.0, 1.0f, 1.0f, tone);
+        const auto spectrum = sig::magnitudeSpectrum (out.data(), out.size(), 15);
+        const auto fundamental = sig::magnitudeAt (spectrum, sampleRate, 5000.0);
+        const auto worstAlias = std::max (sig::peakMagnitude (spectrum, sampleRate, 20.0, 4850.0),
+                                          sig::peakMagnitude (spectrum, sampleRate, 5150.0, 10000.0));
+        const auto rejection = sig::toDecibels (fundamental) - sig::toDecibels (worstAlias);
+
+        EXPECT_GT (rejection, 50.0) << "tone " << tone;
+        std::printf ("[ figure   ] tone %.0f: strongest alias below 10 kHz is %.1f dB under the 5 kHz fundamental\n", tone, rejection);
+    }
+}
+
+TEST (DistortionCore, BrighterToneRaisesTheSpectralCentroid)
+{
+    double previous = 0.0;
+
+    for (const float tone : { 0.0f, 0.5f, 1.0f })
+    {
+        const auto out = distortedSine (440.0, 0.5f, 1.0f, tone);
+        const auto centroid = sig::spectralCentroid (sig::magnitudeSpectrum (out.data(), out.size(), 15), sampleRate);
+        EXPECT_GT (centroid, previous * 1.02) << "tone " << tone;
+        previous = centroid;
+    }
+}
+
+//==============================================================================
+TEST (DistortionCore, PassesTheBufferUnchangedWhenOffOrSilent)
+{
+    struct Case
+    {
+        const char* name;
+        bool on;
+        float amplitude;
+        bool markedClear;
+    };
+
+    for (const auto& c : { Case { "off", false, 0.5f, false },
+                           Case { "below the silence threshold", true, 2.0e-6f, false },
+                           Case { "marked clear", true, 0.0f, true } })
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (1.0f);
+
+        auto buffer = c.markedClear ? makeBuffer (2, 256) : sineBuffer (700.0, c.amplitude, 256);
+        const auto before = channelCopy (buffer, 0);
+
+        processInSubBlocks (buffer, subBlock, [&] (auto& b, int start, int n)
+                            { core.process (b, start, n, c.on); });
+
+        EXPECT_EQ (channelCopy (buffer, 0), before) << c.name;
+        EXPECT_EQ (buffer.hasBeenCleared(), c.markedClear) << c.name;
+    }
+}
+
+TEST (DistortionCore, SilentSubBlocksDoNotAdvanceAnyState)
+{
+    auto render = [] (bool withSilenceBetween)
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (0.7f);
+
+        auto first = sineBuffer (300.0, 0.5f, 512);
+        runOn (core, first);
+
+        if (withSilenceBetween)
+        {
+            auto silence = makeBuffer (2, 512);
+            silence.setNotClear();
+            runOn (core, silence);
+            EXPECT_EQ (sig::peak (silence.getReadPointer (0), 512), 0.0);
+        }
+
+        auto second = sineBuffer (300.0, 0.5f, 512);
+        runOn (core, second);
+        return channelCopy (second, 0);
+    };
+
+    EXPECT_EQ (render (true), render (false));
+}
+
+TEST (DistortionCore, SwitchingOnFadesTheFirstSamplesInFromZero)
+{
+    DistortionCore core;
+    core.prepare (sampleRate);
+    core.setGain (1.0f);
+
+    auto warmUp = sineBuffer (1000.0, 0.5f, 256);
+    processInSubBlocks (warmUp, subBlock, [&] (auto& b, int start, int n)
+                        { core.process (b, start, n, false); });
+
+    auto buffer = makeBuffer (1, 64);
+
+    for (int i = 0; i < 64; ++i)
+        buffer.getWritePointer (0)[i] = 0.5f;
+
+    core.process (buffer, 0, 64, true);
+    const auto* out = buffer.getReadPointer (0);
+
+    EXPECT_EQ (out[0], 0.0f);
+
+    // Within the 32-sample fade every sample is at most k/32 of what the stage settles to.
+    const auto settled = std::abs (out[63]);
+    ASSERT_GT (settled, 0.01f);
+
+    for (int k = 1; k < 32; ++k)
+        EXPECT_LE (std::abs (out[k]), settled * 1.5f * (float) k / 32.0f + 1.0e-6f) << k;
+}
+
+TEST (DistortionCore, LongSubBlocksMatchSixtyFourSampleOnes)
+{
+    // The per-pass drive array holds 64 host samples; longer runs are cut into passes of
+    // that size, so the result is identical to 64-sample sub-blocks.
+    auto render = [] (int blockSize)
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (0.8f);
+        core.setTone (0.4f);
+
+        auto buffer = sineBuffer (523.0, 0.6f, 4096);
+        runOn (core, buffer, blockSize);
+        return channelCopy (buffer, 1);
+    };
+
+    const auto reference = render (64);
+    EXPECT_EQ (render (256), reference);
+    EXPECT_EQ (render (4096), reference);
+}
+
+TEST (DistortionCore, MonoBufferMatchesTheLeftChannelOfStereo)
+{
+    auto render = [] (int channels)
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (0.5f);
+
+        auto buffer = sineBuffer (800.0, 0.5f, 1024, channels);
+        runOn (core, buffer);
+        return channelCopy (buffer, 0);
+    };
+
+    EXPECT_EQ (render (1), render (2));
+}
+
+TEST (DistortionCore, ProcessingAllocatesNothing)
+{
+    DistortionCore core;
+    core.prepare (sampleRate);
+    auto buffer = sineBuffer (440.0, 0.5f, 2048);
+
+    vellix::test::ScopedAllocationCheck check;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += subBlock)
+    {
+        core.setGain ((float) start / 2048.0f);
+        core.setTone (1.0f - (float) start / 2048.0f);
+        core.process (buffer, start, subBlock, (start / 512) % 2 == 0);
+    }
+
+    core.process (buffer, 0, 200, true);
+
+    EXPECT_EQ (check.allocations(), 0u);
+    EXPECT_EQ (check.deallocations(), 0u);
+}
+} // namespace

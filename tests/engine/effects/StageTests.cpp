@@ -1,0 +1,392 @@
+#include "EffectsTestSupport.h"
+#include "StageTestSupport.h"
+
+#include "engine/ZD_DelayStage.h"
+#include "engine/ZD_DistortionStage.h"
+#include "engine/ZD_OutputAmpStage.h"
+#include "engine/ZD_ReverbStage.h"
+#include "support/AllocationCounter.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vellix::test::effects;
+namespace sig = vellix::test::signal;
+
+juce::AudioBuffer<float> sineBuffer (double hz, float amplitude, int samples, int channels = 2)
+{
+    const auto input = sig::sine (hz, sampleRate, (size_t) samples, amplitude);
+    auto buffer = makeBuffer (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.copyFrom (ch, 0, input.data(), samples);
+
+    return buffer;
+}
+
+template <typename Stage>
+void run (Stage& stage, juce::AudioBuffer<float>& buffer, int blockSize = subBlock)
+{
+    processInSubBlocks (buffer, blockSize, [&] (auto& b, int start, int n)
+                        { stage.processSubBlock (b, start, n); });
+}
+
+/** Silence long enough for every parameter ramp to land. */
+template <typename Stage>
+void settle (Stage& stage)
+{
+    auto silence = makeBuffer (2, 512);
+    run (stage, silence);
+}
+
+//==============================================================================
+struct DistortionStageTest : public ::testing::Test
+{
+    DistortionStageTest() { stage.prepare (sampleRate); }
+
+    EffectsHost host;
+    ZD_DistortionStage stage { host.state, 44100.0f, host.crossModulation, nullptr };
+};
+
+TEST_F (DistortionStageTest, OffPassesTheSignalBitExactOnDistortsIt)
+{
+    host.set (ParameterIDs::DistortionGain, 1.0f);
+    auto buffer = sineBuffer (1000.0, 0.5f, 8192);
+    const auto dry = channelCopy (buffer, 0);
+
+    run (stage, buffer);
+    EXPECT_EQ (channelCopy (buffer, 0), dry) << "DistState defaults to off";
+
+    host.set (ParameterIDs::DistortionState, 1.0f);
+    buffer = sineBuffer (1000.0, 0.5f, 1 << 15);
+    run (stage, buffer);
+
+    const auto spectrum = sig::magnitudeSpectrum (buffer.getReadPointer (0, 1 << 14), 1 << 14, 14);
+    EXPECT_GT (sig::toDecibels (sig::magnitudeAt (spectrum, sampleRate, 3000.0))
+                   - sig::toDecibels (sig::magnitudeAt (spectrum, sampleRate, 1000.0)),
+               -25.0);
+}
+
+TEST_F (DistortionStageTest, GainAndToneReachTheSignalPath)
+{
+    host.set (ParameterIDs::DistortionGain, 0.5f);
+    host.set (ParameterIDs::DistortionTone, 1.0f);
+    settle (stage);
+
+    EXPECT_FLOAT_EQ (stage.getCore().getDriveTarget(), 0.1f);
+    EXPECT_NEAR (stage.getCore().getToneCutoff(), 2373.2f, 0.01f);
+}
+
+TEST_F (DistortionStageTest, AcceptsSubBlocksLongerThanSixtyFourSamples)
+{
+    host.set (ParameterIDs::DistortionState, 1.0f);
+    host.set (ParameterIDs::DistortionGain, 0.6f);
+    settle (stage);
+
+    auto buffer = sineBuffer (440.0, 0.5f, 1000);
+    stage.processSubBlock (buffer, 0, 1000);
+
+    EXPECT_GT (sig::rms (buffer.getReadPointer (0, 100), 900), 0.05);
+    EXPECT_TRUE (std::isfinite (sig::peak (buffer.getReadPointer (1), 1000)));
+}
+
+//==============================================================================
+TEST (OutputAmpStage, EachChangeIsOneLinearRampAcrossTheNextBlock)
+{
+    EffectsHost host;
+    ZD_OutputAmpStage stage (host.state, 44100.0f, host.crossModulation);
+    stage.setSampleRate ((float) sampleRate);
+
+    const int n = 480;
+    auto ones = [n]
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, n);
+        return buffer;
+    };
+
+    // The first block fades in from silence to the stored level (0.5).
+    auto first = ones();
+    stage.applyGain (first, n);
+    EXPECT_EQ (first.getSample (0, 0), 0.0f);
+    EXPECT_NEAR (first.getSample (1, n - 1), 0.5f, 0.5f / n + 1.0e-6f);
+
+    host.set (ParameterIDs::OutputAmp, 0.25f);
+    auto previousEnd = 0.5f;
+
+    for (int block = 0; block < 6; ++block)
+    {
+        auto buffer = ones();
+        stage.applyGain (buffer, n);
+        const auto* x = buffer.getReadPointer (0);
+        const auto end = stage.getCurrentGain();
+
+        // Starts where the previous block ended and moves in equal steps toward this block's gain.
+        EXPECT_NEAR (x[0], previousEnd, 1.0e-6f) << block;
+        for (int i = 1; i < n; ++i)
+            ASSERT_NEAR (x[i] - x[i - 1], (end - previousEnd) / n, 1.0e-6f) << "block " << block << ", sample " << i;
+
+        EXPECT_EQ (channelCopy (buffer, 1), channelCopy (buffer, 0));
+        previousEnd = end;
+    }
+
+    EXPECT_FLOAT_EQ (previousEnd, 0.25f);
+}
+
+TEST (OutputAmpStage, ABlockWithoutChannelsOnlyUpdatesThePreviousGain)
+{
+    EffectsHost host;
+    ZD_OutputAmpStage stage (host.state, 44100.0f, host.crossModulation);
+    juce::AudioBuffer<float> none;
+
+    for (int i = 0; i < 8; ++i)
+        stage.applyGain (none, 64);
+
+    juce::AudioBuffer<float> buffer (1, 64);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 64);
+    stage.applyGain (buffer, 64);
+
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 0.5f);
+}
+
+//==============================================================================
+struct DelayStageTest : public ::testing::Test
+{
+    DelayStageTest()
+    {
+        stage.setSampleRate ((float) sampleRate);
+        host.delay.set_tempo (120.0);
+        host.delay.set_is_synced (true);
+        host.set (ParameterIDs::DelayState, 1.0f);
+        host.set (ParameterIDs::DelayAmount, 1.0f);
+        host.set (ParameterIDs::DelayTimeL, 0.25f);
+        host.set (ParameterIDs::DelayTimeR, 0.25f);
+        settle (stage);
+    }
+
+    juce::AudioBuffer<float> impulse (int samples, int channel, int at)
+    {
+        auto buffer = makeBuffer (2, samples);
+        buffer.setSample (channel, at, 1.0f);
+        run (stage, buffer);
+        return buffer;
+    }
+
+    EffectsHost host;
+    ZD_DelayStage stage { host.state, 44100.0f, host.delay, nullptr };
+};
+
+TEST_F (DelayStageTest, QuarterBeatAtOneHundredTwentyIsSixThousandSamplesOnEachSide)
+{
+    for (const int channel : { 0, 1 })
+    {
+        const auto out = impulse (13000, channel, 100);
+        EXPECT_NEAR (out.getSample (channel, 6100), 1.0f, 1.0e-5f) << channel;
+        EXPECT_EQ (sig::firstSampleAbove (out.getReadPointer (channel, 101), 12899, 1.0e-3f), (size_t) 5999) << channel;
+    }
+}
+
+TEST_F (DelayStageTest, ATempoChangeErasesTheEchoesAndAppliesTheNewTimesAtOnce)
+{
+    host.set (ParameterIDs::DelayFeedback, 0.8f);
+    impulse (7000, 0, 0);
+
+    host.delay.set_tempo (60.0); // 1/4 beat is now 0.25 s
+    const auto out = impulse (30000, 0, 1000);
+    const auto* x = out.getReadPointer (0);
+
+    EXPECT_EQ (sig::firstSampleAbove (x + 1001, 28999, 1.0e-3f), (size_t) 11999) << "no old echo, new echo at 12000";
+}
+
+TEST_F (DelayStageTest, ClearRequestErasesTheEchoes)
+{
+    host.set (ParameterIDs::DelayFeedback, 0.8f);
+    impulse (7000, 1, 0);
+
+    stage.requestClear();
+    auto silence = makeBuffer (2, 30000);
+    run (stage, silence);
+    EXPECT_LT (sig::peak (silence.getReadPointer (1), 30000), 1.0e-6);
+}
+
+TEST_F (DelayStageTest, OffPassesTheSignalUnchangedAndFreezesTheLines)
+{
+    host.set (ParameterIDs::DelayFeedback, 0.5f);
+    impulse (3000, 0, 0); // the echo at 6000 is still in the ring
+
+    host.set (ParameterIDs::DelayState, 0.0f);
+    auto buffer = sineBuffer (500.0, 0.3f, 12000);
+    const auto dry = channelCopy (buffer, 0);
+    run (stage, buffer);
+    EXPECT_EQ (channelCopy (buffer, 0), dry);
+
+    host.set (ParameterIDs::DelayState, 1.0f);
+    auto after = makeBuffer (2, 4000);
+    run (stage, after);
+    EXPECT_NEAR (after.getSample (0, 3000), 1.0f, 1.0e-5f) << "the frozen echo resumes where it stopped";
+}
+
+TEST_F (DelayStageTest, PingPongSendsTheLeftInputToTheRight)
+{
+    host.set (ParameterIDs::DelayPPMode, 1.0f);
+    settle (stage);
+
+    const auto out = impulse (7000, 0, 100);
+    EXPECT_NEAR (out.getSample (1, 6100), 1.0f, 1.0e-5f);
+    EXPECT_NEAR (out.getSample (0, 6100), 0.0f, 1.0e-5f);
+}
+
+//==============================================================================
+struct ReverbStageTest : public ::testing::Test
+{
+    ReverbStageTest()
+    {
+        stage.setSampleRate ((float) sampleRate);
+        host.set (ParameterIDs::ReverbState, 1.0f);
+        host.set (ParameterIDs::ReverbMix, 0.5f);
+        host.set (ParameterIDs::ReverbDecay, 0.7f);
+        settle (stage);
+    }
+
+    EffectsHost host;
+    ZD_ReverbStage stage { host.state, 44100.0f, host.crossModulation };
+};
+
+TEST_F (ReverbStageTest, MixZeroOrOffPassesTheDrySignalUnchanged)
+{
+    for (const auto& [id, value] : { std::pair { ParameterIDs::ReverbMix, 0.0f }, std::pair { ParameterIDs::ReverbState, 0.0f } })
+    {
+        host.set (ParameterIDs::ReverbMix, 0.5f);
+        host.set (ParameterIDs::ReverbState, 1.0f);
+        host.set (id, value);
+        settle (stage);
+
+        auto buffer = sineBuffer (700.0, 0.5f, 9600);
+        const auto dry = channelCopy (buffer, 0);
+        run (stage, buffer);
+        EXPECT_EQ (channelCopy (buffer, 0), dry) << id;
+    }
+}
+
+TEST_F (ReverbStageTest, AddsTheWetSignalToTheDryOneAtUnityGain)
+{
+    auto buffer = makeBuffer (2, 24000);
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    run (stage, buffer);
+
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f) << "line delays are at least a few ms: the dry impulse stands alone";
+    EXPECT_GT (sig::rms (buffer.getReadPointer (0, 1000), 20000), 1.0e-3);
+    EXPECT_GT (sig::rms (buffer.getReadPointer (1, 1000), 20000), 1.0e-3);
+}
+
+TEST_F (ReverbStageTest, MonoBufferGetsTheLeftCoreOnly)
+{
+    ZD_ReverbStage stereoStage (host.state, 44100.0f, host.crossModulation);
+    stereoStage.setSampleRate ((float) sampleRate);
+    settle (stereoStage);
+
+    auto mono = sineBuffer (300.0, 0.5f, 8192, 1);
+    auto stereo = sineBuffer (300.0, 0.5f, 8192, 2);
+    run (stage, mono);
+    run (stereoStage, stereo);
+
+    EXPECT_EQ (channelCopy (mono, 0), channelCopy (stereo, 0));
+}
+
+TEST_F (ReverbStageTest, SubBlocksLongerThanTheWetBufferMatchShortOnes)
+{
+    // The wet buffer holds 4096 samples; a longer sub-block runs in passes of that size.
+    ZD_ReverbStage other (host.state, 44100.0f, host.crossModulation);
+    other.setSampleRate ((float) sampleRate);
+    settle (other);
+
+    auto longBlocks = sineBuffer (250.0, 0.5f, 20000);
+    auto shortBlocks = longBlocks;
+    run (stage, longBlocks, 10000);
+    run (other, shortBlocks, 500);
+
+    EXPECT_EQ (channelCopy (longBlocks, 0), channelCopy (shortBlocks, 0));
+    EXPECT_EQ (channelCopy (longBlocks, 1), channelCopy (shortBlocks, 1));
+}
+
+TEST_F (ReverbStageTest, ClearRequestAndHardResetEmptyTheReverb)
+{
+    for (const bool hard : { false, true })
+    {
+        auto buffer = sineBuffer (400.0, 0.5f, 4800);
+        run (stage, buffer);
+
+        if (hard)
+            stage.hardReset();
+        else
+            stage.requestClear();
+
+        auto silence = makeBuffer (2, 9600);
+        run (stage, silence);
+        EXPECT_EQ (sig::peak (silence.getReadPointer (0), 9600), 0.0) << (hard ? "hard reset" : "clear request");
+    }
+}
+
+TEST_F (ReverbStageTest, HoldsTheFivePresets)
+{
+    for (int i = 0; i < ReverbPresets::numPresets; ++i)
+        EXPECT_TRUE (stage.getPreset (i).isEquivalentTo (ReverbPresets::createPresetTree (i))) << i;
+
+    EXPECT_FALSE (stage.getPreset (5).isValid());
+    EXPECT_FALSE (stage.getPreset (-1).isValid());
+}
+
+//==============================================================================
+TEST (EffectStages, ProcessingAllocatesNothing)
+{
+    EffectsHost host;
+    ZD_DistortionStage distortion (host.state, 44100.0f, host.crossModulation, nullptr);
+    ZD_DelayStage delay (host.state, 44100.0f, host.delay, nullptr);
+    ZD_ReverbStage reverb (host.state, 44100.0f, host.crossModulation);
+    ZD_OutputAmpStage output (host.state, 44100.0f, host.crossModulation);
+    VoiceBufferBank bank {};
+
+    distortion.prepare (sampleRate);
+    delay.setSampleRate ((float) sampleRate);
+    delay.setBuffers (bank);
+    reverb.setSampleRate ((float) sampleRate);
+    output.setSampleRate ((float) sampleRate);
+
+    for (const auto* id : { &ParameterIDs::DistortionState, &ParameterIDs::DelayState, &ParameterIDs::ReverbState, &ParameterIDs::DelayPPMode })
+        host.set (*id, 1.0f);
+
+    auto buffer = sineBuffer (220.0, 0.4f, 4096);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        // Changes queue up on this (message) thread; the stages take them inside the check.
+        for (const auto* id : { &ParameterIDs::DistortionGain, &ParameterIDs::DistortionTone, &ParameterIDs::DelayAmount,
+                                &ParameterIDs::DelayFeedback, &ParameterIDs::ReverbMix, &ParameterIDs::ReverbDecay,
+                                &ParameterIDs::ReverbPreDelay, &ParameterIDs::OutputAmp })
+            host.set (*id, 0.3f + 0.4f * (float) round);
+
+        host.set (ParameterIDs::DelayTimeL, 0.5f + (float) round);
+        delay.requestClear();
+        reverb.requestClear();
+
+        vellix::test::ScopedAllocationCheck check;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += subBlock)
+        {
+            distortion.processSubBlock (buffer, start, subBlock);
+            delay.processSubBlock (buffer, start, subBlock);
+            reverb.processSubBlock (buffer, start, subBlock);
+        }
+
+        output.applyGain (buffer, buffer.getNumSamples());
+
+        EXPECT_EQ (check.allocations(), 0u) << "round " << round;
+        EXPECT_EQ (check.deallocations(), 0u) << "round " << round;
+    }
+}
+} // namespace

@@ -1,0 +1,331 @@
+#include "LayoutTestSupport.h"
+
+#include "plugin/ParameterValueTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using vellix::test::LayoutFixture;
+namespace texts = ParameterValueTexts;
+
+class ParameterValueTextsTest : public ::testing::Test, protected LayoutFixture
+{
+};
+
+struct TextRow
+{
+    const char* id;
+    float value;
+    const char* text;
+};
+
+//==============================================================================
+TEST_F (ParameterValueTextsTest, NameTablesThroughTheHostParameters)
+{
+    const TextRow rows[] = {
+        { "KeyboardMode", 0, "Mono" },
+        { "KeyboardMode", 1, "Legato" },
+        { "KeyboardMode", 2, "Duo" },
+        { "KeyboardMode", 3, "Poly" },
+        { "NoiseType", 0, "Pink" },
+        { "NoiseType", 1, "White" },
+        { "PPCSync", 0, "Off" },
+        { "PPCSync", 1, "On" },
+        { "LFOSync", 1, "On" },
+        { "LFORetrigger", 0, "Off" },
+        { "DelayTimeSync", 1, "On" },
+        { "DelayState", 0, "Off" },
+        { "DelaySync", 1, "On" },
+        { "XModSync", 0, "Off" },
+        { "VCFModSrc", 0, "Keyboard" },
+        { "VCFModSrc", 1, "S/H" },
+        { "VCFLfoModSource", 0, "LFO Sine" },
+        { "VCFLfoModSource", 1, "S/H" },
+        { "VCFEnvModSource", 0, "AR" },
+        { "VCFEnvModSource", 1, "ADSR" },
+        { "ADSRRepeat", 0, "Auto" },
+        { "ADSRRepeat", 1, "Off" },
+        { "ADSRRepeat", 2, "Keyboard Repeat" },
+        { "DelayPPMode", 0, "Normal" },
+        { "DelayPPMode", 1, "Crossover" },
+        { "PanMode", 0, "Spread" },
+        { "PanMode", 1, "Random" },
+        { "SequencerRate", 0, "2/4" },
+        { "SequencerRate", 1, "2/4t" },
+        { "SequencerRate", 2, "1/4." },
+        { "SequencerRate", 5, "1/8." },
+        { "SequencerRate", 10, "1/16t" },
+        { "SequencerRate", 12, "1/48" },
+        { "SequencerRate", 13, "1/64" },
+        { "BaseNote", 0, "C" },
+        { "BaseNote", 1, "C#" },
+        { "BaseNote", 6, "F#" },
+        { "BaseNote", 11, "B" },
+        { "Scale", 0, "Major" },
+        { "Scale", 1, "Natural Minor" },
+        { "Scale", 2, "Harmonic Minor" },
+        { "Scale", 3, "Melodic Minor" },
+        { "SeqArpMode", 0, "Seq" },
+        { "SeqArpMode", 1, "Off" },
+        { "SeqArpMode", 2, "Arp" },
+        { "OctaveRange", 0, "C4 - C5" },
+        { "OctaveRange", 1, "C3 - C5" },
+        { "OctaveRange", 2, "C3 - C6" },
+        { "OctaveRange", 3, "C2 - C6" },
+        // Switches without a table of their own keep the kind's texts.
+        { "Unison", 1, "On" },
+        { "ReverbState", 0, "Off" },
+        { "Record", 0, "Off" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (textOf (row.id, row.value), row.text) << row.id << " " << row.value;
+}
+
+TEST (ParameterValueTexts, ValuesOutsideANameTableGiveTheCatchAllOrNothing)
+{
+    // Negative values count as huge ones, so they never index a table.
+    EXPECT_EQ (texts::keyboardModeText (-1), "Poly");
+    EXPECT_EQ (texts::keyboardModeText (4), "Poly");
+    EXPECT_EQ (texts::adsrRepeatText (-1), "Auto");
+    EXPECT_EQ (texts::adsrRepeatText (3), "Auto");
+
+    for (const auto value : { -1, 14, 1000 })
+        EXPECT_EQ (texts::sequencerRateText (value), "") << value;
+
+    for (const auto value : { -1, 12 })
+        EXPECT_EQ (texts::noteNameText (value), "") << value;
+
+    for (const auto value : { -1, 4 })
+    {
+        EXPECT_EQ (texts::scaleText (value), "") << value;
+        EXPECT_EQ (texts::octaveRangeText (value), "") << value;
+        EXPECT_EQ (texts::sequencerNoteOrderText (value, 1), "") << value;
+        EXPECT_EQ (texts::sequencerNoteOrderText (value, 2), "") << value;
+    }
+
+    for (const auto value : { -1, 3 })
+        EXPECT_EQ (texts::sequencerModeText (value), "") << value;
+
+    for (const auto value : { -1, 49 })
+        EXPECT_EQ (texts::randomiseKeyText (value), "") << value;
+}
+
+TEST_F (ParameterValueTextsTest, RandomiseKeyNamesBlocksOfTwelveKeys)
+{
+    // Each scale covers twelve keys rooted on C .. B, as the sequencer reads them.
+    const TextRow rows[] = {
+        { "SequencerRandomiseKey", 0, "Off" },
+        { "SequencerRandomiseKey", 1, "C Major" },
+        { "SequencerRandomiseKey", 2, "C# Major" },
+        { "SequencerRandomiseKey", 12, "B Major" },
+        { "SequencerRandomiseKey", 13, "C Harmonic Minor" },
+        { "SequencerRandomiseKey", 14, "C# Harmonic Minor" },
+        { "SequencerRandomiseKey", 24, "B Harmonic Minor" },
+        { "SequencerRandomiseKey", 25, "C Melodic Minor" },
+        { "SequencerRandomiseKey", 36, "B Melodic Minor" },
+        { "SequencerRandomiseKey", 37, "C Natural Minor" },
+        { "SequencerRandomiseKey", 38, "C# Natural Minor" },
+        { "SequencerRandomiseKey", 48, "B Natural Minor" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (textOf (row.id, row.value), row.text) << row.value;
+}
+
+TEST_F (ParameterValueTextsTest, NoteOrderNamesFollowTheSequencersLastNonZeroMode)
+{
+    const char* const sequence[] = { "Forwards", "Backwards", "Forwards/Backwards", "Random" };
+    const char* const arpeggio[] = { "Up", "Down", "Up/Down", "Random" };
+
+    for (int order = 0; order < 4; ++order)
+    {
+        lastNonZeroSequencerMode = 1;
+        EXPECT_EQ (textOf ("SequencerNoteOrder", (float) order), sequence[order]);
+
+        lastNonZeroSequencerMode = 2;
+        EXPECT_EQ (textOf ("SequencerNoteOrder", (float) order), arpeggio[order]);
+    }
+
+    // No sequencer to ask yet: its mode starts as 1.
+    LayoutFixture unbound;
+    auto layout = VellixParameterLayout::create ({ unbound.performanceUnit, unbound.lfoUnit, unbound.xmodUnit, unbound.delayUnit, {} });
+    vellix::test::LayoutHostProcessor host (std::move (layout));
+    auto* order = host.state.getParameter ("SequencerNoteOrder");
+    EXPECT_EQ (order->getText (order->convertTo0to1 (2.0f), 0), "Forwards/Backwards");
+}
+
+//==============================================================================
+TEST_F (ParameterValueTextsTest, GlideAndPredelayShowSeconds)
+{
+    EXPECT_EQ (textOf ("Portamento", 0.4f), "0.4S");
+    EXPECT_EQ (textOf ("Portamento", 0.0f), "0S");
+    EXPECT_EQ (textOf ("Portamento", 3.0f), "3S");
+    EXPECT_EQ (textOf ("ReverbPredelay", 0.12345f), "0.123 S");
+    EXPECT_EQ (textOf ("ReverbPredelay", 0.5f), "0.5 S");
+    EXPECT_EQ (textOf ("ReverbPredelay", 0.0f), "0 S");
+}
+
+TEST_F (ParameterValueTextsTest, LfoFrequencyShowsHertzOrBeatsAtAFixedTempo)
+{
+    EXPECT_EQ (textOf ("LFOFreq", 0.5f), "0.5Hz");
+    EXPECT_EQ (textOf ("LFOFreq", 0.2f), "0.2Hz");
+
+    setPlain ("LFOSync", 1.0f);
+    lfoUnit.set_is_synced (true);
+    lfoUnit.set_tempo (93.0);
+
+    // Two beats per period at 120 BPM, whatever the host tempo.
+    EXPECT_EQ (textOf ("LFOFreq", 0.5f), "4 Beats");
+    EXPECT_EQ (textOf ("LFOFreq", 8.0f), "1/4 Beats");
+    EXPECT_EQ (textOf ("LFOFreq", 2.0f), "1 Beats");
+
+    setPlain ("LFOSync", 0.0f);
+    EXPECT_EQ (textOf ("LFOFreq", 0.5f), "0.5Hz");
+}
+
+TEST_F (ParameterValueTextsTest, PerformanceLfoRateTextsFollowItsTimeUnit)
+{
+    // Free: seconds at 120 BPM, cut to six characters.
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
+    EXPECT_EQ (textOf ("PPCLfoRate", 4.0f), "2.0000 S");
+    EXPECT_NEAR (valueOf ("PPCLfoRate", "1"), 2.0f, 1.0e-4f);
+    EXPECT_NEAR (valueOf ("PPCLfoRate", "0.25 s"), 0.5f, 1.0e-4f);
+
+    // Synced: beat fractions, and typed times read by the time unit at the host tempo.
+    performanceUnit.set_is_synced (true);
+    performanceUnit.set_tempo (90.0);
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "1 Beats");
+    EXPECT_EQ (textOf ("PPCLfoRate", 0.25f), "1/4 Beats");
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.5f), "1 1/2 Beats");
+    EXPECT_NEAR (valueOf ("PPCLfoRate", "1/4"), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (valueOf ("PPCLfoRate", "2 s"), 3.0f, 1.0e-4f);
+
+    // The other time units play no part.
+    delayUnit.set_is_synced (true);
+    xmodUnit.set_is_synced (true);
+    performanceUnit.set_is_synced (false);
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
+}
+
+TEST_F (ParameterValueTextsTest, DelayTimeTextsWhileSynced)
+{
+    setPlain ("DelaySync", 1.0f);
+
+    const TextRow rows[] = {
+        { "DelayTimeL", 0.03f, "1/32 Beats" },
+        { "DelayTimeL", 0.03125f, "1/32 Beats" },
+        { "DelayTimeL", 0.3f, "1/3 Beats" }, // nearer 1/3 than 1/4
+        { "DelayTimeR", 0.26f, "1/4 Beats" },
+        { "DelayTimeR", 0.1875f, "3/16 Beats" },
+        { "DelayTimeR", 1.3f, "1 1/2 Beats" },
+        { "DelayTimeR", 2.0f, "2 Beats" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (textOf (row.id, row.value), row.text) << row.id << " " << row.value;
+
+    // Exactly halfway between two divisions shows the larger one.
+    EXPECT_EQ (texts::delayTimeText (0.875f, true, delayUnit), "1 Beats");
+    EXPECT_EQ (texts::delayTimeText (1.25f, true, delayUnit), "1 1/2 Beats");
+    EXPECT_EQ (texts::delayTimeText (1.75f, true, delayUnit), "2 Beats");
+
+    // Typed beat fractions and times, at the delay time unit's tempo.
+    delayUnit.set_is_synced (true);
+    delayUnit.set_tempo (60.0);
+    EXPECT_NEAR (valueOf ("DelayTimeL", "1/4"), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (valueOf ("DelayTimeL", "1 1/2"), 1.5f, 1.0e-4f);
+    EXPECT_NEAR (valueOf ("DelayTimeR", "500ms"), 0.5f, 1.0e-4f);
+}
+
+TEST_F (ParameterValueTextsTest, DelayTimeTextsWhileFree)
+{
+    const TextRow rows[] = {
+        { "DelayTimeL", 0.03125f, "0.0156 S" }, // 0.015625 s to four decimals
+        { "DelayTimeL", 1.0f, "0.5 S" },
+        { "DelayTimeR", 2.0f, "1 S" },
+        { "DelayTimeR", 0.3f, "0.15 S" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (textOf (row.id, row.value), row.text) << row.id << " " << row.value;
+
+    EXPECT_NEAR (valueOf ("DelayTimeL", "0.25"), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (valueOf ("DelayTimeL", "5"), 2.0f, 1.0e-6f); // 10 beats, limited
+}
+
+//==============================================================================
+// Whatever is typed, a time reading gives a number inside the parameter's range.
+TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
+{
+    struct Target
+    {
+        const char* id;
+        float lowest, highest;
+    };
+
+    const Target targets[] = { { "PPCLfoRate", 0.0156550016f, 256.0f }, { "DelayTimeL", 0.03125f, 2.0f }, { "DelayTimeR", 0.03125f, 2.0f } };
+
+    const char* const inputs[] = { "", " ", "abc", "-1", "-0.5 s", "nan", "NaN", "-nan", "inf", "-inf", "1e400", "-1e400",
+                                   "1/0", "0/0", "1e-30", "0", "ms", "/", "999999999999", "1 1/", "\xff\xfe" };
+
+    for (const auto synced : { false, true })
+    {
+        performanceUnit.set_is_synced (synced);
+        delayUnit.set_is_synced (synced);
+
+        for (const auto& target : targets)
+        {
+            for (const auto* input : inputs)
+            {
+                SCOPED_TRACE (std::string (target.id) + " \"" + input + "\" synced " + (synced ? "yes" : "no"));
+                auto& p = parameter (target.id);
+
+                const auto normalised = p.getValueForText (juce::String::fromUTF8 (input));
+                EXPECT_TRUE (std::isfinite (normalised));
+                EXPECT_GE (normalised, 0.0f);
+                EXPECT_LE (normalised, 1.0f);
+
+                const auto& unit = juce::String (target.id).startsWith ("PPC") ? performanceUnit : delayUnit;
+                const auto beats = texts::timeInBeatsFromText (juce::String::fromUTF8 (input), unit, target.lowest, target.highest);
+                EXPECT_TRUE (std::isfinite (beats));
+                EXPECT_GE (beats, target.lowest);
+                EXPECT_LE (beats, target.highest);
+            }
+        }
+    }
+}
+
+TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
+{
+    zandrel::ohm::mppi::TimeUnit unit;
+
+    struct Row
+    {
+        bool synced;
+        const char* text;
+        float beats;
+    };
+
+    const Row rows[] = {
+        { false, "abc", 0.03125f }, // no number at all: 0, raised to the lowest
+        { false, "-1", 0.03125f }, // negative seconds are no time
+        { false, "0.1", 0.2f }, // seconds at 120 BPM
+        { false, "250ms", 2.0f }, // a free reading ignores the unit: 250 s, limited
+        { false, "inf", 2.0f },
+        { true, "abc", 0.03125f },
+        { true, "1.5", 1.5f }, // beats
+        { true, "0.5 s", 1.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        unit.set_is_synced (row.synced);
+        EXPECT_NEAR (texts::timeInBeatsFromText (row.text, unit, 0.03125f, 2.0f), row.beats, 1.0e-5f)
+            << row.text << (row.synced ? " synced" : " free");
+    }
+}
+} // namespace
