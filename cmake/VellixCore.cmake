@@ -1,12 +1,26 @@
-# JUCE is compiled once, into `vellix_juce`; all product code is compiled once, into
-# `vellix_core`. Tests, tools, benchmarks and the plug-in formats link the `vellix`
-# interface target and compile only their own files.
+# JUCE is compiled once, into the plug-in's shared-code library `Vellix`; all product
+# code is compiled once, into `vellix_core`. The plug-in formats, tests, tools and
+# benchmarks link the `vellix` interface target and compile only their own files.
 
-# --- JUCE modules ------------------------------------------------------------------
-add_library (vellix_juce STATIC)
+# --- The plug-in and its JUCE modules --------------------------------------------------
+juce_add_plugin (Vellix
+    PRODUCT_NAME "Vellix"
+    DESCRIPTION "Vellix"
+    COMPANY_NAME "Zandrel"
+    BUNDLE_ID "com.zandrel.vellix"
+    PLUGIN_MANUFACTURER_CODE Zndr
+    PLUGIN_CODE VlZD
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth
+    FORMATS VST3 Standalone)
 
 # All of JUCE's build settings live here and nowhere else.
-target_compile_definitions (vellix_juce PUBLIC
+target_compile_definitions (Vellix PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1
@@ -14,11 +28,11 @@ target_compile_definitions (vellix_juce PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_LOG_ASSERTIONS=1
-    JUCE_STANDALONE_APPLICATION=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1)
 
-target_link_libraries (vellix_juce
+target_link_libraries (Vellix
     PRIVATE
         juce::juce_core
         juce::juce_events
@@ -39,13 +53,13 @@ target_link_libraries (vellix_juce
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 # g++ 12 warns inside JUCE's own headers and sources; they are compiled as JUCE ships them.
-target_compile_options (vellix_juce PRIVATE -w)
+target_compile_options (Vellix PRIVATE -w)
 
 # Carries JUCE's include paths and definitions to code that links the compiled modules.
 add_library (vellix_juce_api INTERFACE)
-target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:vellix_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions (vellix_juce_api INTERFACE $<TARGET_PROPERTY:vellix_juce,COMPILE_DEFINITIONS>)
-target_link_libraries (vellix_juce_api INTERFACE vellix_juce)
+target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:Vellix,INCLUDE_DIRECTORIES>)
+target_compile_definitions (vellix_juce_api INTERFACE $<TARGET_PROPERTY:Vellix,COMPILE_DEFINITIONS>)
+target_link_libraries (vellix_juce_api INTERFACE Vellix)
 
 # --- Product code --------------------------------------------------------------------
 file (GLOB_RECURSE VELLIX_SOURCES CONFIGURE_DEPENDS
@@ -75,3 +89,11 @@ endif()
 
 add_library (vellix INTERFACE)
 target_link_libraries (vellix INTERFACE vellix_core)
+
+# The formats wrap the processor in vellix_core; until it exists they are not built.
+foreach (format IN ITEMS VST3 Standalone)
+    target_link_libraries (Vellix_${format} PRIVATE vellix_core)
+    if (NOT EXISTS "${CMAKE_SOURCE_DIR}/plugin/VellixAudioProcessor.cpp")
+        set_target_properties (Vellix_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
+endforeach()
