@@ -1,0 +1,196 @@
+#include "engine/Filter.h"
+
+#include "engine/BilinearTransform.h"
+#include "engine/PolyphaseIir2Designer.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+
+// 1 / 393216: the cubic soft clip's curvature.
+constexpr float softClipCurvature = 2.5431316e-6f;
+
+// Below this the bilinear factor 1 / tan (pi fc / rate) grows without bound; a cutoff this
+// low is silence either way.
+constexpr float lowestCutoff = 0.01f;
+
+float followerCoefficient (float time, float rate) noexcept
+{
+    const auto samples = time * rate;
+    return samples >= 1.0f ? 1.0f - std::exp (-1.0f / samples) : 1.0f;
+}
+
+void mapPrototype (const Filter::Prototype& prototype, float frequency, float rate, float b[3], float a[3]) noexcept
+{
+    const double p[3] { prototype.numerator[0], prototype.numerator[1], prototype.numerator[2] };
+    const double q[3] { prototype.denominator[0], prototype.denominator[1], prototype.denominator[2] };
+    zandrel::ohm::dsp::BilinearTransform::map_s_to_z (p, q, frequency, rate, b, a);
+}
+} // namespace
+
+//==============================================================================
+void Filter::PeakFollower::setSampleRate (float rate) noexcept
+{
+    sampleRate = rate;
+    attackCoefficient = followerCoefficient (attackTime, rate);
+    releaseCoefficient = followerCoefficient (releaseTime, rate);
+    holdLength = (int) std::floor (holdTime * rate + 0.5f);
+}
+
+//==============================================================================
+Filter::Filter()
+{
+    std::vector<double> coefficients;
+    zandrel::ohm::dsp::PolyphaseIir2Designer::compute_coefs (coefficients, 0.01);
+    jassert (coefficients.size() == (size_t) decltype (decimator)::numCoefs);
+    decimator.set_coefs (coefficients);
+
+    setSampleRate (sampleRate);
+}
+
+Filter::~Filter() = default;
+
+void Filter::setSampleRate (float hostRate)
+{
+    if (! (hostRate > 0.0f))
+        return;
+
+    sampleRate = hostRate;
+    oversampledRate = 2.0f * hostRate;
+    sectionA.rate = oversampledRate;
+    sectionB.rate = oversampledRate;
+    mapSectionsAtPrewarpFrequencies();
+    peakFollower.setSampleRate (oversampledRate);
+    coefficientsDirty = true;
+}
+
+void Filter::mapSectionsAtPrewarpFrequencies() noexcept
+{
+    mapPrototype (sectionA.prototype, sectionA.prewarpFrequency, sectionA.rate, sectionA.b, sectionA.a);
+
+    float b[3] { 1.0f, 0.0f, 0.0f }, a[3] { 1.0f, 0.0f, 0.0f };
+    mapPrototype (sectionB.prototype, sectionB.prewarpFrequency, sectionB.rate, b, a);
+    sectionB.biquad.set_coefs (b, a);
+}
+
+void Filter::setResonance (float resonance) noexcept
+{
+    const auto k = 4.05f * std::max (resonance, 0.0f);
+    const auto s = std::sqrt (k);
+    const auto c = std::sqrt (2.0f * s);
+
+    sectionA.prototype = { { 1.0f, 0.0f, 0.0f }, { s + 1.0f - c, 2.0f - c, 1.0f } };
+    sectionB.prototype = { { 1.0f, 0.0f, 0.0f }, { s + 1.0f + c, 2.0f + c, 1.0f } };
+    coefficientsDirty = true;
+}
+
+void Filter::design (const Prototype& prototype, float fc, float rate, float b[3], float a[3]) noexcept
+{
+    const auto w = pi * fc / rate;
+    const auto w2 = w * w;
+    const auto k = 1.0f / ((w2 * (w2 * 0.13333334f + 0.33333334f) + 1.0f) * w);
+    const auto k2 = k * k;
+
+    const auto* p = prototype.numerator;
+    const auto* q = prototype.denominator;
+    const auto d = q[0] + q[1] * k + q[2] * k2;
+
+    b[0] = (p[0] + p[1] * k + p[2] * k2) / d;
+    b[1] = 2.0f * (p[0] - p[2] * k2) / d;
+    b[2] = (p[0] - p[1] * k + p[2] * k2) / d;
+    a[0] = 1.0f;
+    a[1] = 2.0f * (q[0] - q[2] * k2) / d;
+    a[2] = (q[0] - q[1] * k + q[2] * k2) / d;
+}
+
+void Filter::setCutoff (float frequency) noexcept
+{
+    const auto fc = std::max (frequency, lowestCutoff);
+
+    sectionA.prewarpFrequency = fc;
+    sectionB.prewarpFrequency = fc;
+    design (sectionA.prototype, fc, sectionA.rate, sectionA.b, sectionA.a);
+
+    float b[3], a[3];
+    design (sectionB.prototype, fc, sectionB.rate, b, a);
+    sectionB.biquad.set_coefs (b, a);
+
+    coefficientsDirty = false;
+}
+
+void Filter::process (const float* in, float* out, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    auto& A = sectionA;
+    auto& follower = peakFollower;
+    const auto b0 = A.b[0], b1 = A.b[1], b2 = A.b[2], a1 = A.a[1], a2 = A.a[2];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = in[i];
+        auto y = b0 * x + b1 * A.x1 + b2 * A.x2 - a1 * A.y1 - a2 * A.y2;
+        y = y * (1.0f - softClipCurvature * y * y);
+
+        A.x2 = A.x1;
+        A.x1 = x;
+        A.y2 = A.y1;
+        A.y1 = y;
+
+        const auto d = std::abs (0.25f * y) - follower.level;
+
+        if (d > 0.0f)
+        {
+            follower.level += d * follower.attackCoefficient;
+            follower.holdCounter = follower.holdLength;
+        }
+        else if (follower.holdCounter < 1)
+        {
+            follower.level += d * follower.releaseCoefficient;
+        }
+        else
+        {
+            --follower.holdCounter;
+        }
+
+        // Section A keeps the undivided value in its history.
+        out[i] = follower.level > 1.0f ? y / follower.level : y;
+    }
+
+    sectionB.biquad.process_block (out, numSamples);
+}
+
+void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept
+{
+    for (int j = 0; j < numOutputSamples; ++j)
+        out[j] = decimator.process_sample (in + 2 * j);
+}
+
+void Filter::clear() noexcept
+{
+    sectionA.x1 = sectionA.x2 = sectionA.y1 = sectionA.y2 = 0.0f;
+    peakFollower.level = 0.0f;
+    peakFollower.holdCounter = 0;
+    sectionB.biquad.clear_buffers();
+    decimator.clear_buffers();
+}
+
+void Filter::configurePole (const Tuning& settings) noexcept
+{
+    pole.setDrive ((float) settings.driveDb);
+    pole.setVolume ((float) settings.volumeDb);
+    pole.setMix ((float) settings.mix1, (float) settings.mix2, (float) settings.mix3);
+}
+
+void Filter::resetPole (const Tuning& settings) noexcept
+{
+    pole.reset();
+    configurePole (settings);
+}
