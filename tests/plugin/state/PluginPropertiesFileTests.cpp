@@ -1,0 +1,182 @@
+#include "StateTestSupport.h"
+
+#include "parameters/ParameterIDs.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "plugin/PluginPropertiesFile.h"
+#include "plugin/StateTrees.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using vellix::test::MappingFixture;
+using vellix::test::TemporaryFolder;
+using WriteResult = PluginPropertiesFile::WriteResult;
+
+juce::StringArray childTypes (const juce::ValueTree& tree)
+{
+    juce::StringArray types;
+
+    for (const auto& child : tree)
+        types.add (child.getType().toString());
+
+    return types;
+}
+
+TEST (PluginPropertiesFile, TreeHoldsTheThreeChildrenInOrderWithTheBrowserClosed)
+{
+    auto userState = StateTrees::createUserStateDefaults();
+    userState.setProperty ("isBrowserVisible", true, nullptr);
+    auto browserState = PerUserBrowserState::createDefaults ({});
+    juce::ValueTree mappings ("MIDICC");
+
+    const auto props = PluginPropertiesFile::createPropertiesTree (userState, browserState, mappings);
+
+    EXPECT_EQ (props.getType().toString(), "props");
+    EXPECT_EQ (props.getNumProperties(), 0);
+    EXPECT_EQ (childTypes (props), juce::StringArray ({ "userStateNode", "UPB_Props", "MIDICC" }));
+    EXPECT_EQ (props.getChild (0)["isBrowserVisible"], juce::var (false));
+
+    // The live trees are untouched and not shared with the stored copy.
+    EXPECT_EQ (userState["isBrowserVisible"], juce::var (true));
+    userState.setProperty ("width", 640, nullptr);
+    browserState.removeAllChildren (nullptr);
+    EXPECT_EQ (props.getChild (0)["width"], juce::var (1185));
+    EXPECT_GT (props.getChild (1).getNumChildren(), 0);
+}
+
+TEST (PluginPropertiesFile, InvalidTreesAreLeftOutAndTheOrderKept)
+{
+    const auto props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(),
+                                                                   juce::ValueTree(),
+                                                                   juce::ValueTree ("MIDICC"));
+
+    EXPECT_EQ (childTypes (props), juce::StringArray ({ "userStateNode", "MIDICC" }));
+}
+
+TEST (PluginPropertiesFile, SettingsSlotsMappingsAndFoldersSurviveAWriteAndAFreshRead)
+{
+    TemporaryFolder folder;
+    const auto factory = folder.child ("Factory"), user = folder.child ("User"), extra = folder.child ("My Sounds");
+
+    for (auto f : { factory, user, extra })
+        f.createDirectory();
+
+    const juce::Array<juce::File> defaultDirectories { factory, user };
+    const auto file = folder.child ("config/Zandrel/Vellix/props.xml");
+
+    {
+        // One instance changes its settings and saves.
+        auto userState = StateTrees::createUserState ({});
+        userState->setProperty ("width", 900, nullptr);
+        userState->setProperty ("GlobalTuning", 445.0, nullptr);
+        userState->setProperty ("subBlockProcessingSize", 4, nullptr);
+        userState->setProperty ("modWheelSensitivity", 2, nullptr);
+
+        auto browserState = PerUserBrowserState::createDefaults (defaultDirectories);
+        browserState.getChildWithName ("ProgChangeSlots").getChild (4).setProperty ("assigned_patch", "Warm Bass", nullptr);
+        PerUserBrowserState::refreshDirectoryList (browserState, { factory, user, extra });
+
+        MappingFixture instance;
+        instance.store.restoreFromProperties ({}, ParameterIDs::VCFFreq);
+        instance.store.registerNonParameterTarget ("KeyboardHold", [] (float) {});
+        instance.setLearning (true);
+        instance.learn ("VCFFreq", 20);
+        instance.learn ("DelayState", 21);
+        instance.learn ("KeyboardHold", 64);
+
+        PluginPropertiesFile propertiesFile (file);
+        ASSERT_EQ (propertiesFile.write (PluginPropertiesFile::createPropertiesTree (*userState, browserState, instance.store.getState())),
+                   WriteResult::written);
+    }
+
+    // A new instance starts from the file.
+    PluginPropertiesFile propertiesFile (file);
+    const auto root = propertiesFile.read();
+    ASSERT_TRUE (root.isValid());
+
+    const auto userState = StateTrees::createUserState (root);
+    EXPECT_EQ ((*userState)["width"], juce::var (900));
+    EXPECT_TRUE ((*userState)["GlobalTuning"].equalsWithSameType (445.0));
+    EXPECT_EQ (StateTrees::getSubBlockSize ((*userState)["subBlockProcessingSize"]), 128);
+    EXPECT_EQ ((*userState)["modWheelSensitivity"], juce::var (2));
+
+    const auto browserState = PerUserBrowserState::findStored (root);
+    EXPECT_EQ (PerUserBrowserState::getAssignedPatch (browserState, 4), "Warm Bass");
+    EXPECT_EQ (PerUserBrowserState::getAssignedPatch (browserState, 5), "");
+    EXPECT_EQ (PerUserBrowserState::restoreDirectories (browserState, defaultDirectories),
+               juce::Array<juce::File> ({ factory, user, extra }));
+
+    MappingFixture next;
+    next.store.restoreFromProperties (root, ParameterIDs::VCFFreq);
+    EXPECT_EQ (next.mappings(), juce::StringArray ({ "MAPPING:VCFFreq=20", "MAPPING:DelayState=21", "MAPPING:KeyboardHold=64" }));
+    EXPECT_EQ (next.store.getState()["learn"], juce::var (false));
+    EXPECT_FALSE (next.store.isLearning.load());
+
+    next.store.handleControllerMessage (1, 21, 0);
+    EXPECT_EQ (next.plainValue ("DelayState"), 0.0f);
+}
+
+TEST (PluginPropertiesFile, WritesOnlyWhenSomethingChanged)
+{
+    TemporaryFolder folder;
+    const auto file = folder.child ("props.xml");
+    auto userState = StateTrees::createUserStateDefaults();
+    const auto propsNow = [&]
+    { return PluginPropertiesFile::createPropertiesTree (userState, {}, juce::ValueTree ("MIDICC")); };
+
+    PluginPropertiesFile first (file);
+    ASSERT_EQ (first.write (propsNow()), WriteResult::written);
+
+    // Another instance saves its own settings in the meantime; this one changed nothing,
+    // so saving again must not overwrite them.
+    const juce::String otherInstanceContent ("saved by another instance");
+    ASSERT_TRUE (file.replaceWithText (otherInstanceContent));
+    EXPECT_EQ (first.write (propsNow()), WriteResult::unchanged);
+    EXPECT_EQ (file.loadFileAsString(), otherInstanceContent);
+
+    userState.setProperty ("upbFontSize", 3, nullptr);
+    EXPECT_EQ (first.write (propsNow()), WriteResult::written);
+    EXPECT_EQ (StateTrees::createUserState (PluginPropertiesFile (file).read())->getProperty ("upbFontSize"), juce::var (3));
+
+    // A value of another kind is a change too.
+    userState.setProperty ("upbFontSize", 3.0, nullptr);
+    EXPECT_EQ (first.write (propsNow()), WriteResult::written);
+
+    // What an instance read counts as stored.
+    PluginPropertiesFile second (file);
+    second.read();
+    EXPECT_EQ (second.write (propsNow()), WriteResult::unchanged);
+
+    // A deleted file is written again even when nothing changed.
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_EQ (second.write (propsNow()), WriteResult::written);
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
+{
+    TemporaryFolder folder;
+    const auto props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(), {}, {});
+
+    // A file where the folder should be: the folder cannot be created.
+    const auto blocker = folder.child ("Zandrel");
+    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+    PluginPropertiesFile blocked (blocker.getChildFile ("Vellix/props.xml"));
+
+    EXPECT_EQ (blocked.write (props), WriteResult::failed);
+    EXPECT_EQ (blocked.write (props), WriteResult::failed);
+
+    ASSERT_TRUE (blocker.deleteFile());
+    EXPECT_EQ (blocked.write (props), WriteResult::written);
+    EXPECT_TRUE (blocked.getFile().existsAsFile());
+
+    // A folder at the file's place is neither read nor replaced.
+    const auto folderInTheWay = folder.child ("props.xml");
+    ASSERT_TRUE (folderInTheWay.createDirectory());
+    PluginPropertiesFile shadowed (folderInTheWay);
+    EXPECT_FALSE (shadowed.read().isValid());
+    EXPECT_EQ (shadowed.write (props), WriteResult::failed);
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+}
+} // namespace
