@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps configure build clean
+.PHONY: test demo deps configure build clean tsan
 
 deps:
 	@./scripts/install-deps.sh
@@ -18,6 +18,14 @@ test: build
 
 demo:
 	@echo "make demo arrives with the plug-in processor; until then use make test."
+
+# The whole suite, JUCE included, under ThreadSanitizer (separate tree, not part of CI).
+tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
+		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
+	@cmake --build build-tsan --parallel $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure --parallel $(JOBS) --timeout 1800
 
 clean:
 	@rm -rf $(BUILD_DIR)
