@@ -13,6 +13,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixParameterLayout.h"
+#include "support/LayoutHost.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,47 +27,15 @@ namespace
 constexpr float sampleRate = 48000.0f;
 constexpr int blockSize = 64;
 
-class Host final : public juce::AudioProcessor
-{
-public:
-    explicit Host (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    void setPlain (const juce::String& id, float plainValue)
-    {
-        auto* p = state.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 /** The processor's time units, parameter tree and scratch buffers. */
-struct Engine
+struct JuceRunning
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-    std::unique_ptr<Host> host = std::make_unique<Host> (
-        VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit, [] { return 1; } }));
+};
+
+// JUCE must be running before the parameter tree is built, so it comes first.
+struct Engine : JuceRunning, vellix::test::LayoutHost
+{
     std::unique_ptr<VoiceBufferBank> bank = std::make_unique<VoiceBufferBank>();
 };
 

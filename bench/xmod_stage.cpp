@@ -8,6 +8,8 @@
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
+#include "support/HostProcessor.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,39 +21,7 @@ namespace
 constexpr int numParameters = 12;
 constexpr int subBlock = 32;
 
-class Host final : public juce::AudioProcessor
-{
-public:
-    explicit Host (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    void setPlain (const juce::String& id, float plainValue)
-    {
-        auto* p = state.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
-
-    juce::AudioProcessorValueTreeState state;
-};
+using Host = vellix::test::HostProcessor;
 
 juce::String idOf (int index) { return "P" + juce::String (index); }
 

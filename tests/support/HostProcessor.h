@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <stdexcept>
+
 namespace vellix::test
 {
 /** The least processor that can own a parameter tree, for tests of code that binds to
@@ -32,12 +34,28 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    /** The parameter with this id; the test fails if there is none. */
+    /** The parameter with this id; throws (failing the test) if there is none. */
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {
         auto* p = state.getParameter (id);
-        jassert (p != nullptr);
+
+        if (p == nullptr)
+            throw std::runtime_error (("no parameter " + id).toStdString());
+
         return *p;
+    }
+
+    /** Sets a host parameter in plain units, as the editor does (message thread). */
+    void setPlain (const juce::String& id, float plainValue)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+
+    float getPlain (const juce::String& id)
+    {
+        auto& p = parameter (id);
+        return p.convertFrom0to1 (p.getValue());
     }
 
     juce::AudioProcessorValueTreeState state;

@@ -53,11 +53,12 @@ struct DistortionStageTest : public ::testing::Test
 TEST_F (DistortionStageTest, OffPassesTheSignalBitExactOnDistortsIt)
 {
     host.set (ParameterIDs::DistortionGain, 1.0f);
+    host.set (ParameterIDs::DistortionState, 0.0f);
     auto buffer = sineBuffer (1000.0, 0.5f, 8192);
     const auto dry = channelCopy (buffer, 0);
 
     run (stage, buffer);
-    EXPECT_EQ (channelCopy (buffer, 0), dry) << "DistState defaults to off";
+    EXPECT_EQ (channelCopy (buffer, 0), dry) << "switched off";
 
     host.set (ParameterIDs::DistortionState, 1.0f);
     buffer = sineBuffer (1000.0, 0.5f, 1 << 15);

@@ -4,6 +4,7 @@
 #include "engine/TimeUnit.h"
 #include "engine/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
+#include "support/LayoutHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,69 +17,19 @@
 
 namespace vellix::test::stages
 {
+using vellix::test::LayoutHost;
+
 constexpr double hostRate = 48000.0;
 constexpr int subBlock = 64;
 
-/** The least processor that can own the instrument's parameter tree. */
-class HostProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit HostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 /** The processor's time units, its parameter tree built from the real layout and the
     shared scratch buffers. Declare stages after it, so they go first. */
-struct StageHost
+struct StageHost : LayoutHost
 {
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-    std::atomic<int> lastNonZeroSequencerMode { 1 };
-
-    std::unique_ptr<HostProcessor> host = std::make_unique<HostProcessor> (
-        VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit,
-                                         [this] { return lastNonZeroSequencerMode.load(); } }));
-
     std::unique_ptr<VoiceBufferBank> bank = std::make_unique<VoiceBufferBank>();
 
-    juce::AudioProcessorValueTreeState& state() { return host->state; }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = host->state.getParameter (id);
-
-        if (p == nullptr)
-            throw std::runtime_error (("no parameter " + id).toStdString());
-
-        return *p;
-    }
-
     /** A change made on the message thread, as the editor makes it. */
-    void set (const juce::String& id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
+    void set (const juce::String& id, float plainValue) { setPlain (id, plainValue); }
 };
 
 /** Drains a stage's queues often enough for every ramp to land. */

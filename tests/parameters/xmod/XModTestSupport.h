@@ -5,6 +5,8 @@
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
+#include "support/HostProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -12,50 +14,7 @@
 
 namespace vellix::test
 {
-/** The least processor that can own a parameter tree (with an optional undo manager). */
-class XModHostProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit XModHostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout, juce::UndoManager* undoManager = nullptr)
-        : state (*this, undoManager, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = state.getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    /** Sets a host parameter in plain units, as the editor would (message thread). */
-    void setPlain (const juce::String& id, float plainValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-    }
-
-    float getPlain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    juce::AudioProcessorValueTreeState state;
-};
+using XModHostProcessor = HostProcessor;
 
 /** Appends a whole family to a layout. */
 inline void addFamily (juce::AudioProcessorValueTreeState::ParameterLayout& layout,

@@ -153,7 +153,7 @@ TEST_F (ParameterValueTextsTest, NoteOrderNamesFollowTheSequencersLastNonZeroMod
     // No sequencer to ask yet: its mode starts as 1.
     LayoutFixture unbound;
     auto layout = VellixParameterLayout::create ({ unbound.performanceUnit, unbound.lfoUnit, unbound.xmodUnit, unbound.delayUnit, {} });
-    vellix::test::LayoutHostProcessor host (std::move (layout));
+    vellix::test::HostProcessor host (std::move (layout));
     auto* order = host.state.getParameter ("SequencerNoteOrder");
     EXPECT_EQ (order->getText (order->convertTo0to1 (2.0f), 0), "Forwards/Backwards");
 }

@@ -3,6 +3,7 @@
 #include "engine/TimeUnit.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/VellixParameterLayout.h"
+#include "support/LayoutHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,66 +13,16 @@
 
 namespace vellix::test
 {
-/** The least processor that can own the instrument's parameter tree with an undo manager. */
-class StateHostProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit StateHostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, &undoManager, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState state;
-};
-
 /** The real 628 host parameters, an undo manager and a mapping store on them. */
-struct MappingFixture
+struct MappingFixture : LayoutHost
 {
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-    std::atomic<int> lastNonZeroSequencerMode { 1 };
-
-    std::unique_ptr<StateHostProcessor> host = std::make_unique<StateHostProcessor> (
-        VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit,
-                                         [this]
-                                         { return lastNonZeroSequencerMode.load(); } }));
+    MappingFixture() : LayoutHost (true) {}
 
     zandrel::MidiCCManager store { host->state };
 
-    juce::UndoManager& undo() { return host->undoManager; }
+    juce::UndoManager& undo() { return *undoManager; }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = host->state.getParameter (id);
-
-        if (p == nullptr)
-            throw std::runtime_error (("no parameter " + id).toStdString());
-
-        return *p;
-    }
-
-    float plainValue (const juce::String& id)
-    {
-        auto& p = parameter (id);
-        return p.convertFrom0to1 (p.getValue());
-    }
+    float plainValue (const juce::String& id) { return getPlain (id); }
 
     void setLearning (bool on) { store.getState().setProperty ("learn", on, nullptr); }
 
