@@ -1,0 +1,77 @@
+#include "patchlibrary/CollectionFile.h"
+
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+namespace CollectionFile
+{
+juce::String getExtension()
+{
+    // A dot, the product's four-character code 'VlZD' and "Col".
+    return ".VlZDCol";
+}
+
+juce::String getImportPatterns()
+{
+    return "*" + getExtension() + ";*.cpt2";
+}
+
+juce::File getExportFileFor (const juce::File& chosen)
+{
+    const auto name = chosen.getFileNameWithoutExtension();
+    const auto path = chosen.getFullPathName();
+    const auto folder = path.substring (0, juce::jmax (0, path.lastIndexOfChar ('/')));
+
+    if (folder.isEmpty() || name.isEmpty())
+        return {};
+
+    return PatchFile::fileFromStoredPath (folder + "/" + name + getExtension());
+}
+
+juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library, const juce::String& collection)
+{
+    juce::Array<juce::File> files;
+
+    // The stored file, not the index in memory, decides which patches belong to the collection.
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (library.libraryFile));
+
+    for (const auto& child : stored)
+    {
+        if (child[collectionID].toString() != collection
+            || ! library.libraryTree.getChildWithProperty (nameID, child[nameID]).isValid())
+            continue;
+
+        const auto file = PatchFile::fileFromStoredPath (child[pathID].toString());
+
+        // A damaged library file could name any file of the user's; only patches are shared.
+        if (file.existsAsFile() && library.isInsidePatchDirectories (file))
+            files.add (file);
+    }
+
+    return files;
+}
+
+juce::ValueTree createCollection (const juce::Array<juce::File>& patchFiles, const juce::String& name)
+{
+    juce::ValueTree collection { VOReze_UPB_MDL_Manager::FileID };
+    collection.setProperty (nameID, name, nullptr);
+    collection.setProperty (instrumentID, PatchFile::instrumentName, nullptr);
+
+    for (const auto& file : patchFiles)
+    {
+        auto patch = PatchFile::readFile (file);
+
+        if (patch.isValid())
+            collection.appendChild (patch, nullptr);
+    }
+
+    return collection;
+}
+
+bool writeExportFile (const juce::Array<juce::File>& patchFiles, const juce::File& file)
+{
+    return ZD_GzipHandler::writeValueTreeToFile (createCollection (patchFiles, file.getFileNameWithoutExtension()), file);
+}
+} // namespace CollectionFile

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <optional>
+
+/** Patch files: one patch per XML text file, root `patch` with `metadata` (attributes only)
+    and `parameter_data` (one `PARAM` per host parameter, `id` and plain `value`).
+
+    Every writer produces the framework's default XML text form: declaration, empty line,
+    two-space indent, CR LF line ends and attributes wrapped after 60 characters; values are
+    kept as text, so a file read and written again is unchanged byte for byte.
+
+    Readers take files from users' folders and from other users' collections, so the reader
+    here is a strict one of its own: no document type declarations (their entities can expand
+    without end or read other files), bounded size, depth and counts, and every name checked
+    before it becomes a tree type or property. A document it refuses reads as an invalid tree.
+*/
+namespace PatchFile
+{
+inline const juce::String instrumentName { "Vellix" };
+inline const juce::String fileExtension { ".xml" };
+
+inline const juce::Identifier patchID { "patch" };
+inline const juce::Identifier parameterID { "PARAM" };
+inline const juce::Identifier idID { "id" };
+inline const juce::Identifier valueID { "value" };
+
+/** Patch files are tens of kilobytes; anything far larger is not one. */
+constexpr size_t maxFileSize = (size_t) 16 * 1024 * 1024;
+constexpr int maxNestingDepth = 64;
+constexpr int maxElements = 262144;
+constexpr int maxAttributesPerElement = 256;
+
+/** The document's root element as a tree: each element a tree of its tag, each attribute a
+    text property in document order; text, comments and processing instructions are skipped.
+    Invalid when the bytes are not a well-formed UTF-8 XML document or break the limits above. */
+juce::ValueTree parseXml (const void* data, size_t numBytes);
+
+/** parseXml of a regular file's content; invalid when it cannot be read. */
+juce::ValueTree readFile (const juce::File& file);
+
+/** The tree as XML elements; null when a type or property name is not a legal XML name or a
+    property holds something other than text, a number or a boolean. */
+std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree);
+
+/** The text a writer puts into the file; empty when createXml refuses the tree. */
+juce::String toText (const juce::ValueTree& tree);
+
+/** Writes the tree in the text form above, through a temporary file in the same folder that
+    then replaces the target, so an interrupted write keeps the previous file.
+    @returns true only when the new content is in place
+*/
+[[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file);
+
+/** Rewrites an existing patch file after `change` has edited its tree (favourite, rank or
+    collection). Nothing is written when the file does not read as a patch.
+    @returns true only when the changed patch is in place
+*/
+[[nodiscard]] bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change);
+
+/** A file name (without extension) for a patch name: characters that separate paths or are
+    illegal in file names are dropped, and leading dots (hidden files, "..") and surrounding
+    blanks are removed. Empty when nothing usable is left. */
+juce::String legalFileName (const juce::String& patchName);
+
+/** The file a stored path text names; a default (empty) file unless it is an absolute path. */
+juce::File fileFromStoredPath (const juce::String& path);
+
+/** A snapshot of the host parameters, taken under the parameter tree's lock: `parameter_data`
+    with one `PARAM` per parameter, in the order the parameter tree keeps them. */
+juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& parameters);
+
+/** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
+    nothing for values that are not finite as a float. */
+std::optional<float> readParameterValue (const juce::var& value);
+
+/** Sets the host parameters named by the `PARAM` children. Unknown ids, values that are not
+    finite, locked parameters and parameters that are not restorable are skipped; parameters
+    without a `PARAM` keep their values. Each value is clamped and snapped by the parameter's
+    range, and the parameter's listeners are told. */
+void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& parameterData);
+} // namespace PatchFile

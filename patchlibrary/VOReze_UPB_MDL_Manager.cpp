@@ -1,0 +1,469 @@
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/VOReze_AlertWithThread.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+#include <set>
+
+const juce::Identifier VOReze_UPB_MDL_Manager::FileID { "ZANDREL_COLLECTION" };
+
+namespace
+{
+bool isUsableDirectory (const juce::File& directory)
+{
+    return directory.getFullPathName().isNotEmpty() && directory.isDirectory();
+}
+
+/** The files a scan examines in one directory, in a stable order.
+    @returns false when the task asked to stop before the listing was complete
+*/
+bool listPatchFiles (const juce::File& directory,
+                     const juce::String& wildcard,
+                     VOReze_AlertWithThread* task,
+                     juce::Array<juce::File>& files)
+{
+    // noCycles: a link back up the tree must not make the scan endless.
+    for (const auto& entry : juce::RangedDirectoryIterator (directory,
+                                                            true,
+                                                            wildcard,
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (task != nullptr && task->threadShouldExit())
+            return false;
+
+        files.add (entry.getFile());
+    }
+
+    files.sort();
+    return true;
+}
+
+void moveChildren (juce::ValueTree& from, juce::ValueTree& to)
+{
+    while (from.getNumChildren() > 0)
+    {
+        auto child = from.getChild (0);
+        from.removeChild (0, nullptr);
+        to.appendChild (child, nullptr);
+    }
+}
+
+void removeAllEntries (juce::ValueTree& tree)
+{
+    for (auto i = tree.getNumChildren(); --i >= 0;)
+        tree.removeChild (i, nullptr);
+}
+} // namespace
+
+VOReze_UPB_MDL_Manager::VOReze_UPB_MDL_Manager (juce::UndoManager* um, const juce::String& file)
+    : undoManager (um)
+    , libraryTree (MetadataLibraryID)
+    , libraryFile (file)
+{
+    libraryTree.addListener (this);
+}
+
+VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
+{
+    libraryTree.removeListener (this);
+}
+
+void VOReze_UPB_MDL_Manager::valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property)
+{
+    // Only entries are patches; a property of the root or of a nested child selects nothing.
+    if (entry.getParent() != libraryTree || property == favID)
+        return;
+
+    if (! (bool) entry.getProperty (property))
+        return;
+
+    selectedNode = entry;
+
+    // g++ 12 misreads the list's on-stack iterator registration as a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([&entry] (Listener& l)
+                    { l.nodeSelected (entry); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
+                                                   juce::Array<juce::File>& directoriesToScan,
+                                                   juce::Array<juce::File>& workingList,
+                                                   std::function<bool (juce::File)>& legacyTest)
+{
+    // The new index is built apart and swapped in only when the scan completes: a stopped
+    // scan must not replace a complete index, in memory or in the file the next start reads.
+    juce::ValueTree newIndex { MetadataLibraryID };
+    std::set<juce::String> indexedNames;
+    std::vector<juce::File> newInvalid, newLegacy, newDuplicates;
+
+    const auto abandon = [this]
+    {
+        invalidFiles.clear();
+        legacyFiles.clear();
+        duplicateFiles.clear();
+    };
+
+    double total = 0.0;
+
+    for (const auto& directory : directoriesToScan)
+    {
+        if (! isUsableDirectory (directory))
+            continue;
+
+        juce::Array<juce::File> counted;
+
+        if (! listPatchFiles (directory, wildcard, task, counted))
+            return abandon();
+
+        total += (double) counted.size();
+    }
+
+    int examined = 0;
+
+    for (const auto& directory : directoriesToScan)
+    {
+        if (! isUsableDirectory (directory))
+            continue;
+
+        workingList.clearQuick();
+
+        if (! listPatchFiles (directory, wildcard, task, workingList))
+            return abandon();
+
+        for (const auto& file : workingList)
+        {
+            if (task != nullptr)
+            {
+                if (task->threadShouldExit())
+                    return abandon();
+
+                ++examined;
+                task->progress = total > 0.0 ? (double) examined / total : 1.0;
+            }
+
+            if (legacyTest && legacyTest (file))
+            {
+                newLegacy.push_back (file);
+                continue;
+            }
+
+            auto patch = PatchFile::readFile (file);
+
+            if (! patch.hasType (PatchFile::patchID))
+            {
+                newInvalid.push_back (file);
+                continue;
+            }
+
+            const auto metadata = patch.getChildWithName (metaDataID);
+
+            if (! metadata.isValid())
+                continue;
+
+            const auto name = metadata[nameID].toString();
+
+            if (testForInvalidPatch (patch, file))
+                newInvalid.push_back (file);
+            else if (indexedNames.count (name) > 0)
+                newDuplicates.push_back (file);
+            else
+            {
+                indexedNames.insert (name);
+                newIndex.appendChild (parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+            }
+        }
+    }
+
+    removeAllEntries (libraryTree);
+    moveChildren (newIndex, libraryTree);
+    invalidFiles = std::move (newInvalid);
+    legacyFiles = std::move (newLegacy);
+    duplicateFiles = std::move (newDuplicates);
+
+    writeToFile();
+}
+
+void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, bool notify)
+{
+    // The parameter undo history is kept: undoing a selection whose entry has gone changes
+    // nothing, while clearing would throw away the user's parameter edits.
+    for (const auto& name : names)
+    {
+        auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+        if (! entry.isValid())
+            continue;
+
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+        if (! file.existsAsFile() || ! isInsidePatchDirectories (file))
+            continue;
+
+        if (file.moveToTrash() && ! file.exists())
+            libraryTree.removeChild (entry, nullptr);
+    }
+
+    if (notify)
+    {
+        auto last = libraryTree.getChildWithProperty (nameID, names.isEmpty() ? juce::String() : names.getLast());
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        listeners.call ([&last] (Listener& l)
+                        { l.nodeRemoved (last); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+}
+
+VOReze_UPB_MDL_Manager::ErrorFlag VOReze_UPB_MDL_Manager::importCollectionFile (juce::File file,
+                                                                                int& imported,
+                                                                                int& invalid,
+                                                                                int& duplicates)
+{
+    const auto collection = ZD_GzipHandler::getValueTreeFromFile (file);
+
+    if (! collection.hasType (FileID))
+        return CorruptFile;
+
+    if (collection[instrumentID].toString() != PatchFile::instrumentName)
+        return WrongInstrument;
+
+    const auto collectionName = collection[nameID].toString();
+
+    for (const auto& entry : libraryTree)
+        if (entry[collectionID].toString() == collectionName)
+            return CollectionExists;
+
+    const auto userDirectory = getUserDirectory();
+
+    if (userDirectory == juce::File())
+        return NoUserDirectory;
+
+    std::set<juce::String> importedNames;
+    bool anyWriteFailed = false;
+
+    for (auto patch : collection)
+    {
+        if (! patch.hasType (PatchFile::patchID) || testForInvalidPatch (patch, juce::File())
+            || PatchFile::createXml (patch) == nullptr)
+        {
+            ++invalid;
+            continue;
+        }
+
+        auto metadata = patch.getChildWithName (metaDataID);
+        const auto name = metadata[nameID].toString();
+
+        // Two patches of one file with the same name would index only the first anyway.
+        if (testForDuplicatePatch (metadata) || importedNames.count (name) > 0)
+        {
+            ++duplicates;
+            continue;
+        }
+
+        const auto fileName = PatchFile::legalFileName (name);
+
+        if (fileName.isEmpty())
+        {
+            ++invalid;
+            continue;
+        }
+
+        // Built by hand: the framework resolves a child name starting with '~' to a home folder.
+        const auto folder = userDirectory.getFullPathName() + juce::File::getSeparatorString();
+        juce::File target (folder + fileName + PatchFile::fileExtension);
+
+        // Never replace a file of the User directory, indexed or not.
+        for (int suffix = 2; target.exists() || target.isSymbolicLink(); ++suffix)
+            target = juce::File (folder + fileName + " (" + juce::String (suffix) + ")" + PatchFile::fileExtension);
+
+        if (target.getParentDirectory() != userDirectory)
+        {
+            ++invalid;
+            continue;
+        }
+
+        if (PatchFile::writeFile (patch, target))
+        {
+            importedNames.insert (name);
+            ++imported;
+        }
+        else
+        {
+            anyWriteFailed = true;
+        }
+    }
+
+    return anyWriteFailed ? ImportFailed : NoError;
+}
+
+void VOReze_UPB_MDL_Manager::selectPatch (const juce::String& name, bool notify)
+{
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    for (auto entry : libraryTree)
+    {
+        if (entry[selectedID] == juce::var (true))
+        {
+            entry.setProperty (selectedID, false, undoManager);
+            break;
+        }
+    }
+
+    auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return;
+
+    if (notify)
+        entry.setProperty (selectedID, true, undoManager);
+    else
+        entry.setPropertyExcludingListener (this, selectedID, true, undoManager);
+}
+
+bool VOReze_UPB_MDL_Manager::writeToFile()
+{
+    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+
+    if (file == juce::File())
+        return false;
+
+    auto copy = libraryTree.createCopy();
+
+    for (auto entry : copy)
+        entry.removeProperty (selectedID, nullptr);
+
+    return ZD_GzipHandler::writeValueTreeToFile (copy, file);
+}
+
+void VOReze_UPB_MDL_Manager::populateVTFromFile()
+{
+    removeAllEntries (libraryTree);
+
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile));
+
+    if (! stored.isValid())
+        return;
+
+    libraryTree.copyPropertiesFrom (stored, nullptr);
+
+    // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
+    // never make a valid entry go in place of a stale one.
+    for (const auto& child : stored)
+    {
+        if (PatchFile::fileFromStoredPath (child[pathID].toString()).existsAsFile())
+        {
+            auto entry = child.createCopy();
+            entry.removeProperty (selectedID, nullptr);
+            libraryTree.appendChild (entry, nullptr);
+        }
+        else
+        {
+            ++removedCount;
+        }
+    }
+
+    if (removedCount > 0)
+    {
+        writeToFile();
+        removedCount = 0;
+    }
+}
+
+juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)
+{
+    juce::ValueTree entry { MdlChildID };
+    const auto metadata = patch.getChildWithName (metaDataID);
+
+    if (metadata.isValid())
+        entry.copyPropertiesAndChildrenFrom (metadata, nullptr);
+
+    // The selection lives only in memory; a file carrying the flag must not claim it.
+    entry.removeProperty (selectedID, nullptr);
+    entry.setProperty (pathID, path, nullptr);
+
+    convertList (entry, metadata[timbresID].toString(), timbresID);
+    convertList (entry, metadata[typesID].toString(), typesID);
+    return entry;
+}
+
+void VOReze_UPB_MDL_Manager::convertList (juce::ValueTree& entry, juce::String list, const juce::Identifier& key)
+{
+    list = list.trim();
+
+    int index = 0;
+    int start = 0;
+
+    for (;;)
+    {
+        const auto comma = list.indexOfChar (start, ',');
+        const auto piece = list.substring (start, comma < 0 ? list.length() : comma);
+
+        // Empty pieces (",," or a trailing comma) are no items; a blank piece is an empty one.
+        if (piece.isNotEmpty())
+        {
+            const auto item = piece.trim();
+
+            if (item.isNotEmpty())
+                entry.setProperty (juce::Identifier (key.toString() + juce::String (index)), item, nullptr);
+
+            ++index;
+        }
+
+        if (comma < 0)
+            break;
+
+        start = comma + 1;
+    }
+
+    entry.removeProperty (key, nullptr);
+}
+
+bool VOReze_UPB_MDL_Manager::testForInvalidPatch (juce::ValueTree& patch, juce::File file)
+{
+    if (! patch.isValid())
+        return true;
+
+    const auto metadata = patch.getChildWithName (metaDataID);
+
+    if (! metadata.isValid() || ! patch.getChildWithName (paramDataID).isValid())
+        return true;
+
+    for (const auto& required : { nameID, authorID, collectionID, notesID, categoryID, favID, instrumentID, typesID, timbresID })
+        if (! metadata.hasProperty (required))
+            return true;
+
+    if (metadata[collectionID].toString().isEmpty())
+        return true;
+
+    return file.getFileName().isNotEmpty() && ! file.existsAsFile();
+}
+
+bool VOReze_UPB_MDL_Manager::testForDuplicatePatch (juce::ValueTree& metadata)
+{
+    return libraryTree.getChildWithProperty (nameID, metadata[nameID]).isValid();
+}
+
+bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) const
+{
+    if (directories == nullptr)
+        return false;
+
+    for (const auto& directory : *directories)
+        if (directory.getFullPathName().isNotEmpty() && file.isAChildOf (directory))
+            return true;
+
+    return false;
+}
+
+juce::File VOReze_UPB_MDL_Manager::getUserDirectory() const
+{
+    if (directories == nullptr || directories->size() < 2)
+        return {};
+
+    const auto directory = directories->getReference (1);
+    return isUsableDirectory (directory) ? directory : juce::File();
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <vector>
+
+class VOReze_AlertWithThread;
+
+/** The metadata library: an index of every usable patch file in the patch directories, one
+    `Patch` entry per patch in the tree `MD_LIB`, mirrored to the library file so that a new
+    plug-in instance starts without scanning. Entries carry the patch's `metadata` (with the
+    `types` and `timbres` lists split into numbered properties), the file's `path`, and, on the
+    one entry the user chose, `selected`, which lives only in memory.
+
+    Selecting an entry goes through the parameter tree's undo manager, so undo and redo move
+    between loaded patches; every other change of the index is made without undo.
+
+    Threads: a refresh runs rescanFromPatchFiles on its task thread while a modal alert keeps
+    the browser away; everything else runs on the message thread.
+*/
+class VOReze_UPB_MDL_Manager : public juce::ValueTree::Listener
+{
+public:
+    /** Result of a collection import or export. */
+    enum ErrorFlag
+    {
+        NoError = 0,
+        WrongInstrument = 1,
+        CorruptFile = 2,
+        NoUserDirectory = 3,
+        CollectionExists = 4,
+        NoCollectionSelected = 5,
+        ImportFailed = 6
+    };
+
+    /** Root type of a collection file. */
+    static const juce::Identifier FileID;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void nodeSelected (juce::ValueTree&) { }
+        virtual void nodeAdded (juce::ValueTree&) { }
+        virtual void nodeRemoved (juce::ValueTree&) { }
+    };
+
+    VOReze_UPB_MDL_Manager (juce::UndoManager* undoManager, const juce::String& libraryFile);
+    ~VOReze_UPB_MDL_Manager() override;
+
+    void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
+
+    /** Rebuilds the index from the patch files of the directories (recursively; hidden files
+        and names not matching `wildcard` skipped) and stores it. With a task, progress goes to
+        the task and a stop request ends the scan: a stopped scan leaves the index and the
+        library file as they were. `workingList` ends up holding the last directory's files. */
+    virtual void rescanFromPatchFiles (VOReze_AlertWithThread* task,
+                                       juce::Array<juce::File>& directoriesToScan,
+                                       juce::Array<juce::File>& workingList,
+                                       std::function<bool (juce::File)>& legacyTest);
+
+    /** Moves the files of the named patches to the trash and drops their entries. Only files
+        inside the patch directories are touched; an entry whose file stays where it is, because
+        it is gone, outside the directories or could not be moved, stays in the index. With
+        `notify`, listeners hear one nodeRemoved, with the entry of the last name (invalid when
+        that entry was removed). */
+    virtual void removePatchArray (juce::Array<juce::String> names, bool notify);
+
+    /** Writes the usable patches of a collection file into the User directory as patch files.
+        Refusals come before anything is written, in this order: CorruptFile, WrongInstrument,
+        CollectionExists, NoUserDirectory. A patch is counted invalid when it is not a usable
+        patch or its name gives no file name, a duplicate when the index or an earlier patch of
+        the file has its name, and imported only when its file was written. An existing file is
+        never replaced: a free name is chosen beside it. ImportFailed when any write failed.
+        The index is not changed; a refresh picks the new files up. */
+    virtual ErrorFlag importCollectionFile (juce::File file, int& imported, int& invalid, int& duplicates);
+
+    /** Makes the entry with this name the selected one, as one undo step. With `notify`, the
+        library reports the entry to its listeners (which loads the patch). An unknown name
+        leaves no entry selected. */
+    void selectPatch (const juce::String& name, bool notify);
+
+    /** Stores a copy of the index without `selected` in the library file, atomically.
+        @returns true only when the file holds the index */
+    bool writeToFile();
+
+    /** Replaces the index by the library file's content; entries whose patch file has gone
+        are dropped and the file is rewritten without them. */
+    void populateVTFromFile();
+
+    /** A new entry for a patch tree read from `path`. */
+    static juce::ValueTree parsePatchMetadata (juce::ValueTree patch, const juce::String& path);
+
+    /** Splits a comma-separated list into the properties key0, key1, ... of the entry (blank
+        items keep their number but set nothing) and removes the property `key` itself. */
+    static void convertList (juce::ValueTree& entry, juce::String list, const juce::Identifier& key);
+
+    /** True when the patch tree is unusable; a file with an empty name skips the file test. */
+    static bool testForInvalidPatch (juce::ValueTree& patch, juce::File file);
+
+    /** True when the index already has an entry with the `name` of this metadata. */
+    bool testForDuplicatePatch (juce::ValueTree& metadata);
+
+    /** True when the file lies inside one of the patch directories; the library acts only on
+        such files, whatever paths its (possibly damaged) file names. */
+    bool isInsidePatchDirectories (const juce::File& file) const;
+
+    juce::UndoManager* undoManager;
+    juce::Array<juce::File>* directories = nullptr;
+    juce::String wildcard;
+    juce::ValueTree libraryTree;
+    juce::ValueTree selectedNode;
+    juce::ListenerList<Listener> listeners;
+    juce::String libraryFile;
+    std::vector<juce::File> invalidFiles;
+    std::vector<juce::File> legacyFiles;
+    std::vector<juce::File> duplicateFiles;
+    int removedCount = 0;
+
+private:
+    juce::File getUserDirectory() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
+};

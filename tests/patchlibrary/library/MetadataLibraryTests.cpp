@@ -1,0 +1,475 @@
+#include "LibraryTestSupport.h"
+
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+#include <map>
+
+using namespace vellix::test;
+
+namespace
+{
+/** Records what the library tells its listeners. */
+struct RecordingListener : public VOReze_UPB_MDL_Manager::Listener
+{
+    void nodeSelected (juce::ValueTree& entry) override { selected.add (entry[nameID].toString()); }
+
+    void nodeRemoved (juce::ValueTree& entry) override
+    {
+        ++removals;
+        lastRemoved = entry;
+    }
+
+    juce::StringArray selected;
+    int removals = 0;
+    juce::ValueTree lastRemoved;
+};
+
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+class MetadataLibraryTest : public LibraryFixture
+{
+protected:
+    juce::Component browser;
+    VOReze_UPB_AlertManager alertManager { browser };
+
+    /** The patches most tests start from, two in Factory and two in User. */
+    void writeStandardPatches()
+    {
+        writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses", "Dynamic, Mono,"));
+        writePatch (factory.getChildFile ("Leads/Lead.xml"), makePatch ("Lead", "Leads"));
+        writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+        writePatch (user.getChildFile ("Pluck.xml"), makePatch ("Pluck", "Leads"));
+    }
+
+    juce::ValueTree storedLibrary() const { return ZD_GzipHandler::getValueTreeFromFile (library->libraryFile); }
+};
+
+TEST_F (MetadataLibraryTest, ScanIndexesUsablePatchesAndSortsOutTheRest)
+{
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (factory.getChildFile ("deep/er/Lead.xml"), makePatch ("Lead", "Leads"));
+    writePatch (factory.getChildFile ("Same.xml"), makePatch ("Twin", "Basses"));
+    writePatch (factory.getChildFile (".Hidden.xml"), makePatch ("Hidden", "Basses"));
+    writePatch (factory.getChildFile (".folder/Inside.xml"), makePatch ("Inside", "Basses"));
+    writePatch (factory.getChildFile ("Text.txt"), makePatch ("Text", "Basses"));
+
+    auto anonymous = makePatch ("", "Basses");
+    anonymous.getChildWithName (metaDataID).setProperty (authorID, "", nullptr);
+    writePatch (factory.getChildFile ("Anonymous.xml"), anonymous);
+
+    auto noParameters = makePatch ("NoParameters", "Basses");
+    noParameters.removeChild (noParameters.getChildWithName (paramDataID), nullptr);
+    writePatch (factory.getChildFile ("NoParameters.xml"), noParameters);
+
+    auto noCollection = makePatch ("NoCollection", "");
+    writePatch (factory.getChildFile ("NoCollection.xml"), noCollection);
+
+    auto noNotes = makePatch ("NoNotes", "Basses");
+    noNotes.getChildWithName (metaDataID).removeProperty (notesID, nullptr);
+    writePatch (factory.getChildFile ("NoNotes.xml"), noNotes);
+
+    writeRaw (factory.getChildFile ("Garbage.xml"), "not xml at all");
+    writeRaw (factory.getChildFile ("Preset.xml"), "<preset><metadata/></preset>");
+    writeRaw (factory.getChildFile ("NoMetadata.xml"), "<patch><parameter_data/></patch>");
+
+    // The same name in User: the Factory file, scanned first, wins.
+    writePatch (user.getChildFile ("Twin.xml"), makePatch ("Twin", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+
+    rescan();
+
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "", "Bass", "Twin", "Lead", "Pad" }));
+    EXPECT_EQ (fileNames (library->invalidFiles), juce::StringArray ({ "Garbage.xml", "NoCollection.xml", "NoNotes.xml", "NoParameters.xml", "Preset.xml" }));
+    ASSERT_EQ (library->duplicateFiles.size(), 1u);
+    EXPECT_EQ (library->duplicateFiles[0], user.getChildFile ("Twin.xml"));
+    EXPECT_TRUE (library->legacyFiles.empty());
+
+    // The working list holds the last directory's files.
+    EXPECT_EQ (scannedFiles, juce::Array<juce::File> ({ user.getChildFile ("Pad.xml"), user.getChildFile ("Twin.xml") }));
+
+    // An extra directory is scanned after the defaults; a missing one changes nothing.
+    const auto extra = root.getChildFile ("Extra");
+    writePatch (extra.getChildFile ("Keys.xml"), makePatch ("Keys", "Keys"));
+    directories.insert (0, root.getChildFile ("missing"));
+    directories.add (extra);
+    directories.add (juce::File());
+    rescan();
+
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "", "Bass", "Twin", "Lead", "Pad", "Keys" }));
+    EXPECT_EQ (library->duplicateFiles.size(), 1u);
+
+    // A legacy test takes files before they are parsed.
+    legacyTest = [] (juce::File file)
+    { return file.getFileName() == "Garbage.xml"; };
+    rescan();
+    EXPECT_EQ (fileNames (library->legacyFiles), juce::StringArray ({ "Garbage.xml" }));
+    EXPECT_FALSE (fileNames (library->invalidFiles).contains ("Garbage.xml"));
+}
+
+TEST_F (MetadataLibraryTest, EntryCarriesTheMetadataWithListsSplitAndThePath)
+{
+    auto patch = makePatch ("Bass", "Basses", "Dynamic, Mono,");
+    auto metadata = patch.getChildWithName (metaDataID);
+    metadata.setProperty (timbresID, "Deep,,Dirty, ,Warm", nullptr);
+    metadata.setProperty (alphaID, "23", nullptr);
+    metadata.setProperty (selectedID, "1", nullptr); // never written by the product; must not count
+    const auto file = writePatch (factory.getChildFile ("Bass.xml"), patch);
+
+    rescan();
+    ASSERT_EQ (library->libraryTree.getNumChildren(), 1);
+    const auto entry = library->libraryTree.getChild (0);
+
+    EXPECT_TRUE (entry.hasType (MdlChildID));
+
+    const std::map<juce::String, juce::String> expected {
+        { "name", "Bass" },
+        { "author", "Kim" },
+        { "collection", "Basses" },
+        { "notes", "" },
+        { "category", "Basses" },
+        { "favourite", "0" },
+        { "instrument", "Vellix" },
+        { "alpha", "23" },
+        { "path", file.getFullPathName() },
+        { "timbres0", "Deep" },
+        { "timbres1", "Dirty" },
+        { "timbres3", "Warm" },
+        { "types0", "Dynamic" },
+        { "types1", "Mono" },
+    };
+
+    std::map<juce::String, juce::String> actual;
+
+    for (int i = 0; i < entry.getNumProperties(); ++i)
+        actual[entry.getPropertyName (i).toString()] = entry[entry.getPropertyName (i)].toString();
+
+    EXPECT_EQ (actual, expected);
+}
+
+TEST_F (MetadataLibraryTest, ListsSplitIntoNumberedItems)
+{
+    const struct
+    {
+        const char* list;
+        std::map<juce::String, juce::String> expected;
+    } cases[] = {
+        { "Bass, Lead", { { "types0", "Bass" }, { "types1", "Lead" } } },
+        { "Bass,,Lead", { { "types0", "Bass" }, { "types1", "Lead" } } },
+        { "Bass, ,Lead", { { "types0", "Bass" }, { "types2", "Lead" } } },
+        { "Dynamic,Mono,", { { "types0", "Dynamic" }, { "types1", "Mono" } } },
+        { "  Solo  ", { { "types0", "Solo" } } },
+        { " , Lead", { { "types0", "Lead" } } },
+        { "", {} },
+        { ",,,", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree entry { MdlChildID };
+        entry.setProperty (typesID, c.list, nullptr);
+        VOReze_UPB_MDL_Manager::convertList (entry, c.list, typesID);
+
+        std::map<juce::String, juce::String> actual;
+
+        for (int i = 0; i < entry.getNumProperties(); ++i)
+            actual[entry.getPropertyName (i).toString()] = entry[entry.getPropertyName (i)].toString();
+
+        EXPECT_EQ (actual, c.expected) << c.list;
+    }
+}
+
+TEST_F (MetadataLibraryTest, LibraryFileIsACompressedIndexWithoutTheSelection)
+{
+    writeStandardPatches();
+    rescan();
+    ASSERT_TRUE (juce::File (library->libraryFile).existsAsFile());
+
+    library->selectPatch ("Pad", true);
+    ASSERT_TRUE (library->writeToFile());
+
+    // One zlib stream at the default level.
+    const auto bytes = bytesOf (library->libraryFile);
+    ASSERT_GT (bytes.getSize(), 2u);
+    EXPECT_EQ ((juce::uint8) bytes[0], 0x78);
+    EXPECT_EQ ((juce::uint8) bytes[1], 0x9c);
+
+    auto expected = library->libraryTree.createCopy();
+    expected.getChildWithProperty (nameID, "Pad").removeProperty (selectedID, nullptr);
+    EXPECT_TRUE (storedLibrary().isEquivalentTo (expected));
+    EXPECT_TRUE ((bool) library->libraryTree.getChildWithProperty (nameID, "Pad")[selectedID]);
+
+    // Failures are reported.
+    const auto folder = root.getChildFile ("folder");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    EXPECT_FALSE (makeLibrary (folder)->writeToFile());
+    EXPECT_TRUE (folder.isDirectory());
+
+    auto relative = std::make_unique<VOReze_UPB_MDL_Manager> (&undoManager, "UPB_md_lib.xml");
+    EXPECT_FALSE (relative->writeToFile());
+
+    if (const auto locked = unwritableFolder (root); locked != juce::File())
+    {
+        EXPECT_FALSE (makeLibrary (locked.getChildFile ("UPB_md_lib.xml"))->writeToFile());
+    }
+}
+
+TEST_F (MetadataLibraryTest, LoadingTheFileDropsEntriesWhoseFileHasGone)
+{
+    writeStandardPatches();
+    rescan();
+    ASSERT_TRUE (factory.getChildFile ("Bass.xml").deleteFile());
+
+    auto reloaded = makeLibrary (juce::File (library->libraryFile));
+    reloaded->populateVTFromFile();
+    EXPECT_EQ (reloaded->libraryTree.getNumChildren(), 3);
+    EXPECT_FALSE (reloaded->libraryTree.getChildWithProperty (nameID, "Bass").isValid());
+    EXPECT_EQ (reloaded->removedCount, 0);
+
+    // The file was rewritten without it.
+    EXPECT_TRUE (storedLibrary().isEquivalentTo (reloaded->libraryTree));
+
+    // A damaged file with a stale entry after a live one of the same name keeps the live one.
+    auto damaged = storedLibrary();
+    auto stale = damaged.getChildWithProperty (nameID, "Pad").createCopy();
+    stale.setProperty (pathID, user.getChildFile ("Gone.xml").getFullPathName(), nullptr);
+    stale.setProperty (selectedID, true, nullptr);
+    damaged.appendChild (stale, nullptr);
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (damaged, library->libraryFile));
+
+    reloaded->populateVTFromFile();
+    const auto pad = reloaded->libraryTree.getChildWithProperty (nameID, "Pad");
+    EXPECT_EQ (pad[pathID].toString(), user.getChildFile ("Pad.xml").getFullPathName());
+    EXPECT_EQ (reloaded->libraryTree.getNumChildren(), 3);
+
+    for (const auto& entry : reloaded->libraryTree)
+        EXPECT_FALSE (entry.hasProperty (selectedID));
+
+    // A corrupt file gives an empty index, which a refresh rebuilds.
+    writeRaw (juce::File (library->libraryFile), "corrupt");
+    reloaded->populateVTFromFile();
+    EXPECT_EQ (reloaded->libraryTree.getNumChildren(), 0);
+
+    library->libraryTree.removeAllChildren (nullptr);
+    rescan();
+    EXPECT_EQ (library->libraryTree.getNumChildren(), 3);
+}
+
+TEST_F (MetadataLibraryTest, SelectionIsReportedOncePerChangeAndUndoes)
+{
+    writeStandardPatches();
+    rescan();
+
+    RecordingListener listener;
+    library->listeners.add (&listener);
+
+    const auto selectedNames = [this]
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : library->libraryTree)
+            if ((bool) entry[selectedID])
+                names.add (entry[nameID].toString());
+
+        return names;
+    };
+
+    library->selectPatch ("Bass", true);
+    library->selectPatch ("Pad", true);
+    EXPECT_EQ (listener.selected, juce::StringArray ({ "Bass", "Pad" }));
+    EXPECT_EQ (library->selectedNode[nameID].toString(), "Pad");
+
+    // Selecting the selected patch again reports it again.
+    library->selectPatch ("Pad", true);
+    EXPECT_EQ (listener.selected.size(), 3);
+
+    // Without notification the flag moves silently.
+    library->selectPatch ("Lead", false);
+    EXPECT_EQ (listener.selected.size(), 3);
+    EXPECT_EQ (selectedNames(), juce::StringArray ({ "Lead" }));
+
+    // A favourite mark is no selection; neither is a property of the root.
+    library->libraryTree.getChildWithProperty (nameID, "Bass").setProperty (favID, true, nullptr);
+    library->libraryTree.setProperty ("flag", true, nullptr);
+    EXPECT_EQ (listener.selected.size(), 3);
+
+    // Undo walks back through the selections, reporting the patch that becomes selected.
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (selectedNames(), juce::StringArray ({ "Pad" }));
+    EXPECT_EQ (listener.selected[listener.selected.size() - 1], "Pad");
+    ASSERT_TRUE (undoManager.undo());
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (selectedNames(), juce::StringArray ({ "Bass" }));
+    EXPECT_EQ (listener.selected[listener.selected.size() - 1], "Bass");
+
+    // An unknown name leaves nothing selected and reports nothing.
+    const auto reports = listener.selected.size();
+    library->selectPatch ("Nobody", true);
+    EXPECT_TRUE (selectedNames().isEmpty());
+    EXPECT_EQ (listener.selected.size(), reports);
+
+    library->listeners.remove (&listener);
+}
+
+TEST_F (MetadataLibraryTest, StoppedRefreshKeepsThePreviousIndexAndFile)
+{
+    writeStandardPatches();
+    rescan();
+    const auto indexBefore = library->libraryTree.createCopy();
+    const auto fileBefore = bytesOf (library->libraryFile);
+
+    for (int i = 0; i < 10; ++i)
+        writePatch (user.getChildFile ("New" + juce::String (i) + ".xml"), makePatch ("New" + juce::String (i), "New"));
+
+    writeRaw (user.getChildFile ("Broken.xml"), "broken");
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+
+    // Stopped part-way through the files, and before the first.
+    int examined = 0;
+    legacyTest = [&] (juce::File)
+    {
+        if (++examined == 5)
+            task.signalThreadShouldExit();
+
+        return false;
+    };
+
+    rescan (&task);
+    EXPECT_EQ (examined, 5);
+    EXPECT_TRUE (library->libraryTree.isEquivalentTo (indexBefore));
+    EXPECT_EQ (bytesOf (library->libraryFile), fileBefore);
+    EXPECT_TRUE (library->invalidFiles.empty());
+
+    rescan (&task);
+    EXPECT_TRUE (library->libraryTree.isEquivalentTo (indexBefore));
+    EXPECT_EQ (bytesOf (library->libraryFile), fileBefore);
+
+    // A refresh that runs to its end replaces both and reports progress up to 1.
+    legacyTest = nullptr;
+    ThreadTasks::RefreshPatchesClass fresh ("REFRESHING...", true, 3000, alertManager);
+    rescan (&fresh);
+    EXPECT_EQ (library->libraryTree.getNumChildren(), 14);
+    EXPECT_DOUBLE_EQ (fresh.progress.load(), 1.0);
+    EXPECT_EQ (fileNames (library->invalidFiles), juce::StringArray ({ "Broken.xml" }));
+    EXPECT_TRUE (storedLibrary().isEquivalentTo (library->libraryTree));
+}
+
+TEST_F (MetadataLibraryTest, RefreshTaskRebuildsTheIndexOnItsOwnThread)
+{
+    writeStandardPatches();
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+    std::atomic<bool> ranOnMessageThread { true };
+    bool completed = false;
+
+    task.runTask = [&]
+    {
+        ranOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        rescan (&task);
+    };
+    task.onComplete = [&]
+    { completed = true; };
+
+    task.launchThread();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return completed; }));
+
+    EXPECT_FALSE (ranOnMessageThread.load());
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Lead", "Pad", "Pluck" }));
+    EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
+}
+
+TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolders)
+{
+    writeStandardPatches();
+    rescan();
+
+    // Entries a damaged library could hold: a file outside the folders and a file that has gone.
+    const auto outside = writePatch (root.getChildFile ("Elsewhere/Outside.xml"), makePatch ("Outside", "Leads"));
+    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Outside", "Leads"), outside.getFullPathName()), nullptr);
+    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Gone", "Leads"), user.getChildFile ("Gone.xml").getFullPathName()), nullptr);
+    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Escape", "Leads"), factory.getFullPathName() + "/../Elsewhere/Outside.xml"), nullptr);
+
+    // The user's parameter edits stay undoable.
+    juce::ValueTree parameterState { "parameter_data" };
+    undoManager.beginNewTransaction();
+    parameterState.setProperty ("edit", 1, &undoManager);
+
+    RecordingListener listener;
+    library->listeners.add (&listener);
+
+    library->removePatchArray ({ "Bass", "Outside", "Gone", "Escape", "Pluck" }, true);
+
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Lead", "Pad", "Outside", "Gone", "Escape" }));
+    EXPECT_FALSE (factory.getChildFile ("Bass.xml").exists());
+    EXPECT_FALSE (user.getChildFile ("Pluck.xml").exists());
+    EXPECT_TRUE (trash.getChildFile ("Bass.xml").existsAsFile());
+    EXPECT_TRUE (trash.getChildFile ("Pluck.xml").existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (undoManager.canUndo());
+
+    // One notice, with the last name's entry, which is gone.
+    EXPECT_EQ (listener.removals, 1);
+    EXPECT_FALSE (listener.lastRemoved.isValid());
+
+    library->removePatchArray ({ "Lead", "Outside" }, true);
+    EXPECT_EQ (listener.removals, 2);
+    EXPECT_EQ (listener.lastRemoved[nameID].toString(), "Outside");
+
+    // Without a trash the file stays, and so does its entry.
+    trash.deleteRecursively();
+    library->removePatchArray ({ "Pad" }, false);
+    EXPECT_TRUE (user.getChildFile ("Pad.xml").existsAsFile());
+    EXPECT_TRUE (indexedNames().contains ("Pad"));
+    EXPECT_EQ (listener.removals, 2);
+
+    library->listeners.remove (&listener);
+}
+
+TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)
+{
+    writeStandardPatches();
+    rescan();
+    const auto original = storedLibrary();
+    ASSERT_TRUE (original.isValid());
+    std::mt19937 random (777);
+    int loadedSome = 0;
+
+    for (int round = 0; round < 1000; ++round)
+    {
+        const auto mutated = mutateCompressedTree (original, random);
+        juce::File (library->libraryFile).replaceWithData (mutated.getData(), mutated.getSize());
+
+        auto reloaded = makeLibrary (juce::File (library->libraryFile));
+        reloaded->populateVTFromFile();
+
+        // Whatever survives names an existing file and carries no selection.
+        for (const auto& entry : reloaded->libraryTree)
+        {
+            EXPECT_TRUE (PatchFile::fileFromStoredPath (entry[pathID].toString()).existsAsFile());
+            EXPECT_FALSE (entry.hasProperty (selectedID));
+        }
+
+        loadedSome += reloaded->libraryTree.getNumChildren() > 0 ? 1 : 0;
+        reloaded->selectPatch ("Pad", true);
+        reloaded->removePatchArray ({ "Nobody" }, true);
+    }
+
+    EXPECT_GT (loadedSome, 0);
+}
+} // namespace

@@ -1,0 +1,457 @@
+#include "LibraryTestSupport.h"
+
+#include "engine/TimeUnit.h"
+#include "plugin/VellixParameterLayout.h"
+
+#include <cmath>
+
+using namespace vellix::test;
+
+namespace
+{
+class PatchFileTest : public ::testing::Test
+{
+protected:
+    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-patchfile", {});
+
+    void SetUp() override { ASSERT_TRUE (scratch.createDirectory().wasOk()); }
+
+    void TearDown() override
+    {
+        scratch.getChildFile ("locked").setReadOnly (false, false);
+        scratch.deleteRecursively();
+    }
+
+    juce::File writeText (const juce::String& name, const std::string& text)
+    {
+        auto file = scratch.getChildFile (name);
+        file.replaceWithData (text.data(), text.size());
+        return file;
+    }
+
+    static juce::ValueTree parse (const std::string& text) { return PatchFile::parseXml (text.data(), text.size()); }
+};
+
+TEST_F (PatchFileTest, WritesTheDefaultTextFormByteForByte)
+{
+    auto patch = makePatch ("Deep Bass", "Basses", "Dynamic,Mono,");
+    auto parameters = patch.getChildWithName (paramDataID);
+    parameters.removeAllChildren (nullptr);
+
+    const std::vector<std::pair<const char*, const char*>> values { { "Amount", "0.004999999888241291" }, { "Mode", "1.0" } };
+
+    for (const auto& [id, value] : values)
+    {
+        juce::ValueTree param { PatchFile::parameterID };
+        param.setProperty (PatchFile::idID, id, nullptr);
+        param.setProperty (PatchFile::valueID, value, nullptr);
+        parameters.appendChild (param, nullptr);
+    }
+
+    // Attributes wrap once the ones already on the line pass 60 characters, aligned under the first.
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                 "\r\n"
+                                 "<patch>\r\n"
+                                 "  <metadata name=\"Deep Bass\" author=\"Kim\" collection=\"Basses\" notes=\"\" category=\"Basses\"\r\n"
+                                 "            types=\"Dynamic,Mono,\" timbres=\"\" favourite=\"0\" instrument=\"Vellix\"/>\r\n"
+                                 "  <parameter_data>\r\n"
+                                 "    <PARAM id=\"Amount\" value=\"0.004999999888241291\"/>\r\n"
+                                 "    <PARAM id=\"Mode\" value=\"1.0\"/>\r\n"
+                                 "  </parameter_data>\r\n"
+                                 "</patch>\r\n";
+
+    const auto file = scratch.getChildFile ("Deep Bass.xml");
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+    EXPECT_EQ (textOf (file), expected);
+
+    // Read and written again, the file is unchanged.
+    ASSERT_TRUE (PatchFile::writeFile (PatchFile::readFile (file), file));
+    EXPECT_EQ (textOf (file), expected);
+}
+
+TEST_F (PatchFileTest, SnapshotHasOnePlainValuePerParameterInIdentifierOrder)
+{
+    ParameterHost host (makeSmallLayout());
+    host.setPlain ("Amount", 0.005f);
+    host.setPlain ("Mode", 1.0f);
+    host.setPlain ("cutoff", 20000.0f);
+
+    const auto data = PatchFile::createParameterData (host.state);
+    ASSERT_TRUE (data.hasType (paramDataID));
+
+    // Character-code order: capitals first.
+    const std::vector<std::pair<juce::String, juce::String>> expected {
+        { "Amount", "0.004999999888241291" }, { "Mode", "1.0" }, { "Record", "0.0" }, { "cutoff", "20000.0" }
+    };
+
+    ASSERT_EQ (data.getNumChildren(), (int) expected.size());
+
+    for (int i = 0; i < data.getNumChildren(); ++i)
+    {
+        const auto param = data.getChild (i);
+        EXPECT_TRUE (param.hasType (PatchFile::parameterID));
+        EXPECT_EQ (param.getPropertyName (0), PatchFile::idID);
+        EXPECT_EQ (param.getPropertyName (1), PatchFile::valueID);
+        EXPECT_EQ (param[PatchFile::idID].toString(), expected[(size_t) i].first);
+        EXPECT_EQ (param[PatchFile::valueID].toString(), expected[(size_t) i].second);
+    }
+}
+
+TEST_F (PatchFileTest, EveryParameterOfTheRealLayoutSurvivesAFile)
+{
+    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
+    const auto makeHost = [&]
+    {
+        return std::make_unique<ParameterHost> (VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit, []
+                                                                                 { return 1; } }));
+    };
+
+    auto source = makeHost();
+    auto& parameters = source->getParameters();
+    ASSERT_EQ (parameters.size(), VellixParameterLayout::numParameters);
+
+    // Values off the defaults, spread over each range.
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->setValueNotifyingHost (std::fmod (0.137f * (float) (i + 1), 1.0f));
+
+    auto patch = makePatch ("Everything", "Tests");
+    auto data = patch.getChildWithName (paramDataID);
+    data.removeAllChildren (nullptr);
+
+    for (const auto& param : PatchFile::createParameterData (source->state))
+        data.appendChild (param.createCopy(), nullptr);
+
+    ASSERT_EQ (data.getNumChildren(), VellixParameterLayout::numParameters);
+
+    for (int i = 1; i < data.getNumChildren(); ++i)
+        EXPECT_LT (data.getChild (i - 1)[PatchFile::idID].toString().compare (data.getChild (i)[PatchFile::idID].toString()), 0);
+
+    const auto file = scratch.getChildFile ("Everything.xml");
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+    const auto written = textOf (file);
+
+    auto target = makeHost();
+    PatchFile::applyParameterData (target->state, PatchFile::readFile (file).getChildWithName (paramDataID));
+
+    for (const auto& param : data)
+    {
+        const auto id = param[PatchFile::idID].toString();
+        auto* p = target->state.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+
+        // Record is never restored from a patch.
+        if (zandrel::ProcessorParameterBase::from (p)->restorable)
+        {
+            EXPECT_EQ (target->getPlain (id), source->getPlain (id)) << id;
+        }
+    }
+
+    // A file written from the restored parameters is the same file.
+    target->setPlain ("Record", source->getPlain ("Record"));
+    data.removeAllChildren (nullptr);
+
+    for (const auto& param : PatchFile::createParameterData (target->state))
+        data.appendChild (param.createCopy(), nullptr);
+
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+    EXPECT_EQ (textOf (file), written);
+}
+
+TEST_F (PatchFileTest, ValueTextsReadBackToTheSameFloat)
+{
+    for (const auto value : { 0.005f, 1.0f, 0.0f, -24.0f, 0.1f, 1.0e-7f, 19999.99f, 3.4e38f })
+    {
+        const auto text = juce::var ((double) value).toString();
+        const auto back = PatchFile::readParameterValue (text);
+        ASSERT_TRUE (back.has_value()) << text;
+        EXPECT_EQ (*back, value) << text;
+    }
+
+    EXPECT_EQ (juce::var ((double) 0.005f).toString(), "0.004999999888241291");
+    EXPECT_EQ (juce::var ((double) 1.0f).toString(), "1.0");
+    EXPECT_EQ (juce::var (0.0).toString(), "0.0");
+}
+
+TEST_F (PatchFileTest, LoadingSetsNamedParametersAndSkipsTheRest)
+{
+    ParameterHost host (makeSmallLayout());
+    host.setPlain ("Amount", 0.3f);
+    host.setPlain ("Mode", 2.0f);
+    host.setPlain ("cutoff", 500.0f);
+
+    // Locked and non-restorable parameters keep their values as well.
+    auto* record = zandrel::ProcessorParameterBase::from (host.state.getParameter ("Record"));
+    record->restorable = false;
+
+    const auto data = parse ("<parameter_data>"
+                             "<PARAM id=\"Amount\" value=\"nan\"/>"
+                             "<PARAM id=\"Mode\" value=\"7\"/>"
+                             "<PARAM id=\"Record\" value=\"1.0\"/>"
+                             "<PARAM id=\"Unknown\" value=\"1.0\"/>"
+                             "<PARAM value=\"1.0\"/>"
+                             "<other id=\"cutoff\" value=\"inf\"/>"
+                             "</parameter_data>");
+    ASSERT_TRUE (data.isValid());
+
+    PatchFile::applyParameterData (host.state, data);
+    EXPECT_FLOAT_EQ (host.getPlain ("Amount"), 0.3f); // not finite: refused
+    EXPECT_FLOAT_EQ (host.getPlain ("Mode"), 3.0f); // clamped into the range
+    EXPECT_FLOAT_EQ (host.getPlain ("Record"), 0.0f);
+    EXPECT_FLOAT_EQ (host.getPlain ("cutoff"), 500.0f);
+
+    const struct
+    {
+        const char* text;
+        float expected;
+    } cases[] = {
+        { "abc", 0.0f }, // not a number reads as 0
+        { "-3", 0.0f },
+        { "0.75", 0.75f },
+        { "1e39", 0.75f }, // beyond a float: refused, keeps the last value
+        { "-inf", 0.75f },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree param { PatchFile::parameterID };
+        param.setProperty (PatchFile::idID, "Amount", nullptr);
+        param.setProperty (PatchFile::valueID, c.text, nullptr);
+        juce::ValueTree single { paramDataID };
+        single.appendChild (param, nullptr);
+
+        PatchFile::applyParameterData (host.state, single);
+        EXPECT_FLOAT_EQ (host.getPlain ("Amount"), c.expected) << c.text;
+    }
+
+    zandrel::ProcessorParameterBase::from (host.state.getParameter ("Amount"))->locked = true;
+    PatchFile::applyParameterData (host.state, parse ("<parameter_data><PARAM id=\"Amount\" value=\"0.1\"/></parameter_data>"));
+    EXPECT_FLOAT_EQ (host.getPlain ("Amount"), 0.75f);
+}
+
+TEST_F (PatchFileTest, ReaderAcceptsWellFormedLayouts)
+{
+    const char* documents[] = {
+        "<patch><metadata name='x'/><parameter_data/></patch>",
+        "\xef\xbb\xbf<?xml version=\"1.0\"?>\n<!-- saved by hand -->\n<patch>\n<metadata name=\"x\"/>text<![CDATA[<raw>]]><?pi x?>\n<parameter_data></parameter_data  >\n</patch>\n<!-- end -->",
+        "<patch\n\tattribute = \"a &amp; b &lt;&gt; &quot;&apos; &#233;&#x1F3B9;\"/>",
+    };
+
+    for (const auto* document : documents)
+    {
+        const auto tree = parse (document);
+        EXPECT_TRUE (tree.hasType (PatchFile::patchID)) << document;
+    }
+
+    EXPECT_EQ (parse (documents[2])["attribute"].toString(), juce::String (juce::CharPointer_UTF8 ("a & b <> \"' \xc3\xa9\xf0\x9f\x8e\xb9")));
+
+    const auto tree = parse (documents[1]);
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_EQ (tree.getChild (0)[nameID].toString(), "x");
+}
+
+TEST_F (PatchFileTest, ReaderRefusesDocumentsThatAreNotWellFormedOrUnsafe)
+{
+    const std::string nested = []
+    {
+        std::string text;
+
+        for (int i = 0; i < PatchFile::maxNestingDepth + 1; ++i)
+            text += "<a>";
+
+        for (int i = 0; i < PatchFile::maxNestingDepth + 1; ++i)
+            text += "</a>";
+
+        return text;
+    }();
+
+    const std::string documents[] = {
+        "",
+        "not xml",
+        "<patch>",
+        "<patch></other>",
+        "<patch/><patch/>",
+        "<patch/>trailing",
+        "<patch a=\"1\" a=\"2\"/>",
+        "<patch 1d=\"1\"/>",
+        "<1patch/>",
+        "<patch a=\"x\"b=\"y\"/>",
+        "<patch a=x/>",
+        "<patch a=\"<\"/>",
+        "<patch a=\"&unknown;\"/>",
+        "<patch a=\"&#0;\"/>",
+        "<patch a=\"&#xD800;\"/>",
+        "<patch a=\"&#99999999999;\"/>",
+        "<patch a=\"\x01\"/>",
+        std::string ("<patch a=\"\0\"/>", 13),
+        "<patch a=\"\xc3\"/>",
+        "<!DOCTYPE patch [<!ENTITY a \"&a;\">]><patch a=\"&a;\"/>",
+        "<!DOCTYPE patch SYSTEM \"/etc/passwd\"><patch/>",
+        "<patch><!DOCTYPE x></patch>",
+        "<patch><!-- unterminated </patch>",
+        "<patch><![CDATA[ unterminated </patch>",
+        nested,
+    };
+
+    for (const auto& document : documents)
+        EXPECT_FALSE (parse (document).isValid()) << document;
+
+    // Just inside the nesting limit is fine.
+    std::string deepest;
+
+    for (int i = 0; i < PatchFile::maxNestingDepth; ++i)
+        deepest += "<a>";
+
+    for (int i = 0; i < PatchFile::maxNestingDepth; ++i)
+        deepest += "</a>";
+
+    EXPECT_TRUE (parse (deepest).isValid());
+}
+
+TEST_F (PatchFileTest, WritesAreAtomicAndFailuresAreReported)
+{
+    const auto patch = makePatch ("Keep", "Basses");
+    const auto file = scratch.getChildFile ("Keep.xml");
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+    const auto before = textOf (file);
+
+    // Trees that have no XML form are refused before the file is touched.
+    auto binary = patch.createCopy();
+    binary.getChildWithName (metaDataID).setProperty (notesID, juce::var (juce::MemoryBlock (4, true)), nullptr);
+    auto badName = patch.createCopy();
+    badName.getChildWithName (metaDataID).setProperty ("1st", "x", nullptr);
+
+    EXPECT_FALSE (PatchFile::writeFile (binary, file));
+    EXPECT_FALSE (PatchFile::writeFile (badName, file));
+    EXPECT_FALSE (PatchFile::writeFile (juce::ValueTree(), file));
+    EXPECT_EQ (textOf (file), before);
+
+    EXPECT_FALSE (PatchFile::writeFile (patch, scratch.getChildFile ("missing/Keep.xml")));
+    EXPECT_FALSE (scratch.getChildFile ("missing").exists());
+    EXPECT_FALSE (PatchFile::writeFile (patch, scratch));
+
+    if (const auto locked = unwritableFolder (scratch); locked != juce::File())
+    {
+        EXPECT_FALSE (PatchFile::writeFile (patch, locked.getChildFile ("Keep.xml")));
+    }
+
+    // No temporary file is left behind.
+    EXPECT_EQ (allFilesBelow (scratch).size(), 1);
+
+    // A link keeps pointing at the rewritten file.
+    const auto link = scratch.getChildFile ("Link.xml");
+    ASSERT_TRUE (file.createSymbolicLink (link, true));
+    ASSERT_TRUE (PatchFile::writeFile (makePatch ("Changed", "Basses"), link));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (PatchFile::readFile (file).getChildWithName (metaDataID)[nameID].toString(), "Changed");
+}
+
+TEST_F (PatchFileTest, RewriteChangesOneAttributeAndKeepsEverythingElse)
+{
+    const auto file = scratch.getChildFile ("Lead.xml");
+    auto patch = makePatch ("Lead", "Leads", "Mono,");
+    patch.getChildWithName (metaDataID).setProperty (alphaID, "23", nullptr);
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+
+    ASSERT_TRUE (PatchFile::rewrite (file, [] (juce::ValueTree& p)
+                                     { p.getChildWithName (metaDataID).setProperty (favID, "1", nullptr); }));
+
+    patch.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+    EXPECT_EQ (textOf (file), PatchFile::toText (patch).toStdString());
+
+    // A file that does not read as a patch is left alone rather than replaced by nothing.
+    const std::string damaged = "<patch><metadata name=\"Lead\"";
+    const auto damagedFile = writeText ("Damaged.xml", damaged);
+    const auto other = writeText ("Other.xml", "<preset/>");
+    bool called = false;
+
+    EXPECT_FALSE (PatchFile::rewrite (damagedFile, [&] (juce::ValueTree&)
+                                      { called = true; }));
+    EXPECT_FALSE (PatchFile::rewrite (other, [&] (juce::ValueTree&)
+                                      { called = true; }));
+    EXPECT_FALSE (PatchFile::rewrite (scratch.getChildFile ("Gone.xml"), [&] (juce::ValueTree&)
+                                      { called = true; }));
+    EXPECT_FALSE (called);
+    EXPECT_EQ (textOf (damagedFile), damaged);
+    EXPECT_EQ (textOf (other), "<preset/>");
+}
+
+TEST_F (PatchFileTest, PatchNamesBecomeFileNamesInsideTheirFolder)
+{
+    const struct
+    {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        { "Deep Bass", "Deep Bass" },
+        { "  Pad #2, soft  ", "Pad #2, soft" },
+        { "../../evil", "evil" },
+        { "a/b\\c", "abc" },
+        { "C:evil", "Cevil" },
+        { "..", "" },
+        { ".", "" },
+        { "", "" },
+        { "   ", "" },
+        { ".hidden", "hidden" },
+        { "name. . ", "name" },
+        { "line\nbreak\ttab", "linebreaktab" },
+        { "what?<*>|\"", "what" },
+        { "~root", "~root" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchFile::legalFileName (c.name), juce::String (c.expected)) << c.name;
+
+    const auto longName = PatchFile::legalFileName (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 400));
+    EXPECT_LE (longName.getNumBytesAsUTF8(), (size_t) 200);
+    EXPECT_GT (longName.length(), 0);
+}
+
+TEST_F (PatchFileTest, StoredPathsMustBeAbsolute)
+{
+    EXPECT_EQ (PatchFile::fileFromStoredPath ("/a/b.xml"), juce::File ("/a/b.xml"));
+
+    for (const auto* path : { "", "relative/b.xml", "~/b.xml", "\\\\server\\b.xml" })
+        EXPECT_EQ (PatchFile::fileFromStoredPath (path), juce::File()) << path;
+}
+
+TEST_F (PatchFileTest, MutatedPatchFilesAreRefusedOrReadWithoutHarm)
+{
+    auto patch = makePatch ("Fuzz & <Friends>", "Tests", "A,B,");
+    ParameterHost host (makeSmallLayout());
+    auto data = patch.getChildWithName (paramDataID);
+    data.removeAllChildren (nullptr);
+
+    for (const auto& param : PatchFile::createParameterData (host.state))
+        data.appendChild (param.createCopy(), nullptr);
+
+    const auto file = scratch.getChildFile ("Fuzz.xml");
+    ASSERT_TRUE (PatchFile::writeFile (patch, file));
+    const auto original = bytesOf (file);
+    std::mt19937 random (12345);
+    int refused = 0;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        const auto mutated = mutate (original, random);
+        const auto tree = PatchFile::parseXml (mutated.getData(), mutated.getSize());
+
+        if (! tree.isValid())
+        {
+            ++refused;
+            continue;
+        }
+
+        // Whatever was accepted can be applied and written again.
+        PatchFile::applyParameterData (host.state, tree.getChildWithName (paramDataID));
+
+        for (const auto& param : PatchFile::createParameterData (host.state))
+            EXPECT_TRUE (std::isfinite ((double) param[PatchFile::valueID]));
+
+        EXPECT_FALSE (PatchFile::toText (tree).isEmpty());
+    }
+
+    // The loop exercised both outcomes.
+    EXPECT_GT (refused, 0);
+    EXPECT_LT (refused, 3000);
+}
+} // namespace
