@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/Kortan_Step.h"
+#include "engine/SequencerNoteTarget.h"
+#include "engine/StepLedQueue.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+#include <array>
+#include <limits>
+
+/** The sixteen steps of the sequencer, the play position and the clock that starts and
+    stops step notes. Owned and driven by Kortan_Sequencer, which writes the state below
+    directly.
+
+    Everything but construction and setSampleRate runs on the audio thread; the step-LED
+    queue is the only member another thread (the sequencer panel) touches.
+*/
+class Kortan_Sequence : public Vellix_XModdedProcessor
+{
+public:
+    enum Mode
+    {
+        modeSeq = 0,
+        modeOff = 1,
+        modeArp = 2
+    };
+
+    enum NoteOrder
+    {
+        orderForwards = 0,
+        orderBackwards = 1,
+        orderForwardsBackwards = 2,
+        orderRandom = 3
+    };
+
+    struct Key
+    {
+        int note = 0;
+        int velocity = 0;
+    };
+
+    static constexpr int numSteps = 16;
+    static constexpr int keyListCapacity = 128; // one slot per MIDI note: inserts never allocate
+
+    /** Step notes start and end on this channel, whatever channel a recorded key came on. */
+    static constexpr int stepNoteChannel = 1;
+
+    /** Binds the sixteen step notes and velocities. */
+    Kortan_Sequence (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
+    ~Kortan_Sequence() override;
+
+    void setSampleRate (float rate) override;
+    float getSampleRate() const noexcept { return sampleRate; }
+
+    /** Where notes start and end; null sends them nowhere. Set while no block is processed. */
+    void setNoteTarget (SequencerNoteTarget* target) noexcept { noteTarget = target; }
+    SequencerNoteTarget* getNoteTarget() const noexcept { return noteTarget; }
+
+    /** One clock tick at sample count t: starts a step on a step boundary and ends the
+        sounding one when its gate time is reached or passed. */
+    void handleNoteTrigger (juce::int64 t);
+
+    /** Starts the step at next. */
+    void triggerStepOn();
+
+    /** Stops every step note, and the sounding one. */
+    void allNotesOff();
+
+    /** Returns to the start, releases the held keys and every step note. */
+    void resetSequence();
+
+    /** next and previous restart for a walk over numInWalk steps (Random keeps them). */
+    void restartPosition (int numInWalk) noexcept;
+
+    /** Steps the position walks over: the arpeggio length in Arp mode, else the step length. */
+    int getWalkLength() const noexcept;
+
+    void setStepTranspose (int semitones) noexcept;
+
+    /** stepLength from tempo, beatsPerStep and the sample rate, at least one sample. */
+    void updateStepLength() noexcept;
+
+    static float beatsForRate (int rateIndex) noexcept;
+    static int computeStepLength (float rate, float wholeTempo, float beats) noexcept;
+
+    /** Keeps the list sorted by note; a key already there only takes the new velocity. */
+    void insertKey (int note, int velocity) noexcept;
+    bool removeKey (int note) noexcept;
+    int indexOfKey (int note) const noexcept;
+
+    /** The key at index, or the spare entry (note 0, velocity 0) outside the list. */
+    Key keyAt (int index) const noexcept;
+
+    void queueLed (int step, bool lit) noexcept;
+
+    /** Ends a note started on the step channel (stages hear noteOff, the key is released). */
+    void releaseNote (int note);
+
+    //==============================================================================
+    bool keysHeld = false;
+    float tempo = 120.0f; // whole beats per minute, at least 1
+    int stepLength = 1000;
+    juce::int64 noteOffTime = 0, swingTime = 0;
+    bool gatePending = false; // a started step waits for its gate end
+    int playMode = 0, noteOrder = orderForwards, mode = modeSeq;
+    bool recording = false, arp = false, forward = true;
+    int fbCounter = 1, recordPosition = 0;
+    juce::Array<Key> keyList;
+    double songPosition = 0.0; // host position in beats
+    bool transportPlaying = false;
+    int length = numSteps; // active steps, 1..16
+    int arpLength = numSteps; // keys the arpeggio walks over; may exceed 16
+    float swing = 0.0f;
+    float beatsPerStep = 2.0f;
+    Kortan_Step currentStep;
+    std::array<Kortan_Step, numSteps> steps;
+    int next = 0, previous = -1;
+    StepLedEvent ledCurrent, ledPrevious;
+    StepLedQueue stepLedQueue;
+
+private:
+    bool clockEnabled() const noexcept;
+    void startStep();
+    void endGate();
+    void releaseCurrentStep();
+    void advancePosition();
+
+    SequencerNoteTarget* noteTarget = nullptr;
+    juce::int64 lastCount = std::numeric_limits<juce::int64>::min();
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE (Kortan_Sequence)
+};

@@ -1,0 +1,111 @@
+#include "SequencerTestSupport.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vellix::test;
+namespace ids = ParameterIDs;
+
+TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
+{
+    SequencerRig rig;
+    std::size_t allocations = 0;
+
+    // Message-thread changes are made outside; the engine takes them up inside the checks.
+    const auto onAudioThread = [&] (auto&& work)
+    {
+        const ScopedAllocationCheck check;
+
+        {
+            const zandrel::ScopedAudioThread audioThread;
+            work();
+        }
+
+        allocations += check.allocations() + check.deallocations();
+    };
+
+    // juce::Array takes its storage with malloc, which the counter does not see: the key
+    // list must keep the block it was given at construction.
+    const auto* keyStorage = rig.sequencer->getSequence().keyList.begin();
+    ASSERT_NE (keyStorage, nullptr);
+
+    const auto swungSteps = [&]
+    {
+        rig.deliver();
+        rig.run (20000);
+    };
+
+    const auto everyKeyInTheArpeggio = [&]
+    {
+        rig.deliver();
+
+        for (int note = 0; note < 128; ++note)
+            rig.keyOn (note);
+
+        rig.run (20000);
+
+        for (int note = 0; note < 128; ++note)
+            rig.keyOff (note);
+    };
+
+    const auto recordingWritesHostParameters = [&]
+    {
+        rig.deliver();
+
+        for (int note = 60; note < 68; ++note)
+        {
+            rig.keyOn (note);
+            rig.keyOff (note);
+        }
+    };
+
+    const auto latchedKeys = [&]
+    {
+        rig.run (10);
+        rig.keyOn (60);
+        rig.keyOff (60);
+        rig.keyOn (62);
+        rig.run (20000);
+    };
+
+    const auto followingTheHost = [&]
+    {
+        rig.run (1);
+        rig.sequencer->setSongPosition (3.3);
+        rig.sequencer->setIsTransportPlaying (true);
+        rig.run (20000);
+        rig.sequencer->setIsTransportPlaying (false);
+        rig.sequencer->resetSequencer();
+    };
+
+    rig.set (ids::SeqArpMode, SequencerRig::seq);
+    rig.set (ids::SequencerRate, 13.0f);
+    rig.set (ids::SequencerSwing, 0.5f);
+    rig.fillSteps (16);
+    rig.set (ids::SequencerLength, 8.0f);
+    rig.sequencer->resetSequencer();
+    rig.processorData.setProperty (Constants::StateNodes::GlobalTempo, 133.0, nullptr);
+    onAudioThread (swungSteps);
+
+    rig.set (ids::SeqArpMode, SequencerRig::arp);
+    onAudioThread (everyKeyInTheArpeggio);
+
+    rig.set (ids::SeqArpMode, SequencerRig::seq);
+    rig.set (ids::Record, 1.0f);
+    onAudioThread (recordingWritesHostParameters);
+    EXPECT_FALSE (rig.sequencer->isRecording());
+
+    rig.setPlayMode (3);
+    onAudioThread (latchedKeys);
+
+    rig.setPlayMode (1);
+    onAudioThread (followingTheHost);
+
+    EXPECT_FALSE (rig.log.of (NoteEvent::on).empty());
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (rig.sequencer->getSequence().keyList.begin(), keyStorage);
+}
+} // namespace
