@@ -1,0 +1,936 @@
+#include "engine/PelmontVoice.h"
+
+#include "engine/BasicMixing.h"
+#include "parameters/ParameterIDs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+
+constexpr float unitsPerNote = 5461.3335f; // 65536 / 12: notes
+constexpr float unitsPerSemitone = 5461.0f; // pitch bend and detune
+constexpr float keyTrackCentre = 322218.66f; // 59 semitones in pitch units
+
+constexpr float sourceSkipLevel = 2.0e-5f;
+constexpr float renderThreshold = 0.004f;
+constexpr float silentGain = 1.0e-5f;
+constexpr float oscillatorScale = 1.0f / 16384.0f; // full scale of the 16-bit oscillators
+
+/** A pitch sum in pitch units as the oscillators take it: truncated, limited to int. */
+int toPitchUnits (float value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    constexpr auto limit = 2147483520.0f; // the largest float below 2^31
+    return (int) std::clamp (value, -limit, limit);
+}
+
+std::int64_t toSampleDistance (double samples) noexcept
+{
+    // NaN and negative distances count as an event now; the loop never gets a 0-length run.
+    if (! (samples > 0.0))
+        return 0;
+
+    constexpr auto limit = (double) (std::numeric_limits<std::int64_t>::max() / 2);
+    return (std::int64_t) std::min (samples, limit);
+}
+
+short* oscillatorSlot (VoiceBufferBank& bank, int index) noexcept
+{
+    // A 16-bit signal occupies the first half of its float slot.
+    return reinterpret_cast<short*> (bank[(size_t) index].data());
+}
+} // namespace
+
+//==============================================================================
+void PelmontVoice::Glide::updateCoefficient() noexcept
+{
+    coefficient = time > 0.0f && rate > 0.0f ? std::exp (std::log (endDistance) / (time * rate)) : 0.0f;
+}
+
+void PelmontVoice::Glide::restartFromPresentPosition() noexcept
+{
+    segment.target = 1.0f;
+    segment.eps = endDistance;
+    segment.coef = coefficient;
+    segment.start (segment.get_value());
+}
+
+void PelmontVoice::Glide::startTowards (float pitch) noexcept
+{
+    from = value();
+    to = pitch;
+    segment.target = 1.0f;
+    segment.eps = endDistance;
+    segment.coef = coefficient;
+    segment.start (0.0f);
+}
+
+//==============================================================================
+void PelmontVoice::Bend::moveTo (float semitones) noexcept
+{
+    target = semitones;
+
+    if (! (time > 0.0f && rate > 0.0f) || (double) target == current)
+    {
+        current = target;
+        reached = target;
+        step = 0.0;
+        return;
+    }
+
+    step = ((double) target - current) / ((double) time * (double) rate);
+}
+
+void PelmontVoice::Bend::advance (int numSamples) noexcept
+{
+    if (step == 0.0)
+        return;
+
+    current += numSamples * step;
+
+    if ((current - (double) target) * step >= 0.0)
+    {
+        current = target;
+        reached = target;
+        step = 0.0;
+    }
+}
+
+void PelmontVoice::Bend::setRate (float newRate) noexcept
+{
+    if (! (newRate > 0.0f))
+        return;
+
+    step *= (double) rate / (double) newRate;
+    rate = newRate;
+}
+
+//==============================================================================
+const std::vector<zandrel::Parameter*>& PelmontVoice::parameterListOf (const zandrel::AudioProcessorBase& stage) noexcept
+{
+    return stage.*(&PelmontVoice::parameters);
+}
+
+const std::vector<zandrel::XModParameter*>& PelmontVoice::xModParameterListOf (const Vellix_XModdedProcessor& stage) noexcept
+{
+    return stage.*(&PelmontVoice::xModParameters);
+}
+
+//==============================================================================
+PelmontVoice::PelmontVoice (int index,
+                            VoiceBufferBank& bankToUse,
+                            juce::AudioProcessorValueTreeState& tree,
+                            std::shared_ptr<juce::ValueTree> userState,
+                            float,
+                            zandrel::ohm::mppi::TimeUnit& xModUnit,
+                            zandrel::ohm::mppi::TimeUnit& lfoUnit,
+                            zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
+                            SequencerVoiceInterface& sequencerToUse,
+                            Kortan_PatchManager*)
+    : Vellix_XModdedProcessor (tree, xModUnit, 48000.0f)
+    , voiceIndex (index)
+    , bufferBank (&bankToUse)
+    , xModTimeUnit (&xModUnit)
+    , sequencer (&sequencerToUse)
+    , lastVoiceSlot (lastAllocatedVoice)
+    , vintageMod (index)
+    , generatorStage (tree, std::move (userState), 48000.0f, xModUnit, vintageMod, nullptr)
+    , mixerStage (tree, 48000.0f, xModUnit, nullptr)
+    , controlStage (tree, 48000.0f, lfoUnit, nullptr)
+    , sampleHoldStage (tree, xModUnit)
+    , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
+    , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
+{
+    unisonValue = tree.getRawParameterValue (ParameterIDs::Unison);
+    polyphonyValue = tree.getRawParameterValue (ParameterIDs::Polyphony);
+
+    setBuffers (*bufferBank);
+
+    // Settling the ramps at a note start reaches every parameter the voice depends on.
+    for (const auto* stage : { static_cast<const zandrel::AudioProcessorBase*> (&generatorStage),
+                               static_cast<const zandrel::AudioProcessorBase*> (&mixerStage),
+                               static_cast<const zandrel::AudioProcessorBase*> (&controlStage),
+                               static_cast<const zandrel::AudioProcessorBase*> (&sampleHoldStage) })
+    {
+        const auto& list = parameterListOf (*stage);
+        parameters.insert (parameters.end(), list.begin(), list.end());
+    }
+
+    const auto& sequencerList = sequencer->getParameterList();
+    parameters.insert (parameters.end(), sequencerList.begin(), sequencerList.end());
+
+    bindOwnParameters();
+
+    glide.time = 0.0f;
+    glide.updateCoefficient();
+    glide.restartFromPresentPosition();
+    bend = Bend {};
+
+    vintageMod.vintageValue.addListener (&generatorStage);
+    controlStage.onRepeatModeChanged = [this]
+    { onRepeatModeChanged(); };
+}
+
+PelmontVoice::~PelmontVoice() = default;
+
+void PelmontVoice::bindOwnParameters()
+{
+    initialiseXModParameter (
+        portamento, [this] (float seconds)
+        { setGlideTime (seconds); },
+        ParameterIDs::Portamento, 1);
+    initialiseParameter (bendRange, {}, ParameterIDs::BendRange);
+    initialiseParameter (
+        octaveShift, [this] (float octaves)
+        { setOctaveShift (octaves); },
+        ParameterIDs::OctaveShift);
+    initialiseXModParameter (
+        fmShDepth, [this] (float depth)
+        { setSampleHoldFmDepth (depth); },
+        ParameterIDs::VCO1FmShDepth, 1);
+    initialiseParameter (panSpread, {}, ParameterIDs::PanSpread);
+    initialiseParameter (panMode, {}, ParameterIDs::PanMode);
+}
+
+void PelmontVoice::setGlideTime (float seconds)
+{
+    // A glide in progress continues at the new speed.
+    glide.time = seconds;
+    glide.updateCoefficient();
+    glide.restartFromPresentPosition();
+}
+
+void PelmontVoice::setOctaveShift (float octaves)
+{
+    const auto whole = std::isfinite (octaves) ? std::floor (octaves + 0.5f) : 0.0f;
+    octaveOffset = (float) ((std::int64_t) whole * 65536);
+    octaveChanged = true;
+}
+
+void PelmontVoice::setSampleHoldFmDepth (float depth)
+{
+    fmShDepthValue = depth;
+    sampleHoldStage.refreshInputScaling();
+}
+
+void PelmontVoice::onRepeatModeChanged()
+{
+    if (! controlStage.repeatFree)
+    {
+        loopingEnvelope = false;
+        return;
+    }
+
+    // The voice started last runs its repeating envelope without a key.
+    loopingEnvelope = true;
+
+    if (lastVoiceSlot.getValue() == ownerVoice)
+        isActive = true;
+}
+
+//==============================================================================
+void PelmontVoice::setSampleRate (float rate)
+{
+    if (! (rate > 0.0f && std::isfinite (rate)))
+        return;
+
+    oversampledRate = 2.0f * rate;
+    controlStage.setSampleRate (rate);
+    generatorStage.setSampleRate (oversampledRate);
+    mixerStage.setSampleRate (rate);
+    sampleHoldStage.setSampleRate (rate);
+
+    glide.rate = rate;
+    glide.updateCoefficient();
+    glide.restartFromPresentPosition();
+
+    panRamp.setRate (rate);
+    bend.setRate (rate);
+
+    // Every parameter in the list, the stages' included, is ticked once per host-rate
+    // sub-block, so all of them count time at the host rate.
+    Vellix_XModdedProcessor::setSampleRate (rate);
+}
+
+void PelmontVoice::setBuffers (VoiceBufferBank& bank)
+{
+    Vellix_XModdedProcessor::setBuffers (bank);
+    bufferBank = &bank;
+
+    generatorStage.setBuffers (bank);
+    mixerStage.setBuffers (bank);
+    controlStage.setBuffers (bank);
+    sampleHoldStage.setBuffers (bank);
+
+    leftBuffer = bank[0].data();
+    rightBuffer = bank[1].data();
+    monoBuffer = bank[15].data();
+
+    controlStage.adsr.section = zandrel::ohm::dsp::AdsrRC::idle;
+    controlStage.adsr.value = 0.0f;
+
+    for (const auto index : { 2, 3, 6, 7, 8, 9, 10, 11, 12, 15 })
+        std::memset (bank[(size_t) index].data(), 0, sizeof (bank[(size_t) index]));
+
+    auto& m = mixerStage.mixerStage;
+    m.filter.clear();
+    m.filter.resetPole (m.tuning);
+    generatorStage.core.noiseGen.clear_filters();
+    sampleHoldStage.heldValue = 0.0f;
+    sampleHoldStage.laggedValue = 0.0f;
+
+    m.cutoffRamp.jumpToDestination();
+
+    for (auto* level : { &m.noiseLevel, &m.sawLevel, &m.pulseLevel, &m.subLevel })
+        level->snapToTarget();
+
+    m.retargetVcaLevel();
+    m.vcaGainRamp.snapToTarget();
+    m.vcaLevelRamp.snapToTarget();
+}
+
+void PelmontVoice::tempoChanged (float bpm)
+{
+    controlStage.tempoChanged (bpm);
+
+    for (const auto* stage : { static_cast<const Vellix_XModdedProcessor*> (&generatorStage),
+                               static_cast<const Vellix_XModdedProcessor*> (&sampleHoldStage),
+                               static_cast<const Vellix_XModdedProcessor*> (&mixerStage) })
+        for (auto* parameter : xModParameterListOf (*stage))
+            parameter->xAdsr.updateTempo();
+
+    // The voice's own two follow the tempo as well; nothing else tells them.
+    Vellix_XModdedProcessor::tempoChanged (bpm);
+}
+
+//==============================================================================
+void PelmontVoice::requestGateOn() noexcept
+{
+    controlStage.gateOnPending = true;
+    controlStage.gateOffFirst = true;
+    controlStage.lfoRestartRequest = true;
+}
+
+void PelmontVoice::requestGateOff() noexcept
+{
+    controlStage.gateOffPending = true;
+    controlStage.gateOffFirst = false;
+}
+
+void PelmontVoice::retargetGlide() noexcept
+{
+    glide.startTowards ((float) keyboard.lowest * unitsPerNote);
+
+    // Before its first note the voice has no pitch to glide from.
+    if (! glideHasPlayed)
+        glide.from = glide.to;
+
+    octaveChanged = true;
+}
+
+void PelmontVoice::releaseModulationEnvelopes (bool includeOwn) noexcept
+{
+    if (includeOwn)
+    {
+        portamento.xAdsr.envelope.note_off();
+        fmShDepth.xAdsr.envelope.note_off();
+    }
+
+    generatorStage.noteOff();
+    controlStage.noteOff();
+    mixerStage.noteOff();
+    sampleHoldStage.noteOff();
+}
+
+void PelmontVoice::noteOn (int note, float velocity)
+{
+    currentNote = note;
+
+    const auto retrigger = ! noRetrigger && (! voiceStolen || ! isActive);
+    retriggerNote = retrigger;
+    const auto wasActive = isActive;
+    isActive = true;
+
+    fmShDepth.noteOn (note, velocity);
+    portamento.noteOn (note, velocity);
+    generatorStage.noteOn (note, velocity);
+    controlStage.noteOn (note, velocity);
+
+    // The mixer's velocity part (cutoff offset, amplifier velocity) comes with its note-on.
+    mixerStage.noteOn (note, velocity);
+    sampleHoldStage.noteOn (note, velocity);
+
+    if (retrigger || polyMode)
+    {
+        keyboard.clear();
+
+        if (retrigger || ! wasActive)
+        {
+            panRamp.snapToTarget();
+            noteResetPending = true;
+        }
+    }
+    else if (! wasActive)
+    {
+        panRamp.snapToTarget();
+        noteResetPending = true;
+    }
+
+    const auto heldBefore = keyboard.nbr_pressed;
+
+    if (keyboard.note_on (note))
+    {
+        if (keyboard.trigger_state == zandrel::ohm::mppi::Keyboard::lastKeyReleased)
+            requestGateOff();
+        else if (keyboard.trigger_state == zandrel::ohm::mppi::Keyboard::startNote && (! legatoMode || heldBefore < 1))
+            requestGateOn();
+
+        retargetGlide();
+        glideHasPlayed = true;
+    }
+
+    float position = 0.0f;
+
+    if ((int) panMode.getValue() != 1)
+    {
+        position = (float) (note - 60) / 12.0f;
+    }
+    else if (unisonValue != nullptr && unisonValue->load() >= 0.5f)
+    {
+        // Unison spreads the voices in use evenly; a single voice stays in the centre.
+        const auto voicesInUse = polyphonyValue != nullptr ? polyphonyValue->load() : 6.0f;
+
+        if (voicesInUse > 1.0f)
+        {
+            const auto w = ((float) voiceIndex * (2.0f / (voicesInUse - 1.0f)) - 1.0f) * 0.5f;
+            position = std::isfinite (w) ? 6.0f * w : 0.0f;
+        }
+    }
+    else
+    {
+        panSeed = (panSeed * 1103515245u + 12345u) & 0x7fffffffu;
+        position = (float) ((double) panSeed - 1073741824.0) * (1.0f / 536870912.0f);
+    }
+
+    panPosition = position;
+    const auto target = position * panSpread.getValue();
+    panRamp.setTarget (std::isfinite (target) ? juce::jlimit (-1.0f, 1.0f, target) : 0.0f);
+}
+
+void PelmontVoice::setAllNotesOff (float)
+{
+    keyboard.clear();
+    requestGateOff();
+    retargetGlide();
+    releaseModulationEnvelopes (false);
+    currentNote = -1;
+}
+
+void PelmontVoice::xModShouldTick (bool)
+{
+    terminateXMod();
+    controlStage.terminateXMod();
+    generatorStage.terminateXMod();
+    sampleHoldStage.terminateXMod();
+    mixerStage.terminateXMod();
+}
+
+//==============================================================================
+void PelmontVoice::updateParameters (int numSamples)
+{
+    // A new note starts from settled values: a cross-modulated parameter delivers its final
+    // value at once, which also hands the new velocity to the amplifier. (The LFO reset that
+    // belongs to it was requested by this run's control step.)
+    if (noteResetPending)
+        for (auto* parameter : parameters)
+            parameter->killRamp();
+
+    Vellix_XModdedProcessor::processParameterChangeQueue (numSamples);
+
+    if (! glide.hasArrived() || bend.step != 0.0 || octaveChanged)
+    {
+        glide.segment.advance (numSamples);
+        bend.advance (numSamples);
+        updateNotePitch();
+        octaveChanged = false;
+    }
+
+    if (noteResetPending)
+    {
+        noteResetPending = false;
+        auto& m = mixerStage.mixerStage;
+        m.cutoffRamp.jumpToDestination();
+        m.cutoffDirty = true;
+        panRamp.snapToTarget();
+    }
+
+    retriggerNote = false;
+    voiceStolen = false;
+}
+
+void PelmontVoice::updateNotePitch() noexcept
+{
+    const auto bendUnits = (float) std::floor (bend.current * (double) unitsPerSemitone + 0.5);
+    auto& core = generatorStage.core;
+    core.notePitch = toPitchUnits (glide.value() + bendUnits + octaveOffset);
+    core.compute_and_update_vco_1_final_pitch();
+    core.compute_and_update_vco_3_final_pitch();
+}
+
+void PelmontVoice::startVoiceModulation()
+{
+    startTickingXMod();
+    controlStage.startTickingXMod();
+    generatorStage.startTickingXMod();
+    sampleHoldStage.startTickingXMod();
+    mixerStage.startTickingXMod();
+}
+
+//==============================================================================
+namespace
+{
+std::int64_t distanceToNextEvent (const LFOStage& lfo) noexcept
+{
+    const auto boundary = lfo.lfoPhase <= pi ? pi : twoPi;
+    return toSampleDistance (std::floor ((double) lfo.lfoSamplesPerRadian * (boundary - lfo.lfoPhase)));
+}
+
+bool isCycleStart (double phase) noexcept
+{
+    return phase > 1.5 * pi || phase < 0.5 * pi;
+}
+} // namespace
+
+void PelmontVoice::beginControlStep() noexcept
+{
+    auto& cs = controlStage;
+    auto& adsr = cs.adsr;
+    cs.lfoEdge = false;
+
+    if (cs.repeatModeChanged)
+    {
+        const auto noKey = keyboard.nbr_pressed < 1 && ! cs.repeatFree;
+        cs.repeatRunning = cs.repeatEnabled && ! noKey;
+
+        if (noKey)
+            adsr.note_off(); // leaves an idle or releasing envelope alone
+
+        cs.repeatModeChanged = false;
+    }
+
+    // Without a sample rate nothing is computed and the rate stays marked.
+    if (cs.lfoRateDirty)
+        cs.updateLfoIncrements();
+
+    // A note reset restarts the LFO in the run the note starts in, together with its gate:
+    // requested one run later, the LFO and a repeating envelope would start a second time,
+    // as late as the first run happens to be long.
+    if (noteResetPending)
+        cs.lfoResetRequest = true;
+
+    auto restarted = false;
+
+    if (cs.lfoResetRequest)
+    {
+        if (cs.lfoRetrigger)
+        {
+            cs.lfoPhase = 0.0;
+            cs.lfoEdge = true;
+            restarted = true;
+        }
+
+        cs.lfoResetRequest = false;
+    }
+
+    if (cs.lfoRestartRequest)
+    {
+        cs.lfoRestartRequest = false;
+
+        if (cs.lfoRetrigger)
+        {
+            cs.lfoPhase = 0.0;
+            cs.lfoEdge = true;
+            restarted = true;
+        }
+    }
+
+    auto distance = distanceToNextEvent (cs);
+
+    if (restarted || distance == 0)
+        cs.lfoEdge = isCycleStart (cs.lfoPhase) || restarted;
+
+    // The outputs of this sub-block come from the phase before any gate restarts it.
+    cs.sineOut = (float) std::cos (cs.lfoPhase);
+    cs.squareOut = cs.lfoPhase < pi ? 1.0f : 0.0f;
+
+    const auto gateOff = [&cs, &adsr]
+    {
+        if (! cs.gateOffPending)
+            return;
+
+        cs.gateOffPending = false;
+
+        if (! cs.repeatFree)
+        {
+            adsr.note_off();
+            cs.repeatRunning = false;
+        }
+    };
+
+    const auto gateOn = [&cs, &adsr]
+    {
+        if (! cs.gateOnPending)
+            return;
+
+        cs.gateOnPending = false;
+
+        if (cs.lfoRetrigger)
+        {
+            cs.lfoPhase = 0.0;
+            cs.lfoEdge = true;
+        }
+
+        if (cs.repeatEnabled && cs.repeatFree)
+        {
+            cs.repeatRunning = true; // the LFO starts the envelope
+        }
+        else
+        {
+            cs.repeatRunning = cs.repeatEnabled;
+            adsr.note_on();
+        }
+    };
+
+    // The request made last is applied last.
+    if (cs.gateOffFirst)
+    {
+        gateOff();
+        gateOn();
+    }
+    else
+    {
+        gateOn();
+        gateOff();
+    }
+
+    distance = distanceToNextEvent (cs);
+
+    if (cs.lfoEdge || distance == 0)
+    {
+        cs.lfoEdge = cs.lfoEdge || isCycleStart (cs.lfoPhase);
+
+        if (cs.repeatRunning)
+        {
+            if (cs.lfoEdge)
+                adsr.note_on();
+            else
+                adsr.note_off();
+        }
+    }
+
+    if (distance == 0)
+        distance = toSampleDistance (std::floor ((double) cs.lfoSampleRate / (double) cs.lfoRate + 0.5));
+
+    cs.lfoEventDistance = distance;
+}
+
+void PelmontVoice::advanceControlStep (int numSamples) noexcept
+{
+    auto& cs = controlStage;
+
+    if (cs.lfoEdge)
+        sampleHoldTrigger = true;
+
+    cs.envelopeActive = cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
+    cs.adsr.process_block (cs.adsrBuffer, numSamples);
+    cs.envelopeActive = cs.envelopeActive || cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
+
+    cs.lfoPhase += (double) cs.lfoPhaseIncrement * numSamples;
+
+    // fmod, not repeated subtraction: a huge increment must not stall the audio thread.
+    if (cs.lfoPhase >= twoPi)
+        cs.lfoPhase = std::fmod (cs.lfoPhase, twoPi);
+
+    if (! std::isfinite (cs.lfoPhase))
+        cs.lfoPhase = 0.0;
+}
+
+void PelmontVoice::applyModulation (int numSamples) noexcept
+{
+    auto& cs = controlStage;
+    auto& core = generatorStage.core;
+    const auto envLast = cs.adsrBuffer[numSamples - 1];
+
+    core.pwMod = cs.sineOut * core.pwmLfoDepth + envLast * core.pwmEnvDepth;
+
+    if (generatorStage.takePitchModUpdate())
+    {
+        lfoFm = cs.sineAmount * cs.sineOut + cs.squareAmount * cs.squareOut;
+        envFm = envLast * core.vcoEnvDepth;
+        shFm = sampleHoldValue * fmShDepthValue;
+
+        const auto& gains = generatorStage.pitchModGains;
+        core.modPitch = toPitchUnits (lfoFm * gains.gainLfo + envFm * gains.gainEnv + shFm * gains.gainSampleHold);
+        core.compute_and_update_vco_1_final_pitch();
+        core.compute_and_update_vco_3_final_pitch();
+    }
+
+    if (mixerStage.takeFilterModUpdate())
+    {
+        const auto keySource = (int) mixerStage.vcfModSrc.getValue() == 1 ? sampleHoldValue
+                                                                          : (float) core.notePitch - keyTrackCentre;
+        auto& m = mixerStage.mixerStage;
+        m.modulationExponent = envLast * mixerStage.envCutoffAmount
+            + cs.sineOut * mixerStage.lfoCutoffAmount
+            + keySource * mixerStage.keyTrackAmount;
+        m.cutoffDirty = true;
+    }
+}
+
+//==============================================================================
+void PelmontVoice::mixSources (int numOversampled) noexcept
+{
+    auto& bank = *bufferBank;
+    auto& m = mixerStage.mixerStage;
+    auto* mix = bank[10].data();
+    const auto n = numOversampled;
+    auto written = false;
+
+    // Each level first moves across the run; a source that stays silent is skipped.
+    const auto moveLevel = [n] (LinearRamp& level, float& start, float& end)
+    {
+        start = (float) level.current;
+        level.advance (n);
+        end = (float) level.current;
+        return start + end > sourceSkipLevel;
+    };
+
+    float start = 0.0f, end = 0.0f;
+
+    if (moveLevel (m.noiseLevel, start, end))
+    {
+        zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (mix, bank[8].data(), n, start, end);
+        written = true;
+    }
+
+    for (const auto& [slot, level] : { std::pair<int, LinearRamp*> { 2, &m.sawLevel },
+                                       std::pair<int, LinearRamp*> { 3, &m.pulseLevel },
+                                       std::pair<int, LinearRamp*> { 7, &m.subLevel } })
+    {
+        if (! moveLevel (*level, start, end))
+            continue;
+
+        const auto* source = oscillatorSlot (bank, slot);
+        auto gain = start * oscillatorScale;
+        const auto gainStep = (end - start) / (float) n * oscillatorScale;
+
+        if (written)
+        {
+            for (int i = 0; i < n; ++i, gain += gainStep)
+                mix[i] += (float) source[i] * gain;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i, gain += gainStep)
+                mix[i] = (float) source[i] * gain;
+        }
+
+        written = true;
+    }
+
+    if (! written)
+        std::fill (mix, mix + n, 0.0f);
+
+    // Keeps the filter states out of the subnormal range while the mix is silent.
+    mix[0] += 5.0e-20f;
+    mix[n / 2] -= 1.0e-20f;
+}
+
+void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
+{
+    auto& m = mixerStage.mixerStage;
+    const auto* envelope = controlStage.adsrBuffer;
+
+    if (m.vcaGainSetting == 0.0f)
+        m.vcaGainRamp.setTarget (0.0f);
+
+    if (m.vcaEnvDepthSetting == 0.0f)
+        m.vcaLevelRamp.setTarget (0.0f);
+
+    const auto g0 = (float) m.vcaGainRamp.current;
+    m.vcaGainRamp.advance (numSamples);
+    const auto g1 = (float) m.vcaGainRamp.current;
+
+    const auto l0 = (float) m.vcaLevelRamp.current;
+    m.vcaLevelRamp.advance (numSamples);
+    const auto l1 = (float) m.vcaLevelRamp.current;
+
+    if (l0 > silentGain && l1 > silentGain)
+    {
+        const auto gStep = (g1 - g0) / (float) numSamples;
+        const auto lStep = (l1 - l0) / (float) numSamples;
+        auto g = g0, l = l0;
+
+        for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
+            signal[i] *= g + envelope[i] * l;
+
+        lastVcaGain = envelope[numSamples - 1] * l1 + g1;
+    }
+    else
+    {
+        zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (signal, signal, numSamples, g0, g1);
+        lastVcaGain = g1;
+    }
+}
+
+void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
+{
+    auto& m = mixerStage.mixerStage;
+    auto* out = monoBuffer + offset;
+
+    const auto renders = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold
+        || (m.vcaLevelRamp.current + m.vcaLevelRamp.target > renderThreshold && controlStage.envelopeActive);
+
+    if (renders && isActive)
+    {
+        if (! renderedLastSubBlock)
+            startVoiceModulation();
+
+        auto& bank = *bufferBank;
+        auto& core = generatorStage.core;
+        const auto n = 2 * numSamples;
+
+        core.update_pulse_width();
+        core.vco1.process_block (oscillatorSlot (bank, 2), oscillatorSlot (bank, 3), n);
+        core.sub.process_block (oscillatorSlot (bank, 6), oscillatorSlot (bank, 7), n);
+        core.render_noise (bank[8].data(), n);
+
+        sampleHoldStage.sample (numSamples, sampleHoldTrigger);
+
+        mixSources (n);
+        m.updateCutoff (numSamples);
+        m.filter.process (bank[10].data(), bank[4].data(), n);
+        m.filter.decimate (bank[4].data(), out, numSamples);
+
+        applyAmplifier (out, numSamples);
+        sampleHoldValue = sampleHoldStage.laggedValue;
+    }
+    else
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        out[0] = 5.0e-20f;
+        out[numSamples / 2] = -1.0e-20f;
+
+        // Nothing sounds in this run: the voice must be free to end after it.
+        lastVcaGain = 0.0f;
+    }
+
+    renderedLastSubBlock = renders;
+}
+
+void PelmontVoice::applyPan (int offset, int numSamples) noexcept
+{
+    const auto target = panPosition * panSpread.getValue();
+    panRamp.setTarget (std::isfinite (target) ? juce::jlimit (-1.0f, 1.0f, target) : 0.0f);
+
+    const auto p0 = (float) panRamp.current;
+    panRamp.advance (numSamples);
+    const auto p1 = (float) panRamp.current;
+
+    const auto* in = monoBuffer + offset;
+    auto* left = leftBuffer + offset;
+    auto* right = rightBuffer + offset;
+
+    if (p0 == p1)
+    {
+        const auto leftGain = (1.0f - p0) * 0.2f;
+        const auto rightGain = (1.0f + p0) * 0.2f;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = in[i] * leftGain;
+            right[i] = in[i] * rightGain;
+        }
+
+        return;
+    }
+
+    const auto step = (p1 - p0) / (float) numSamples;
+    auto p = p0;
+
+    for (int i = 0; i < numSamples; ++i, p += step)
+    {
+        left[i] = in[i] * ((1.0f - p) * 0.2f);
+        right[i] = in[i] * ((1.0f + p) * 0.2f);
+    }
+}
+
+//==============================================================================
+void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
+{
+    for (int offset = 0; offset < numSamples;)
+    {
+        beginControlStep();
+
+        // A sub-block never crosses an LFO event, and once one has shortened a run the
+        // rest of the call keeps to that length.
+        cap = (int) std::min<std::int64_t> (cap, std::max<std::int64_t> (controlStage.lfoEventDistance, 1));
+        const auto length = std::min (cap, numSamples - offset);
+
+        updateParameters (length);
+
+        controlStage.processParameterChangeQueue (length);
+        generatorStage.processParameterChangeQueue (length);
+        sampleHoldStage.processParameterChangeQueue (length);
+        mixerStage.processParameterChangeQueue (length);
+
+        advanceControlStep (length);
+        applyModulation (length);
+        renderSubBlock (offset, length);
+        applyPan (offset, length);
+
+        sampleHoldTrigger = false;
+        offset += length;
+    }
+}
+
+void PelmontVoice::endVoiceIfSilent() noexcept
+{
+    const auto& m = mixerStage.mixerStage;
+    const auto droneOpen = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold;
+    const auto keptByRepeat = loopingEnvelope && ! (polyMode && lastVoiceSlot.getValue() != ownerVoice);
+
+    if (keyboard.nbr_pressed < 1 && lastVcaGain < silentGain && glide.hasArrived() && ! droneOpen && ! keptByRepeat)
+    {
+        keyboard.clear();
+        isActive = false;
+        currentNote = -1;
+        xModShouldTick (false);
+    }
+}
+
+void PelmontVoice::processBlock (int numSamples, float* left, float* right)
+{
+    auto cap = juce::jlimit (1, maxBlockSize, subBlockSize.load (std::memory_order_relaxed));
+
+    // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
+    for (int done = 0; done < numSamples;)
+    {
+        const auto length = std::min (numSamples - done, maxBlockSize);
+        renderChunk (length, cap);
+
+        std::copy (leftBuffer, leftBuffer + length, left + done);
+        std::copy (rightBuffer, rightBuffer + length, right + done);
+        done += length;
+    }
+
+    endVoiceIfSilent();
+}

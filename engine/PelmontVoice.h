@@ -1,0 +1,230 @@
+#pragma once
+
+#include "engine/ExpSegment.h"
+#include "engine/Keyboard.h"
+#include "engine/LinearRamp.h"
+#include "engine/SequencerVoiceInterface.h"
+#include "engine/VintageMod.h"
+#include "engine/ZD_ControlStage.h"
+#include "engine/ZD_GeneratorStage.h"
+#include "engine/ZD_MixerStage.h"
+#include "engine/ZD_SampleHoldStage.h"
+#include "parameters/Kortan_XModParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Value.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Kortan_PatchManager;
+
+/** One voice of the instrument: its oscillator, mixer/filter/amplifier, control and
+    sample-and-hold stages, its keyboard, glide, pitch bend and pan, and the voice's own
+    parameters. It renders at twice the host rate from the oscillators to the filter,
+    decimates, applies the amplifier and the pan, and writes a stereo pair.
+
+    The synthesiser's voice wrapper owns it and reads and writes its note state directly.
+    Construction and destruction run on the message thread while audio is stopped;
+    everything else runs on the audio thread, except `subBlockSize`, which the processor
+    stores from the message thread.
+*/
+class PelmontVoice : public Vellix_XModdedProcessor
+{
+public:
+    /** lastAllocatedVoice is the synthesiser's value holding the voice started last. The
+        sample rate and the patch manager are not used: the rate arrives with setSampleRate. */
+    PelmontVoice (int voiceIndex,
+                  VoiceBufferBank& buffers,
+                  juce::AudioProcessorValueTreeState& tree,
+                  std::shared_ptr<juce::ValueTree> userState,
+                  float sampleRate,
+                  zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
+                  zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
+                  zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
+                  SequencerVoiceInterface& sequencer,
+                  Kortan_PatchManager* patchManager);
+    ~PelmontVoice() override;
+
+    /** The host rate; the oscillators and the filter run at twice this rate. */
+    void setSampleRate (float rate) override;
+
+    /** The voice's per-sub-block update: ramps settled at a note start, its own parameter
+        queues, glide, bend and octave into the note pitch. */
+    void updateParameters (int numSamples) override;
+
+    /** Hands the bank to the stages and clears every signal and filter state. */
+    void setBuffers (VoiceBufferBank& bank) override;
+
+    void noteOn (int note, float velocity) override;
+
+    /** The control stage's LFO follows its time unit again; the cross-modulation envelopes
+        re-derive their beat times. */
+    void tempoChanged (float bpm) override;
+
+    /** Renders numSamples host samples into left and right (each must hold numSamples);
+        longer blocks than the scratch buffers are rendered in turns. Ends the voice when
+        nothing is left to sound. */
+    void processBlock (int numSamples, float* left, float* right);
+
+    /** Releases every key and envelope; the argument is not used. */
+    void setAllNotesOff (float);
+
+    /** Stops every cross-modulation of the voice and its stages from re-queueing itself;
+        the argument is not used. */
+    void xModShouldTick (bool);
+
+    /** Note events for the control step at the start of the next sub-block. */
+    void requestGateOn() noexcept;
+    void requestGateOff() noexcept;
+
+    /** Glides from where the pitch is toward the keyboard's reported (lowest) note. */
+    void retargetGlide() noexcept;
+
+    /** Moves every cross-modulation envelope of the stages that is neither idle nor
+        releasing into its release; with includeOwn, also those of the voice's own two. */
+    void releaseModulationEnvelopes (bool includeOwn) noexcept;
+
+    /** Glide from one pitch to another along an exponential segment running from 0 to 1. */
+    struct Glide
+    {
+        float value() const noexcept { return from + (to - from) * segment.get_value(); }
+
+        bool hasArrived() const noexcept { return from == to || endDistance >= std::abs (segment.offset); }
+
+        /** Restarts the segment from its present position with the present coefficient. */
+        void restartFromPresentPosition() noexcept;
+
+        /** from = the present value, to = pitch, the segment started again from 0. */
+        void startTowards (float pitch) noexcept;
+
+        void updateCoefficient() noexcept;
+
+        float rate = 44100.0f;
+        float time = 0.0f; // seconds
+        float from = 0.0f, to = 0.0f;
+        float endDistance = 0.01f;
+        float coefficient = 0.0f;
+        zandrel::ohm::dsp::ExpSegment segment;
+    };
+
+    /** Pitch bend in semitones, moved linearly over `time` toward its target. */
+    struct Bend
+    {
+        /** Jumps there when the smoothing time is 0, else ramps from the present value. */
+        void moveTo (float semitones) noexcept;
+
+        void advance (int numSamples) noexcept;
+
+        void setRate (float newRate) noexcept;
+
+        float time = 0.02f;
+        float rate = 44100.0f;
+        float reached = 0.0f;
+        float target = 0.0f;
+        double current = 0.0;
+        double step = 0.0;
+    };
+
+    //==============================================================================
+    const int voiceIndex;
+    VoiceBufferBank* bufferBank;
+    zandrel::ohm::mppi::TimeUnit* const xModTimeUnit;
+    SequencerVoiceInterface* const sequencer;
+    juce::SynthesiserVoice* ownerVoice = nullptr; // the enclosing wrapper, set by the processor
+    zandrel::Value<juce::SynthesiserVoice*>& lastVoiceSlot;
+
+    bool voiceStolen = false;
+    bool isActive = false;
+    bool renderedLastSubBlock = false;
+
+    zandrel::ohm::mppi::Keyboard keyboard;
+    bool legatoMode = false, polyMode = true, notDuoMode = false;
+
+    float oversampledRate = 96000.0f;
+
+    VintageMod vintageMod;
+
+    ZD_GeneratorStage generatorStage;
+    ZD_MixerStage mixerStage;
+    ZD_ControlStage controlStage;
+    ZD_SampleHoldStage sampleHoldStage;
+
+    Kortan_XModParameter portamento;
+    Glide glide;
+    zandrel::StaticParameter octaveShift;
+    float octaveOffset = 0.0f; // pitch units
+    bool octaveChanged = true;
+    Bend bend;
+    zandrel::StaticParameter bendRange;
+    zandrel::StaticParameter panMode;
+    zandrel::RampedQueueableParameter panSpread;
+
+    float panPosition = 0.0f;
+    LinearRamp panRamp { 0.01f, 44100.0f, 0.0f };
+    std::uint32_t panSeed = 1; // unsigned: the generator's products wrap by definition
+
+    float* leftBuffer = nullptr; // bank buffer 0
+    float* rightBuffer = nullptr; // bank buffer 1
+    float* monoBuffer = nullptr; // bank buffer 15
+    bool noteResetPending = true;
+    bool sampleHoldTrigger = false;
+    float sampleHoldValue = 0.0f;
+
+    Kortan_XModParameter fmShDepth;
+    float fmShDepthValue = 0.0f;
+
+    int currentNote = -1;
+    float lfoFm = 0.0f, envFm = 0.0f, shFm = 0.0f;
+    bool noRetrigger = false;
+    bool loopingEnvelope = false;
+    bool retriggerNote = true;
+    float lastVcaGain = 0.0f;
+
+    /** The longest run rendered at once; written by the processor from the message thread
+        (the user's sub-block setting), read by the audio thread at the start of each block. */
+    std::atomic<int> subBlockSize { 64 };
+
+    static constexpr int maxBlockSize = 8192;
+
+private:
+    void bindOwnParameters();
+    void setGlideTime (float seconds);
+    void setOctaveShift (float octaves);
+    void setSampleHoldFmDepth (float depth);
+    void onRepeatModeChanged();
+
+    /** Part of the control step before the sub-block length is known: gates, LFO rate,
+        restarts and the distance to the next LFO event. */
+    void beginControlStep() noexcept;
+
+    /** The rest of it once the length is known: the envelope into its buffer, the phase. */
+    void advanceControlStep (int numSamples) noexcept;
+
+    void applyModulation (int numSamples) noexcept;
+    void renderSubBlock (int offset, int numSamples) noexcept;
+    void mixSources (int numOversampled) noexcept;
+    void applyAmplifier (float* signal, int numSamples) noexcept;
+    void applyPan (int offset, int numSamples) noexcept;
+    void renderChunk (int numSamples, int& cap) noexcept;
+    void endVoiceIfSilent() noexcept;
+    void updateNotePitch() noexcept;
+    void startVoiceModulation();
+
+    /** The parameter lists of the stages, which they keep to themselves; the voice reaches
+        them through the base they share with it. */
+    static const std::vector<zandrel::Parameter*>& parameterListOf (const zandrel::AudioProcessorBase& stage) noexcept;
+    static const std::vector<zandrel::XModParameter*>& xModParameterListOf (const Vellix_XModdedProcessor& stage) noexcept;
+
+    std::atomic<float>* unisonValue = nullptr;
+    std::atomic<float>* polyphonyValue = nullptr;
+
+    bool glideHasPlayed = false; // a voice's first note starts at its own pitch
+
+    JUCE_DECLARE_NON_COPYABLE (PelmontVoice)
+};
