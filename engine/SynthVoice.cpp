@@ -1,0 +1,133 @@
+#include "engine/SynthVoice.h"
+
+#include "engine/ZD_Synthesiser_Base.h"
+
+SynthVoice::SynthVoice (int voiceIndex,
+                        VoiceBufferBank& buffers,
+                        juce::AudioProcessorValueTreeState& tree,
+                        std::shared_ptr<juce::ValueTree> userState,
+                        float sampleRate,
+                        zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
+                        zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
+                        zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
+                        SequencerVoiceInterface& sequencer,
+                        Kortan_PatchManager* patchManager)
+    : voice (voiceIndex, buffers, tree, std::move (userState), sampleRate, xModTimeUnit, lfoTimeUnit,
+             lastAllocatedVoice, sequencer, patchManager)
+{
+    voice.ownerVoice = this;
+}
+
+SynthVoice::~SynthVoice() = default;
+
+bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return sound != nullptr;
+}
+
+void SynthVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    voice.noteOn (midiNoteNumber, velocity);
+}
+
+void SynthVoice::stopNote (float, bool)
+{
+    using Mode = ZD_Synthesiser_Base::KeyboardMode;
+    using Keyboard = zandrel::ohm::mppi::Keyboard;
+
+    // Taken once: the stop the base makes before it starts this voice again must not release
+    // a key that was pressed again since (the keyboard would lose a key that is still down).
+    const auto key = noteToRelease;
+    noteToRelease = -1;
+
+    auto& keyboard = voice.keyboard;
+
+    // Another key of this voice went up while its own key is still down.
+    if ((keyboardMode == Mode::Legato || keyboardMode == Mode::Duo) && isKeyDown())
+    {
+        // Duo sounds the lowest held key: when that one goes up the pitch moves to the next.
+        if (keyboard.note_off (key) && keyboardMode == Mode::Duo && keyboard.lowest_changed)
+        {
+            voice.retargetGlide();
+            voice.currentNote = keyboard.lowest;
+        }
+
+        return;
+    }
+
+    if (keyboard.note_off (key))
+    {
+        const auto lastKeyReleased = keyboard.trigger_state == Keyboard::lastKeyReleased;
+
+        if (voice.polyMode)
+        {
+            voice.requestGateOff();
+        }
+        else
+        {
+            if (lastKeyReleased)
+                voice.requestGateOff();
+            else if (keyboard.trigger_state == Keyboard::startNote && keyboardMode != Mode::Legato)
+                voice.requestGateOn(); // fall-back to an older key attacks again outside Legato
+
+            voice.retargetGlide();
+        }
+
+        if (lastKeyReleased)
+            voice.releaseModulationEnvelopes (true);
+    }
+
+    if (voice.polyMode)
+    {
+        keyboard.clear();
+        voice.currentNote = -1;
+    }
+    else if (keyboard.nbr_pressed < 1)
+    {
+        voice.currentNote = -1;
+    }
+    else
+    {
+        voice.currentNote = keyboardMode == Mode::Duo ? keyboard.lowest : keyboard.highest;
+    }
+}
+
+bool SynthVoice::isVoiceActive() const
+{
+    return voice.isActive;
+}
+
+void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    const auto wheel = (float) newPitchWheelValue / 16383.0f * 2.0f - 1.0f;
+    const auto range = voice.bendRange.getValue();
+    voice.bend.moveTo (wheel * range);
+}
+
+void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    const auto numChannels = outputBuffer.getNumChannels();
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto n = juce::jmin (maxBlockSize, numSamples - done);
+        voice.processBlock (n, leftBuffer.data(), rightBuffer.data());
+
+        // addFrom treats a buffer marked clear as silence and marks it as not clear.
+        if (numChannels == 2)
+        {
+            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
+            outputBuffer.addFrom (1, startSample + done, rightBuffer.data(), n);
+        }
+        else
+        {
+            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
+            outputBuffer.addFrom (0, startSample + done, rightBuffer.data(), n);
+        }
+
+        done += n;
+    }
+}

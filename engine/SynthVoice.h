@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/PelmontVoice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+/** The synthesiser's voice: wraps one PelmontVoice, renders it into its own stereo pair and
+    adds that to the output, and turns a key release into keyboard, envelope and glide changes.
+
+    Everything runs on the audio thread.
+*/
+class SynthVoice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int maxBlockSize = 8192;
+
+    /** The arguments are those of the wrapped voice. */
+    SynthVoice (int voiceIndex,
+                VoiceBufferBank& buffers,
+                juce::AudioProcessorValueTreeState& tree,
+                std::shared_ptr<juce::ValueTree> userState,
+                float sampleRate,
+                zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
+                zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
+                zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
+                SequencerVoiceInterface& sequencer,
+                Kortan_PatchManager* patchManager);
+    ~SynthVoice() override;
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override;
+
+    /** velocity is 2 x MIDI velocity / 127. */
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+
+    /** Releases noteToRelease (both arguments are ignored). The key is consumed: a later call
+        without a new one, such as the one the base makes when it starts the voice again,
+        releases no key. */
+    void stopNote (float velocity, bool allowTailOff) override;
+
+    bool isVoiceActive() const override;
+
+    void pitchWheelMoved (int newPitchWheelValue) override;
+    void controllerMoved (int, int) override { }
+    void aftertouchChanged (int) override { }
+    void channelPressureChanged (int) override { }
+
+    /** Adds the voice to the buffer: left and right to channels 0 and 1 of a two-channel
+        buffer, their sum to channel 0 of any other; nothing without channels. Blocks longer
+        than the voice buffers are rendered in turns. */
+    void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    PelmontVoice voice;
+
+    /** The key the next stopNote releases; -1 for none. */
+    int noteToRelease = -1;
+
+    /** Copy of the synthesiser's keyboard mode. */
+    int keyboardMode = 0;
+
+private:
+    std::array<float, maxBlockSize> leftBuffer {};
+    std::array<float, maxBlockSize> rightBuffer {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
+};

@@ -1,0 +1,513 @@
+#include "engine/Synthesiser.h"
+
+#include "engine/Kortan_Sequencer.h"
+#include "engine/SynthVoice.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/ScopedAudioThread.h"
+#include "plugin/MidiCCManager.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int allNotesOffController = 123;
+constexpr float pitchUnitsPerOctave = 65536.0f;
+} // namespace
+
+Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
+                          zandrel::Value<int>& hold,
+                          float,
+                          zandrel::ohm::mppi::TimeUnit& unit,
+                          Kortan_Sequencer& sequencerToUse,
+                          Kortan_PatchManager*)
+    : ZD_Synthesiser_Base (state, &sequencerToUse)
+    , Vellix_XModdedProcessor (state, unit)
+    , sequencerRef (sequencerToUse)
+    , keyboardHold (hold)
+{
+    ppcLfo.set_sample_freq (Vellix_XModdedProcessor::sampleRate);
+    ppcLfo.set_type (0);
+
+    initialiseParameter (
+        ppcLfoRate, [this] (float beats)
+        { applyPerformanceLfoRate (beats); },
+        ParameterIDs::PPCLfoRate);
+    initialiseParameter (
+        keyboardModeParameter, [this] (float value)
+        { keyboardModeParameterChanged (value); },
+        ParameterIDs::KeyboardMode);
+    initialiseParameter (
+        polyphonyParameter, [this] (float value)
+        { numVoicesInUse = juce::jlimit (1, maxVoices, juce::roundToInt (value)); },
+        ParameterIDs::Polyphony);
+    initialiseParameter (
+        vintageParameter, [this] (float value)
+        { vintageChanged (value); },
+        ParameterIDs::Vintage);
+    initialiseParameter (
+        unisonParameter, [this] (float value)
+        { unisonParameterChanged (value); },
+        ParameterIDs::Unison);
+    initialiseParameter (
+        seqArpModeParameter, [this] (float)
+        { sequencerModeChanged(); },
+        ParameterIDs::SeqArpMode);
+    initialiseParameter (
+        recordParameter, [this] (float)
+        { releaseAllVoices(); },
+        ParameterIDs::Record);
+    initialiseXModParameter (
+        detuneAmount, [this] (float value)
+        { detuneChanged (value); },
+        ParameterIDs::DetuneAmount, 1);
+
+    stages.reserve (8);
+    keyboardHold.addListener (this);
+}
+
+Synthesiser::~Synthesiser()
+{
+    keyboardHold.removeListener (this);
+}
+
+void Synthesiser::addXModdedProcessor (Vellix_XModdedProcessor* stage)
+{
+    if (stage != nullptr && std::find (stages.begin(), stages.end(), stage) == stages.end())
+        stages.push_back (stage);
+}
+
+float Synthesiser::getVoiceDetune (int voiceIndex) const noexcept
+{
+    return juce::isPositiveAndBelow (voiceIndex, maxVoices) ? voiceDetune[(size_t) voiceIndex] : 0.0f;
+}
+
+//==============================================================================
+void Synthesiser::setSampleRate (float rate)
+{
+    if (! (rate > 0.0f))
+        return;
+
+    Vellix_XModdedProcessor::setSampleRate (rate);
+    juce::Synthesiser::setCurrentPlaybackSampleRate (rate);
+    ppcLfo.set_sample_freq (rate);
+
+    // Delivers every parameter's present value once, without a ramp: the voices and the LFO
+    // take the stored settings even where no change has been reported yet.
+    for (auto* parameter : parameters)
+        parameter->killRamp();
+
+    zandrel::AudioProcessorBase::updateParameters (0);
+}
+
+void Synthesiser::setCurrentPlaybackSampleRate (double newRate)
+{
+    setSampleRate ((float) newRate);
+}
+
+void Synthesiser::tempoChanged (float bpm)
+{
+    Vellix_XModdedProcessor::tempoChanged (bpm);
+
+    // The LFO belongs to the audio thread: from anywhere else the change waits for the next
+    // update.
+    if (! zandrel::ScopedAudioThread::isActive())
+    {
+        lfoTempoPending = true;
+        return;
+    }
+
+    applyPerformanceLfoRate (ppcLfoRate.getValue());
+}
+
+void Synthesiser::applyPerformanceLfoRate (float beatsPerCycle)
+{
+    auto bpm = timeUnit.get_tempo();
+
+    if (! (bpm > 0.0) || ! std::isfinite (bpm))
+        bpm = zandrel::ohm::mppi::TimeUnit::defaultTempo;
+
+    ppcLfo.set_period ((float) ((double) beatsPerCycle * 60.0 / bpm));
+}
+
+//==============================================================================
+void Synthesiser::updateParameters (int numSamples)
+{
+    applyPendingHoldRelease();
+
+    processParameterChangeQueue (numSamples);
+
+    if (lfoTempoPending.exchange (false))
+        applyPerformanceLfoRate (ppcLfoRate.getValue());
+
+    const auto wheel = modWheel.load();
+
+    if (wheel != 0.0f)
+    {
+        ppcLfo.tick (numSamples);
+        setVibratoPitch ((int) std::floor (ppcLfo.get_val() * wheel * pitchUnitsPerOctave + 0.5f));
+    }
+
+    if (modWheelReleased.exchange (false))
+    {
+        ppcLfo.tick (numSamples);
+        setVibratoPitch (0);
+    }
+}
+
+void Synthesiser::setVibratoPitch (int pitch)
+{
+    for (auto* voice : voiceList)
+    {
+        auto& core = voice->voice.generatorStage.core;
+        core.commonPitch = pitch;
+        core.compute_and_update_vco_1_final_pitch();
+    }
+}
+
+void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    updateParameters (numSamples);
+
+    for (auto* voice : voiceList)
+        voice->renderNextBlock (buffer, startSample, numSamples);
+}
+
+//==============================================================================
+void Synthesiser::valueChanged (zandrel::Value<int>* value)
+{
+    // Message thread -> audio thread: the voices and the sequencer belong to the audio thread.
+    if (value == &keyboardHold && value->getValue() == 0)
+        holdReleasePending = true;
+}
+
+void Synthesiser::applyPendingHoldRelease()
+{
+    if (! holdReleasePending.exchange (false))
+        return;
+
+    for (auto* voice : voiceList)
+        if (! voice->isKeyDown())
+            voice->voice.setAllNotesOff (0.0f);
+
+    sequencerRef.resetSequencer();
+}
+
+void Synthesiser::stagesNoteOn (int note, float velocity)
+{
+    for (auto* stage : stages)
+        stage->noteOn (note, velocity);
+}
+
+void Synthesiser::stagesNoteOff()
+{
+    for (auto* stage : stages)
+        stage->noteOff();
+}
+
+void Synthesiser::releaseAllVoices()
+{
+    for (auto* voice : voiceList)
+        voice->voice.setAllNotesOff (0.0f);
+
+    stagesNoteOff();
+}
+
+void Synthesiser::releaseChannel (int midiChannel)
+{
+    stagesNoteOff();
+
+    for (auto* voice : voiceList)
+    {
+        if (! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        // Every key of the voice goes, not only its latest: an older key still on its keyboard
+        // would otherwise sound again and hang.
+        voice->setKeyDown (false);
+        voice->voice.setAllNotesOff (0.0f);
+        voice->stopNote (0.0f, true);
+    }
+
+    heldNotes.clearQuick();
+}
+
+//==============================================================================
+void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
+{
+    applyPendingHoldRelease();
+
+    const auto isNoteOn = message.isNoteOn (false);
+    const auto isNoteOff = message.isNoteOff (true);
+    const auto channel = message.getChannel();
+    const auto holdOn = keyboardHold.getValue() != 0;
+
+    if (! holdOn || ! (isNoteOn || isNoteOff))
+    {
+        if (isNoteOn)
+            stagesNoteOn (message.getNoteNumber(), 2.0f * message.getFloatVelocity());
+        else if (isNoteOff)
+            stagesNoteOff();
+        else if (message.isController() && message.getControllerNumber() == allNotesOffController)
+            releaseChannel (channel);
+
+        ZD_Synthesiser_Base::handleMidiEvent (message);
+
+        if (message.getRawDataSize() < 1)
+            return;
+
+        switch (message.getRawData()[0] & 0xf0)
+        {
+            case 0xa0:
+                handleAftertouch (channel, message.getNoteNumber(), message.getAfterTouchValue());
+                break;
+            case 0xb0:
+                handleController (channel, message.getControllerNumber(), message.getControllerValue());
+                break;
+            case 0xd0:
+                handleChannelPressure (channel, message.getChannelPressureValue());
+                break;
+            case 0xe0:
+                handlePitchWheel (channel, message.getPitchWheelValue());
+                break;
+            default:
+                break;
+        }
+
+        return;
+    }
+
+    const auto note = message.getNoteNumber();
+
+    if (isNoteOff)
+    {
+        // Latched: the key leaves the voice keyboard, but the voice keeps sounding.
+        for (auto* voice : voiceList)
+        {
+            if (voice->voice.keyboard.get_core().is_held (note))
+            {
+                voice->noteToRelease = note;
+                voice->voice.keyboard.note_off (note);
+                voice->setKeyDown (false);
+                break;
+            }
+        }
+
+        removeNoteFromList (note);
+        return;
+    }
+
+    const auto velocity = message.getFloatVelocity();
+
+    if (! heldNotes.isEmpty() && (keyboardMode == Mono || keyboardMode == Legato))
+    {
+        stagesNoteOff();
+        const auto newest = heldNotes.getLast();
+        handleNoteOffMonoLegato (newest.getChannel(), newest.getNoteNumber());
+    }
+    else if (keyboardMode == Poly)
+    {
+        for (auto* voice : voiceList)
+        {
+            if (voice->getCurrentlyPlayingNote() != note)
+                continue;
+
+            auto* sound = voice->getCurrentlyPlayingSound().get();
+
+            if (sound == nullptr)
+                break;
+
+            voice->voice.voiceStolen = true;
+            voice->voice.noRetrigger = false;
+            startVoice (voice, sound, channel, note, 2.0f * velocity);
+            voice->setKeyDown (true);
+            return;
+        }
+    }
+
+    stagesNoteOn (note, 2.0f * velocity);
+    appendHeldNote (message);
+
+    // Unison is not consulted while the hold is on; Duo keys take the Mono road.
+    handleNoteOn (channel, note, velocity, keyboardMode == Legato ? heldNotes.size() == 1 : true);
+}
+
+void Synthesiser::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    auto* delegate = controllerDelegate.load();
+
+    if (delegate != nullptr && ! delegate->isLearning.load())
+        delegate->handleControllerMessage (midiChannel, controllerNumber, controllerValue);
+}
+
+//==============================================================================
+void Synthesiser::handleSequencerNoteOn (int midiChannel, int note, int velocity)
+{
+    const auto engineVelocity = 2.0f * (float) velocity / 127.0f;
+    stagesNoteOn (note, engineVelocity);
+
+    if (unison)
+    {
+        auto* sound = sounds.getFirst().get();
+
+        if (sound == nullptr)
+            return;
+
+        for (int i = 0; i < numVoicesInUse; ++i)
+        {
+            if (auto* voice = getVoiceFromList (i))
+            {
+                voice->voice.voiceStolen = true;
+                voice->voice.noRetrigger = false;
+                startVoice (voice, sound, midiChannel, note, engineVelocity);
+            }
+        }
+
+        if (auto* last = getVoiceFromList (maxVoices - 1))
+            setLastAllocatedVoice (last);
+
+        return;
+    }
+
+    juce::SynthesiserSound* sound = nullptr;
+    SynthVoice* voice = nullptr;
+    allocateVoice (sound, voice, midiChannel, note);
+
+    if (voice == nullptr || sound == nullptr)
+        return;
+
+    voice->voice.noRetrigger = false;
+    startVoice (voice, sound, midiChannel, note, engineVelocity);
+    setLastAllocatedVoice (voice);
+}
+
+void Synthesiser::releaseSequencerNote (int midiChannel, int note)
+{
+    stagesNoteOff();
+    releaseKey (midiChannel, note);
+}
+
+//==============================================================================
+void Synthesiser::setHostParameter (const juce::String& id, float plainValue)
+{
+    if (auto* parameter = parameterTree.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void Synthesiser::keyboardModeParameterChanged (float value)
+{
+    const auto mode = juce::jlimit ((int) Mono, (int) Poly, juce::roundToInt (value));
+    const auto previous = keyboardMode;
+
+    if (mode == Poly && unison)
+    {
+        unison = false;
+        setHostParameter (ParameterIDs::Unison, 0.0f);
+    }
+
+    keyboardModeChanged ((KeyboardMode) mode);
+
+    const auto notDuo = mode != Duo;
+
+    for (auto* synthVoice : voiceList)
+    {
+        auto& voice = synthVoice->voice;
+        synthVoice->keyboardMode = mode;
+
+        voice.keyboard.set_last_note_priority (notDuo);
+
+        if (voice.notDuoMode != notDuo)
+        {
+            voice.notDuoMode = notDuo;
+            voice.retargetGlide();
+        }
+
+        voice.legatoMode = mode == Legato;
+        voice.polyMode = mode == Poly;
+    }
+
+    if (mode == previous)
+        return;
+
+    for (auto* synthVoice : voiceList)
+    {
+        auto& voice = synthVoice->voice;
+
+        if (mode == Poly)
+        {
+            if (voice.currentNote >= 0)
+            {
+                voice.keyboard.clear();
+                voice.keyboard.note_on (voice.currentNote);
+            }
+        }
+        else if (synthVoice != lastAllocatedVoice.getValue())
+        {
+            voice.keyboard.clear();
+            voice.isActive = false;
+            voice.currentNote = -1;
+            voice.xModShouldTick (false);
+        }
+    }
+}
+
+void Synthesiser::unisonParameterChanged (float value)
+{
+    unison = value != 0.0f;
+
+    if (keyboardMode == Poly && unison)
+    {
+        // The mode's own handler follows from the host change; its voices' reset does not
+        // run, since the stored mode already reads Mono.
+        keyboardMode = Mono;
+        setHostParameter (ParameterIDs::KeyboardMode, (float) Mono);
+    }
+}
+
+void Synthesiser::sequencerModeChanged()
+{
+    releaseAllVoices();
+    heldNotes.clearQuick(); // keeps the storage: later appends never reallocate
+}
+
+void Synthesiser::detuneChanged (float value)
+{
+    const auto a = value / 2.0f;
+    const auto count = juce::jmin (numVoicesInUse, (int) voiceList.size());
+
+    for (int i = 0; i < count; ++i)
+    {
+        // One voice in use divides by 0: it stays in tune.
+        auto detune = (float) i * (2.0f * a / (float) (numVoicesInUse - 1)) - a;
+
+        if (! std::isfinite (detune))
+            detune = 0.0f;
+
+        voiceDetune[(size_t) i] = detune;
+        voiceList[(size_t) i]->voice.generatorStage.vcoTuneCallback (0, detune);
+    }
+}
+
+void Synthesiser::vintageChanged (float value)
+{
+    for (size_t i = 0; i < voiceList.size(); ++i)
+    {
+        auto& voice = voiceList[i]->voice;
+        auto& vintage = voice.vintageMod;
+        const auto index = (size_t) juce::jlimit (0, (int) vintage.vintageTable.size() - 1, vintage.vintageIndex);
+        const auto offset = vintage.vintageTable[index] * value * 0.1f;
+
+        if (offset == vintage.vintageValue.getValue())
+            continue;
+
+        // Stored and applied here on the audio thread. setValue would also tell the oscillator
+        // stage later on the message thread, which would then drop the unison spread again.
+        vintage.vintageValue.value.store (offset);
+
+        if (vintage.vintageValue.onChange)
+            vintage.vintageValue.onChange (offset);
+
+        // The stage recomputes VCO 1's detune from the new offset; the voice keeps the unison
+        // spread it was last given.
+        voice.generatorStage.vcoTuneCallback (0, voiceDetune[i]);
+    }
+}

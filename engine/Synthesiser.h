@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/LfoModule.h"
+#include "engine/SequencerNoteTarget.h"
+#include "engine/ZD_Synthesiser_Base.h"
+#include "parameters/Kortan_XModParameter.h"
+#include "parameters/RampedQueueableParameter.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Value.h"
+#include "parameters/Vellix_XModdedProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+class Kortan_PatchManager;
+class Kortan_Sequencer;
+
+namespace zandrel
+{
+class MidiCCManager;
+}
+
+/** The instrument's voice engine as the processor sees it: the voice policy with six voices
+    and one sound, the synthesiser-wide parameters (keyboard mode, polyphony, unison, detune,
+    vintage, the performance LFO that the mod wheel turns into vibrato), the effect stages that
+    hear note-on and note-off, and the keyboard hold.
+
+    Audio thread: MIDI handling, rendering, the parameter handlers and the sequencer's calls.
+    The hold listener runs on the message thread and only raises a flag for the audio thread.
+*/
+class Synthesiser : public ZD_Synthesiser_Base,
+                    public Vellix_XModdedProcessor,
+                    public SequencerNoteTarget,
+                    private zandrel::Value<int>::Listener
+{
+public:
+    /** The sample rate and the patch manager are not used: the rate arrives with
+        setSampleRate. The sequencer must outlive the synthesiser. */
+    Synthesiser (juce::AudioProcessorValueTreeState& state,
+                 zandrel::Value<int>& keyboardHold,
+                 float sampleRate,
+                 zandrel::ohm::mppi::TimeUnit& timeUnit,
+                 Kortan_Sequencer& sequencer,
+                 Kortan_PatchManager* patchManager);
+    ~Synthesiser() override;
+
+    /** An effect stage that hears every note-on and note-off; each is held once. Message
+        thread, while audio is stopped. */
+    void addXModdedProcessor (Vellix_XModdedProcessor* stage);
+
+    /** Null until the processor prepares; read on the audio thread. */
+    void setControllerDelegate (zandrel::MidiCCManager* delegate) noexcept { controllerDelegate = delegate; }
+
+    /** The rate for the parameters, the performance LFO and the base (the voices' reference
+        rate); then every parameter delivers its present value, so the handlers start from the
+        stored settings. Audio stopped. */
+    void setSampleRate (float rate) override;
+
+    /** The same as setSampleRate. */
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+    /** Once per rendered sub-block: the parameter changes, a pending hold release, and the
+        vibrato. */
+    void updateParameters (int numSamples) override;
+
+    /** The performance LFO's period follows the tempo in effect. */
+    void tempoChanged (float bpm) override;
+
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+
+    /** Forwards to the controller delegate unless it is learning. The sustain pedal is not
+        handled here. */
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+
+    /** Every voice releases all its keys and envelopes, then every stage hears noteOff(). */
+    void releaseAllVoices() override;
+
+    /** A step or arpeggio note: every stage hears noteOn; with unison on, the voices in use
+        all start it, else one voice from allocateVoice does. */
+    void handleSequencerNoteOn (int midiChannel, int note, int velocity) override;
+
+    /** Every stage hears noteOff(), then the key is released on that channel. */
+    void releaseSequencerNote (int midiChannel, int note) override;
+
+    /** Unison detune in semitones last handed to each voice. */
+    float getVoiceDetune (int voiceIndex) const noexcept;
+
+    zandrel::ohm::dsp::LfoModule& getPerformanceLfo() noexcept { return ppcLfo; }
+
+    /** Mod wheel 0..1 and whether it went back to 0; written by the processor on the audio
+        thread. */
+    std::atomic<float> modWheel { 0.0f };
+    std::atomic<bool> modWheelReleased { true };
+
+protected:
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
+private:
+    void valueChanged (zandrel::Value<int>* value) override;
+
+    void applyPendingHoldRelease();
+    void applyPerformanceLfoRate (float beatsPerCycle);
+    void setVibratoPitch (int pitch);
+    void stagesNoteOn (int note, float velocity);
+    void stagesNoteOff();
+    void releaseChannel (int midiChannel);
+
+    void keyboardModeParameterChanged (float value);
+    void unisonParameterChanged (float value);
+    void sequencerModeChanged();
+    void detuneChanged (float value);
+    void vintageChanged (float value);
+
+    /** Host-visible change of one of the synthesiser's own parameters, in plain units. */
+    void setHostParameter (const juce::String& id, float plainValue);
+
+    Kortan_Sequencer& sequencerRef;
+    std::atomic<zandrel::MidiCCManager*> controllerDelegate { nullptr };
+    zandrel::ohm::dsp::LfoModule ppcLfo;
+
+    zandrel::RampedQueueableParameter ppcLfoRate;
+    zandrel::StaticParameter keyboardModeParameter;
+    zandrel::StaticParameter polyphonyParameter;
+    zandrel::StaticParameter vintageParameter;
+    zandrel::StaticParameter unisonParameter;
+    zandrel::StaticParameter seqArpModeParameter;
+    zandrel::StaticParameter recordParameter;
+    Kortan_XModParameter detuneAmount { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
+
+    zandrel::Value<int>& keyboardHold;
+    std::vector<Vellix_XModdedProcessor*> stages;
+
+    std::array<float, maxVoices> voiceDetune {};
+
+    // Message thread -> audio thread: the hold went off; applied at the next block.
+    std::atomic<bool> holdReleasePending { false };
+
+    // Another thread announced a tempo change; the LFO period follows at the next update.
+    std::atomic<bool> lfoTempoPending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Synthesiser)
+};
