@@ -1,0 +1,21 @@
+#include "patchlibrary/Kortan_PatchManager.h"
+
+#include "patchlibrary/PatchFile.h"
+
+void Kortan_PatchManager::restoreParameters (juce::ValueTree parameterData)
+{
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return;
+
+    PatchFile::applyParameterData (*parameterTree, parameterData);
+}
+
+void Kortan_PatchManager::handlePatchLoad (juce::String path)
+{
+    VOReze_UniversalPatchManager::handlePatchLoad (path);
+}
+
+void Kortan_PatchManager::nodeSelected (juce::ValueTree& entry)
+{
+    VOReze_UniversalPatchManager::nodeSelected (entry);
+}

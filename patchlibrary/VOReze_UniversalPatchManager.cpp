@@ -1,0 +1,447 @@
+#include "patchlibrary/VOReze_UniversalPatchManager.h"
+
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/** What a scan of some directories found, apart from the library's own index. */
+struct ScanResult
+{
+    juce::ValueTree entries { MetadataLibraryID };
+    std::set<juce::String> names;
+    std::vector<juce::File> invalid, legacy, duplicates;
+};
+
+/** Indexes one directory into `result`, with a library of its own that has no file, so that
+    nothing is stored before the whole first scan is in. A name already in `result` makes the
+    file a duplicate, as in a scan of all directories in order. */
+void scanDirectory (const juce::File& directory,
+                    const juce::String& wildcard,
+                    std::function<bool (juce::File)> legacyTest,
+                    ScanResult& result)
+{
+    VOReze_UPB_MDL_Manager scanner (nullptr, {});
+    scanner.wildcard = wildcard;
+
+    juce::Array<juce::File> directories { directory };
+    juce::Array<juce::File> workingList;
+    scanner.directories = &directories;
+    scanner.rescanFromPatchFiles (nullptr, directories, workingList, legacyTest);
+
+    const auto append = [] (std::vector<juce::File>& to, const std::vector<juce::File>& from)
+    { to.insert (to.end(), from.begin(), from.end()); };
+
+    append (result.invalid, scanner.invalidFiles);
+    append (result.legacy, scanner.legacyFiles);
+    append (result.duplicates, scanner.duplicateFiles);
+
+    while (scanner.libraryTree.getNumChildren() > 0)
+    {
+        auto entry = scanner.libraryTree.getChild (0);
+        scanner.libraryTree.removeChild (0, nullptr);
+
+        if (result.names.insert (entry[nameID].toString()).second)
+            result.entries.appendChild (entry, nullptr);
+        else
+            result.duplicates.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
+    }
+}
+
+void appendMissing (std::vector<juce::File>& to, const std::vector<juce::File>& from)
+{
+    for (const auto& file : from)
+        if (std::find (to.begin(), to.end(), file) == to.end())
+            to.push_back (file);
+}
+} // namespace
+
+//==============================================================================
+/** Indexes every directory after the first on its own thread and hands the result to the
+    message thread, where the manager merges it into the library. */
+class VOReze_UniversalPatchManager::FirstScan final : public juce::Thread,
+                                                      private juce::AsyncUpdater
+{
+public:
+    FirstScan (VOReze_UniversalPatchManager& ownerToUse,
+               juce::Array<juce::File> directoriesToScan,
+               std::set<juce::String> namesAlreadyIndexed,
+               juce::String wildcardToUse,
+               std::function<bool (juce::File)> legacyTestToUse)
+        : juce::Thread ("Patch library first scan")
+        , owner (ownerToUse)
+        , directories (std::move (directoriesToScan))
+        , wildcard (std::move (wildcardToUse))
+        , legacyTest (std::move (legacyTestToUse))
+    {
+        result.names = std::move (namesAlreadyIndexed);
+    }
+
+    ~FirstScan() override
+    {
+        // Asked, never killed: a scan cut short is simply dropped and redone at the next start.
+        stopThread (-1);
+        cancelPendingUpdate();
+    }
+
+    void run() override
+    {
+        for (const auto& directory : directories)
+        {
+            if (threadShouldExit())
+                return;
+
+            scanDirectory (directory, wildcard, legacyTest, result);
+        }
+
+        // Scan thread -> message thread: the result is complete and no longer written.
+        if (! threadShouldExit())
+            triggerAsyncUpdate();
+    }
+
+    /** Written by the scan thread; read on the message thread once the update arrives. */
+    ScanResult result;
+
+private:
+    void handleAsyncUpdate() override { owner.mergeFirstScan(); }
+
+    VOReze_UniversalPatchManager& owner;
+    const juce::Array<juce::File> directories;
+    const juce::String wildcard;
+    const std::function<bool (juce::File)> legacyTest;
+};
+
+//==============================================================================
+VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessorValueTreeState& parameters,
+                                                            juce::Array<juce::File> current,
+                                                            juce::Array<juce::File> defaults,
+                                                            juce::File properties,
+                                                            juce::File metadataLibraryFile)
+    : propertiesFile (std::move (properties))
+    , currentDirectories (std::move (current))
+    , defaultDirectories (std::move (defaults))
+    , perUserState (std::make_shared<juce::ValueTree> (
+          PerUserBrowserState::createDefaults (defaultDirectories).createCopy()))
+    , undoManager (parameters.undoManager)
+    , metadataLibrary (std::make_unique<VOReze_UPB_MDL_Manager> (undoManager, metadataLibraryFile.getFullPathName()))
+    , programChangeReceiver (perUserState, [] (juce::String) {})
+    , parameterTree (&parameters)
+{
+    // The stored tree replaces the defaults as a whole, before anyone else holds them.
+    if (auto stored = PerUserBrowserState::findStored (ZD_GzipHandler::getValueTreeFromFile (propertiesFile));
+        stored.isValid())
+    {
+        perUserState = std::make_shared<juce::ValueTree> (stored);
+        programChangeReceiver.perUserState = perUserState;
+    }
+
+    programChangeReceiver.onProgramChange = [this] (juce::String name)
+    { selectProgramChangePatch (name); };
+
+    setMdlWildCard();
+    metadataLibrary->directories = &currentDirectories;
+    fillLibrary (metadataLibraryFile);
+
+    metadataLibrary->listeners.add (this);
+    metadataLibraryTree = metadataLibrary->libraryTree;
+}
+
+VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
+{
+    firstScan.reset();
+    metadataLibrary->listeners.remove (this);
+    cancelPendingUpdate();
+}
+
+void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibraryFile)
+{
+    if (metadataLibraryFile.existsAsFile())
+    {
+        metadataLibrary->populateVTFromFile();
+        return;
+    }
+
+    // Without a library file every directory must be scanned, and the extra directories a user
+    // adds can be large. Only the Factory directory is indexed here, where the start-up patch
+    // lives, so that the processor can select it as soon as this constructor returns; the rest
+    // is scanned in the background and merged in on the message thread.
+    ScanResult factory;
+
+    if (! currentDirectories.isEmpty())
+        scanDirectory (currentDirectories.getReference (0), metadataLibrary->wildcard, legacyPatchTest, factory);
+
+    while (factory.entries.getNumChildren() > 0)
+    {
+        auto entry = factory.entries.getChild (0);
+        factory.entries.removeChild (0, nullptr);
+        metadataLibrary->libraryTree.appendChild (entry, nullptr);
+    }
+
+    metadataLibrary->invalidFiles = std::move (factory.invalid);
+    metadataLibrary->legacyFiles = std::move (factory.legacy);
+    metadataLibrary->duplicateFiles = std::move (factory.duplicates);
+
+    if (currentDirectories.size() <= 1)
+    {
+        metadataLibrary->writeToFile();
+        return;
+    }
+
+    juce::Array<juce::File> remaining (currentDirectories);
+    remaining.remove (0);
+
+    firstScan = std::make_unique<FirstScan> (*this,
+                                             std::move (remaining),
+                                             std::move (factory.names),
+                                             metadataLibrary->wildcard,
+                                             legacyPatchTest);
+    firstScan->startThread();
+}
+
+void VOReze_UniversalPatchManager::mergeFirstScan()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (firstScan == nullptr)
+        return;
+
+    auto result = std::move (firstScan->result);
+    auto& library = *metadataLibrary;
+
+    // The index may have changed since the Factory pass (a save, or a refresh that already
+    // found everything), so every entry is checked against what is there now.
+    std::map<juce::String, juce::String> indexed;
+
+    for (const auto& entry : library.libraryTree)
+        indexed.emplace (entry[nameID].toString(), entry[pathID].toString());
+
+    while (result.entries.getNumChildren() > 0)
+    {
+        auto entry = result.entries.getChild (0);
+        result.entries.removeChild (0, nullptr);
+
+        const auto name = entry[nameID].toString();
+        const auto path = entry[pathID].toString();
+        const auto file = PatchFile::fileFromStoredPath (path);
+
+        if (! file.existsAsFile())
+            continue;
+
+        if (const auto found = indexed.find (name); found != indexed.end())
+        {
+            if (found->second != path)
+                appendMissing (library.duplicateFiles, { file });
+
+            continue;
+        }
+
+        indexed.emplace (name, path);
+        library.libraryTree.appendChild (entry, nullptr);
+
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
+                                { l.nodeAdded (entry); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+
+    appendMissing (library.invalidFiles, result.invalid);
+    appendMissing (library.legacyFiles, result.legacy);
+    appendMissing (library.duplicateFiles, result.duplicates);
+
+    library.writeToFile();
+}
+
+//==============================================================================
+void VOReze_UniversalPatchManager::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l)
+                    { l.patchChanged (this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void VOReze_UniversalPatchManager::getDataNodesForPatchSave (juce::ValueTree&, juce::ValueTree&) { }
+
+juce::ValueTree VOReze_UniversalPatchManager::getParameterDataFromTreeState()
+{
+    return PatchFile::createParameterData (*parameterTree);
+}
+
+void VOReze_UniversalPatchManager::setDataNodesFromPatchLoad (juce::ValueTree&) { }
+
+void VOReze_UniversalPatchManager::restoreParameters (juce::ValueTree parameterData)
+{
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return;
+
+    for (const auto& child : parameterData)
+    {
+        auto* parameter = parameterTree->getParameter (child[PatchFile::idID].toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        // A NaN would pass the range's clamp and reach the sound engine.
+        const auto plain = PatchFile::readParameterValue (child[PatchFile::valueID]);
+
+        if (! plain)
+            continue;
+
+        const auto normalised = parameter->convertTo0to1 (*plain);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
+{
+    const auto file = PatchFile::fileFromStoredPath (path);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    auto patch = PatchFile::readFile (file);
+
+    // The path names the current patch's file only once that file has been applied; quick
+    // save and the overwrite notice rely on it.
+    if (! patch.isValid())
+        return;
+
+    restoreState (patch);
+    currentPatchPath = path;
+}
+
+juce::StringArray VOReze_UniversalPatchManager::getFactoryCollectionOrder()
+{
+    return { InitID.toString() };
+}
+
+std::shared_ptr<juce::ValueTree>& VOReze_UniversalPatchManager::getPerUserState()
+{
+    PerUserBrowserState::refreshDirectoryList (*perUserState, currentDirectories);
+    return perUserState;
+}
+
+void VOReze_UniversalPatchManager::convertLegacyPatches (VOReze_AlertWithThread*, juce::String) { }
+
+void VOReze_UniversalPatchManager::setMdlWildCard()
+{
+    metadataLibrary->wildcard = "*.xml";
+}
+
+void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
+{
+    // The library also reports other properties that turn true (a rank, a collection renamed
+    // on a task thread); only the selection on the message thread loads a patch.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || ! (bool) entry[selectedID])
+        return;
+
+    handlePatchLoad (entry[pathID].toString());
+}
+
+//==============================================================================
+void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
+{
+    cancelPendingUpdate();
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l)
+                    { l.prePatchChange (this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    // Inside an undo or redo of the selection the undo manager restores the parameters itself.
+    if (undoManager == nullptr || ! undoManager->isPerformingUndoRedo())
+    {
+        restoreParameters (state.getChildWithName (paramDataID));
+        setDataNodesFromPatchLoad (state);
+    }
+
+    setCurrentPatch (state);
+}
+
+void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
+{
+    if (! currentPatch.isValid())
+        currentPatch = createPatchTemplate();
+
+    currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
+    currentMetadata = currentPatch.getChildWithName (metaDataID);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+juce::ValueTree VOReze_UniversalPatchManager::createPatchTemplate() const
+{
+    juce::ValueTree metadata (metaDataID);
+
+    for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
+        metadata.setProperty (id, juce::String(), nullptr);
+
+    metadata.setProperty (favID, "0", nullptr);
+    metadata.setProperty (instrumentID, PatchFile::instrumentName, nullptr);
+
+    juce::ValueTree patch (PatchFile::patchID);
+    patch.appendChild (metadata, nullptr);
+    patch.appendChild (juce::ValueTree (paramDataID), nullptr);
+    return patch;
+}
+
+void VOReze_UniversalPatchManager::parseUserInputtedMetadata (juce::ValueTree& metadata, juce::ValueTree form)
+{
+    constexpr int maxListItems = 10;
+
+    // Fields are consumed below; the caller's form (the save panel's state) keeps them.
+    form = form.createCopy();
+
+    for (const auto& key : { typesID, timbresID })
+    {
+        juce::String joined;
+
+        for (int i = 0; i < maxListItems; ++i)
+        {
+            const juce::Identifier field (key.toString() + juce::String (i));
+            const auto item = form[field].toString();
+
+            if (item.isNotEmpty())
+                joined << item << ",";
+
+            form.removeProperty (field, nullptr);
+        }
+
+        form.setProperty (key, joined, nullptr);
+    }
+
+    for (int i = 0; i < form.getNumProperties(); ++i)
+    {
+        const auto name = form.getPropertyName (i);
+
+        if (name == pathID)
+            continue;
+
+        const auto text = form[name].toString();
+
+        if (text.isNotEmpty())
+            metadata.setProperty (name, text, nullptr);
+    }
+}
+
+void VOReze_UniversalPatchManager::selectProgramChangePatch (const juce::String& name)
+{
+    if (name.isEmpty() || name == currentMetadata[nameID].toString())
+        return;
+
+    metadataLibrary->selectPatch (name, true);
+}

@@ -1,0 +1,163 @@
+#include "ManagerTestSupport.h"
+
+#include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+using namespace vellix::test;
+
+namespace
+{
+class ManagerStateTest : public ManagerFixture
+{
+protected:
+    juce::StringArray indexedNames() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : manager->metadataLibrary->libraryTree)
+            names.add (entry[nameID].toString());
+
+        return names;
+    }
+};
+
+TEST_F (ManagerStateTest, AFreshManagerHasNoPatchAndTheDefaultBrowserState)
+{
+    makeManager();
+
+    EXPECT_FALSE (manager->currentPatch.isValid());
+    EXPECT_FALSE (manager->currentMetadata.isValid());
+    EXPECT_TRUE (manager->currentPatchPath.isEmpty());
+    EXPECT_EQ (manager->guiProperties, nullptr);
+    EXPECT_TRUE (manager->perUserState->isEquivalentTo (PerUserBrowserState::createDefaults (directories)));
+    EXPECT_EQ (manager->programChangeReceiver.perUserState, manager->perUserState);
+    EXPECT_EQ (manager->metadataLibrary->wildcard, "*.xml");
+    EXPECT_EQ (manager->metadataLibraryTree, manager->metadataLibrary->libraryTree);
+    EXPECT_FALSE (undoManager.canUndo());
+}
+
+TEST_F (ManagerStateTest, ThePerUserStateCarriesTheDirectoriesInUse)
+{
+    makeManager();
+    const auto extra = root.getChildFile ("More Patches");
+    manager->currentDirectories.add (extra);
+
+    auto& first = manager->getPerUserState();
+    auto& second = manager->getPerUserState();
+
+    EXPECT_EQ (first.get(), second.get());
+
+    const auto& state = *second;
+    const auto list = state.getChild (state.getNumChildren() - 1);
+    ASSERT_TRUE (list.hasType (PerUserBrowserState::IDs::GlobalDirectoryList));
+    EXPECT_EQ (state.getNumChildren(), 7) << "one directory list, not one per call";
+    EXPECT_EQ (list["Dir0"].toString(), factory.getFullPathName());
+    EXPECT_EQ (list["Dir1"].toString(), user.getFullPathName());
+    EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
+}
+
+TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRestInTheBackground)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    const auto userBeta = writePatch (user.getChildFile ("Beta.xml"), makePatch ("Beta", { { "VCFFreq", "880" } }));
+    const auto userAlpha = writePatch (user.getChildFile ("Sub/Alpha again.xml"), makePatch ("Alpha", {}));
+    user.getChildFile ("notes.xml").replaceWithText ("<notes/>");
+
+    makeManager();
+
+    // The start-up selection needs nothing but the Factory directory.
+    select ("Alpha");
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Beta").isValid(); }));
+
+    EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
+    EXPECT_EQ (entryNamed ("Beta")[pathID].toString(), userBeta.getFullPathName());
+    EXPECT_TRUE ((bool) entryNamed ("Alpha")[selectedID]) << "the merge keeps the selection";
+
+    const auto& library = *manager->metadataLibrary;
+    ASSERT_EQ (library.duplicateFiles.size(), 1u);
+    EXPECT_EQ (library.duplicateFiles.front(), userAlpha);
+    ASSERT_EQ (library.invalidFiles.size(), 1u);
+    EXPECT_EQ (library.invalidFiles.front().getFileName(), "notes.xml");
+
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+    ASSERT_EQ (stored.getNumChildren(), 2);
+    EXPECT_FALSE (stored.getChildWithProperty (nameID, "Alpha").hasProperty (selectedID));
+
+    // The next instance starts from the file and scans nothing.
+    manager.reset();
+    writePatch (user.getChildFile ("Gamma.xml"), makePatch ("Gamma", {}));
+    makeManager();
+
+    EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
+    runMessageLoopFor (50);
+    EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
+}
+
+TEST_F (ManagerStateTest, AFirstScanCutShortStoresNothing)
+{
+    for (int i = 0; i < 200; ++i)
+        writePatch (user.getChildFile ("User " + juce::String (i) + ".xml"), makePatch ("User " + juce::String (i), {}));
+
+    makeManager();
+    manager.reset();
+
+    EXPECT_FALSE (libraryFile.exists()) << "a partial index would hide patches at the next start";
+
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return manager->metadataLibrary->libraryTree.getNumChildren() == 200; }));
+    EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (libraryFile).getNumChildren(), 200);
+}
+
+TEST_F (ManagerStateTest, AParameterSnapshotHoldsEveryParameterAtItsCurrentValue)
+{
+    makeManager();
+    setPlain ("VCFFreq", 440.0f);
+
+    const auto snapshot = manager->getParameterDataFromTreeState();
+
+    ASSERT_TRUE (snapshot.hasType (paramDataID));
+    EXPECT_EQ (snapshot.getNumChildren(), VellixParameterLayout::numParameters);
+
+    const auto cutoff = snapshot.getChildWithProperty (PatchFile::idID, "VCFFreq");
+    EXPECT_NEAR ((float) cutoff[PatchFile::valueID], 440.0f, 0.5f);
+}
+
+TEST_F (ManagerStateTest, TheSaveFormFillsANewPatchsMetadata)
+{
+    makeManager();
+    auto patch = manager->createPatchTemplate();
+    auto metadata = patch.getChildWithName (metaDataID);
+
+    juce::ValueTree form ("IVT_State");
+    form.setProperty (nameID, "Warm Pad", nullptr);
+    form.setProperty (authorID, "", nullptr);
+    form.setProperty (collectionID, "Mine", nullptr);
+    form.setProperty (pathID, "/somewhere/else.xml", nullptr);
+    form.setProperty ("types0", "Dynamic", nullptr);
+    form.setProperty ("types3", "Mono", nullptr);
+    form.setProperty ("types10", "Eleventh", nullptr);
+    form.setProperty (macroLabel1ID, "Cutoff", nullptr);
+
+    manager->parseUserInputtedMetadata (metadata, form);
+
+    EXPECT_EQ (metadata[nameID].toString(), "Warm Pad");
+    EXPECT_EQ (metadata[collectionID].toString(), "Mine");
+    EXPECT_EQ (metadata[typesID].toString(), "Dynamic,Mono,");
+    EXPECT_EQ (metadata[timbresID].toString(), "");
+    EXPECT_EQ (metadata[macroLabel1ID].toString(), "Cutoff");
+    EXPECT_EQ (metadata[favID].toString(), "0");
+    EXPECT_EQ (metadata[instrumentID].toString(), "Vellix");
+    EXPECT_TRUE (metadata.hasProperty (authorID)) << "an empty field keeps the template's value";
+    EXPECT_FALSE (metadata.hasProperty (pathID));
+    EXPECT_FALSE (metadata.hasProperty ("types0"));
+    EXPECT_TRUE (patch.getChildWithName (paramDataID).isValid());
+
+    // The form given is a copy: the caller's tree keeps its fields.
+    EXPECT_TRUE (form.hasProperty ("types0"));
+}
+} // namespace

@@ -1,0 +1,258 @@
+#include "ManagerTestSupport.h"
+
+#include <cmath>
+#include <optional>
+
+using namespace vellix::test;
+
+namespace
+{
+class PatchLoadTest : public ManagerFixture
+{
+};
+
+TEST_F (PatchLoadTest, SelectingAPatchAppliesItsFileAndMakesItCurrent)
+{
+    const auto file = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" }, { "Polyphony", "3" }, { "Unison", "1" }, { "NoSuchParameter", "5" } });
+    makeManager();
+    setPlain ("OctaveShift", 1.0f);
+
+    select ("Alpha");
+
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+    EXPECT_EQ (plain ("Polyphony"), 3.0f);
+    EXPECT_EQ (plain ("Unison"), 1.0f);
+    EXPECT_EQ (plain ("OctaveShift"), 1.0f) << "a parameter the file does not name keeps its value";
+
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_EQ (manager->currentPatchPath, file.getFullPathName());
+    EXPECT_TRUE (manager->currentPatch.hasType (PatchFile::patchID));
+    EXPECT_EQ (manager->currentPatch.getChildWithName (paramDataID).getNumChildren(), 4);
+    EXPECT_TRUE (undoManager.canUndo()) << "the selection is an undoable step";
+}
+
+TEST_F (PatchLoadTest, ValuesFromAFileAreCheckedBeforeTheyReachTheParameter)
+{
+    struct Row
+    {
+        const char* text;
+        std::optional<float> expected; // nothing: the parameter keeps its value
+    };
+
+    const Row rows[] = {
+        { "99999", 16000.0f }, // clamped into the range
+        { "3", 16.0f },
+        { "not a number", 16.0f }, // reads as 0, then clamped
+        { "nan", std::nullopt },
+        { "NaN", std::nullopt },
+        { "inf", std::nullopt },
+        { "-inf", std::nullopt },
+        { "1e39", std::nullopt }, // beyond a float
+    };
+
+    for (int i = 0; i < (int) std::size (rows); ++i)
+        writeFactoryPatch ("Row" + juce::String (i), { { "VCFFreq", rows[i].text } });
+
+    makeManager();
+
+    for (int i = 0; i < (int) std::size (rows); ++i)
+    {
+        SCOPED_TRACE (rows[i].text);
+        setPlain ("VCFFreq", 1000.0f);
+
+        select ("Row" + juce::String (i));
+
+        EXPECT_TRUE (std::isfinite (plain ("VCFFreq")));
+        EXPECT_NEAR (plain ("VCFFreq"), rows[i].expected.value_or (1000.0f), 0.5f);
+        EXPECT_EQ (currentName(), "Row" + juce::String (i));
+    }
+}
+
+TEST_F (PatchLoadTest, LockedParametersAndRecordKeepTheirValues)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" }, { "Record", "0" }, { "Polyphony", "2" } });
+    makeManager();
+    setPlain ("VCFFreq", 1000.0f);
+    setPlain ("Record", 1.0f);
+    setLocked ("VCFFreq", true);
+
+    select ("Alpha");
+
+    EXPECT_NEAR (plain ("VCFFreq"), 1000.0f, 0.5f);
+    EXPECT_EQ (plain ("Record"), 1.0f);
+    EXPECT_EQ (plain ("Polyphony"), 2.0f);
+
+    setLocked ("VCFFreq", false);
+    setPlain ("Record", 0.0f);
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" }, { "Record", "1" } });
+
+    select ("Alpha");
+
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+    EXPECT_EQ (plain ("Record"), 0.0f) << "no patch starts recording";
+}
+
+TEST_F (PatchLoadTest, ListenersHearEveryLoadMostRecentlyAddedFirstOnTheMessageThread)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    makeManager();
+    RecordingPatchListener first ("first", log), second ("second", log), removed ("removed", log);
+    manager->listeners.add (&first);
+    manager->listeners.add (&removed);
+    manager->listeners.add (&second);
+    manager->listeners.remove (&removed);
+
+    select ("Alpha");
+    select ("Alpha"); // the selected patch again: its file is read and announced again
+
+    const std::vector<std::string> once { "second.pre", "first.pre", "second.changed", "first.changed" };
+    auto expected = once;
+    expected.insert (expected.end(), once.begin(), once.end());
+    EXPECT_EQ (log.describe(), expected);
+
+    for (const auto& event : log.events)
+        EXPECT_TRUE (event.onMessageThread) << event.listener << "." << event.what;
+
+    runMessageLoopFor (50);
+    EXPECT_EQ (log.count ("changed"), 4) << "no second, late announcement";
+
+    manager->listeners.remove (&first);
+    manager->listeners.remove (&second);
+}
+
+TEST_F (PatchLoadTest, UndoAndRedoMoveBetweenPatchesWithoutSettingParameters)
+{
+    const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    const auto fileB = writeFactoryPatch ("Beta", { { "VCFFreq", "880" } });
+    makeManager();
+    RecordingPatchListener listener ("l", log);
+    manager->listeners.add (&listener);
+
+    select ("Alpha");
+    select ("Beta");
+    log.events.clear();
+
+    ASSERT_TRUE (undoManager.undo());
+
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName());
+    EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f) << "parameters are the undo manager's to restore";
+    EXPECT_EQ (log.describe(), (std::vector<std::string> { "l.pre", "l.changed" }));
+
+    ASSERT_TRUE (undoManager.redo());
+
+    EXPECT_EQ (currentName(), "Beta");
+    EXPECT_EQ (manager->currentPatchPath, fileB.getFullPathName());
+    EXPECT_EQ (log.count ("changed"), 2);
+
+    manager->listeners.remove (&listener);
+}
+
+TEST_F (PatchLoadTest, AFailedLoadChangesNothing)
+{
+    const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    const auto notXml = user.getChildFile ("broken.xml");
+    notXml.replaceWithText ("<patch><metadata name=\"Broken\"/>");
+    const auto empty = user.getChildFile ("empty.xml");
+    empty.create();
+
+    makeManager();
+    select ("Alpha");
+
+    RecordingPatchListener listener ("l", log);
+    manager->listeners.add (&listener);
+
+    const juce::String paths[] = {
+        user.getChildFile ("missing.xml").getFullPathName(),
+        user.getFullPathName(),
+        "Alpha.xml",
+        "",
+        notXml.getFullPathName(),
+        empty.getFullPathName(),
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path);
+        manager->handlePatchLoad (path);
+
+        EXPECT_TRUE (log.events.empty());
+        EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName());
+        EXPECT_EQ (currentName(), "Alpha");
+        EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+    }
+
+    manager->listeners.remove (&listener);
+}
+
+TEST_F (PatchLoadTest, OnlyTheSelectionOnTheMessageThreadLoadsAPatch)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    writeFactoryPatch ("Beta", { { "VCFFreq", "880" } });
+    makeManager();
+    select ("Alpha");
+
+    RecordingPatchListener listener ("l", log);
+    manager->listeners.add (&listener);
+
+    // A rank given to another patch reads as true to the library, but selects nothing.
+    entryNamed ("Beta").setProperty (alphaID, 3, nullptr);
+
+    // A collection renamed on a task thread to a name that reads as true.
+    std::thread task ([this]
+                      { entryNamed ("Alpha").setProperty (collectionID, "1", nullptr); });
+    task.join();
+
+    EXPECT_TRUE (log.events.empty());
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+
+    manager->listeners.remove (&listener);
+}
+
+TEST_F (PatchLoadTest, SessionStateFromAHostThreadIsAnnouncedOnceOnTheMessageThread)
+{
+    const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    makeManager();
+    select ("Alpha");
+
+    RecordingPatchListener listener ("l", log);
+    manager->listeners.add (&listener);
+
+    // A session without `metadata`, applied several times in a row by the host.
+    juce::ValueTree state ("STATE");
+    state.appendChild (makePatch ("unused", { { "VCFFreq", "1200" } }).getChildWithName (paramDataID).createCopy(), nullptr);
+    state.appendChild (juce::ValueTree ("processor_data"), nullptr);
+
+    const auto applyRepeatedly = [this, &state]
+    {
+        for (int i = 0; i < 5; ++i)
+            manager->restoreState (state);
+    };
+
+    std::thread hostThread (applyRepeatedly);
+    hostThread.join();
+
+    EXPECT_NEAR (plain ("VCFFreq"), 1200.0f, 0.5f);
+    ASSERT_EQ (log.count ("pre"), 5);
+    EXPECT_FALSE (log.events.front().onMessageThread) << "prePatchChange comes on the applying thread";
+    EXPECT_EQ (log.count ("changed"), 0);
+
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return log.count ("changed") > 0; }));
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (log.count ("changed"), 1);
+    EXPECT_TRUE (log.events.back().onMessageThread);
+    EXPECT_FALSE (manager->currentMetadata.isValid());
+    EXPECT_EQ (currentName(), "");
+    EXPECT_TRUE (manager->currentPatch.getChildWithName ("processor_data").isValid());
+    EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName()) << "a session keeps the patch path";
+
+    // The current patch is a copy: later changes to the applied tree do not reach it.
+    state.removeAllChildren (nullptr);
+    EXPECT_TRUE (manager->currentPatch.getChildWithName (paramDataID).isValid());
+
+    manager->listeners.remove (&listener);
+}
+} // namespace
