@@ -13,9 +13,13 @@ namespace zandrel
     onChange runs synchronously on the writing thread (it must be real-time safe when the
     audio thread writes); the listeners are told later on the message thread and read the
     value then, which may have moved on.
+
+    Writer thread -> message thread: the writer only raises an atomic flag, which a timer on
+    the message thread collects. Posting a message instead (an AsyncUpdater) can allocate in
+    the message queue, which the audio thread must never do.
 */
 template <typename T>
-class Value : private juce::AsyncUpdater
+class Value : private juce::Timer
 {
 public:
     class Listener
@@ -25,13 +29,17 @@ public:
         virtual void valueChanged (Value<T>* value) = 0;
     };
 
+    /** How often the message thread looks for a change to announce. */
+    static constexpr int notificationIntervalMs = 10;
+
     Value (const juce::Identifier& nameToUse, T initialValue)
         : value (initialValue)
         , name (nameToUse)
     {
+        startTimer (notificationIntervalMs);
     }
 
-    ~Value() override { cancelPendingUpdate(); }
+    ~Value() override { stopTimer(); }
 
     /** Stores a different value, calls onChange with it and schedules the listeners. */
     void setValue (T newValue)
@@ -42,7 +50,7 @@ public:
         if (onChange)
             onChange (newValue);
 
-        triggerAsyncUpdate();
+        changePending.store (true, std::memory_order_release);
     }
 
     T getValue() const noexcept { return value.load(); }
@@ -62,9 +70,10 @@ public:
     const juce::Identifier name;
 
 private:
-    void handleAsyncUpdate() override
+    void timerCallback() override
     {
-        cancelPendingUpdate();
+        if (! changePending.exchange (false, std::memory_order_acq_rel))
+            return;
 
         // g++ 12 misreads the list's on-stack iterator registration as a dangling pointer.
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
@@ -72,6 +81,7 @@ private:
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 
+    std::atomic<bool> changePending { false };
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (Value)

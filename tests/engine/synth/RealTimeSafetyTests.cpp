@@ -85,25 +85,6 @@ struct HeapUse
     }
 };
 
-/** Keeps one message waiting in the framework's message queue while it exists. The queue
-    frees its storage whenever it runs empty, so the first post after that (such as the
-    notification of the last started voice) takes memory from the heap: a cost of the
-    framework's asynchronous notification, not of the engine, kept out of the count here. */
-struct MessageQueueKeptBusy
-{
-    MessageQueueKeptBusy()
-    {
-        struct Waiting final : public juce::CallbackMessage
-        {
-            void messageCallback() override { }
-        };
-
-        (new Waiting())->post();
-    }
-
-    ~MessageQueueKeptBusy() { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
-};
-
 class RealTimeSafety : public ::testing::TestWithParam<Scenario>
 {
 };
@@ -134,7 +115,6 @@ TEST_P (RealTimeSafety, ProcessingAllocatesNothing)
     rig.keyboardHold.setValue (rig.keyboardHold.getValue() != 0 ? 0 : 1);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    const MessageQueueKeptBusy busyQueue;
     const auto heap = HeapUse::during ([&]
                                        {
                                            blocks.play (rig);
