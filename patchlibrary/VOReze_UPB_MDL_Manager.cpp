@@ -73,8 +73,10 @@ VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
 
 void VOReze_UPB_MDL_Manager::valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property)
 {
-    // Only entries are patches; a property of the root or of a nested child selects nothing.
-    if (entry.getParent() != libraryTree || property == favID)
+    // Only the selection flag of an entry selects a patch: a rank, a favourite or a
+    // collection name that happens to read as true must not load (and replace) the sound.
+    // A property of the root or of a nested child selects nothing.
+    if (entry.getParent() != libraryTree || property != selectedID)
         return;
 
     if (! (bool) entry.getProperty (property))

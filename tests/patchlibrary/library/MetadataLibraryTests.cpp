@@ -302,8 +302,12 @@ TEST_F (MetadataLibraryTest, SelectionIsReportedOncePerChangeAndUndoes)
     EXPECT_EQ (listener.selected.size(), 3);
     EXPECT_EQ (selectedNames(), juce::StringArray ({ "Lead" }));
 
-    // A favourite mark is no selection; neither is a property of the root.
-    library->libraryTree.getChildWithProperty (nameID, "Bass").setProperty (favID, true, nullptr);
+    // A favourite mark, a rank or a collection name that reads as true is no selection
+    // (loading would replace the current sound); neither is a property of the root.
+    auto bass = library->libraryTree.getChildWithProperty (nameID, "Bass");
+    bass.setProperty (favID, true, nullptr);
+    bass.setProperty (alphaID, 3, nullptr);
+    bass.setProperty (collectionID, "2024 Pack", nullptr);
     library->libraryTree.setProperty ("flag", true, nullptr);
     EXPECT_EQ (listener.selected.size(), 3);
 
