@@ -7,7 +7,7 @@
 Kortan_Sequence::Kortan_Sequence (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
-    keyList.ensureStorageAllocated (keyListCapacity);
+    keyList.reserve ((size_t) keyListCapacity);
 
     // Read where a step starts (no handler): a new host value waits in the parameter.
     for (size_t i = 0; i < (size_t) numSteps; ++i)
@@ -86,26 +86,26 @@ void Kortan_Sequence::insertKey (int note, int velocity) noexcept
 {
     int index = 0;
 
-    while (index < keyList.size() && keyList.getReference (index).note < note)
+    while (index < (int) keyList.size() && keyList[(size_t) index].note < note)
         ++index;
 
-    if (index < keyList.size() && keyList.getReference (index).note == note)
+    if (index < (int) keyList.size() && keyList[(size_t) index].note == note)
     {
-        keyList.getReference (index).velocity = velocity;
+        keyList[(size_t) index].velocity = velocity;
         return;
     }
 
     // Notes are unique, so a list of MIDI keys never outgrows the reserved storage.
-    if (keyList.size() >= keyListCapacity)
+    if ((int) keyList.size() >= keyListCapacity)
         return;
 
-    keyList.insert (index, { note, velocity });
+    keyList.insert (keyList.begin() + index, Key { note, velocity });
 }
 
 int Kortan_Sequence::indexOfKey (int note) const noexcept
 {
-    for (int i = 0; i < keyList.size(); ++i)
-        if (keyList.getReference (i).note == note)
+    for (int i = 0; i < (int) keyList.size(); ++i)
+        if (keyList[(size_t) i].note == note)
             return i;
 
     return -1;
@@ -118,16 +118,16 @@ bool Kortan_Sequence::removeKey (int note) noexcept
     if (index < 0)
         return false;
 
-    keyList.remove (index);
+    keyList.erase (keyList.begin() + index);
     return true;
 }
 
 Kortan_Sequence::Key Kortan_Sequence::keyAt (int index) const noexcept
 {
-    if (index < 0 || index >= keyList.size())
+    if (index < 0 || index >= (int) keyList.size())
         return {};
 
-    return keyList.getReference (index);
+    return keyList[(size_t) index];
 }
 
 void Kortan_Sequence::queueLed (int step, bool lit) noexcept
@@ -156,7 +156,7 @@ bool Kortan_Sequence::clockEnabled() const noexcept
         case 2:
             return keysHeld;
         case 3:
-            return ! keyList.isEmpty();
+            return ! keyList.empty();
         default:
             return false;
     }
@@ -227,9 +227,9 @@ void Kortan_Sequence::endGate()
     releaseCurrentStep();
     previous = next;
 
-    if (arp && ! keyList.isEmpty())
+    if (arp && ! keyList.empty())
     {
-        arpLength = keyList.size();
+        arpLength = (int) keyList.size();
 
         if (next >= arpLength)
             restartPosition (arpLength);
@@ -307,7 +307,7 @@ void Kortan_Sequence::triggerStepOn()
 
     currentStep.set (noteValue, velocityValue, transpose);
 
-    const auto numInWalk = (arp && ! keyList.isEmpty()) ? keyList.size() : length;
+    const auto numInWalk = (arp && ! keyList.empty()) ? (int) keyList.size() : length;
 
     if (previous >= 0 && numInWalk > 0)
         ledPrevious = { previous % numInWalk, false };
@@ -356,7 +356,7 @@ void Kortan_Sequence::resetSequence()
     for (const auto& key : keyList)
         releaseNote (key.note);
 
-    // clearQuick keeps the reserved storage: the audio thread never reallocates the list.
-    keyList.clearQuick();
+    // clear keeps the reserved storage: the audio thread never reallocates the list.
+    keyList.clear();
     allNotesOff();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/Kortan_Step.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/StepLedQueue.h"
@@ -105,7 +107,9 @@ public:
     int playMode = 0, noteOrder = orderForwards, mode = modeSeq;
     bool recording = false, arp = false, forward = true;
     int fbCounter = 1, recordPosition = 0;
-    juce::Array<Key> keyList;
+    // Reserved once; a vector never gives storage back on erase or clear, so the audio
+    // thread's inserts and removals never touch the heap.
+    std::vector<Key> keyList;
     double songPosition = 0.0; // host position in beats
     bool transportPlaying = false;
     int length = numSteps; // active steps, 1..16

@@ -296,7 +296,7 @@ void Kortan_Sequencer::releaseLatchedKeys()
     for (const auto& key : sequence.keyList)
         sequence.releaseNote (key.note);
 
-    sequence.keyList.clearQuick();
+    sequence.keyList.clear();
 }
 
 void Kortan_Sequencer::recordKey (int note, int velocity, int midiChannel)
@@ -348,14 +348,14 @@ void Kortan_Sequencer::handleNoteOn (int note, int velocity, int midiChannel, in
     }
     else if (sequence.arp)
     {
-        if (sequence.keyList.isEmpty())
+        if (sequence.keyList.empty())
             sequence.restartPosition (sequence.getWalkLength());
     }
     else if (sequence.playMode == 2 || sequence.playMode == 3)
     {
         sequence.setStepTranspose (note - (int) sequence.steps[0].note.getValue());
 
-        if (sequence.keyList.isEmpty() && sequence.playMode != 3)
+        if (sequence.keyList.empty() && sequence.playMode != 3)
         {
             sequence.noteOffTime = 0;
             sequence.swingTime = 0;

@@ -3,18 +3,41 @@
 #include <cstdlib>
 #include <new>
 
+// The test binaries put themselves in front of both heaps: operator new/delete and the C
+// library's malloc family, which JUCE's containers and buffers use. Both forward to glibc's
+// own entry points, so one allocation is counted once.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
 namespace
 {
 thread_local bool countingActive = false;
 thread_local std::size_t allocationCount = 0;
 thread_local std::size_t deallocationCount = 0;
 
-void* allocate (std::size_t size)
+inline void countAllocation() noexcept
 {
     if (countingActive)
         ++allocationCount;
+}
 
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+inline void countRelease (void* p) noexcept
+{
+    if (p != nullptr && countingActive)
+        ++deallocationCount;
+}
+
+void* allocate (std::size_t size)
+{
+    countAllocation();
+
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
@@ -22,13 +45,9 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (countingActive)
-        ++allocationCount;
+    countAllocation();
 
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-
-    if (auto* p = std::aligned_alloc (align, rounded))
+    if (auto* p = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
@@ -36,12 +55,61 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
 void release (void* p) noexcept
 {
-    if (p != nullptr && countingActive)
-        ++deallocationCount;
-
-    std::free (p);
+    countRelease (p);
+    __libc_free (p);
 }
 } // namespace
+
+extern "C"
+{
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t n, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        auto* p = __libc_memalign (alignment, size);
+
+        if (p == nullptr)
+            return 12; // ENOMEM
+
+        *out = p;
+        return 0;
+    }
+
+    void free (void* p) noexcept
+    {
+        countRelease (p);
+        __libc_free (p);
+    }
+}
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

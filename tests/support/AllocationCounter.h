@@ -6,9 +6,10 @@ namespace vellix::test
 {
 /** Counts heap allocations made on the current thread while a scope is active.
 
-    The test binaries replace the global operator new/delete; code under test that
-    must be real-time safe is run inside a ScopedAllocationCheck and the count of
-    allocations (and frees) seen inside it must be zero.
+    The test binaries replace the global operator new/delete and the C library's malloc
+    family (which JUCE's arrays and buffers use); code under test that must be real-time
+    safe is run inside a ScopedAllocationCheck and the count of allocations (and frees)
+    seen inside it must be zero.
 */
 class ScopedAllocationCheck
 {

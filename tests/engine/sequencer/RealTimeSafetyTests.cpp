@@ -27,9 +27,8 @@ TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
         allocations += check.allocations() + check.deallocations();
     };
 
-    // juce::Array takes its storage with malloc, which the counter does not see: the key
-    // list must keep the block it was given at construction.
-    const auto* keyStorage = rig.sequencer->getSequence().keyList.begin();
+    // The key list must also keep the block it was given at construction.
+    const auto* keyStorage = rig.sequencer->getSequence().keyList.data();
     ASSERT_NE (keyStorage, nullptr);
 
     const auto swungSteps = [&]
@@ -106,6 +105,6 @@ TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
 
     EXPECT_FALSE (rig.log.of (NoteEvent::on).empty());
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (rig.sequencer->getSequence().keyList.begin(), keyStorage);
+    EXPECT_EQ (rig.sequencer->getSequence().keyList.data(), keyStorage);
 }
 } // namespace

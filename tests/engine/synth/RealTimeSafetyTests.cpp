@@ -1,6 +1,5 @@
 #include "SynthTestSupport.h"
 
-#include "MallocCounter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -66,22 +65,20 @@ struct Blocks
 /** Heap calls made while fn runs, through operator new and through the C heap. */
 struct HeapUse
 {
-    std::size_t allocations = 0, deallocations = 0, heapCalls = 0;
+    std::size_t allocations = 0, deallocations = 0;
 
     template <typename Fn>
     static HeapUse during (Fn&& fn)
     {
-        const vellix::test::ScopedAllocationCheck newCalls;
-        const ScopedMallocCount cHeap;
+        const vellix::test::ScopedAllocationCheck heap;
         fn();
-        return { newCalls.allocations(), newCalls.deallocations(), cHeap.calls() };
+        return { heap.allocations(), heap.deallocations() };
     }
 
     void expectNone (const std::string& what) const
     {
         EXPECT_EQ (allocations, 0u) << what;
         EXPECT_EQ (deallocations, 0u) << what;
-        EXPECT_EQ (heapCalls, 0u) << what;
     }
 };
 

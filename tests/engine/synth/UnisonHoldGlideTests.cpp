@@ -12,7 +12,8 @@ std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch, int from 
     return { b.getReadPointer (ch) + from, b.getReadPointer (ch) + b.getNumSamples() };
 }
 
-void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+// Long enough for the shared values' message-thread timer to fire even on a loaded machine.
+void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
 
 //==============================================================================
 struct UnisonCase
