@@ -58,7 +58,8 @@ target_compile_options (Vellix PRIVATE -w)
 # Carries JUCE's include paths and definitions to code that links the compiled modules.
 add_library (vellix_juce_api INTERFACE)
 target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:Vellix,INCLUDE_DIRECTORIES>)
-target_compile_definitions (vellix_juce_api INTERFACE $<TARGET_PROPERTY:Vellix,COMPILE_DEFINITIONS>)
+# Vellix exports its public settings and the modules it holds; its private plug-in format
+# switches stay with it, so the format wrappers see only their own.
 target_link_libraries (vellix_juce_api INTERFACE Vellix)
 
 # --- Product code --------------------------------------------------------------------

@@ -12,6 +12,9 @@ using namespace vellix::test;
 
 TEST (Harness, AllocationCounterSeesHeapUseOnlyInsideItsScope)
 {
+    if (! ScopedAllocationCheck::isCounting())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
+
     auto outside = std::make_unique<int> (1);
 
     ScopedAllocationCheck check;

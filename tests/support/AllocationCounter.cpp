@@ -5,7 +5,22 @@
 
 // The test binaries put themselves in front of both heaps: operator new/delete and the C
 // library's malloc family, which JUCE's containers and buffers use. Both forward to glibc's
-// own entry points, so one allocation is counted once.
+// own entry points, so one allocation is counted once. Sanitizer builds keep their own
+// allocators (the sanitizers replace the same functions), and nothing is counted there.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define VELLIX_COUNT_ALLOCATIONS 0
+#else
+ #define VELLIX_COUNT_ALLOCATIONS 1
+#endif
+
+namespace
+{
+thread_local bool countingActive = false;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t deallocationCount = 0;
+} // namespace
+
+#if VELLIX_COUNT_ALLOCATIONS
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -17,10 +32,6 @@ extern "C"
 
 namespace
 {
-thread_local bool countingActive = false;
-thread_local std::size_t allocationCount = 0;
-thread_local std::size_t deallocationCount = 0;
-
 inline void countAllocation() noexcept
 {
     if (countingActive)
@@ -133,6 +144,8 @@ void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
+#endif
+
 namespace vellix::test
 {
 ScopedAllocationCheck::ScopedAllocationCheck() noexcept
@@ -146,6 +159,11 @@ ScopedAllocationCheck::ScopedAllocationCheck() noexcept
 ScopedAllocationCheck::~ScopedAllocationCheck() noexcept
 {
     countingActive = wasActive;
+}
+
+bool ScopedAllocationCheck::isCounting() noexcept
+{
+    return VELLIX_COUNT_ALLOCATIONS != 0;
 }
 
 std::size_t ScopedAllocationCheck::allocations() const noexcept

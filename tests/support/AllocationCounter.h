@@ -20,6 +20,9 @@ public:
     ScopedAllocationCheck (const ScopedAllocationCheck&) = delete;
     ScopedAllocationCheck& operator= (const ScopedAllocationCheck&) = delete;
 
+    /** False in sanitizer builds, whose allocators are left alone: nothing is counted. */
+    static bool isCounting() noexcept;
+
     /** Allocations and frees on this thread since the scope began. */
     std::size_t allocations() const noexcept;
     std::size_t deallocations() const noexcept;

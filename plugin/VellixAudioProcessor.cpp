@@ -1,0 +1,707 @@
+#include "plugin/VellixAudioProcessor.h"
+
+#include "engine/SynthSound.h"
+#include "engine/SynthVoice.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/ProcessorParameterBase.h"
+#include "parameters/ScopedAudioThread.h"
+#include "parameters/StateNodes.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PatchLibraryPaths.h"
+#include "plugin/SessionState.h"
+#include "plugin/StateTrees.h"
+#include "plugin/VellixParameterLayout.h"
+
+#include <cmath>
+
+namespace
+{
+namespace SN = Constants::StateNodes;
+using TimeUnit = zandrel::ohm::mppi::TimeUnit;
+
+constexpr float constructionSampleRate = 44100.0f;
+
+/** A host or stored tempo as the time units take it; 0 when it counts as no tempo at all. */
+float usableTempo (double bpm) noexcept
+{
+    if (! std::isfinite (bpm) || bpm <= 0.0)
+        return 0.0f;
+
+    return (float) juce::jlimit (TimeUnit::minimumTempo, TimeUnit::maximumTempo, bpm);
+}
+
+juce::StringArray sequencerLockGroup()
+{
+    juce::StringArray ids;
+
+    for (const auto& id : ParameterIDs::StepNotes)
+        ids.add (id);
+
+    for (const auto& id : ParameterIDs::StepVelocities)
+        ids.add (id);
+
+    ids.addArray ({ ParameterIDs::SequencerLength, ParameterIDs::SequencerSwing, ParameterIDs::SequencerRate,
+                    ParameterIDs::Record, ParameterIDs::BaseNote, ParameterIDs::Scale, ParameterIDs::SeqArpMode,
+                    ParameterIDs::SequencerNoteOrder, ParameterIDs::OctaveRange });
+    return ids;
+}
+
+/** The parameters a lock property freezes; false when the property is no lock. */
+bool getLockGroup (const juce::Identifier& property, juce::StringArray& ids)
+{
+    if (property == SN::ReverbLock)
+        ids = ParameterIDs::getReverbParamIDs();
+    else if (property == SN::DelayLock)
+        ids = ParameterIDs::getDelayParamIDs();
+    else if (property == SN::DistortionLock)
+        ids = ParameterIDs::getDistortionParamIDs();
+    else if (property == SN::BendRangeLock)
+        ids = { ParameterIDs::BendRange };
+    else if (property == SN::NoteLock)
+        ids = juce::StringArray (ParameterIDs::StepNotes.data(), (int) ParameterIDs::StepNotes.size());
+    else if (property == SN::VelocityLock)
+        ids = juce::StringArray (ParameterIDs::StepVelocities.data(), (int) ParameterIDs::StepVelocities.size());
+    else if (property == SN::SequencerLock)
+        ids = sequencerLockGroup();
+    else
+        return false;
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+VellixAudioProcessor::VellixAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , Vellix_AudioProcessorBase (parameterTree, constructionSampleRate)
+    , processorData (SN::ProcessorStateNode)
+    , parameterTree (*this, &undoManager, SN::ParameterStateNode, createParameterLayout())
+    , userState (StateTrees::createUserState (propertiesFile.read()))
+    , midiCCManager (parameterTree)
+    , patchManager (parameterTree,
+                    PatchLibraryPaths::getDefaultDirectories (PatchLibraryPaths::getDefaultRoot()),
+                    PatchLibraryPaths::getDefaultDirectories (PatchLibraryPaths::getDefaultRoot()),
+                    propertiesFile.getFile(),
+                    PatchLibraryPaths::getLibraryFile (PatchLibraryPaths::getDefaultRoot()))
+    , sequencer (parameterTree, processorData, constructionSampleRate, &patchManager, xmodTimeUnit)
+    , clipboard (parameterTree)
+    , synthesiser (parameterTree, keyboardHoldValue, constructionSampleRate, performanceTimeUnit, sequencer, &patchManager)
+    , delayStage (parameterTree, constructionSampleRate, delayTimeUnit, &patchManager)
+    , reverbStage (parameterTree, constructionSampleRate, xmodTimeUnit)
+    , distortionStage (parameterTree, constructionSampleRate, xmodTimeUnit, &patchManager)
+    , outputStage (parameterTree, constructionSampleRate, xmodTimeUnit)
+    , midiMaker (parameterTree, sequencer)
+{
+    midiCCManager.restoreFromProperties (propertiesFile.read(), ParameterIDs::VCFFreq);
+
+    patchManager.listeners.add (this);
+
+    // Every scratch buffer starts silent, the last one too: stages may read before they write.
+    for (auto& scratchBuffer : scratchBank)
+        scratchBuffer.fill (0.0f);
+
+    addVoicesAndSound();
+
+    // The synthesiser's own modulation and the sequence hear every note first, the effect
+    // stages (added when preparing) after them; step notes go through the synthesiser.
+    synthesiser.addXModdedProcessor (&synthesiser);
+    synthesiser.addXModdedProcessor (&sequencer.getSequence());
+    sequencer.setNoteTarget (&synthesiser);
+
+    StateTrees::addProcessorStateDefaults (processorData);
+
+    initialiseProcessorParameters();
+
+    userState->addListener (&midiCCManager);
+    userState->addListener (this);
+    processorData.addListener (this);
+
+    installHandlers();
+
+    // Under the AAX wrapper the editor selects it, so that a session restored first keeps its patch.
+    if (wrapperType != wrapperType_AAX)
+        patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
+
+    StateTrees::reannounce (processorData, *userState);
+    undoManager.clearUndoHistory();
+}
+
+VellixAudioProcessor::~VellixAudioProcessor()
+{
+    processorData.removeListener (this);
+    userState->removeListener (this);
+    userState->removeListener (&midiCCManager);
+    patchManager.listeners.remove (this);
+
+    writePropertiesToFile();
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout VellixAudioProcessor::createParameterLayout()
+{
+    return VellixParameterLayout::create ({ performanceTimeUnit, lfoTimeUnit, xmodTimeUnit, delayTimeUnit,
+                                            [this]
+                                            { return sequencer.getLastNonZeroMode(); } });
+}
+
+zandrel::XModProcessorParameterGenerator::ParameterList VellixAudioProcessor::getDelayTimeParameter (const juce::String& identifier,
+                                                                                                     const juce::String& name)
+{
+    return VellixParameterLayout::getDelayTimeParameter (identifier, name, xmodTimeUnit, delayTimeUnit, [this]
+                                                         {
+                                                             const auto* value = parameterTree.getRawParameterValue (ParameterIDs::DelaySync);
+                                                             return value != nullptr && value->load() >= 0.5f; });
+}
+
+void VellixAudioProcessor::addVoicesAndSound()
+{
+    for (int i = 0; i < ZD_Synthesiser_Base::maxVoices; ++i)
+    {
+        auto* voice = synthesiser.addVoice (new SynthVoice (i, scratchBank, parameterTree, userState, constructionSampleRate,
+                                                            xmodTimeUnit, lfoTimeUnit, synthesiser.lastAllocatedVoice,
+                                                            sequencer, &patchManager));
+        voices[(size_t) i] = static_cast<SynthVoice*> (voice);
+    }
+
+    synthesiser.addSound (new SynthSound());
+}
+
+void VellixAudioProcessor::initialiseProcessorParameters()
+{
+    initialiseParameter (
+        ppcSync, [this] (float v)
+        { performanceTimeUnit.set_is_synced (v != 0.0f); },
+        ParameterIDs::PPCSync);
+    initialiseParameter (
+        lfoSync, [this] (float v)
+        { lfoTimeUnit.set_is_synced (v != 0.0f); },
+        ParameterIDs::LFOSync);
+    initialiseParameter (
+        xModSync, [this] (float v)
+        { xmodTimeUnit.set_is_synced (v != 0.0f); },
+        ParameterIDs::XModSync);
+    initialiseParameter (
+        delaySync, [this] (float v)
+        {
+            delayTimeUnit.set_is_synced (v != 0.0f);
+            delayStage.tempoChanged ((float) delayTimeUnit.get_tempo()); },
+        ParameterIDs::DelaySync);
+}
+
+void VellixAudioProcessor::installHandlers()
+{
+    DeferredTempoUpdate = [this]
+    {
+        const auto bpm = (double) pendingTempo.load();
+
+        for (auto* unit : { &performanceTimeUnit, &lfoTimeUnit, &xmodTimeUnit, &delayTimeUnit })
+            unit->set_tempo (bpm);
+    };
+
+    deferredTempoUpdatePending = true;
+
+    // Controller targets run on the message thread, where the trees may be written.
+    const auto playModeTarget = [this] (float x)
+    {
+        // The play mode is one of four: a controller between two settles on the nearer.
+        const auto mode = juce::jlimit (0, 3, juce::roundToInt (x * 3.0f));
+        processorData.setProperty (SN::SequencerPlayMode, mode, nullptr);
+    };
+
+    const auto holdTarget = [this] (float x)
+    {
+        keyboardHoldValue.setValue (x >= 0.5f ? 1 : 0);
+    };
+
+    const auto sliderViewTarget = [this] (float x)
+    {
+        processorData.setProperty (SN::SequencerSliderView, x >= 0.5f, nullptr);
+    };
+
+    midiCCManager.registerNonParameterTarget (SN::SequencerPlayMode.toString(), playModeTarget);
+    midiCCManager.registerNonParameterTarget (SN::KeyboardHold.toString(), holdTarget);
+    midiCCManager.registerNonParameterTarget (SN::SequencerSliderView.toString(), sliderViewTarget);
+
+    pitchBendValue.onChange = [this] (int position)
+    {
+        // The voices belong to the audio thread: a wheel moved on the performance panel
+        // reaches them at the start of the next block.
+        if (zandrel::ScopedAudioThread::isActive())
+            applyPitchBendToVoices (position);
+        else
+            pitchBendPending = true;
+    };
+
+    modWheelValue.onChange = [this] (int value)
+    {
+        synthesiser.modWheelReleased = value == 0;
+        synthesiser.modWheel = (float) value / 127.0f;
+    };
+}
+
+//==============================================================================
+const juce::String VellixAudioProcessor::getName() const { return "Vellix"; }
+double VellixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VellixAudioProcessor::acceptsMidi() const { return true; }
+bool VellixAudioProcessor::producesMidi() const { return false; }
+bool VellixAudioProcessor::isMidiEffect() const { return false; }
+bool VellixAudioProcessor::hasEditor() const { return true; }
+int VellixAudioProcessor::getNumPrograms() { return 1; }
+int VellixAudioProcessor::getCurrentProgram() { return 0; }
+void VellixAudioProcessor::setCurrentProgram (int) { }
+const juce::String VellixAudioProcessor::getProgramName (int) { return {}; }
+void VellixAudioProcessor::changeProgramName (int, const juce::String&) { }
+void VellixAudioProcessor::releaseResources() { }
+
+juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
+{
+    if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
+        patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
+
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+zandrel::ohm::mppi::TimeUnit& VellixAudioProcessor::getTimeUnit (TimeUnitIndex index) noexcept
+{
+    switch (index)
+    {
+        case TimeUnitIndex::performance:
+            return performanceTimeUnit;
+        case TimeUnitIndex::lfo:
+            return lfoTimeUnit;
+        case TimeUnitIndex::crossModulation:
+            return xmodTimeUnit;
+        case TimeUnitIndex::delay:
+            break;
+    }
+
+    return delayTimeUnit;
+}
+
+int VellixAudioProcessor::getEffectSubBlockSize() const noexcept
+{
+    return juce::jlimit (1, maxEffectSubBlockSize, subBlockSize.load());
+}
+
+//==============================================================================
+void VellixAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const auto rate = (float) sampleRate;
+
+    if (! (rate > 0.0f) || ! std::isfinite (rate))
+        return;
+
+    // A glide ends within this distance of its target.
+    const auto glideEndDistance = (float) std::pow (10.0, -tuning.reserved);
+
+    for (auto* voice : voices)
+    {
+        voice->voice.glide.endDistance = glideEndDistance;
+        voice->voice.glide.updateCoefficient();
+        voice->voice.mixerStage.mixerStage.tuning = tuning;
+    }
+
+    midiCCManager.resetLearnCollector();
+    synthesiser.setControllerDelegate (&midiCCManager);
+    synthesiser.fillVoiceList();
+    delayStage.setBuffers (scratchBank);
+
+    synthesiser.setCurrentPlaybackSampleRate (sampleRate);
+
+    for (auto* voice : voices)
+    {
+        voice->setCurrentPlaybackSampleRate (sampleRate);
+        voice->voice.setSampleRate (rate);
+    }
+
+    for (auto* stage : std::initializer_list<Vellix_XModdedProcessor*> { &delayStage, &reverbStage, &distortionStage, &outputStage })
+        synthesiser.addXModdedProcessor (stage);
+
+    sequencer.setSampleRate (rate);
+    delayStage.setSampleRate (rate);
+    reverbStage.setSampleRate (rate);
+    distortionStage.prepare (sampleRate); // emphasis, tone and the four-times oversampling
+    outputStage.setSampleRate (rate);
+
+    for (auto& scratchBuffer : scratchBank)
+        scratchBuffer.fill (0.0f);
+
+    prepared = true;
+}
+
+void VellixAudioProcessor::updateParameters (int)
+{
+    // The synthesiser drains its own queues for every span it renders; a drain here as well
+    // would advance its modulators twice per block.
+}
+
+void VellixAudioProcessor::runDeferredTempoUpdate()
+{
+    if (DeferredTempoUpdate)
+        DeferredTempoUpdate();
+}
+
+void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const zandrel::ScopedAudioThread audioThread;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    // Nothing is wired to the host's rate before the first prepareToPlay.
+    if (! prepared.load())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    if (deferredTempoUpdatePending.exchange (false))
+        runDeferredTempoUpdate();
+
+    if (pitchBendPending.exchange (false))
+        applyPitchBendToVoices (pitchBendValue.getValue());
+
+    updateParameters (numSamples);
+    zandrel::AudioProcessorBase::processParameterChangeQueue (numSamples);
+
+    followHostPosition();
+
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    routeMidi (midi, numSamples);
+
+    sequencer.updateParameters (numSamples);
+
+    synthesiser.renderNextBlock (buffer, midi, 0, numSamples);
+
+    clockSequencer (numSamples);
+    processEffects (buffer, numSamples);
+    outputStage.applyGain (buffer, numSamples);
+
+    midi.clear();
+}
+
+void VellixAudioProcessor::followHostPosition()
+{
+    auto* playHead = getPlayHead();
+
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    auto bpm = (float) TimeUnit::defaultTempo;
+
+    if (const auto hostTempo = position->getBpm())
+        if (const auto usable = usableTempo (*hostTempo); usable > 0.0f)
+            bpm = usable;
+
+    if (bpm != pendingTempo.load())
+    {
+        pendingTempo = bpm;
+        runDeferredTempoUpdate();
+
+        // Audio thread -> message thread: the tree and its listeners hear the tempo there.
+        hostTempoForTree = bpm;
+        hostTempoChanged = true;
+    }
+
+    if (const auto quarterNotes = position->getPpqPosition())
+    {
+        if (std::isfinite (*quarterNotes) && *quarterNotes != lastPositionInQuarterNotes)
+        {
+            lastPositionInQuarterNotes = *quarterNotes;
+            sequencer.setSongPosition (*quarterNotes);
+        }
+    }
+
+    const auto playing = position->getIsPlaying();
+
+    if (playing != wasPlaying)
+    {
+        wasPlaying = playing;
+
+        if (! playing)
+            transportStopped();
+    }
+
+    // A count-in before the song's start does not start the sequencer.
+    if (wasPlaying && (double) (float) lastPositionInQuarterNotes >= (double) -0.02f)
+    {
+        const auto hostTime = position->getTimeInSamples().orFallback (0);
+        samplePosition = juce::jmax (samplePosition, (juce::int64) hostTime);
+        sequencer.setIsTransportPlaying (true);
+    }
+    else
+    {
+        samplePosition = 0;
+    }
+}
+
+void VellixAudioProcessor::transportStopped()
+{
+    sequencer.setIsTransportPlaying (false);
+
+    if (tailOffOnTransportStop.load())
+    {
+        // Notes release with their own release times; effect tails ring out.
+        synthesiser.releaseAllVoices();
+        return;
+    }
+
+    for (auto* voice : voices)
+    {
+        // The envelopes are released too: once the key tracking is empty, a later key release
+        // can no longer find the note, and a single-voice mode would hold it for good.
+        voice->voice.setAllNotesOff (0.0f);
+        voice->voice.keyboard.clear();
+        voice->voice.currentNote = -1;
+        voice->voice.xModShouldTick (false);
+    }
+
+    reverbStage.hardReset();
+    delayStage.hardReset();
+    sequencer.resetSequencer();
+}
+
+void VellixAudioProcessor::routeMidi (juce::MidiBuffer& midi, int numSamples)
+{
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const auto* data = event.data;
+        const auto status = data[0] & 0xf0;
+
+        // The pitch wheel is followed also while controllers are being learnt.
+        if (status == 0xe0)
+        {
+            pitchBendValue.setValue ((data[2] & 0x7f) * 128 + (data[1] & 0x7f));
+        }
+        else if (status == 0xb0 && ! midiCCManager.isLearning.load())
+        {
+            const auto controller = data[1] & 0x7f;
+            const auto value = data[2] & 0x7f;
+
+            if (controller == 64)
+                keyboardHoldValue.setValue (value >= 64 ? 1 : 0);
+            else if (controller == 1)
+                modWheelValue.setValue ((int) ((float) value * midiCCManager.modWheelFactor.load()));
+        }
+    }
+
+    midiCCManager.processMidiBuffer (midi);
+
+    patchManager.auditionKeyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    // Only the number crosses to the message thread, which looks the slot up.
+    for (const auto event : midi)
+        if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
+            patchManager.programChangeReceiver.handleProgramChange (event.data[1] & 0x7f);
+}
+
+void VellixAudioProcessor::applyPitchBendToVoices (int position)
+{
+    for (auto* voice : voices)
+        voice->pitchWheelMoved (position);
+}
+
+void VellixAudioProcessor::clockSequencer (int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto hostSamplePosition = samplePosition;
+
+        if (wasPlaying)
+            ++samplePosition;
+
+        sequencer.clockSample (hostSamplePosition);
+    }
+}
+
+void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto size = getEffectSubBlockSize();
+
+    for (int start = 0; start < numSamples; start += size)
+    {
+        const auto length = juce::jmin (size, numSamples - start);
+        distortionStage.processSubBlock (buffer, start, length);
+        delayStage.processSubBlock (buffer, start, length);
+        reverbStage.processSubBlock (buffer, start, length);
+    }
+}
+
+void VellixAudioProcessor::handleSequencerNoteOn (int midiChannel, int midiNoteNumber, int velocity)
+{
+    synthesiser.handleSequencerNoteOn (midiChannel, midiNoteNumber, velocity);
+}
+
+//==============================================================================
+void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto value = tree[property];
+
+    if (tree.isValid() && tree.hasType (SN::UserStateNode))
+    {
+        if (property == SN::SubBlockProcessingSize)
+            setSubBlockSize (value);
+        else if (property == SN::TailOffOnTransportStop)
+            tailOffOnTransportStop = (bool) value;
+
+        return;
+    }
+
+    if (property == SN::GlobalTempo)
+    {
+        const auto bpm = usableTempo ((double) value);
+
+        if (bpm == 0.0f)
+            return;
+
+        // Message (or host) thread -> audio thread: the time units take it at the next block.
+        // A tempo the audio thread has already taken over is not pushed again.
+        if (pendingTempo.exchange (bpm) != bpm)
+            deferredTempoUpdatePending = true;
+
+        return;
+    }
+
+    if (property == SN::CurrentReverbPreset)
+    {
+        applyReverbPreset ((int) value);
+        return;
+    }
+
+    applyLock (property, (bool) value);
+}
+
+void VellixAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (! tree.isValid() || ! tree.hasType (SN::ProcessorStateNode))
+        return;
+
+    for (const auto* property : { &SN::GlobalTempo, &SN::ReverbLock, &SN::DelayLock, &SN::DistortionLock,
+                                  &SN::BendRangeLock, &SN::NoteLock, &SN::VelocityLock, &SN::SequencerLock })
+        valueTreePropertyChanged (tree, *property);
+}
+
+void VellixAudioProcessor::applyLock (const juce::Identifier& lockProperty, bool locked)
+{
+    juce::StringArray ids;
+
+    if (! getLockGroup (lockProperty, ids))
+        return;
+
+    for (const auto& id : ids)
+        if (auto* flags = zandrel::ProcessorParameterBase::from (parameterTree.getParameter (id)))
+            flags->locked = locked;
+}
+
+void VellixAudioProcessor::applyReverbPreset (int index)
+{
+    // Any index but 0..4 names no preset (-1 is "none").
+    const auto preset = reverbStage.getPreset (index);
+
+    for (const auto& entry : preset)
+    {
+        auto* parameter = parameterTree.getParameter (entry[PatchFile::idID].toString());
+
+        // A locked parameter keeps its value, and its listeners are told nothing.
+        if (parameter == nullptr || zandrel::ProcessorParameterBase::isLocked (parameter))
+            continue;
+
+        const auto plain = PatchFile::readParameterValue (entry[PatchFile::valueID]);
+
+        if (! plain)
+            continue;
+
+        const auto normalised = parameter->convertTo0to1 (*plain);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+void VellixAudioProcessor::setSubBlockSize (const juce::var& storedIndex)
+{
+    // Indices 0..5 give 8..256 samples; anything else read from a file gives 32.
+    const auto size = StateTrees::getSubBlockSize (storedIndex);
+    subBlockSize = size;
+
+    for (auto* voice : voices)
+        voice->voice.subBlockSize = size;
+}
+
+void VellixAudioProcessor::writeHostTempoToTree()
+{
+    if (! hostTempoChanged.exchange (false))
+        return;
+
+    processorData.setProperty (SN::GlobalTempo, (double) hostTempoForTree.load(), nullptr);
+}
+
+//==============================================================================
+void VellixAudioProcessor::writePropertiesToFile()
+{
+    if (userState == nullptr)
+        return;
+
+    const auto& browserState = patchManager.getPerUserState();
+    const auto properties = PluginPropertiesFile::createPropertiesTree (*userState,
+                                                                        browserState != nullptr ? *browserState : juce::ValueTree(),
+                                                                        midiCCManager.getState());
+
+    // A failed write leaves the previous file in place; there is no one to tell.
+    [[maybe_unused]] const auto result = propertiesFile.write (properties);
+}
+
+void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writePropertiesToFile();
+
+    const auto state = SessionState::createState (patchManager.currentMetadata,
+                                                  patchManager.getParameterDataFromTreeState(),
+                                                  processorData);
+    destData = SessionState::writeBlock (state);
+}
+
+void VellixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto state = SessionState::readBlock (data, sizeInBytes);
+
+    if (! state.isValid())
+        return;
+
+    // The parameters and the current patch's metadata; locked parameters and Record stay.
+    patchManager.restoreState (state);
+
+    const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
+
+    if (! storedProcessorState.isValid())
+        return;
+
+    // A restore applies no reverb preset: the reverb keeps the values just restored.
+    auto incoming = storedProcessorState.createCopy();
+    incoming.setProperty (SN::CurrentReverbPreset, -1, nullptr);
+    processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VellixAudioProcessor();
+}

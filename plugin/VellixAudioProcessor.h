@@ -1,0 +1,218 @@
+#pragma once
+
+#include "engine/Kortan_Sequencer.h"
+#include "engine/SynthVoice.h"
+#include "engine/Synthesiser.h"
+#include "engine/TimeUnit.h"
+#include "engine/Tuning.h"
+#include "engine/VoiceBufferBank.h"
+#include "engine/ZD_DelayStage.h"
+#include "engine/ZD_DistortionStage.h"
+#include "engine/ZD_MIDIMaker.h"
+#include "engine/ZD_OutputAmpStage.h"
+#include "engine/ZD_ReverbStage.h"
+#include "parameters/StaticParameter.h"
+#include "parameters/Value.h"
+#include "parameters/Vellix_AudioProcessorBase.h"
+#include "parameters/XModClipboard.h"
+#include "parameters/XModProcessorParameterGenerator.h"
+#include "patchlibrary/Kortan_PatchManager.h"
+#include "plugin/MidiCCManager.h"
+#include "plugin/PluginPropertiesFile.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The host-facing object of the plug-in: answers the host's identity questions, owns the
+    parameter tree, the state trees, the controller mappings, the shared values and the
+    engine, renders blocks, and saves and restores the session state.
+
+    Threads: construction, destruction, tree reactions and the controller targets run on the
+    message thread; prepareToPlay and processBlock on the host's audio thread; the state
+    calls on whichever thread the host uses. The audio thread never reads or writes a value
+    tree: the host tempo and the per-user settings it needs cross over as atomics.
+*/
+class VellixAudioProcessor : public juce::AudioProcessor,
+                             public Vellix_AudioProcessorBase,
+                             public juce::ValueTree::Listener
+{
+public:
+    VellixAudioProcessor();
+    ~VellixAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The synthesiser's parameter changes are taken while it renders: nothing to do here. */
+    void updateParameters (int numSamples) override;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    //==============================================================================
+    /** The host parameters; the time units must exist when it is called. */
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The 15 parameters of one delay time. */
+    zandrel::XModProcessorParameterGenerator::ParameterList getDelayTimeParameter (const juce::String& identifier,
+                                                                                   const juce::String& name);
+
+    /** Writes the per-user properties file (settings, controller mappings). */
+    void writePropertiesToFile();
+
+    /** Starts a step note the way a MIDI note-on does. Audio thread, inside a block. */
+    void handleSequencerNoteOn (int midiChannel, int midiNoteNumber, int velocity);
+
+    //==============================================================================
+    // For the editor, the browser and the tests. Message thread unless said otherwise.
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    juce::ValueTree& getProcessorState() noexcept { return processorData; }
+    juce::ValueTree& getUserState() noexcept { return *userState; }
+    std::shared_ptr<juce::ValueTree> getSharedUserState() const noexcept { return userState; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    zandrel::MidiCCManager& getMidiCCManager() noexcept { return midiCCManager; }
+    zandrel::Value<int>& getPitchBendValue() noexcept { return pitchBendValue; }
+    zandrel::Value<int>& getModWheelValue() noexcept { return modWheelValue; }
+    zandrel::Value<int>& getKeyboardHoldValue() noexcept { return keyboardHoldValue; }
+    XModClipboard& getClipboard() noexcept { return clipboard; }
+    Kortan_Sequencer& getSequencer() noexcept { return sequencer; }
+    Synthesiser& getSynthesiser() noexcept { return synthesiser; }
+    ZD_MIDIMaker& getMidiMaker() noexcept { return midiMaker; }
+    ZD_ReverbStage& getReverbStage() noexcept { return reverbStage; }
+    ZD_DelayStage& getDelayStage() noexcept { return delayStage; }
+    ZD_OutputAmpStage& getOutputStage() noexcept { return outputStage; }
+
+    Kortan_PatchManager& getPatchManager() noexcept { return patchManager; }
+
+    enum class TimeUnitIndex
+    {
+        performance,
+        lfo,
+        crossModulation,
+        delay
+    };
+
+    zandrel::ohm::mppi::TimeUnit& getTimeUnit (TimeUnitIndex index) noexcept;
+
+    /** The effects' sub-block length in samples. Any thread. */
+    int getEffectSubBlockSize() const noexcept;
+
+    /** The longest effect sub-block: the distortion's drive table holds no more. */
+    static constexpr int maxEffectSubBlockSize = 64;
+
+    static inline const juce::String startUpPatchName { "Roduzaraded Ived" };
+
+private:
+    /** Runs a function every few milliseconds on the message thread. */
+    struct MessageThreadPoll final : private juce::Timer
+    {
+        MessageThreadPoll (std::function<void()> f, int intervalMs)
+            : function (std::move (f))
+        {
+            startTimer (intervalMs);
+        }
+
+        ~MessageThreadPoll() override { stopTimer(); }
+
+    private:
+        void timerCallback() override { function(); }
+        const std::function<void()> function;
+    };
+
+    void addVoicesAndSound();
+    void initialiseProcessorParameters();
+    void installHandlers();
+
+    /** Pushes the pending tempo into the four time units. Audio thread. */
+    void runDeferredTempoUpdate();
+
+    void applyPitchBendToVoices (int position);
+    void routeMidi (juce::MidiBuffer& midi, int numSamples);
+    void followHostPosition();
+    void transportStopped();
+    void clockSequencer (int numSamples);
+    void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    void applyLock (const juce::Identifier& lockProperty, bool locked);
+    void applyReverbPreset (int index);
+    void setSubBlockSize (const juce::var& storedIndex);
+
+    /** Message thread: a host tempo the audio thread has taken over goes into the tree. */
+    void writeHostTempoToTree();
+
+    //==============================================================================
+    zandrel::ohm::mppi::TimeUnit performanceTimeUnit, lfoTimeUnit, xmodTimeUnit, delayTimeUnit;
+    juce::MidiKeyboardState keyboardState;
+    juce::UndoManager undoManager;
+    juce::ValueTree processorData;
+    juce::AudioProcessorValueTreeState parameterTree;
+    PluginPropertiesFile propertiesFile;
+    std::shared_ptr<juce::ValueTree> userState;
+    zandrel::MidiCCManager midiCCManager;
+    zandrel::Value<int> pitchBendValue { "Pitch Bend Value", 8192 };
+    zandrel::Value<int> modWheelValue { "Mod Wheel Value", 0 };
+    zandrel::Value<int> keyboardHoldValue { "Keyboard Hold Value", 0 };
+    Kortan_PatchManager patchManager;
+    Kortan_Sequencer sequencer;
+    XModClipboard clipboard;
+    Synthesiser synthesiser;
+    std::array<SynthVoice*, ZD_Synthesiser_Base::maxVoices> voices {}; // owned by the synthesiser
+    VoiceBufferBank scratchBank {};
+    Tuning tuning;
+    ZD_DelayStage delayStage;
+    ZD_ReverbStage reverbStage;
+    ZD_DistortionStage distortionStage;
+    ZD_OutputAmpStage outputStage;
+    ZD_MIDIMaker midiMaker;
+
+    // Transport memory (audio thread).
+    bool wasPlaying = false;
+    juce::int64 samplePosition = 0;
+    double lastPositionInQuarterNotes = 0.0;
+
+    zandrel::StaticParameter ppcSync, lfoSync, xModSync, delaySync;
+
+    std::atomic<float> pendingTempo { 120.0f };
+    std::atomic<bool> deferredTempoUpdatePending { false };
+    std::function<void()> DeferredTempoUpdate;
+
+    std::atomic<int> subBlockSize { 64 };
+
+    // Message thread -> audio thread.
+    std::atomic<bool> tailOffOnTransportStop { true };
+    std::atomic<bool> pitchBendPending { false };
+    std::atomic<bool> prepared { false };
+
+    // Audio thread -> message thread: the audio thread posts nothing (posting can lock and
+    // allocate), it raises a flag that the message thread polls.
+    std::atomic<float> hostTempoForTree { 120.0f };
+    std::atomic<bool> hostTempoChanged { false };
+    MessageThreadPoll hostTempoWriter { [this]
+                                        { writeHostTempoToTree(); },
+                                        10 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessor)
+};

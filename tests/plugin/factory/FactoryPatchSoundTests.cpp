@@ -1,0 +1,218 @@
+#include "parameters/ParameterIDs.h"
+#include "plugin/VellixAudioProcessor.h"
+#include "plugin/factory/FactoryPatchTestSupport.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace vellix::test::factory;
+namespace signal = vellix::test::signal;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+/** A phrase every factory patch must survive: a low, a full-velocity and a soft single note,
+    then a four-note chord held long enough for slow attacks and the arpeggiator. */
+struct PhraseNote
+{
+    double start, end;
+    int note, velocity;
+};
+
+const std::vector<PhraseNote> phrase {
+    { 0.0, 0.4, 36, 100 },
+    { 0.5, 0.9, 48, 127 },
+    { 1.0, 1.4, 60, 80 },
+    { 1.5, 4.5, 48, 100 },
+    { 1.5, 4.5, 55, 100 },
+    { 1.5, 4.5, 60, 100 },
+    { 1.5, 4.5, 64, 100 },
+};
+
+constexpr double settleSeconds = 0.25; // the loaded values reach the engine first
+constexpr double phraseSeconds = 4.5;
+constexpr double tailSeconds = 2.5;
+constexpr double windowSeconds = 0.25;
+
+// The loudest quarter second of any patch lies in this band, so that patches can be
+// switched without reaching for the volume and still leave headroom.
+constexpr double quietestLoudnessDb = -30.0;
+constexpr double loudestLoudnessDb = -12.0;
+
+int toSamples (double seconds)
+{
+    return (int) std::lround (seconds * sampleRate);
+}
+
+/** A processor as a host runs it, on user folders of its own. */
+struct PreparedProcessor
+{
+    PreparedProcessor()
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~PreparedProcessor() { processor.releaseResources(); }
+
+    /** The patch manager's road for a patch file's parameters. */
+    void load (const juce::File& patchFile)
+    {
+        const auto patch = PatchFile::readFile (patchFile);
+        ASSERT_TRUE (patch.isValid()) << patchFile.getFullPathName();
+        PatchFile::applyParameterData (processor.getParameterTree(), patch.getChildWithName (paramDataID));
+    }
+
+    /** Renders blocks with the events placed at their sample positions. */
+    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> result (2, numSamples);
+        result.clear();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const auto n = std::min (blockSize, numSamples - start);
+            block.setSize (2, n, false, false, true);
+            block.clear();
+            midi.clear();
+            midi.addEvents (events, start, n, -start);
+            processor.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, start, block, channel, 0, n);
+        }
+
+        return result;
+    }
+
+    ScopedUserFolders userFolders;
+    VellixAudioProcessor processor;
+};
+
+struct Measurements
+{
+    bool finite = true;
+    double peak = 0.0;
+    double loudestWindowRms = 0.0; // both channels, over the phrase and its tail
+    double phraseRms = 0.0;
+    double phraseMean = 0.0;
+    double lastWindowRms = 0.0; // the end of the tail
+};
+
+double rmsOfBoth (const juce::AudioBuffer<float>& audio, int start, int numSamples)
+{
+    const auto left = signal::rms (audio.getReadPointer (0) + start, (size_t) numSamples);
+    const auto right = signal::rms (audio.getReadPointer (1) + start, (size_t) numSamples);
+    return std::sqrt (0.5 * (left * left + right * right));
+}
+
+Measurements measure (const juce::AudioBuffer<float>& audio, int phraseStart, int phraseEnd)
+{
+    Measurements m;
+    double sum = 0.0;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = audio.getReadPointer (channel);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            m.finite = m.finite && std::isfinite (samples[i]);
+            m.peak = std::max (m.peak, (double) std::abs (samples[i]));
+
+            if (i >= phraseStart && i < phraseEnd)
+                sum += samples[i];
+        }
+    }
+
+    const auto window = toSamples (windowSeconds);
+
+    for (int start = phraseStart; start + window <= audio.getNumSamples(); start += window / 4)
+        m.loudestWindowRms = std::max (m.loudestWindowRms, rmsOfBoth (audio, start, window));
+
+    m.phraseRms = rmsOfBoth (audio, phraseStart, phraseEnd - phraseStart);
+    m.phraseMean = sum / (2.0 * (phraseEnd - phraseStart));
+    m.lastWindowRms = rmsOfBoth (audio, audio.getNumSamples() - window, window);
+    return m;
+}
+
+class FactoryPatchSound : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P (FactoryPatchSound, PlaysThePhraseAtASensibleLevelAndFallsSilentAfterwards)
+{
+    const auto file = patchFolder().getChildFile (GetParam());
+    const auto patch = PatchFile::readFile (file);
+
+    PreparedProcessor host;
+    host.load (file);
+
+    const auto phraseStart = toSamples (settleSeconds);
+    const auto phraseEnd = phraseStart + toSamples (phraseSeconds);
+    juce::MidiBuffer events;
+
+    for (const auto& n : phrase)
+    {
+        events.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) n.velocity), phraseStart + toSamples (n.start));
+        events.addEvent (juce::MidiMessage::noteOff (1, n.note), phraseStart + toSamples (n.end));
+    }
+
+    const auto audio = host.render (phraseEnd + toSamples (tailSeconds), events);
+    const auto m = measure (audio, phraseStart, phraseEnd);
+    const auto loudness = signal::toDecibels (m.loudestWindowRms);
+
+    EXPECT_TRUE (m.finite);
+    EXPECT_LE (m.peak, 1.0) << "clips at " << signal::toDecibels (m.peak) << " dBFS";
+    EXPECT_GE (loudness, quietestLoudnessDb) << "loudest quarter second";
+    EXPECT_LE (loudness, loudestLoudnessDb) << "loudest quarter second";
+
+    // A narrow pulse wave carries a large offset that eats headroom and thumps with every note.
+    EXPECT_LE (std::abs (m.phraseMean), 0.2 * m.phraseRms) << "DC offset " << m.phraseMean;
+
+    // Runaway echoes, drones or free-running envelopes would keep sounding; only a sequence
+    // in Seq mode plays on by itself, without keys.
+    const auto seqArpMode = patch.getChildWithName (paramDataID).getChildWithProperty (PatchFile::idID, ParameterIDs::SeqArpMode);
+    const auto sequenceRunsByItself = seqArpMode[PatchFile::valueID].toString().getIntValue() == 0;
+
+    if (! sequenceRunsByItself)
+    {
+        EXPECT_LE (signal::toDecibels (m.lastWindowRms), loudness - 20.0) << "still sounding " << tailSeconds << " s after the release";
+    }
+}
+
+std::vector<std::string> soundingPatchFileNames()
+{
+    // Init holds the defaults, whose mixer levels are all at zero: it is silent by design.
+    auto names = patchFileNames();
+    names.erase (std::remove (names.begin(), names.end(), (initPatchName + PatchFile::fileExtension).toStdString()), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchSound, ::testing::ValuesIn (soundingPatchFileNames()),
+                          [] (const auto& info)
+                          { return testNameFor (info.param); });
+
+TEST (InitPatchSound, LoadingInitAfterAnotherPatchReturnsEveryParameterToItsDefault)
+{
+    PreparedProcessor host;
+    host.load (patchFolder().getChildFile (VellixAudioProcessor::startUpPatchName + PatchFile::fileExtension));
+    host.render (blockSize);
+    host.load (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension));
+    host.render (blockSize);
+
+    for (auto* parameter : host.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6) << ranged->getParameterID();
+    }
+}
+} // namespace

@@ -1,0 +1,209 @@
+#include "ProcessorTestSupport.h"
+
+#include "parameters/ParameterIDs.h"
+#include "support/SignalAnalysis.h"
+
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+namespace ids = ParameterIDs;
+
+class BlockProcessing : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        makeAudible();
+    }
+
+    /** Poly, saw at full level, the effects left as they start (on, without amount). */
+    void makeAudible()
+    {
+        setPlain (ids::KeyboardMode, 3.0f);
+        setPlain (ids::SawAmp, 1.0f);
+        setPlain (ids::ADSRSustain, 1.0f);
+    }
+
+    /** Distortion, delay and reverb audibly on. */
+    void turnEffectsUp()
+    {
+        setPlain (ids::DistortionGain, 0.7f);
+        setPlain (ids::DelayAmount, 0.6f);
+        setPlain (ids::DelayFeedback, 0.7f);
+        setPlain (ids::ReverbMix, 0.5f);
+        setPlain (ids::ReverbDecay, 0.8f);
+    }
+
+    /** Every parameter but the record switch at a random value. */
+    void randomiseEveryParameter (juce::Random& random)
+    {
+        for (auto* param : p().getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+
+            if (ranged != nullptr && ranged->getParameterID() != ids::Record)
+                ranged->setValueNotifyingHost (random.nextFloat());
+        }
+    }
+};
+} // namespace
+
+TEST_F (BlockProcessing, HeldChordIsAudibleAndFinite)
+{
+    const auto out = render (48000, 256, chord ({ 60, 64, 67, 71 }));
+
+    const auto result = check (out);
+    EXPECT_TRUE (result.finite);
+    EXPECT_TRUE (result.subnormalFree);
+    EXPECT_GT (rms (out, 24000, 24000, 0), 0.01f);
+    EXPECT_GT (rms (out, 24000, 24000, 1), 0.01f);
+}
+
+TEST_F (BlockProcessing, EveryRateAndBlockSizeGivesCleanAudio)
+{
+    struct Case
+    {
+        double sampleRate;
+        int blockSize;
+    };
+
+    const Case cases[] {
+        { 44100.0, 1 },
+        { 44100.0, 37 },
+        { 44100.0, 4096 },
+        { 48000.0, 64 },
+        { 48000.0, 100 },
+        { 48000.0, 8193 },
+        { 96000.0, 256 },
+        { 96000.0, 12000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        create (c.sampleRate, c.blockSize);
+        makeAudible();
+        turnEffectsUp();
+
+        const auto numSamples = (int) (c.sampleRate * 0.3);
+        juce::MidiBuffer midi = chord ({ 48, 55, 60, 64 });
+        midi.addEvent (juce::MidiMessage::noteOff (1, 48), numSamples / 2);
+        const auto out = render (numSamples, c.blockSize, midi);
+
+        const auto result = check (out);
+        EXPECT_TRUE (result.finite) << c.sampleRate << " / " << c.blockSize;
+        EXPECT_TRUE (result.subnormalFree) << c.sampleRate << " / " << c.blockSize;
+        EXPECT_GT (rms (out, numSamples / 2, numSamples / 2), 0.005f) << c.sampleRate << " / " << c.blockSize;
+        EXPECT_LT (result.peak, 16.0f) << c.sampleRate << " / " << c.blockSize;
+    }
+}
+
+TEST_F (BlockProcessing, TailsDecayWithoutSubnormals)
+{
+    turnEffectsUp();
+    setPlain (ids::ReverbDecay, 0.95f);
+    juce::MidiBuffer midi = chord ({ 60, 67 });
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 2400);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 67), 2400);
+
+    // Long enough for the feedback paths to fall far below the smallest normal float.
+    render (48000, 512, midi);
+    const auto tail = render (48000 * 20, 512);
+    const auto result = check (tail);
+    EXPECT_TRUE (result.finite);
+    EXPECT_TRUE (result.subnormalFree);
+}
+
+TEST_F (BlockProcessing, RandomParameterValuesWhilePlayingKeepTheOutputFinite)
+{
+    juce::Random random (20240611);
+    render (1024, 256, chord ({ 36, 60, 72 }));
+
+    for (int round = 0; round < 40; ++round)
+    {
+        randomiseEveryParameter (random);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 24 + random.nextInt (84), 1.0f), random.nextInt (512));
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), random.nextInt (512));
+        playHead.info.setBpm (20.0 + random.nextInt (300));
+
+        const auto out = render (2048, 1 + random.nextInt (700), midi);
+        const auto result = check (out);
+        ASSERT_TRUE (result.finite) << "round " << round;
+        EXPECT_TRUE (result.subnormalFree) << "round " << round;
+    }
+}
+
+TEST_F (BlockProcessing, ParametersSetFromAnotherThreadWhileProcessing)
+{
+    turnEffectsUp();
+    std::atomic<bool> running { true };
+
+    std::thread automation ([this, &running]
+                            {
+                                juce::Random random (7);
+                                const auto& all = p().getParameters();
+
+                                while (running.load())
+                                {
+                                    auto* param = all[random.nextInt (all.size())];
+
+                                    if (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID() != ids::Record)
+                                        param->setValueNotifyingHost (random.nextFloat());
+                                } });
+
+    const auto out = render (48000 * 2, 128, chord ({ 48, 60, 63, 67 }));
+    running = false;
+    automation.join();
+
+    EXPECT_TRUE (check (out).finite);
+}
+
+TEST_F (BlockProcessing, MonoOutputCarriesTheWholeChain)
+{
+    create (48000.0, 256, 1);
+    makeAudible();
+    turnEffectsUp();
+    ASSERT_EQ (p().getTotalNumOutputChannels(), 1);
+
+    const auto out = render (24000, 256, chord ({ 60, 64 }));
+    const auto result = check (out);
+    EXPECT_TRUE (result.finite);
+    EXPECT_GT (rms (out, 12000, 12000), 0.01f);
+}
+
+TEST_F (BlockProcessing, EmptyBlocksAndBlocksWithoutChannelsAreHarmless)
+{
+    juce::MidiBuffer midi = chord ({ 60 });
+    juce::AudioBuffer<float> empty (2, 0);
+    p().processBlock (empty, midi);
+    EXPECT_TRUE (midi.isEmpty());
+
+    juce::AudioBuffer<float> noChannels (0, 256);
+    midi = chord ({ 62 });
+    p().processBlock (noChannels, midi);
+
+    const auto out = render (9600, 256);
+    EXPECT_TRUE (check (out).finite);
+}
+
+TEST_F (BlockProcessing, OutputLevelRampsInOverTheFirstBlock)
+{
+    // The drone path of the amplifier sounds without a note, so the ramp shows on its own.
+    create();
+    setPlain (ids::SawAmp, 1.0f);
+    setPlain (ids::VCAGain, 1.0f);
+    setPlain (ids::DistortionState, 0.0f);
+
+    const auto first = render (4096, 4096);
+    const auto second = render (4096, 4096);
+
+    // The first block starts from silence: its first part is much quieter than its last.
+    EXPECT_LT (rms (first, 0, 512), 0.25f * rms (first, 3584, 512));
+    EXPECT_GT (rms (second, 0, 512), 0.5f * rms (second, 3584, 512));
+}
+} // namespace vellix::test

@@ -1,0 +1,137 @@
+#include "ProcessorTestSupport.h"
+
+#include "parameters/ParameterIDs.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
+
+#include <map>
+
+namespace vellix::test
+{
+namespace
+{
+namespace ids = ParameterIDs;
+
+/** Factory patches written before the processor is built, as an installation leaves them. */
+class PatchHandOver : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (configHome.factoryPatchFolder().createDirectory().wasOk());
+        writePatch (VellixAudioProcessor::startUpPatchName, { { ids::VCFFreq, "500" }, { ids::SawAmp, "0.5" } });
+        writePatch ("Bright", { { ids::VCFFreq, "9000" }, { ids::SawAmp, "1" } });
+        ProcessorFixture::SetUp();
+    }
+
+    void writePatch (const juce::String& name, const std::map<juce::String, juce::String>& values)
+    {
+        juce::ValueTree metadata (metaDataID);
+
+        for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
+            metadata.setProperty (id, juce::String(), nullptr);
+
+        metadata.setProperty (nameID, name, nullptr);
+        metadata.setProperty (collectionID, "Init", nullptr);
+        metadata.setProperty (favID, "0", nullptr);
+        metadata.setProperty (instrumentID, "Vellix", nullptr);
+
+        juce::ValueTree parameters (paramDataID);
+
+        for (const auto& [id, value] : values)
+        {
+            juce::ValueTree param (PatchFile::parameterID);
+            param.setProperty (PatchFile::idID, id, nullptr);
+            param.setProperty (PatchFile::valueID, value, nullptr);
+            parameters.appendChild (param, nullptr);
+        }
+
+        juce::ValueTree patch (PatchFile::patchID);
+        patch.appendChild (metadata, nullptr);
+        patch.appendChild (parameters, nullptr);
+        ASSERT_TRUE (PatchFile::writeFile (patch, configHome.factoryPatchFolder().getChildFile (name + ".xml")));
+    }
+
+    juce::String currentPatchName() { return p().getPatchManager().currentMetadata[nameID].toString(); }
+
+    static bool runMessageLoopUntil (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 400 && ! condition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return condition();
+    }
+};
+} // namespace
+
+TEST_F (PatchHandOver, TheStartUpPatchIsCurrentAfterConstructionAndCannotBeUndone)
+{
+    EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 500.0f);
+    EXPECT_FALSE (p().getUndoManager().canUndo());
+}
+
+TEST_F (PatchHandOver, TheSessionCarriesTheCurrentPatchsMetadata)
+{
+    setPlain (ids::VCFFreq, 2000.0f);
+    juce::MemoryBlock block;
+    p().getStateInformation (block);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "metadata");
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), VellixAudioProcessor::startUpPatchName);
+
+    // Another instance, on another patch, takes the session's patch name and sound.
+    create();
+    p().getPatchManager().metadataLibrary->selectPatch ("Bright", true);
+    ASSERT_EQ (currentPatchName(), "Bright");
+
+    p().setStateInformation (block.getData(), (int) block.getSize());
+    runMessageLoopUntil ([this]
+                         { return currentPatchName() == VellixAudioProcessor::startUpPatchName; });
+    EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 2000.0f);
+}
+
+TEST_F (PatchHandOver, AProgramChangeLoadsTheSlotsPatchOnTheMessageThread)
+{
+    auto& browserState = *p().getPatchManager().getPerUserState();
+    auto slots = browserState.getChildWithName (PerUserBrowserState::IDs::ProgChangeSlots);
+    ASSERT_GT (slots.getNumChildren(), 5);
+    slots.getChild (5).setProperty (PerUserBrowserState::IDs::assigned_patch, "Bright", nullptr);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (3, 5), 10);
+    render (256, 256, midi);
+
+    // Nothing is loaded on the audio thread.
+    EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
+
+    EXPECT_TRUE (runMessageLoopUntil ([this]
+                                      { return currentPatchName() == "Bright"; }));
+    EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 9000.0f);
+
+    // The slot is stored with the user's settings.
+    juce::MemoryBlock session;
+    p().getStateInformation (session);
+    create();
+    EXPECT_EQ (PerUserBrowserState::getAssignedPatch (*p().getPatchManager().getPerUserState(), 5), "Bright");
+}
+
+TEST_F (PatchHandOver, AuditionNotesSound)
+{
+    setPlain (ids::ADSRSustain, 1.0f);
+    render (256, 256);
+
+    p().getPatchManager().auditionKeyboardState.noteOn (1, 60, 0.5f);
+    const auto out = render (9600, 256);
+    EXPECT_GT (rms (out, 4800, 4800), 0.005f);
+
+    p().getPatchManager().auditionKeyboardState.noteOff (1, 60, 0.0f);
+    const auto after = render (48000, 256);
+    EXPECT_LT (rms (after, 24000, 24000), 1.0e-4f);
+}
+} // namespace vellix::test
