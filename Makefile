@@ -16,8 +16,8 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 600
 
-demo:
-	@echo "make demo arrives with the plug-in processor; until then use make test."
+demo: configure
+	@./scripts/demo.sh $(BUILD_DIR) $(JOBS)
 
 # The whole suite, JUCE included, under ThreadSanitizer (separate tree, not part of CI).
 tsan: deps

@@ -73,6 +73,9 @@ file (GLOB_RECURSE VELLIX_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_SOURCE_DIR}/editor/*.cpp"
       "${CMAKE_SOURCE_DIR}/browser/*.cpp")
 
+# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake).
+list (FILTER VELLIX_SOURCES EXCLUDE REGEX "/plugin/aax/")
+
 if (VELLIX_SOURCES)
     add_library (vellix_core STATIC ${VELLIX_SOURCES})
 else()

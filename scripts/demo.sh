@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the plug-in and the test host, installs the VST3 and the image archive where Linux
+# hosts and the plug-in look for them, and renders the demo through the installed VST3.
+#
+#     scripts/demo.sh [build-dir] [jobs]
+set -euo pipefail
+
+build_dir="${1:-build}"
+jobs="${2:-$(nproc)}"
+
+cmake --build "$build_dir" --parallel "$jobs" --target Vellix_VST3 vellixhost vellix_image_archive
+
+# VST3 hosts on Linux look in ~/.vst3.
+vst3_folder="$HOME/.vst3"
+mkdir -p "$vst3_folder"
+rm -rf "$vst3_folder/Vellix.vst3"
+cp -R "$build_dir/Vellix_artefacts/Release/VST3/Vellix.vst3" "$vst3_folder/"
+echo "Installed $vst3_folder/Vellix.vst3"
+
+# The plug-in's factory data folder (gui/Paths): $XDG_DATA_HOME when it is an absolute path,
+# else ~/.local/share, then Zandrel/Vellix.
+if [[ "${XDG_DATA_HOME:-}" == /* ]]; then
+    data_home="${XDG_DATA_HOME%/}"
+else
+    data_home="$HOME/.local/share"
+fi
+data_folder="$data_home/Zandrel/Vellix"
+mkdir -p "$data_folder"
+cp "$build_dir/data.cpt5" "$data_folder/data.cpt5.tmp"
+mv -f "$data_folder/data.cpt5.tmp" "$data_folder/data.cpt5"
+echo "Installed $data_folder/data.cpt5"
+
+echo "Rendering the demo through the installed VST3:"
+"$build_dir/tools/vellixhost/vellixhost" demo "$vst3_folder/Vellix.vst3" "$build_dir/demo/vellix-demo.wav"

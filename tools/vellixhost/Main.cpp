@@ -1,0 +1,172 @@
+// vellixhost: loads a built Vellix bundle the way a host does and drives it.
+//
+//     vellixhost info   <bundle>              identity and parameter count
+//     vellixhost params <bundle>              every parameter with its current value
+//     vellixhost demo   <bundle> <file.wav>   renders the demo and reports its levels
+//
+// <bundle> is a .vst3 folder or an .aaxplugin bundle (folder or binary).
+
+#include "tools/vellixhost/DemoScore.h"
+#include "tools/vellixhost/HostedPlugin.h"
+#include "tools/vellixhost/Vst3Plugin.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace
+{
+using namespace vellix::host;
+
+constexpr double demoSampleRate = 44100.0;
+constexpr int demoBlockSize = 512;
+
+juce::File argumentFile (const char* argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (argument)));
+}
+
+int usage()
+{
+    std::cerr << "usage: vellixhost info <bundle>\n"
+                 "       vellixhost params <bundle>\n"
+                 "       vellixhost demo <bundle> <file.wav>\n";
+    return 2;
+}
+
+juce::String decibels (float gain)
+{
+    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain), 1) + " dBFS" : "silent";
+}
+
+int info (HostedPlugin& plugin)
+{
+    const auto identity = plugin.getIdentity();
+
+    std::cout << "format        " << plugin.getFormatName() << "\n"
+              << "name          " << identity.name << "\n"
+              << "manufacturer  " << identity.manufacturer << "\n"
+              << "codes         '" << codeToString (identity.manufacturerCode) << "' '" << codeToString (identity.productCode) << "'\n"
+              << "parameters    " << plugin.getNumParameters();
+
+    if (auto* vst3 = dynamic_cast<Vst3Plugin*> (&plugin))
+        std::cout << " (" << vst3->getNumHostedParameters() << " with the wrapper's MIDI controller and bypass parameters)";
+
+    std::cout << "\n";
+    return 0;
+}
+
+int params (HostedPlugin& plugin)
+{
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+    {
+        const auto parameter = plugin.getParameterInfo (i);
+        std::cout << i << "\t" << parameter.identifier << "\t" << parameter.name << "\t" << plugin.getParameter (i) << "\n";
+    }
+
+    return 0;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+    std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream());
+
+    if (stream == nullptr)
+        return false;
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return false;
+
+    writer.reset();
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+int demo (HostedPlugin& plugin, const juce::File& output)
+{
+    const auto demo = makeDemo (plugin, demoSampleRate);
+
+    for (const auto& warning : demo.warnings)
+        std::cerr << "vellixhost: warning: " << warning << "\n";
+
+    const auto result = render (plugin, demo.score, demoSampleRate, demoBlockSize, demo.numSamples);
+
+    if (! result.succeeded)
+    {
+        std::cerr << "vellixhost: the plug-in failed to render\n";
+        return 1;
+    }
+
+    const auto levels = Levels::measure (result.audio);
+
+    if (! levels.finite)
+    {
+        std::cerr << "vellixhost: the render holds non-finite samples; nothing written\n";
+        return 1;
+    }
+
+    if (! writeWav (output, result.audio, demoSampleRate))
+    {
+        std::cerr << "vellixhost: cannot write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    const auto seconds = (double) demo.numSamples / demoSampleRate;
+
+    std::cout << "file     " << output.getFullPathName() << "\n"
+              << "length   " << juce::String (seconds, 2) << " s (" << demo.numSamples << " samples at "
+              << (int) demoSampleRate << " Hz, " << (result.audio.getNumChannels() == 2 ? "stereo" : "mono") << ", "
+              << plugin.getFormatName() << ")\n"
+              << "peak     " << decibels (levels.peak) << "\n"
+              << "RMS      " << decibels (levels.rms) << "\n"
+              << "CPU      " << juce::String (100.0 * result.processingSeconds / seconds, 1) << " % of one core ("
+              << juce::String (result.processingSeconds, 2) << " s of processing for " << juce::String (seconds, 2) << " s of audio)\n";
+
+    if (levels.peak == 0.0f)
+    {
+        std::cerr << "vellixhost: the demo is silent\n";
+        return 1;
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+
+    const juce::String command (argv[1]);
+
+    if (! ((command == "info" || command == "params") && argc == 3) && ! (command == "demo" && argc == 4))
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::String error;
+    auto plugin = loadPlugin (argumentFile (argv[2]), 2, error);
+
+    if (plugin == nullptr)
+    {
+        std::cerr << "vellixhost: " << error << "\n";
+        return 1;
+    }
+
+    if (command == "info")
+        return info (*plugin);
+
+    if (command == "params")
+        return params (*plugin);
+
+    return demo (*plugin, argumentFile (argv[3]));
+}

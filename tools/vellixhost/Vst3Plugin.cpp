@@ -1,0 +1,170 @@
+#include "tools/vellixhost/Vst3Plugin.h"
+
+#include "tools/vellixhost/MessageLoop.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+namespace vellix::host
+{
+namespace
+{
+// A VST3 class ID as bytes keeps its four 32-bit words in big-endian order on this platform.
+uint32_t readBigEndianWord (const Steinberg::TUID id, int word)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*> (id) + word * 4;
+    return ((uint32_t) bytes[0] << 24) | ((uint32_t) bytes[1] << 16) | ((uint32_t) bytes[2] << 8) | (uint32_t) bytes[3];
+}
+} // namespace
+
+std::unique_ptr<HostedPlugin> Vst3Plugin::load (const juce::File& bundle, int numOutputChannels, juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in in " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), 44100.0, 512, error);
+
+    if (instance == nullptr)
+        return {};
+
+    auto layout = instance->getBusesLayout();
+
+    for (auto& input : layout.inputBuses)
+        input = juce::AudioChannelSet::disabled();
+
+    if (! layout.outputBuses.isEmpty())
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (numOutputChannels);
+
+    if (layout.outputBuses.isEmpty() || ! instance->checkBusesLayoutSupported (layout) || ! instance->setBusesLayout (layout))
+    {
+        error = "the plug-in refuses " + juce::String (numOutputChannels) + " output channels";
+        return {};
+    }
+
+    return std::unique_ptr<HostedPlugin> (new Vst3Plugin (std::move (instance), *types.getFirst()));
+}
+
+Vst3Plugin::Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instanceToUse, const juce::PluginDescription& descriptionToUse)
+    : instance (std::move (instanceToUse))
+    , description (descriptionToUse)
+{
+    for (auto* parameter : instance->getParameters())
+        if (isPluginParameter (*instance, *parameter))
+            parameters.add (parameter);
+}
+
+bool Vst3Plugin::isPluginParameter (const juce::AudioPluginInstance& pluginInstance, const juce::AudioProcessorParameter& parameter)
+{
+    if (&parameter == pluginInstance.getBypassParameter())
+        return false;
+
+    // JUCE's VST3 wrapper emulates controllers with parameters that hosts cannot automate.
+    return parameter.isAutomatable() || ! parameter.getName (64).startsWith ("MIDI CC ");
+}
+
+PluginIdentity Vst3Plugin::getIdentity() const
+{
+    PluginIdentity identity { description.name, description.manufacturerName, 0, 0 };
+
+    // The wrapper puts the manufacturer and product codes into the last two words of its
+    // class IDs; the component hands out its controller's.
+    struct ControllerID final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            if (auto* component = client.getIComponentPtr())
+                found = component->getControllerClassId (id) == Steinberg::kResultOk;
+        }
+
+        Steinberg::TUID id {};
+        bool found = false;
+    };
+
+    ControllerID controller;
+    instance->getExtensions (controller);
+
+    if (controller.found)
+    {
+        identity.manufacturerCode = readBigEndianWord (controller.id, 2);
+        identity.productCode = readBigEndianWord (controller.id, 3);
+    }
+
+    return identity;
+}
+
+ParameterInfo Vst3Plugin::getParameterInfo (int index) const
+{
+    const auto* parameter = parameters[index];
+
+    if (parameter == nullptr)
+        return {};
+
+    const auto steps = parameter->getNumSteps();
+
+    return { dynamic_cast<const juce::HostedAudioProcessorParameter*> (parameter) != nullptr
+                 ? static_cast<const juce::HostedAudioProcessorParameter*> (parameter)->getParameterID()
+                 : juce::String (index),
+             parameter->getName (1024),
+             parameter->getDefaultValue(),
+             steps == juce::AudioProcessor::getDefaultNumParameterSteps() ? 0 : steps };
+}
+
+float Vst3Plugin::getParameter (int index) const
+{
+    const auto* parameter = parameters[index];
+    return parameter != nullptr ? parameter->getValue() : 0.0f;
+}
+
+void Vst3Plugin::setParameter (int index, float value)
+{
+    if (auto* parameter = parameters[index])
+        parameter->setValue (juce::jlimit (0.0f, 1.0f, value));
+}
+
+bool Vst3Plugin::prepare (double sampleRate, int maximumBlockSize)
+{
+    if (prepared)
+        instance->releaseResources();
+
+    instance->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    instance->prepareToPlay (sampleRate, maximumBlockSize);
+    midiScratch.ensureSize (4096 * 16);
+    prepared = true;
+    return true;
+}
+
+bool Vst3Plugin::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    if (! prepared || buffer.getNumChannels() < getNumOutputChannels())
+        return false;
+
+    midiScratch.clear();
+    midiScratch.addEvents (midi, 0, buffer.getNumSamples(), 0);
+    instance->processBlock (buffer, midiScratch);
+    return true;
+}
+
+juce::MemoryBlock Vst3Plugin::getState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+bool Vst3Plugin::setState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    return true;
+}
+
+void Vst3Plugin::idle()
+{
+    runPendingMessages();
+}
+} // namespace vellix::host

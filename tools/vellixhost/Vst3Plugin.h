@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tools/vellixhost/HostedPlugin.h"
+
+namespace vellix::host
+{
+/** A VST3 bundle hosted through JUCE's own hosting classes.
+
+    Parameter values read back are the host's view of them: the last value set, or what the
+    plug-in reported since (after a state restore, the plug-in's own values).
+*/
+class Vst3Plugin final : public HostedPlugin
+{
+public:
+    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, int numOutputChannels, juce::String& error);
+
+    /** Whether a hosted parameter belongs to the plug-in rather than to the VST3 wrapper
+        (its MIDI controller stand-ins "MIDI CC <channel>|<controller>" and its bypass). */
+    static bool isPluginParameter (const juce::AudioPluginInstance& instance, const juce::AudioProcessorParameter& parameter);
+
+    juce::String getFormatName() const override { return "VST3"; }
+    PluginIdentity getIdentity() const override;
+
+    int getNumParameters() const override { return parameters.size(); }
+    ParameterInfo getParameterInfo (int index) const override;
+    float getParameter (int index) const override;
+    void setParameter (int index, float value) override;
+
+    /** Every parameter the VST3 shows, the wrapper's own included. */
+    int getNumHostedParameters() const { return instance->getParameters().size(); }
+
+    int getNumOutputChannels() const override { return instance->getTotalNumOutputChannels(); }
+    bool prepare (double sampleRate, int maximumBlockSize) override;
+    bool process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
+
+    juce::MemoryBlock getState() override;
+    bool setState (const juce::MemoryBlock& state) override;
+
+    void idle() override;
+
+private:
+    Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance>, const juce::PluginDescription&);
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription description;
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    juce::MidiBuffer midiScratch; // the plug-in may write into the MIDI it is given
+    bool prepared = false;
+};
+} // namespace vellix::host

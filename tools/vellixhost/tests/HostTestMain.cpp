@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+// JUCE only logs a failed jassert; make it fail the run.
+class FailOnAssertionLogger final : public juce::Logger
+{
+public:
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+        {
+            ++failures;
+            ADD_FAILURE() << message;
+        }
+    }
+
+    std::atomic<int> failures { 0 };
+};
+
+/** The loaded plug-ins keep their per-user files under HOME: give them an empty one, so that
+    the user's own settings neither leak into the tests nor get overwritten by them. */
+class ScopedTestHome
+{
+public:
+    ScopedTestHome()
+    {
+        auto pattern = (std::filesystem::temp_directory_path() / "vellixhost-home-XXXXXX").string();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            return;
+
+        folder = pattern;
+        setenv ("HOME", folder.c_str(), 1);
+
+        for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            unsetenv (variable);
+    }
+
+    ~ScopedTestHome()
+    {
+        if (! folder.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (folder, ignored);
+        }
+    }
+
+private:
+    std::string folder;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Before anything reads HOME, JUCE included.
+    ScopedTestHome home;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    FailOnAssertionLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    const auto result = RUN_ALL_TESTS();
+
+    juce::Logger::setCurrentLogger (nullptr);
+    return result != 0 || logger.failures.load() != 0 ? 1 : 0;
+}
