@@ -16,6 +16,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/LayoutHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,36 +28,8 @@ namespace
 {
 constexpr double hostRate = 48000.0;
 
-class ParameterHost final : public juce::AudioProcessor
-{
-public:
-    explicit ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Synth bench host"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 /** The engine as the processor builds it, with a patch that keeps six voices busy. */
-struct Engine
+struct Engine : vellix::test::LayoutHost
 {
     Engine()
     {
@@ -111,11 +85,7 @@ struct Engine
         sequencer.reset();
     }
 
-    void set (const juce::String& id, float plainValue)
-    {
-        if (auto* p = host->state.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
+    void set (const juce::String& id, float plainValue) { setPlain (id, plainValue); }
 
     void process (juce::AudioBuffer<float>& buffer)
     {
@@ -140,9 +110,6 @@ struct Engine
         return active;
     }
 
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-    std::unique_ptr<ParameterHost> host = std::make_unique<ParameterHost> (
-        VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit, {} }));
     juce::ValueTree processorState { Constants::StateNodes::ProcessorStateNode };
     std::shared_ptr<juce::ValueTree> userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     std::unique_ptr<VoiceBufferBank> bank = std::make_unique<VoiceBufferBank>();

@@ -12,6 +12,8 @@
 #include "plugin/VellixParameterLayout.h"
 #include "support/SignalAnalysis.h"
 
+#include "support/LayoutHost.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -24,39 +26,10 @@ namespace vellix::test::synth
 {
 constexpr double hostRate = 48000.0;
 
-/** The least processor that can own the instrument's parameter tree. */
-class ParameterHost final : public juce::AudioProcessor
-{
-public:
-    explicit ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "parameter_data", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return "Synth test host"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 /** The engine built the way the processor builds it: the real layout, four time units, the
     shared scratch buffers, the hold value, the sequencer, the synthesiser with six voices and
     one sound. Parameters set before prepare() are the starting values. */
-struct SynthRig
+struct SynthRig : LayoutHost
 {
     SynthRig()
     {
@@ -182,11 +155,6 @@ struct SynthRig
         for (int i = 0; i < 16; ++i)
             process ({}, 64);
     }
-
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-
-    std::unique_ptr<ParameterHost> host = std::make_unique<ParameterHost> (
-        VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit, {} }));
 
     juce::ValueTree processorState { Constants::StateNodes::ProcessorStateNode };
     std::shared_ptr<juce::ValueTree> userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
