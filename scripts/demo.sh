@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the test host, installs the VST3 and the image archive where Linux
-# hosts and the plug-in look for them, and renders the demo through the installed VST3.
+# Builds the plug-in and the test host, installs the VST3, the image archive and the factory
+# patches where Linux hosts and the plug-in look for them, and renders the demo through the
+# installed VST3.
 #
 #     scripts/demo.sh [build-dir] [jobs]
 set -euo pipefail
@@ -29,6 +30,15 @@ mkdir -p "$data_folder"
 cp "$build_dir/data.cpt5" "$data_folder/data.cpt5.tmp"
 mv -f "$data_folder/data.cpt5.tmp" "$data_folder/data.cpt5"
 echo "Installed $data_folder/data.cpt5"
+
+# Factory patches go into the factory patch folder beside it; user patches are never touched.
+patch_folder="$data_folder/Patches"
+mkdir -p "$patch_folder"
+for patch in resources/patches/*.xml; do
+    cp "$patch" "$patch_folder/.install.tmp"
+    mv -f "$patch_folder/.install.tmp" "$patch_folder/$(basename "$patch")"
+done
+echo "Installed $(ls resources/patches/*.xml | wc -l) factory patches in $patch_folder"
 
 echo "Rendering the demo through the installed VST3:"
 "$build_dir/tools/vellixhost/vellixhost" demo "$vst3_folder/Vellix.vst3" "$build_dir/demo/vellix-demo.wav"
