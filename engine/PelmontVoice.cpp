@@ -919,7 +919,7 @@ void PelmontVoice::endVoiceIfSilent() noexcept
 
 void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 {
-    auto cap = juce::jlimit (1, maxBlockSize, subBlockSize.load (std::memory_order_relaxed));
+    auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
 
     // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
     for (int done = 0; done < numSamples;)

@@ -191,6 +191,9 @@ public:
     std::atomic<int> subBlockSize { 64 };
 
     static constexpr int maxBlockSize = 8192;
+    /** The oscillators, mixer and filter run at twice the rate into buffers of maxBlockSize
+        samples, so one sub-block holds at most half of that. */
+    static constexpr int maxSubBlockSize = maxBlockSize / 2;
 
 private:
     void bindOwnParameters();

@@ -1,6 +1,7 @@
 #include "engine/ZD_MIDIMaker.h"
 
 #include "engine/Kortan_Sequencer.h"
+#include "engine/Kortan_Step.h"
 #include "parameters/ParameterIDs.h"
 
 ZD_MIDIMaker::ZD_MIDIMaker (juce::AudioProcessorValueTreeState& state, Kortan_Sequencer& sequencerToUse)
@@ -101,7 +102,8 @@ juce::MidiMessageSequence ZD_MIDIMaker::createSequence()
 
     for (const auto s : order)
     {
-        const auto note = (int) currentValue (ParameterIDs::StepNotes[(size_t) s]) & 127;
+        // The file holds what playback plays: the top step note 128 sounds as 127, not as 0.
+        const auto note = Kortan_Step::toMidiNote (currentValue (ParameterIDs::StepNotes[(size_t) s]));
         const auto velocity = juce::jlimit (0, 127, (int) currentValue (ParameterIDs::StepVelocities[(size_t) s]));
 
         // A silent step keeps its place in time; a note-on of velocity 0 would read as a note-off.

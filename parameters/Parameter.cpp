@@ -108,7 +108,8 @@ float Parameter::getValue()
 float Parameter::toPlainValue (float normalisedValue) const
 {
     jassert (hostParameter != nullptr);
-    return hostParameter->getNormalisableRange().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue));
+    const auto proportion = std::isfinite (normalisedValue) ? juce::jlimit (0.0f, 1.0f, normalisedValue) : 0.0f;
+    return hostParameter->getNormalisableRange().convertFrom0to1 (proportion);
 }
 
 bool Parameter::isHostParameterLocked() const noexcept

@@ -2,6 +2,8 @@
 
 #include "parameters/ProcessorParameterInt.h"
 
+#include <cmath>
+
 namespace zandrel
 {
 ProcessorParameterBool::ProcessorParameterBool (const juce::String& id,
@@ -46,7 +48,8 @@ float ProcessorParameterBool::getValue() const { return value.load(); }
 
 void ProcessorParameterBool::setValue (float newValue)
 {
-    if (locked.load())
+    // A host or a reader can hand over NaN; it must never become the stored value.
+    if (locked.load() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);

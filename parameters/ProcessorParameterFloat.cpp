@@ -65,7 +65,8 @@ float ProcessorParameterFloat::getValue() const { return convertTo0to1 (value.lo
 
 void ProcessorParameterFloat::setValue (float newValue)
 {
-    if (locked.load())
+    // A host or a reader can hand over NaN; it must never become the stored value.
+    if (locked.load() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);
@@ -84,7 +85,9 @@ juce::String ProcessorParameterFloat::getText (float normalisedValue, int maximu
 
 float ProcessorParameterFloat::getValueForText (const juce::String& text) const
 {
-    return convertTo0to1 (textToValue (text));
+    // "nan" or "inf" typed by a user reads as no change.
+    const auto plain = textToValue (text);
+    return std::isfinite (plain) ? convertTo0to1 (plain) : getValue();
 }
 
 bool ProcessorParameterFloat::isAutomatable() const { return automatable; }

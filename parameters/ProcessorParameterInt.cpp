@@ -1,5 +1,6 @@
 #include "parameters/ProcessorParameterInt.h"
 
+#include <cmath>
 #include <limits>
 
 namespace zandrel
@@ -78,7 +79,8 @@ float ProcessorParameterInt::getValue() const { return convertTo0to1 (value.load
 
 void ProcessorParameterInt::setValue (float newValue)
 {
-    if (locked.load())
+    // A host or a reader can hand over NaN; it must never become the stored value.
+    if (locked.load() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);

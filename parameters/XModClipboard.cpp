@@ -37,8 +37,16 @@ void XModClipboard::paste()
     if (target == nullptr || ! hasContent || valueTreeState == nullptr)
         return;
 
-    if (auto* undoManager = valueTreeState->undoManager)
+    // The state records parameter changes in the undo history only when it flushes them to
+    // its tree (on a timer), so flush on both sides: earlier edits stay in their own step and
+    // the 14 pasted values land in this one.
+    auto* undoManager = valueTreeState->undoManager;
+
+    if (undoManager != nullptr)
+    {
+        flushToUndoHistory();
         undoManager->beginNewTransaction();
+    }
 
     const auto baseID = target->getParameterID();
 
@@ -69,4 +77,16 @@ void XModClipboard::paste()
         subParameter->setValue (value);
         subParameter->sendValueChangedMessageToListeners (value);
     }
+
+    if (undoManager != nullptr)
+    {
+        flushToUndoHistory();
+        undoManager->beginNewTransaction();
+    }
+}
+
+void XModClipboard::flushToUndoHistory()
+{
+    // Copying the state is the public way to have it write pending parameter values now.
+    [[maybe_unused]] const auto flushed = valueTreeState->copyState();
 }

@@ -44,4 +44,6 @@ private:
     };
 
     std::optional<CopiedShape> copiedShape;
+
+    void flushToUndoHistory();
 };

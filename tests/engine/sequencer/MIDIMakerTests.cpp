@@ -1,5 +1,6 @@
 #include "SequencerTestSupport.h"
 
+#include "engine/Kortan_Step.h"
 #include "engine/ZD_MIDIMaker.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,20 @@ TEST (MIDIMaker, AFileThatCannotBeWrittenIsNotDragged)
     EXPECT_TRUE (blocked.getChildFile ("keep").existsAsFile());
 
     blocked.deleteRecursively();
+}
+
+TEST (MIDIMaker, TheTopStepNoteIsWrittenAsPlaybackPlaysIt)
+{
+    MakerRig m;
+    m.rig.set (ids::SequencerLength, 2.0f);
+    m.rig.set (ids::StepNotes[0], 128.0f);
+    m.rig.set (ids::StepNotes[1], 21.0f);
+
+    const auto notes = m.dragAndReadBack();
+    ASSERT_EQ (notes.getNumEvents(), 4);
+    EXPECT_EQ (notes.getEventPointer (0)->message.getNoteNumber(), Kortan_Step::toMidiNote (128.0f));
+    EXPECT_EQ (notes.getEventPointer (0)->message.getNoteNumber(), 127);
+    EXPECT_EQ (notes.getEventPointer (2)->message.getNoteNumber(), 21);
 }
 
 TEST (MIDIMaker, ValuesOutsideTheTablesFallBack)

@@ -180,6 +180,28 @@ TEST (VoiceSubBlocks, BlocksLongerThanTheScratchBuffersAreRenderedInTurns)
     EXPECT_GT (sig::peak (left.data() + 2 * PelmontVoice::maxBlockSize, longBlock - 2 * PelmontVoice::maxBlockSize), 0.05);
 }
 
+TEST (VoiceSubBlocks, ASubBlockSettingBeyondTheOversampledBuffersIsCapped)
+{
+    // The double-rate buffers hold maxBlockSize samples, so a longer setting must render
+    // exactly as the longest run they can hold.
+    std::vector<float> reference;
+
+    for (const auto setting : { PelmontVoice::maxSubBlockSize, PelmontVoice::maxBlockSize })
+    {
+        VoiceRig rig;
+        rig.build();
+        setAlwaysSoundingRepeat (rig);
+        startSettledNote (rig, 60);
+        rig.voice->subBlockSize = setting;
+        const auto out = rig.render (PelmontVoice::maxBlockSize, PelmontVoice::maxBlockSize).left;
+
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ (maxAbsDifference (out, reference), 0.0);
+    }
+}
+
 TEST (VoiceSubBlocks, RenderingAllocatesNothing)
 {
     VoiceRig rig;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace zandrel;
@@ -173,6 +174,37 @@ TEST (ProcessorParameterTypes, LockedParametersRefuseEveryNewValue)
         ProcessorParameterBase::from (&p)->locked = false;
         p.setValueNotifyingHost (1.0f);
         EXPECT_FLOAT_EQ (p.getValue(), 1.0f) << id;
+    }
+}
+
+TEST (ProcessorParameterTypes, NonFiniteValuesAndTextsChangeNothing)
+{
+    HostProcessor host ([]
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.25f), makeInt ("I", 0, 4, 1), makeBool ("B", true));
+        return layout;
+    }());
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    for (const auto* id : { "F", "I", "B" })
+    {
+        auto& p = host.parameter (id);
+        const auto before = p.getValue();
+
+        for (const auto v : { std::numeric_limits<float>::quiet_NaN(), inf, -inf })
+        {
+            p.setValueNotifyingHost (v);
+            EXPECT_FLOAT_EQ (p.getValue(), before) << id << " set to " << v;
+        }
+
+        for (const auto* text : { "nan", "inf", "-inf", "NaN dB" })
+        {
+            const auto v = p.getValueForText (text);
+            EXPECT_TRUE (std::isfinite (v)) << id << " read from " << text;
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << id << " read from " << text;
+        }
     }
 }
 

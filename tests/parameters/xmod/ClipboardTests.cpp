@@ -97,9 +97,9 @@ TEST_F (XModClipboardTest, PasteWritesAllFourteenSettingsAsOneUndoStep)
     const auto targetBefore = subValues ("VCFFreq");
     ASSERT_NE (source, targetBefore);
 
-    // An earlier edit, still in the history's open step when the paste comes.
+    // An earlier edit not yet written to the history when the paste comes (the state's timer
+    // has not run), and a later one: each must stay a step of its own.
     processor.setPlain ("Plain", 0.9f);
-    flush();
 
     clipboard.copyFrom (processor.parameter ("SawAmp"));
     EXPECT_TRUE (clipboard.hasContent);
@@ -107,7 +107,11 @@ TEST_F (XModClipboardTest, PasteWritesAllFourteenSettingsAsOneUndoStep)
 
     clipboard.target = &processor.parameter ("VCFFreq");
     clipboard.paste();
+
+    processor.setPlain ("Plain", 0.7f);
     flush();
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_FLOAT_EQ (processor.getPlain ("Plain"), 0.9f);
 
     for (size_t i = 0; i < source.size(); ++i)
         EXPECT_NEAR (subValues ("VCFFreq")[i], source[i], 1.0e-6f) << suffixes[(int) i];
