@@ -19,6 +19,13 @@ bool isUsableDirectory (const juce::File& directory)
 /** The files a scan examines in one directory, in a stable order.
     @returns false when the task asked to stop before the listing was complete
 */
+/** A stop asked of the task, or of whatever juce::Thread runs the scan (the first scan in the
+    background): either ends it between two files, never in the middle of one. */
+bool stopRequested (VOReze_AlertWithThread* task)
+{
+    return (task != nullptr && task->threadShouldExit()) || juce::Thread::currentThreadShouldExit();
+}
+
 bool listPatchFiles (const juce::File& directory,
                      const juce::String& wildcard,
                      VOReze_AlertWithThread* task,
@@ -31,7 +38,7 @@ bool listPatchFiles (const juce::File& directory,
                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles,
                                                             juce::File::FollowSymlinks::noCycles))
     {
-        if (task != nullptr && task->threadShouldExit())
+        if (stopRequested (task))
             return false;
 
         files.add (entry.getFile());
@@ -138,11 +145,11 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
 
         for (const auto& file : workingList)
         {
+            if (stopRequested (task))
+                return abandon();
+
             if (task != nullptr)
             {
-                if (task->threadShouldExit())
-                    return abandon();
-
                 ++examined;
                 task->progress = total > 0.0 ? (double) examined / total : 1.0;
             }

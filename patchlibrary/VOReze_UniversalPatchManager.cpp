@@ -141,6 +141,15 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
     {
         perUserState = std::make_shared<juce::ValueTree> (stored);
         programChangeReceiver.perUserState = perUserState;
+
+        // The extra folders a user added come back with the stored state; without this the
+        // first properties write would store the defaults over them.
+        auto restored = PerUserBrowserState::restoreDirectories (stored, defaultDirectories);
+
+        for (const auto& directory : currentDirectories)
+            restored.addIfNotAlreadyThere (directory);
+
+        currentDirectories = std::move (restored);
     }
 
     programChangeReceiver.onProgramChange = [this] (juce::String name)
@@ -374,13 +383,22 @@ void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
     if (! currentPatch.isValid())
         currentPatch = createPatchTemplate();
 
-    currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
-    currentMetadata = currentPatch.getChildWithName (metaDataID);
+    {
+        const juce::ScopedLock sl (currentPatchLock);
+        currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
+        currentMetadata = currentPatch.getChildWithName (metaDataID);
+    }
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
         triggerAsyncUpdate();
+}
+
+juce::ValueTree VOReze_UniversalPatchManager::copyCurrentMetadata() const
+{
+    const juce::ScopedLock sl (currentPatchLock);
+    return currentMetadata.createCopy();
 }
 
 juce::ValueTree VOReze_UniversalPatchManager::createPatchTemplate() const

@@ -124,11 +124,17 @@ public:
     juce::ValueTree currentPatch;
     juce::ValueTree currentMetadata;
     juce::String currentPatchPath;
+
+    /** A copy of the current patch's metadata, for a host saving the session on any thread
+        while a load (message thread, or a session restore on the host's thread) replaces it. */
+    juce::ValueTree copyCurrentMetadata() const;
     juce::ValueTree metadataLibraryTree;
     std::function<bool (juce::File)> legacyPatchTest;
 
 private:
     class FirstScan;
+
+    juce::CriticalSection currentPatchLock;
 
     void fillLibrary (const juce::File& metadataLibraryFile);
     void selectProgramChangePatch (const juce::String& name);

@@ -671,9 +671,12 @@ void VellixAudioProcessor::writePropertiesToFile()
 
 void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writePropertiesToFile();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        writePropertiesToFile();
+    else
+        propertiesWritePending = true;
 
-    const auto state = SessionState::createState (patchManager.currentMetadata,
+    const auto state = SessionState::createState (patchManager.copyCurrentMetadata(),
                                                   patchManager.getParameterDataFromTreeState(),
                                                   processorData);
     destData = SessionState::writeBlock (state);

@@ -79,7 +79,7 @@ public:
     zandrel::XModProcessorParameterGenerator::ParameterList getDelayTimeParameter (const juce::String& identifier,
                                                                                    const juce::String& name);
 
-    /** Writes the per-user properties file (settings, controller mappings). */
+    /** Writes the per-user properties file (settings, controller mappings). Message thread. */
     void writePropertiesToFile();
 
     /** Starts a step note the way a MIDI note-on does. Audio thread, inside a block. */
@@ -210,8 +210,17 @@ private:
     // allocate), it raises a flag that the message thread polls.
     std::atomic<float> hostTempoForTree { 120.0f };
     std::atomic<bool> hostTempoChanged { false };
+    // A host asking for the session state on another thread must not touch the per-user
+    // trees the message thread edits: the properties write is handed to the message thread.
+    std::atomic<bool> propertiesWritePending { false };
+
     MessageThreadPoll hostTempoWriter { [this]
-                                        { writeHostTempoToTree(); },
+                                        {
+                                            writeHostTempoToTree();
+
+                                            if (propertiesWritePending.exchange (false))
+                                                writePropertiesToFile();
+                                        },
                                         10 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessor)

@@ -56,6 +56,33 @@ TEST_F (ManagerStateTest, ThePerUserStateCarriesTheDirectoriesInUse)
     EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
 }
 
+TEST_F (ManagerStateTest, ExtraFoldersStoredByAnEarlierInstanceAreScannedAndKept)
+{
+    const auto extra = root.getChildFile ("More Patches");
+    const auto gone = root.getChildFile ("Unplugged Drive");
+    const auto extraPatch = writePatch (extra.getChildFile ("Delta.xml"), makePatch ("Delta", {}));
+
+    juce::ValueTree props ("props");
+    props.appendChild (juce::ValueTree ("userStateNode"), nullptr);
+    auto stored = PerUserBrowserState::createDefaults (directories);
+    PerUserBrowserState::refreshDirectoryList (stored, { factory, user, gone, extra });
+    props.appendChild (stored, nullptr);
+    ASSERT_TRUE (propertiesFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (props, propertiesFile));
+
+    makeManager();
+
+    // A folder that no longer exists is dropped; the rest follow Factory and User.
+    EXPECT_EQ (manager->currentDirectories, (juce::Array<juce::File> { factory, user, extra }));
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Delta").isValid(); }));
+    EXPECT_EQ (entryNamed ("Delta")[pathID].toString(), extraPatch.getFullPathName());
+
+    // What the next properties write stores still names the extra folder.
+    const auto list = manager->getPerUserState()->getChildWithName (PerUserBrowserState::IDs::GlobalDirectoryList);
+    EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
+}
+
 TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRestInTheBackground)
 {
     writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });

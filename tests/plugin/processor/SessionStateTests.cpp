@@ -5,6 +5,7 @@
 #include "plugin/SessionState.h"
 
 #include <cstring>
+#include <thread>
 
 namespace vellix::test
 {
@@ -94,6 +95,23 @@ TEST_F (SessionStateFixture, BlockHoldsMagicLengthSingleLineXmlAndZero)
 
     EXPECT_EQ (save(), block) << "nothing changed, nothing differs";
     EXPECT_TRUE (configHome.propertiesFile().existsAsFile()) << "a save writes the per-user file";
+}
+
+TEST_F (SessionStateFixture, ASaveOnAHostThreadLeavesThePropertiesWriteToTheMessageThread)
+{
+    const auto file = configHome.propertiesFile();
+    file.deleteFile();
+
+    juce::MemoryBlock block;
+    std::thread host ([&]
+                      { p().getStateInformation (block); });
+    host.join();
+
+    EXPECT_TRUE (block.getSize() > 9 && std::memcmp (block.getData(), "VC2!", 4) == 0);
+    EXPECT_FALSE (file.existsAsFile()) << "the host's thread touched the per-user trees";
+
+    runMessageLoop (100);
+    EXPECT_TRUE (file.existsAsFile());
 }
 
 TEST_F (SessionStateFixture, RestoresEveryParameterExactlyAndThePerInstanceTree)
