@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace zandrel
@@ -23,43 +24,51 @@ public:
     /** Copies the item in; returns false, leaving the queue unchanged, when it is full. */
     bool write (const T& item)
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToWrite (1, start1, size1, start2, size2);
+        const auto position = writePosition.load (std::memory_order_relaxed);
+        const auto next = advance (position);
 
-        if (size1 + size2 < 1)
+        if (next == readPosition.load (std::memory_order_acquire))
             return false;
 
-        // The slot is filled before the write position moves, so the reader never sees it half-written.
-        slots[(size_t) (size1 > 0 ? start1 : start2)] = item;
-        fifo.finishedWrite (1);
+        // The slot is filled before the release of the new position, so the reader never
+        // sees it half-written.
+        slots[(size_t) position] = item;
+        writePosition.store (next, std::memory_order_release);
         return true;
     }
 
     /** The oldest entry, or a default-constructed T when nothing is pending. */
     T read()
     {
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (1, start1, size1, start2, size2);
+        const auto position = readPosition.load (std::memory_order_relaxed);
 
-        if (size1 + size2 < 1)
+        if (position == writePosition.load (std::memory_order_acquire))
             return T {};
 
-        auto& slot = slots[(size_t) (size1 > 0 ? start1 : start2)];
+        auto& slot = slots[(size_t) position];
 
         // Moved out and emptied on the reader's side: the writer (often the audio thread)
         // then never has to destroy what a previous entry held when it reuses the slot.
         T item (std::move (slot));
         slot = T {};
-        fifo.finishedRead (1);
+        readPosition.store (advance (position), std::memory_order_release);
         return item;
     }
 
-    int getNumReady() const noexcept { return fifo.getNumReady(); }
+    int getNumReady() const noexcept
+    {
+        const auto pending = writePosition.load (std::memory_order_acquire) - readPosition.load (std::memory_order_acquire);
+        return pending >= 0 ? pending : pending + N;
+    }
 
     static constexpr int capacity() noexcept { return N - 1; }
 
 private:
-    juce::AbstractFifo fifo { N };
+    static constexpr int advance (int position) noexcept { return position + 1 < N ? position + 1 : 0; }
+
+    // Acquire/release pairs are all the two sides need; the stronger ordering of a general
+    // FIFO costs a full fence per entry, and parameters pass through here every block.
+    std::atomic<int> writePosition { 0 }, readPosition { 0 };
     std::array<T, (size_t) N> slots {};
 
     JUCE_DECLARE_NON_COPYABLE (LockFreeQueue)

@@ -77,7 +77,8 @@ void Parameter::killRamp()
 
 float Parameter::getValue()
 {
-    if (ramp.changed.exchange (false))
+    // Read before the exchange: most blocks bring no change, and a plain load costs no lock.
+    if (ramp.changed.load() && ramp.changed.exchange (false))
     {
         const auto newest = ramp.newValue.load();
 

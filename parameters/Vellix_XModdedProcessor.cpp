@@ -54,7 +54,7 @@ void Vellix_XModdedProcessor::initialiseXModParameter (zandrel::XModParameter& p
 
 void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
 {
-    if (tempoChangePending.exchange (false))
+    if (tempoChangePending.load() && tempoChangePending.exchange (false))
     {
         const zandrel::ScopedAudioThread audioThread;
         updateTempo();
@@ -63,7 +63,7 @@ void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
     Vellix_AudioProcessorBase::processParameterChangeQueue (numSamples);
 
     for (auto* parameter : xModParameters)
-        parameter->tickedThisBlock = false;
+        parameter->tickedThisBlock.store (false, std::memory_order_relaxed);
 }
 
 void Vellix_XModdedProcessor::noteOn (int noteNumber, float velocity)

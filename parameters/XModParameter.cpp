@@ -135,8 +135,10 @@ void XModParameter::tick (float numSamples)
     const auto samples = (float) tickMultiplier * numSamples;
 
     // Found in both FIFOs in one block: the modulators advance once.
-    if (! tickedThisBlock.exchange (true))
+    // Only the audio thread touches this flag: a plain load and store, no locked exchange.
+    if (! tickedThisBlock.load (std::memory_order_relaxed))
     {
+        tickedThisBlock.store (true, std::memory_order_relaxed);
         xAdsr.tick (samples);
         xLfo.tick (samples);
     }
