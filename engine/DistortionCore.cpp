@@ -157,10 +157,9 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
         lowShelfEmphasis.processPostReplacing (os, ch, length);
         highShelfEmphasis.processPostReplacing (os, ch, length);
 
-        auto& tone = toneFilters[(size_t) ch];
-
-        for (int i = 0; i < length; ++i)
-            os[i] = tone.processSample (os[i]);
+        // The block form runs the filter's own unrolled loop instead of a call per sample.
+        juce::dsp::AudioBlock<float> toneBlock (&os, 1, (size_t) length);
+        toneFilters[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
 
         oversamplers[(size_t) ch].downsample (os, length, io);
     }

@@ -49,6 +49,53 @@ float DistortionOversampler::Filter::processSample (float input) noexcept
     return x;
 }
 
+void DistortionOversampler::Filter::processBlock (float* data, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    std::array<float, numStages> lp, bp, hp {};
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        lp[(size_t) s] = lowPass[(size_t) s];
+        bp[(size_t) s] = bandPass[(size_t) s];
+    }
+
+    const auto coefficient = f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = data[i];
+
+        for (size_t s = 0; s < (size_t) numStages; ++s)
+        {
+            auto l = lp[s];
+            auto b = bp[s];
+
+            l = l + coefficient * b;
+            b = b + coefficient * (x - l - b);
+            l = l + coefficient * b;
+            const auto h = x - l - b;
+            b = b + coefficient * h;
+
+            lp[s] = flushTiny (l);
+            bp[s] = flushTiny (b);
+            hp[s] = h;
+            x = l;
+        }
+
+        data[i] = x;
+    }
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        lowPass[(size_t) s] = lp[(size_t) s];
+        bandPass[(size_t) s] = bp[(size_t) s];
+        highPass[(size_t) s] = hp[(size_t) s];
+    }
+}
+
 DistortionOversampler::DistortionOversampler() noexcept
 {
     up.setCoefficients (factor, 44100.0);
@@ -66,21 +113,23 @@ void DistortionOversampler::prepare (int newFactor, double sampleRate) noexcept
 
 void DistortionOversampler::upsample (const float* input, int numInput, float* output) noexcept
 {
+    // Zero-stuffing with the factor as gain, then the filter over the whole run.
     const auto gain = (float) factor;
 
     for (int k = 0; k < numInput; ++k)
     {
-        output[k * factor] = up.processSample (gain * input[k]);
+        output[k * factor] = gain * input[k];
 
         for (int j = 1; j < factor; ++j)
-            output[k * factor + j] = up.processSample (0.0f);
+            output[k * factor + j] = 0.0f;
     }
+
+    up.processBlock (output, numInput * factor);
 }
 
 void DistortionOversampler::downsample (float* oversampled, int numOversampled, float* output) noexcept
 {
-    for (int i = 0; i < numOversampled; ++i)
-        oversampled[i] = down.processSample (oversampled[i]);
+    down.processBlock (oversampled, numOversampled);
 
     for (int i = 0, k = 0; i < numOversampled; i += factor, ++k)
         output[k] = oversampled[i];

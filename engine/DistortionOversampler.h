@@ -25,6 +25,10 @@ public:
         void setCoefficients (int factor, double sampleRate) noexcept;
         void clear() noexcept;
         float processSample (float input) noexcept;
+
+        /** processSample over a run in place, with the states held in registers: the stages
+            of successive samples then overlap instead of waiting on memory. */
+        void processBlock (float* data, int numSamples) noexcept;
     };
 
     DistortionOversampler() noexcept;

@@ -171,8 +171,21 @@ void ZD_PreEmphasis::updateCoeffs (int side) noexcept
 void ZD_PreEmphasis::processReplacing (int side, juce::dsp::IIR::Filter<float>& filter, SmoothedValue& offset,
                                        float* samples, int count) noexcept
 {
-    if (bypass)
+    if (bypass || count <= 0)
         return;
+
+    auto& gain = side == 0 ? preGain : postGain;
+    auto& frequency = side == 0 ? preFrequency : postFrequency;
+
+    // Settled (the usual case): nothing moves within the run, so the filter runs its own
+    // block loop and the offset is a constant.
+    if (! gain.isActive() && ! frequency.isActive() && ! offset.isActive())
+    {
+        juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) count);
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+        juce::FloatVectorOperations::add (samples, offset.lastTarget, count);
+        return;
+    }
 
     for (int i = 0; i < count; ++i)
     {

@@ -1,6 +1,7 @@
 #include "EffectsTestSupport.h"
 
 #include "engine/DistortionCore.h"
+#include "engine/DistortionOversampler.h"
 #include "engine/ZD_Arctan.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
@@ -100,6 +101,34 @@ TEST (ArctanShaper, SecondAntiderivativeIntegratesTheFirst)
 }
 
 //==============================================================================
+TEST (DistortionOversampler, ARunThroughTheFilterEqualsItsSamplesOneByOne)
+{
+    DistortionOversampler::Filter perSample, inRuns;
+    perSample.setCoefficients (4, 48000.0);
+    inRuns.setCoefficients (4, 48000.0);
+
+    juce::Random random (7);
+    std::vector<float> input (1000);
+
+    for (auto& x : input)
+        x = random.nextFloat() * 2.0f - 1.0f;
+
+    auto output = input;
+
+    // Runs of uneven lengths, an empty one included, carry the state across exactly.
+    for (size_t start = 0, length = 0; start < output.size(); start += length, length = (length * 7 + 3) % 97)
+    {
+        length = std::min (length, output.size() - start);
+        inRuns.processBlock (output.data() + start, (int) length);
+    }
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (output[i], perSample.processSample (input[i])) << i;
+
+    EXPECT_EQ (inRuns.lowPass, perSample.lowPass);
+    EXPECT_EQ (inRuns.bandPass, perSample.bandPass);
+}
+
 TEST (DistortionCore, SineGainsOddHarmonicsThatGrowWithDrive)
 {
     const double hz = 1000.0;
