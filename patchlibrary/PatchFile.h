@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patchlibrary/PatchFileReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -14,34 +16,12 @@
     two-space indent, CR LF line ends and attributes wrapped after 60 characters; values are
     kept as text, so a file read and written again is unchanged byte for byte.
 
-    Readers take files from users' folders and from other users' collections, so the reader
-    here is a strict one of its own: no document type declarations (their entities can expand
-    without end or read other files), bounded size, depth and counts, and every name checked
-    before it becomes a tree type or property. A document it refuses reads as an invalid tree.
+    The strict reader is in PatchFileReader.h.
 */
 namespace PatchFile
 {
 inline const juce::String instrumentName { "Vellix" };
 inline const juce::String fileExtension { ".xml" };
-
-inline const juce::Identifier patchID { "patch" };
-inline const juce::Identifier parameterID { "PARAM" };
-inline const juce::Identifier idID { "id" };
-inline const juce::Identifier valueID { "value" };
-
-/** Patch files are tens of kilobytes; anything far larger is not one. */
-constexpr size_t maxFileSize = (size_t) 16 * 1024 * 1024;
-constexpr int maxNestingDepth = 64;
-constexpr int maxElements = 262144;
-constexpr int maxAttributesPerElement = 256;
-
-/** The document's root element as a tree: each element a tree of its tag, each attribute a
-    text property in document order; text, comments and processing instructions are skipped.
-    Invalid when the bytes are not a well-formed UTF-8 XML document or break the limits above. */
-juce::ValueTree parseXml (const void* data, size_t numBytes);
-
-/** parseXml of a regular file's content; invalid when it cannot be read. */
-juce::ValueTree readFile (const juce::File& file);
 
 /** The tree as XML elements; null when a type or property name is not a legal XML name or a
     property holds something other than text, a number or a boolean. */
@@ -73,10 +53,6 @@ juce::File fileFromStoredPath (const juce::String& path);
 /** A snapshot of the host parameters, taken under the parameter tree's lock: `parameter_data`
     with one `PARAM` per parameter, in the order the parameter tree keeps them. */
 juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& parameters);
-
-/** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
-    nothing for values that are not finite as a float. */
-std::optional<float> readParameterValue (const juce::var& value);
 
 /** Sets the host parameters named by the `PARAM` children. Unknown ids, values that are not
     finite, locked parameters and parameters that are not restorable are skipped; parameters

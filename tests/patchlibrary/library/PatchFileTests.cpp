@@ -284,6 +284,12 @@ TEST_F (PatchFileTest, ReaderRefusesDocumentsThatAreNotWellFormedOrUnsafe)
         "<patch a=\"\x01\"/>",
         std::string ("<patch a=\"\0\"/>", 13),
         "<patch a=\"\xc3\"/>",
+        // Malformed UTF-8 that a lenient check lets through would be written back changed.
+        "<patch a=\"\xc1\xb2\"/>", // overlong
+        "<patch a=\"\xe0\x80\xaf\"/>", // overlong
+        "<patch a=\"\xed\xa0\x80\"/>", // a surrogate
+        "<patch a=\"\xf4\x90\x80\x80\"/>", // beyond U+10FFFF
+        "<patch\xc1\xb2/>",
         "<!DOCTYPE patch [<!ENTITY a \"&a;\">]><patch a=\"&a;\"/>",
         "<!DOCTYPE patch SYSTEM \"/etc/passwd\"><patch/>",
         "<patch><!DOCTYPE x></patch>",

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+/** Reading patch files (see PatchFile.h for the format). Kept apart from the writers and the
+    parameter code so that it needs only juce_core and juce_data_structures.
+
+    Readers take files from users' folders and from other users' collections, so the reader
+    here is a strict one of its own: no document type declarations (their entities can expand
+    without end or read other files), bounded size, depth and counts, and every name checked
+    before it becomes a tree type or property. A document it refuses reads as an invalid tree.
+*/
+namespace PatchFile
+{
+inline const juce::Identifier patchID { "patch" };
+inline const juce::Identifier parameterID { "PARAM" };
+inline const juce::Identifier idID { "id" };
+inline const juce::Identifier valueID { "value" };
+
+/** Patch files are tens of kilobytes; anything far larger is not one. */
+constexpr size_t maxFileSize = (size_t) 16 * 1024 * 1024;
+constexpr int maxNestingDepth = 64;
+constexpr int maxElements = 262144;
+constexpr int maxAttributesPerElement = 256;
+
+/** The document's root element as a tree: each element a tree of its tag, each attribute a
+    text property in document order; text, comments and processing instructions are skipped.
+    Invalid when the bytes are not a well-formed UTF-8 XML document or break the limits above. */
+juce::ValueTree parseXml (const void* data, size_t numBytes);
+
+/** parseXml of a regular file's content; invalid when it cannot be read. */
+juce::ValueTree readFile (const juce::File& file);
+
+/** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
+    nothing for values that are not finite as a float. */
+std::optional<float> readParameterValue (const juce::var& value);
+} // namespace PatchFile
