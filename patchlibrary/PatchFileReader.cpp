@@ -372,18 +372,18 @@ private:
 
             const auto& [element, closed] = *tag;
 
+            // Self-closing elements count too: the writer refuses anything deeper, so a file
+            // read here must never become one that cannot be written back.
+            if ((int) open.size() >= maxNestingDepth)
+                return {};
+
             if (open.empty())
                 root = element;
             else
                 open.back().appendChild (element, nullptr);
 
             if (! closed)
-            {
-                if ((int) open.size() >= maxNestingDepth)
-                    return {};
-
                 open.push_back (element);
-            }
 
             // Content up to the next start tag, closing elements on the way.
             for (;;)

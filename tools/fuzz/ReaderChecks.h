@@ -29,8 +29,9 @@ inline bool holdsUtf8 (const juce::String& text)
     reader's limits. */
 inline void checkStructure (const juce::ValueTree& tree, int depth, int& numElements)
 {
-    // The deepest element may close itself one level below the last open one.
-    if (depth > PatchFile::maxNestingDepth)
+    // Root at depth 0: no element, open or empty, below depth maxNestingDepth - 1, as the
+    // writer would refuse it.
+    if (depth >= PatchFile::maxNestingDepth)
         fail ("nesting beyond the limit");
 
     if (++numElements > PatchFile::maxElements)

@@ -301,6 +301,20 @@ TEST_F (PatchFileTest, ReaderRefusesDocumentsThatAreNotWellFormedOrUnsafe)
     for (const auto& document : documents)
         EXPECT_FALSE (parse (document).isValid()) << document;
 
+    // An empty element one level below the limit is as deep as an open one: the writer
+    // would refuse it.
+    std::string emptyTooDeep;
+
+    for (int i = 0; i < PatchFile::maxNestingDepth; ++i)
+        emptyTooDeep += "<a>";
+
+    emptyTooDeep += "<b/>";
+
+    for (int i = 0; i < PatchFile::maxNestingDepth; ++i)
+        emptyTooDeep += "</a>";
+
+    EXPECT_FALSE (parse (emptyTooDeep).isValid());
+
     // Just inside the nesting limit is fine.
     std::string deepest;
 
