@@ -1,8 +1,10 @@
 #include "parameters/XModProcessorParameterGenerator.h"
 
+
 #include "engine/TimeUnit.h"
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
+#include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ScalingFunctions.h"
 #include "parameters/XModParameterIDs.h"
 #include "parameters/XModScalingFunctions.h"
@@ -268,9 +270,7 @@ juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebasePara
     if (timeMode == ohm::mppi::TimeUnit::millisecondsMode)
         shown = juce::jmax (shown, 0.0001);
 
-    char text[64] = {};
-    std::snprintf (text, sizeof (text), "%g", shown * 1.00001);
-    return juce::String (text).substring (0, 7) + " S";
+    return LocaleFreeNumbers::formatGeneral (shown * 1.00001).substring (0, 7) + " S";
 }
 
 float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromString (const juce::String& text) const
@@ -294,7 +294,7 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
     // Free-running: a leading number counts as seconds, whatever unit follows it.
     double number = 0.0;
 
-    if (std::sscanf (text.toRawUTF8(), "%lf", &number) == 1 && number >= 0.0)
+    if (LocaleFreeNumbers::readLeadingNumber (text.toRawUTF8(), number) && number >= 0.0)
         return toLimitedBeats (number);
 
     return (float) text.getDoubleValue();

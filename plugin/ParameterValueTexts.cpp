@@ -1,6 +1,7 @@
 #include "plugin/ParameterValueTexts.h"
 
 #include "engine/TimeUnit.h"
+#include "parameters/LocaleFreeNumbers.h"
 #include "parameters/TimebaseProcessorParameterFloat.h"
 
 #include <cmath>
@@ -134,9 +135,7 @@ juce::String lfoRateInBeatsText (float beats, const TimeUnit& timeUnit)
         return juce::String (text) + " Beats";
     }
 
-    char text[64] = {};
-    std::snprintf (text, sizeof (text), "%g", (double) seconds * 1.00001);
-    return juce::String (text).substring (0, 6) + " S";
+    return zandrel::LocaleFreeNumbers::formatGeneral ((double) seconds * 1.00001).substring (0, 6) + " S";
 }
 
 juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit)
@@ -176,7 +175,7 @@ float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, f
         // Free-running: a leading number is seconds, whatever unit follows it.
         auto seconds = 0.0;
 
-        if (std::sscanf (utf8, "%lf", &seconds) == 1 && seconds >= 0.0)
+        if (zandrel::LocaleFreeNumbers::readLeadingNumber (utf8, seconds) && seconds >= 0.0)
             return limitBeats (seconds * tempo / 60.0, lowest, highest);
     }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -296,6 +298,74 @@ TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
                 EXPECT_LE (beats, target.highest);
             }
         }
+    }
+}
+
+/** Switches the process to a German locale, with its decimal comma, built into `folder` when
+    the system has none installed (glibc then finds it through LOCPATH). */
+bool switchToDecimalCommaLocale (const juce::File& folder)
+{
+    if (std::setlocale (LC_ALL, "de_DE.UTF-8") == nullptr)
+    {
+        juce::ChildProcess localedef;
+
+        if (! localedef.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
+                                                   folder.getChildFile ("de_DE.UTF-8").getFullPathName() }))
+            return false;
+
+        localedef.waitForProcessToFinish (120000);
+        setenv ("LOCPATH", folder.getFullPathName().toRawUTF8(), 1);
+
+        if (std::setlocale (LC_ALL, "de_DE.UTF-8") == nullptr)
+            return false;
+    }
+
+    return std::string (std::localeconv()->decimal_point) == ",";
+}
+
+TEST_F (ParameterValueTextsTest, ADecimalCommaLocaleChangesNoTextAndNoReading)
+{
+    // Hosts may switch the whole process to the user's locale; the texts stay as they are.
+    const auto readEverything = [this]
+    {
+        std::vector<std::pair<juce::String, float>> result;
+
+        for (const auto synced : { false, true })
+        {
+            for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+                unit->set_is_synced (synced);
+
+            for (auto* p : host->getParameters())
+                for (const auto v : { 0.0f, 0.013f, 0.37f, 0.5f, 0.81f, 1.0f })
+                {
+                    const auto text = p->getText (v, 0);
+                    result.emplace_back (text, p->getValueForText (text));
+                }
+
+            for (const auto* typed : { "0.25", "1.5 s", "0.75 Beats", "3/4" })
+                for (const auto* id : { "PPCLfoRate", "LFOFreq", "DelayTimeL", "VCFFreqLfoRate", "VCFFreqEnvAttack" })
+                    result.emplace_back (typed, parameter (id).getValueForText (typed));
+        }
+
+        return result;
+    };
+
+    const auto inC = readEverything();
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("locales");
+    folder.createDirectory();
+    const auto switched = switchToDecimalCommaLocale (folder);
+    const auto inGerman = switched ? readEverything() : decltype (inC) {};
+    std::setlocale (LC_ALL, "C");
+    unsetenv ("LOCPATH");
+
+    ASSERT_TRUE (switched) << "no German locale could be made (Debian package \"locales\")";
+    ASSERT_EQ (inGerman.size(), inC.size());
+
+    for (size_t i = 0; i < inC.size(); ++i)
+    {
+        EXPECT_EQ (inGerman[i].first, inC[i].first) << i;
+        EXPECT_EQ (inGerman[i].second, inC[i].second) << inC[i].first;
     }
 }
 

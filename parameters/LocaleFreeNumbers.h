@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+namespace zandrel::LocaleFreeNumbers
+{
+/** The text printf's "%g" gives in the "C" locale. Hosts may switch the process to a locale
+    with a decimal comma, which printf and scanf follow but the texts must not. */
+inline juce::String formatGeneral (double value)
+{
+    char text[64] = {};
+    const auto result = std::to_chars (text, text + sizeof (text) - 1, value, std::chars_format::general, 6);
+    return result.ec == std::errc() ? juce::String (text, (size_t) (result.ptr - text)) : juce::String();
+}
+
+/** Reads a leading decimal number as scanf's "%lf" does in the "C" locale (leading space and
+    a plus sign allowed); false when the text does not start with one. */
+inline bool readLeadingNumber (const char* text, double& number)
+{
+    if (text == nullptr)
+        return false;
+
+    while (std::isspace ((unsigned char) *text))
+        ++text;
+
+    if (*text == '+' && text[1] != '-')
+        ++text;
+
+    const auto* end = text + std::strlen (text);
+    return std::from_chars (text, end, number, std::chars_format::general).ec == std::errc();
+}
+} // namespace zandrel::LocaleFreeNumbers
