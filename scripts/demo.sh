@@ -40,5 +40,9 @@ for patch in resources/patches/*.xml; do
 done
 echo "Installed $(ls resources/patches/*.xml | wc -l) factory patches in $patch_folder"
 
+# The library file only indexes the patch files (their metadata lives in the files): without
+# it the next instance scans the folders again and finds the patches just installed.
+rm -f "$data_folder/UPB_md_lib.xml"
+
 echo "Rendering the demo through the installed VST3:"
 "$build_dir/tools/vellixhost/vellixhost" demo "$vst3_folder/Vellix.vst3" "$build_dir/demo/vellix-demo.wav"

@@ -72,6 +72,26 @@ TEST_F (PatchHandOver, TheStartUpPatchIsCurrentAfterConstructionAndCannotBeUndon
     EXPECT_FALSE (p().getUndoManager().canUndo());
 }
 
+TEST_F (PatchHandOver, UnderTheAAXWrapperTheFirstEditorSelectsTheStartUpPatch)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    create();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    ASSERT_EQ (p().wrapperType, juce::AudioProcessor::wrapperType_AAX);
+    EXPECT_FALSE (p().getPatchManager().currentPatch.isValid());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p().createEditor());
+    EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 500.0f);
+
+    // A second editor leaves the user's choice alone.
+    p().getPatchManager().metadataLibrary->selectPatch ("Bright", true);
+    editor.reset();
+    editor.reset (p().createEditor());
+    EXPECT_EQ (currentPatchName(), "Bright");
+}
+
 TEST_F (PatchHandOver, TheSessionCarriesTheCurrentPatchsMetadata)
 {
     setPlain (ids::VCFFreq, 2000.0f);
