@@ -96,6 +96,33 @@ TEST (SequencerTiming, SwingDelaysOddStepsAndShortensTheGates)
     }
 }
 
+TEST (SequencerTiming, SwingStaysExactFarIntoALongHostSession)
+{
+    // Beyond 2^24 samples single precision cannot hold an odd sample count: the swung step
+    // must still land on the same offset as at the start of the session.
+    constexpr juce::int64 stepLength = 5513;
+    constexpr juce::int64 start = 2 * stepLength * 2000; // about 8 minutes 20 s at 44.1 kHz
+    static_assert (start > (1 << 24));
+
+    auto rig = makeRunningSequence (16, rate1_16);
+    rig->setPlayMode (1);
+    rig->setAndDeliver (ids::SequencerSwing, 1.0f);
+
+    {
+        const zandrel::ScopedAudioThread audioThread;
+        rig->sequencer->setSongPosition (0.0);
+        rig->sequencer->setIsTransportPlaying (true);
+    }
+
+    rig->hostPosition = start;
+    rig->run (2 * stepLength + 1);
+
+    EXPECT_EQ (rig->log.onTimes(), (std::vector<juce::int64> { 0, 7350, 11026 }));
+    ASSERT_EQ (rig->log.notesOn().size(), 3u);
+    // The releases at 0 are the transport start's.
+    EXPECT_EQ (rig->log.releaseTimes (rig->log.notesOn()[0], 1), (std::vector<juce::int64> { 2756 }));
+}
+
 //==============================================================================
 struct OrderCase
 {
