@@ -8,10 +8,11 @@
 /** Small numeric helpers shared by the envelopes and the LFO shapes. */
 namespace zandrel::ohm::dsp::modulator_math
 {
-/** base^n for n >= 0 by repeated squaring, in single precision; 1 for n <= 0. */
-inline float pow_by_squaring (float base, std::int64_t n) noexcept
+/** base^n for n >= 0 by repeated squaring, in the precision of the base; 1 for n <= 0. */
+template <typename Float>
+Float pow_by_squaring (Float base, std::int64_t n) noexcept
 {
-    auto result = 1.0f;
+    Float result = 1;
 
     while (n > 0)
     {

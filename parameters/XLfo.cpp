@@ -1,5 +1,6 @@
 #include "parameters/XLfo.h"
 
+#include "engine/ModulatorMath.h"
 #include "parameters/XModParameterIDs.h"
 
 #include <cmath>
@@ -8,23 +9,6 @@ namespace zandrel
 {
 namespace
 {
-/** base^n by repeated squaring, in double precision. */
-double powByRepeatedSquaring (double base, long n) noexcept
-{
-    auto result = 1.0;
-
-    while (n > 0)
-    {
-        if ((n & 1) != 0)
-            result *= base;
-
-        base *= base;
-        n >>= 1;
-    }
-
-    return result;
-}
-
 struct ShapeSetting
 {
     int moduleType;
@@ -153,7 +137,7 @@ void XLfo::tick (float numSamples)
     const auto samples = (long) numSamples;
 
     if (fadeGain < 1.0)
-        fadeGain = juce::jmin (1.0, fadeGain * powByRepeatedSquaring (fadeMultiplier, samples));
+        fadeGain = juce::jmin (1.0, fadeGain * ohm::dsp::modulator_math::pow_by_squaring (fadeMultiplier, (std::int64_t) samples));
 
     lfo.tick (samples);
 }

@@ -5,41 +5,12 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "plugin/VellixParameterLayout.h"
+#include "support/LayoutHost.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace
 {
-/** The least processor that owns a parameter tree: the tool never renders. */
-class LayoutProcessor final : public juce::AudioProcessor
-{
-public:
-    explicit LayoutProcessor (juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout)
-        : state (*this, nullptr, "parameter_data", std::move (parameterLayout))
-    {
-    }
-
-    const juce::String getName() const override { return "vellixpatchgen"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 bool isWholeNumbered (const juce::RangedAudioParameter& parameter)
 {
     return parameter.isDiscrete() || parameter.getNormalisableRange().interval >= 1.0f;
@@ -65,18 +36,9 @@ juce::String joinTags (const juce::StringArray& tags)
 } // namespace
 
 //==============================================================================
-struct FactoryPatchBuilder::Layout
+// The real layout on the bare host the tests use: the tool never renders.
+struct FactoryPatchBuilder::Layout : vellix::test::LayoutHost
 {
-    Layout()
-        : processor (VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit,
-                                                      [this]
-                                                      { return lastNonZeroSequencerMode.load(); } }))
-    {
-    }
-
-    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
-    std::atomic<int> lastNonZeroSequencerMode { 1 };
-    LayoutProcessor processor;
 };
 
 FactoryPatchBuilder::FactoryPatchBuilder()
@@ -88,12 +50,12 @@ FactoryPatchBuilder::~FactoryPatchBuilder() = default;
 
 juce::AudioProcessorValueTreeState& FactoryPatchBuilder::getParameterTree()
 {
-    return layout->processor.state;
+    return layout->state();
 }
 
 void FactoryPatchBuilder::resetToDefaults()
 {
-    for (auto* parameter : layout->processor.getParameters())
+    for (auto* parameter : layout->host->getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
