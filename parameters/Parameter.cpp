@@ -151,6 +151,25 @@ void Parameter::requestCollection()
         queueForCollection();
 }
 
+void Parameter::announceChange (bool tickInBlock)
+{
+    switch (getCallingThread())
+    {
+        case CallingThread::message:
+            requestChangeTick();
+            break;
+        case CallingThread::audioBlock:
+            if (tickInBlock)
+                tick (0.0f);
+            else
+                requestTick();
+            break;
+        case CallingThread::other:
+            requestCollection();
+            break;
+    }
+}
+
 Parameter::CallingThread Parameter::getCallingThread() noexcept
 {
     if (ScopedAudioThread::isActive())

@@ -72,6 +72,11 @@ public:
 
     static CallingThread getCallingThread() noexcept;
 
+    /** Hands a stored change on as the calling thread allows: the message thread queues a
+        change tick, a block in progress ticks at once (or queues a tick when `tickInBlock` is
+        false), any other thread leaves it for the next drain to collect. */
+    void announceChange (bool tickInBlock);
+
     /** True when the attached host parameter is one of ours and its lock is set. */
     bool isHostParameterLocked() const noexcept;
 

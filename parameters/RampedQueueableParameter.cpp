@@ -16,18 +16,7 @@ void RampedQueueableParameter::parameterValueChanged (int, float newNormalisedVa
     if (! storeChange (newNormalisedValue))
         return;
 
-    switch (getCallingThread())
-    {
-        case CallingThread::message:
-            requestChangeTick();
-            break;
-        case CallingThread::audioBlock:
-            tick (0.0f);
-            break;
-        case CallingThread::other:
-            requestCollection();
-            break;
-    }
+    announceChange (true);
 }
 
 void RampedQueueableParameter::tick (float)

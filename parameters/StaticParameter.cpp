@@ -30,18 +30,7 @@ void StaticParameter::parameterValueChanged (int, float newNormalisedValue)
     ramp.changed = true;
     pending = true;
 
-    switch (getCallingThread())
-    {
-        case CallingThread::message:
-            requestChangeTick();
-            break;
-        case CallingThread::audioBlock:
-            tick (0.0f);
-            break;
-        case CallingThread::other:
-            requestCollection();
-            break;
-    }
+    announceChange (true);
 }
 
 void StaticParameter::tick (float)

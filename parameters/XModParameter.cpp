@@ -100,18 +100,7 @@ void XModParameter::parameterValueChanged (int, float newNormalisedValue)
     baseDirty = true;
 
     // Never ticks on the calling thread: the tick touches the modulators, which belong to the audio thread.
-    switch (getCallingThread())
-    {
-        case CallingThread::message:
-            requestChangeTick();
-            break;
-        case CallingThread::audioBlock:
-            requestTick();
-            break;
-        case CallingThread::other:
-            requestCollection();
-            break;
-    }
+    announceChange (false);
 }
 
 void XModParameter::setSampleRate (float rate)
