@@ -434,6 +434,21 @@ void PelmontVoice::setAllNotesOff (float)
     currentNote = -1;
 }
 
+void PelmontVoice::stopAtOnce() noexcept
+{
+    keyboard.clear();
+    currentNote = -1;
+
+    auto& cs = controlStage;
+    cs.gateOnPending = cs.gateOffPending = cs.gateOffFirst = false;
+    cs.adsr.section = zandrel::ohm::dsp::AdsrRC::idle;
+    cs.adsr.value = 0.0f;
+
+    lastVcaGain = 0.0f;
+    isActive = false;
+    xModShouldTick (false);
+}
+
 void PelmontVoice::xModShouldTick (bool)
 {
     terminateXMod();

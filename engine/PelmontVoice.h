@@ -79,6 +79,10 @@ public:
         the argument is not used. */
     void xModShouldTick (bool);
 
+    /** Ends the voice on the spot: no held key, no release, no running modulation. For a
+        hard transport stop, where a release would sound on into the just-cleared effects. */
+    void stopAtOnce() noexcept;
+
     /** Note events for the control step at the start of the next sub-block. */
     void requestGateOn() noexcept;
     void requestGateOff() noexcept;

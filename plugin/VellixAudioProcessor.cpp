@@ -460,15 +460,11 @@ void VellixAudioProcessor::transportStopped()
         return;
     }
 
+    // Every voice ends on the spot. Released instead, its release would sound into the delay
+    // and reverb cleared below and come back as echoes; left sounding with its key tracking
+    // emptied, a later key release could no longer find the note and it would hang.
     for (auto* voice : voices)
-    {
-        // The envelopes are released too: once the key tracking is empty, a later key release
-        // can no longer find the note, and a single-voice mode would hold it for good.
-        voice->voice.setAllNotesOff (0.0f);
-        voice->voice.keyboard.clear();
-        voice->voice.currentNote = -1;
-        voice->voice.xModShouldTick (false);
-    }
+        voice->voice.stopAtOnce();
 
     reverbStage.hardReset();
     delayStage.hardReset();

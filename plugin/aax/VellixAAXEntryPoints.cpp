@@ -91,6 +91,11 @@ catch (...)
     return kVellixAAX_Error_Internal;
 }
 
+VellixAAXResult setTransport (VellixAAXInstance* instance, const VellixAAXTransport* transport) noexcept
+{
+    return instance == nullptr ? kVellixAAX_Error_InvalidArgument : instance->setTransport (transport);
+}
+
 VellixAAXResult getParameter (const VellixAAXInstance* instance, int32_t index, float* value) noexcept
 {
     return instance == nullptr || value == nullptr ? kVellixAAX_Error_InvalidArgument : instance->getParameter ((int) index, *value);
@@ -162,6 +167,7 @@ const VellixAAXClassFactory classFactory {
     getState,
     setState,
     idle,
+    setTransport,
 };
 } // namespace
 

@@ -20,7 +20,8 @@
                                                    been matched by an ACFShutdown
 
     Threads: the thread that makes the first ACFStartup call becomes the framework's message
-    thread. Every call except `process` and `getParameter` must come from that thread. The
+    thread. Every call except `process`, `setTransport` and `getParameter` must come from that
+    thread; `setTransport` comes from the thread that calls `process`, between its calls. The
     host gives it time with `idle` regularly (timers and asynchronous updates of the plug-in
     run there). `process` runs on the host's audio thread; it does not allocate as long as a
     block's MIDI fits the room reserved by `prepare`.
@@ -35,8 +36,16 @@
 extern "C" {
 #endif
 
-/** Increases whenever a type or function below changes shape. */
-#define VELLIX_AAX_INTERFACE_VERSION ((uint64_t) 0x0001000000000000ULL)
+/** Increases whenever a type or function below changes shape. The top 16 bits change when
+    something existing changes: a host refuses a bundle whose top bits differ from its own.
+    The next 16 bits count additions at the end of the structs: a host uses an addition only
+    when the bundle's count is at least the one that brought it. */
+#define VELLIX_AAX_INTERFACE_VERSION ((uint64_t) 0x0001000100000000ULL)
+#define VELLIX_AAX_INTERFACE_MAJOR(version) ((uint32_t) ((uint64_t) (version) >> 48))
+#define VELLIX_AAX_INTERFACE_ADDITIONS(version) ((uint32_t) (((uint64_t) (version) >> 32) & 0xffffu))
+
+/** The count of additions that brought VellixAAXTransport and `setTransport`. */
+#define VELLIX_AAX_ADDITIONS_TRANSPORT 1u
 
 typedef int32_t VellixAAXResult;
 
@@ -93,6 +102,18 @@ typedef struct VellixAAXMidiEvent
     uint8_t data[3];
 } VellixAAXMidiEvent;
 
+/** The host's transport as the plug-in's play head reports it. */
+typedef struct VellixAAXTransport
+{
+    uint32_t structSize; /**< sizeof (VellixAAXTransport) as the host knows it; fields are only ever appended */
+    int32_t isPlaying; /**< non-zero while the transport runs */
+    double tempo; /**< beats per minute, above 0 */
+    int64_t positionInSamples; /**< of the first sample of the next `process` call */
+    double positionInQuarterNotes; /**< the same position in quarter notes */
+    int32_t timeSignatureNumerator; /**< 1 or more */
+    int32_t timeSignatureDenominator; /**< 1 or more */
+} VellixAAXTransport;
+
 typedef struct VellixAAXInstance VellixAAXInstance;
 
 /** What ACFGetClassFactory hands out for a component. */
@@ -125,6 +146,14 @@ typedef struct VellixAAXClassFactory
 
     /** Runs the framework's pending message-thread work. */
     VellixAAXResult (*idle) (void);
+
+    /* Present when the bundle's interface additions reach VELLIX_AAX_ADDITIONS_TRANSPORT. */
+
+    /** The transport the following `process` calls report. While it plays, its position
+        advances by every block rendered, so a host may set it once per block or only when it
+        changes (start, stop, relocation, tempo). Null takes the transport away: the plug-in
+        then sees no host position, as before the first call. The fields are copied. */
+    VellixAAXResult (*setTransport) (VellixAAXInstance* instance, const VellixAAXTransport* transport);
 } VellixAAXClassFactory;
 
 /* The exported entry points, as function pointer types for dlsym. */

@@ -31,12 +31,51 @@ VellixAAXInstance::VellixAAXInstance (std::unique_ptr<juce::AudioProcessor> proc
     : processor (std::move (processorToUse))
     , numOutputChannels (numChannels)
 {
+    // Reports nothing until the host sets a transport, as if there were no play head.
+    processor->setPlayHead (&playHead);
 }
 
 VellixAAXInstance::~VellixAAXInstance()
 {
     if (maximumBlockSize > 0)
         processor->releaseResources();
+
+    processor->setPlayHead (nullptr);
+}
+
+//==============================================================================
+juce::Optional<juce::AudioPlayHead::PositionInfo> VellixAAXInstance::TransportPlayHead::getPosition() const
+{
+    if (! present)
+        return {};
+
+    PositionInfo info;
+    info.setIsPlaying (transport.isPlaying != 0);
+    info.setBpm (transport.tempo);
+    info.setTimeInSamples (transport.positionInSamples);
+    info.setTimeInSeconds ((double) transport.positionInSamples / sampleRate);
+    info.setPpqPosition (transport.positionInQuarterNotes);
+    info.setTimeSignature (TimeSignature { transport.timeSignatureNumerator, transport.timeSignatureDenominator });
+
+    // The host gives no bar start: it follows from the position while the signature has held.
+    const auto quarterNotesPerBar = 4.0 * transport.timeSignatureNumerator / transport.timeSignatureDenominator;
+    info.setPpqPositionOfLastBarStart (std::floor (transport.positionInQuarterNotes / quarterNotesPerBar) * quarterNotesPerBar);
+    return info;
+}
+
+void VellixAAXInstance::TransportPlayHead::set (const VellixAAXTransport& newTransport) noexcept
+{
+    transport = newTransport;
+    present = true;
+}
+
+void VellixAAXInstance::TransportPlayHead::advance (int numSamples) noexcept
+{
+    if (! present || transport.isPlaying == 0)
+        return;
+
+    transport.positionInSamples += numSamples;
+    transport.positionInQuarterNotes += (double) numSamples * transport.tempo / (60.0 * sampleRate);
 }
 
 VellixAAXResult VellixAAXInstance::prepare (double sampleRate, int newMaximumBlockSize)
@@ -46,6 +85,7 @@ VellixAAXResult VellixAAXInstance::prepare (double sampleRate, int newMaximumBlo
 
     processor->setRateAndBufferSizeDetails (sampleRate, newMaximumBlockSize);
     processor->prepareToPlay (sampleRate, newMaximumBlockSize);
+    playHead.sampleRate = sampleRate;
 
     // Room for a block's worth of three-byte events with their headers.
     midi.ensureSize ((size_t) reservedMidiEvents * 16);
@@ -117,10 +157,31 @@ VellixAAXResult VellixAAXInstance::process (float* const* outputs, int numSample
         else
             processor->processBlock (buffer, midi);
 
+        // Each part is a block of its own to the processor: the next one starts later.
+        playHead.advance (length);
         start += length;
     } while (start < numSamples);
 
     midi.clear();
+    return kVellixAAX_OK;
+}
+
+VellixAAXResult VellixAAXInstance::setTransport (const VellixAAXTransport* transport)
+{
+    if (transport == nullptr)
+    {
+        playHead.clear();
+        return kVellixAAX_OK;
+    }
+
+    // A host built against a longer struct passes more; one shorter than this layout lacks fields.
+    if (transport->structSize < sizeof (VellixAAXTransport)
+        || ! std::isfinite (transport->tempo) || transport->tempo <= 0.0
+        || ! std::isfinite (transport->positionInQuarterNotes)
+        || transport->timeSignatureNumerator < 1 || transport->timeSignatureDenominator < 1)
+        return kVellixAAX_Error_InvalidArgument;
+
+    playHead.set (*transport);
     return kVellixAAX_OK;
 }
 

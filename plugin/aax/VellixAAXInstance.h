@@ -24,6 +24,9 @@ public:
     VellixAAXResult prepare (double sampleRate, int maximumBlockSize);
     VellixAAXResult process (float* const* outputs, int numSamples, const VellixAAXMidiEvent* events, int numEvents);
 
+    /** Audio thread, between `process` calls. Null takes the transport away. */
+    VellixAAXResult setTransport (const VellixAAXTransport* transport);
+
     VellixAAXResult getParameter (int index, float& value) const;
     VellixAAXResult setParameter (int index, float value);
 
@@ -37,6 +40,26 @@ public:
     static constexpr int reservedMidiEvents = 4096;
 
 private:
+    /** Reports the host's transport to the processor. Written and read on the audio thread
+        only; a plain value, so reporting and advancing it never allocates. */
+    class TransportPlayHead final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        void set (const VellixAAXTransport& transport) noexcept;
+        void clear() noexcept { present = false; }
+
+        /** Moves a running transport on by a rendered block. */
+        void advance (int numSamples) noexcept;
+
+        double sampleRate = 44100.0;
+
+    private:
+        VellixAAXTransport transport {};
+        bool present = false;
+    };
+
     VellixAAXInstance (std::unique_ptr<juce::AudioProcessor>, int numOutputChannels);
 
     static bool isValid (const VellixAAXMidiEvent& event, int numSamples) noexcept;
@@ -50,6 +73,8 @@ private:
     juce::MidiBuffer midi;
 
     juce::MemoryBlock stateSnapshot;
+
+    TransportPlayHead playHead; // the processor keeps a pointer to it
 
     JUCE_DECLARE_NON_COPYABLE (VellixAAXInstance)
 };

@@ -76,11 +76,15 @@ std::unique_ptr<AAXStandInModule> AAXStandInModule::open (const juce::File& bund
 
     uint64_t version = 0;
 
-    if (module->getSDKVersion (&version) != kVellixAAX_OK || version != VELLIX_AAX_INTERFACE_VERSION)
+    // Another major version changed what exists; a bundle with fewer additions is still usable.
+    if (module->getSDKVersion (&version) != kVellixAAX_OK
+        || VELLIX_AAX_INTERFACE_MAJOR (version) != VELLIX_AAX_INTERFACE_MAJOR (VELLIX_AAX_INTERFACE_VERSION))
     {
         error = "the bundle speaks interface version 0x" + juce::String::toHexString ((juce::int64) version);
         return {};
     }
+
+    module->interfaceVersion = version;
 
     return module;
 }
@@ -195,6 +199,25 @@ bool AAXStandInPlugin::prepare (double sampleRate, int maximumBlockSize)
 {
     events.reserve ((size_t) maximumBlockSize);
     return check (factory->prepare (instance, sampleRate, maximumBlockSize));
+}
+
+bool AAXStandInPlugin::setTransport (const std::optional<TransportState>& transport)
+{
+    if (! module->hasAdditions (VELLIX_AAX_ADDITIONS_TRANSPORT))
+        return ! transport.has_value(); // an older bundle never had one to take away
+
+    if (! transport.has_value())
+        return check (factory->setTransport (instance, nullptr));
+
+    VellixAAXTransport t {};
+    t.structSize = (uint32_t) sizeof (t);
+    t.isPlaying = transport->playing ? 1 : 0;
+    t.tempo = transport->tempo;
+    t.positionInSamples = transport->positionInSamples;
+    t.positionInQuarterNotes = transport->positionInQuarterNotes;
+    t.timeSignatureNumerator = transport->timeSignatureNumerator;
+    t.timeSignatureDenominator = transport->timeSignatureDenominator;
+    return check (factory->setTransport (instance, &t));
 }
 
 bool AAXStandInPlugin::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)

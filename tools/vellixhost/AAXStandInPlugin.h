@@ -15,7 +15,7 @@ public:
     static juce::File findBinary (const juce::File& bundleOrBinary);
 
     /** Null with a reason when the binary cannot be opened, lacks an entry point or speaks
-        another version of the interface. */
+        another major version of the interface. */
     static std::unique_ptr<AAXStandInModule> open (const juce::File& bundleOrBinary, juce::String& error);
 
     ~AAXStandInModule();
@@ -27,6 +27,12 @@ public:
     VellixAAXRegisterComponentFunction registerComponent = nullptr;
     VellixAAXGetClassFactoryFunction getClassFactory = nullptr;
     VellixAAXCanUnloadNowFunction canUnloadNow = nullptr;
+
+    /** The bundle's interface version; what it adds at the ends of the structs is used only
+        when its count of additions reaches the one that brought it. */
+    uint64_t interfaceVersion = 0;
+
+    bool hasAdditions (uint32_t count) const noexcept { return VELLIX_AAX_INTERFACE_ADDITIONS (interfaceVersion) >= count; }
 
 private:
     explicit AAXStandInModule (void* handle);
@@ -54,6 +60,7 @@ public:
 
     int getNumOutputChannels() const override { return numOutputChannels; }
     bool prepare (double sampleRate, int maximumBlockSize) override;
+    bool setTransport (const std::optional<TransportState>& transport) override;
     bool process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
 
     juce::MemoryBlock getState() override;

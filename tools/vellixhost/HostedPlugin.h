@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 namespace vellix::host
 {
@@ -21,6 +22,17 @@ struct ParameterInfo
     juce::String name;
     float defaultValue = 0.0f; // normalised
     int numSteps = 0; // 0 for continuous parameters
+};
+
+/** Where the host's transport is at the start of a block, as its play head reports it. */
+struct TransportState
+{
+    double tempo = 120.0; // beats per minute
+    bool playing = false;
+    juce::int64 positionInSamples = 0;
+    double positionInQuarterNotes = 0.0;
+    int timeSignatureNumerator = 4;
+    int timeSignatureDenominator = 4;
 };
 
 /** A plug-in loaded from its built bundle, driven the way a host drives it. Everything runs
@@ -48,6 +60,11 @@ public:
 
     virtual int getNumOutputChannels() const = 0;
     virtual bool prepare (double sampleRate, int maximumBlockSize) = 0;
+
+    /** The transport the next process() call reports to the plug-in; nothing takes it away
+        (the plug-in then sees no host position). A host sets it before every block, on the
+        thread that processes. False when the plug-in's format cannot take one. */
+    virtual bool setTransport (const std::optional<TransportState>& transport) = 0;
 
     /** Renders the buffer's length into its channels (at least getNumOutputChannels()), with
         the MIDI events stamped inside it. */

@@ -24,6 +24,28 @@ void insertInTimeOrder (std::vector<Event>& events, Event event)
 }
 } // namespace
 
+TransportState TransportTimeline::at (juce::int64 renderPosition, double sampleRate) const
+{
+    const auto playing = renderPosition >= playFrom && (! stopAt.has_value() || renderPosition < *stopAt);
+
+    // Stopped before play: at the song position; after the stop: where it stopped.
+    auto elapsed = std::max<juce::int64> (0, renderPosition - playFrom);
+
+    if (stopAt.has_value())
+        elapsed = std::min (elapsed, std::max<juce::int64> (0, *stopAt - playFrom));
+
+    const auto samplesPerQuarterNote = 60.0 / tempo * sampleRate;
+
+    TransportState state;
+    state.tempo = tempo;
+    state.playing = playing;
+    state.positionInSamples = (juce::int64) std::llround (songPositionInQuarterNotes * samplesPerQuarterNote) + elapsed;
+    state.positionInQuarterNotes = songPositionInQuarterNotes + (double) elapsed / samplesPerQuarterNote;
+    state.timeSignatureNumerator = timeSignatureNumerator;
+    state.timeSignatureDenominator = timeSignatureDenominator;
+    return state;
+}
+
 void Score::addMidi (juce::int64 samplePosition, const juce::MidiMessage& message)
 {
     insertInTimeOrder (midi, MidiEvent { samplePosition, message });
@@ -40,28 +62,34 @@ void Score::addParameterChange (juce::int64 samplePosition, int parameterIndex, 
     insertInTimeOrder (parameterChanges, ParameterChange { samplePosition, parameterIndex, value });
 }
 
-RenderResult render (HostedPlugin& plugin, const Score& score, double sampleRate, int blockSize, juce::int64 numSamples)
+Renderer::Renderer (HostedPlugin& pluginToUse, const Score& scoreToUse, double rate, int maximumBlockSize, juce::int64 length)
+    : plugin (pluginToUse)
+    , score (scoreToUse)
+    , sampleRate (rate)
+    , blockSize (maximumBlockSize)
+    , numSamples (length)
+    , idleInterval ((juce::int64) (rate * 0.02))
 {
-    RenderResult result;
-
     if (blockSize <= 0 || numSamples < 0 || numSamples > std::numeric_limits<int>::max() || ! plugin.prepare (sampleRate, blockSize))
-        return result;
+        return;
 
     const auto channels = plugin.getNumOutputChannels();
     result.audio.setSize (channels, (int) numSamples);
     result.audio.clear();
-
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
+    block.setSize (channels, blockSize);
     midi.ensureSize (4096 * 16);
+    failed = false;
+}
 
+bool Renderer::renderUntil (juce::int64 until)
+{
     const auto& events = score.getMidi();
     const auto& changes = score.getParameterChanges();
-    size_t nextEvent = 0, nextChange = 0;
-    const auto idleInterval = (juce::int64) (sampleRate * 0.02);
-    juce::int64 lastIdle = 0;
+    const auto& transport = score.getTransport();
+    const auto channels = result.audio.getNumChannels();
+    until = std::min (until, numSamples);
 
-    for (juce::int64 position = 0; position < numSamples;)
+    while (! failed && position < until)
     {
         while (nextChange < changes.size() && changes[nextChange].samplePosition <= position)
         {
@@ -69,10 +97,21 @@ RenderResult render (HostedPlugin& plugin, const Score& score, double sampleRate
             ++nextChange;
         }
 
-        auto end = std::min (position + blockSize, numSamples);
+        auto end = std::min (position + blockSize, until);
 
         if (nextChange < changes.size())
             end = std::min (end, changes[nextChange].samplePosition);
+
+        if (transport.has_value())
+            for (const auto edge : { std::optional<juce::int64> (transport->playFrom), transport->stopAt })
+                if (edge.has_value() && *edge > position)
+                    end = std::min (end, *edge);
+
+        if (! plugin.setTransport (transport.has_value() ? std::optional<TransportState> (transport->at (position, sampleRate)) : std::nullopt))
+        {
+            failed = true;
+            break;
+        }
 
         const auto length = (int) (end - position);
 
@@ -89,7 +128,10 @@ RenderResult render (HostedPlugin& plugin, const Score& score, double sampleRate
         result.processingSeconds += threadCpuSeconds() - before;
 
         if (! processed)
-            return result;
+        {
+            failed = true;
+            break;
+        }
 
         for (int channel = 0; channel < channels; ++channel)
             result.audio.copyFrom (channel, (int) position, block, channel, 0, length);
@@ -103,8 +145,20 @@ RenderResult render (HostedPlugin& plugin, const Score& score, double sampleRate
         }
     }
 
-    result.succeeded = true;
-    return result;
+    return ! failed;
+}
+
+RenderResult Renderer::takeResult()
+{
+    result.succeeded = ! failed && position == numSamples;
+    return std::move (result);
+}
+
+RenderResult render (HostedPlugin& plugin, const Score& score, double sampleRate, int blockSize, juce::int64 numSamples)
+{
+    Renderer renderer (plugin, score, sampleRate, blockSize, numSamples);
+    renderer.renderUntil (numSamples);
+    return renderer.takeResult();
 }
 
 Levels Levels::measure (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)

@@ -57,6 +57,32 @@ Vst3Plugin::Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> instanceToUse
     for (auto* parameter : instance->getParameters())
         if (isPluginParameter (*instance, *parameter))
             parameters.add (parameter);
+
+    instance->setPlayHead (&playHead);
+}
+
+Vst3Plugin::~Vst3Plugin()
+{
+    instance->setPlayHead (nullptr);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> Vst3Plugin::HostPlayHead::getPosition() const
+{
+    if (! transport.has_value())
+        return {};
+
+    PositionInfo info;
+    info.setIsPlaying (transport->playing);
+    info.setBpm (transport->tempo);
+    info.setTimeInSamples (transport->positionInSamples);
+    info.setTimeInSeconds ((double) transport->positionInSamples / sampleRate);
+    info.setPpqPosition (transport->positionInQuarterNotes);
+    info.setTimeSignature (TimeSignature { transport->timeSignatureNumerator, transport->timeSignatureDenominator });
+
+    // The bar start as a host with one signature throughout has it.
+    const auto quarterNotesPerBar = 4.0 * transport->timeSignatureNumerator / transport->timeSignatureDenominator;
+    info.setPpqPositionOfLastBarStart (std::floor (transport->positionInQuarterNotes / quarterNotesPerBar) * quarterNotesPerBar);
+    return info;
 }
 
 bool Vst3Plugin::isPluginParameter (const juce::AudioPluginInstance& pluginInstance, const juce::AudioProcessorParameter& parameter)
@@ -134,8 +160,15 @@ bool Vst3Plugin::prepare (double sampleRate, int maximumBlockSize)
 
     instance->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     instance->prepareToPlay (sampleRate, maximumBlockSize);
+    playHead.sampleRate = sampleRate;
     midiScratch.ensureSize (4096 * 16);
     prepared = true;
+    return true;
+}
+
+bool Vst3Plugin::setTransport (const std::optional<TransportState>& transport)
+{
+    playHead.transport = transport;
     return true;
 }
 

@@ -14,6 +14,8 @@ class Vst3Plugin final : public HostedPlugin
 public:
     static std::unique_ptr<HostedPlugin> load (const juce::File& bundle, int numOutputChannels, juce::String& error);
 
+    ~Vst3Plugin() override;
+
     /** Whether a hosted parameter belongs to the plug-in rather than to the VST3 wrapper
         (its MIDI controller stand-ins "MIDI CC <channel>|<controller>" and its bypass). */
     static bool isPluginParameter (const juce::AudioPluginInstance& instance, const juce::AudioProcessorParameter& parameter);
@@ -31,6 +33,7 @@ public:
 
     int getNumOutputChannels() const override { return instance->getTotalNumOutputChannels(); }
     bool prepare (double sampleRate, int maximumBlockSize) override;
+    bool setTransport (const std::optional<TransportState>& transport) override;
     bool process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
 
     juce::MemoryBlock getState() override;
@@ -39,12 +42,23 @@ public:
     void idle() override;
 
 private:
+    /** What JUCE's VST3 hosting turns into the plug-in's process context every block. */
+    class HostPlayHead final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        std::optional<TransportState> transport;
+        double sampleRate = 44100.0;
+    };
+
     Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance>, const juce::PluginDescription&);
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription description;
     juce::Array<juce::AudioProcessorParameter*> parameters;
     juce::MidiBuffer midiScratch; // the plug-in may write into the MIDI it is given
+    HostPlayHead playHead; // the instance keeps a pointer to it
     bool prepared = false;
 };
 } // namespace vellix::host

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace
@@ -455,6 +458,99 @@ TEST_F (AAXStandInLayer, IdleRunsThePluginsMessageThreadWork)
     EXPECT_EQ (readState (instance)->getIntAttribute ("asyncUpdates"), 0);
     ASSERT_EQ (factory->idle(), kVellixAAX_OK);
     EXPECT_EQ (readState (instance)->getIntAttribute ("asyncUpdates"), 1);
+}
+
+TEST_F (AAXStandInLayer, TheProcessorSeesTheHostTransportMoveOnWithEveryPart)
+{
+    constexpr double rate = 48000.0;
+    auto* instance = create (1);
+    ASSERT_EQ (factory->prepare (instance, rate, 16), kVellixAAX_OK);
+
+    const auto processSamples = [&] (int numSamples)
+    {
+        Outputs outputs (1, numSamples);
+        EXPECT_EQ (factory->process (instance, outputs.pointers.data(), numSamples, nullptr, 0), kVellixAAX_OK);
+    };
+
+    const auto quarterNotesIn = [] (int samples, double bpm)
+    { return samples * bpm / (60.0 * rate); };
+
+    processSamples (16);
+
+    VellixAAXTransport playing { sizeof (VellixAAXTransport), 1, 120.0, 96000, 4.0, 7, 8 };
+    ASSERT_EQ (factory->setTransport (instance, &playing), kVellixAAX_OK);
+    processSamples (32); // two parts of the prepared 16
+    processSamples (16); // goes on without being set again
+
+    VellixAAXTransport stopped { sizeof (VellixAAXTransport), 0, 90.0, 144000, 6.0, 3, 4 };
+    ASSERT_EQ (factory->setTransport (instance, &stopped), kVellixAAX_OK);
+    processSamples (32);
+
+    ASSERT_EQ (factory->setTransport (instance, nullptr), kVellixAAX_OK);
+    processSamples (16);
+
+    // Refused transports change nothing: the processor still sees none.
+    auto tooShort = playing;
+    tooShort.structSize = (uint32_t) offsetof (VellixAAXTransport, timeSignatureNumerator);
+    auto noTempo = playing;
+    noTempo.tempo = 0.0;
+    auto unknownTempo = playing;
+    unknownTempo.tempo = std::nan ("");
+    auto lostPosition = playing;
+    lostPosition.positionInQuarterNotes = -std::numeric_limits<double>::infinity();
+    auto noBeats = playing;
+    noBeats.timeSignatureNumerator = 0;
+    auto noBeatLength = playing;
+    noBeatLength.timeSignatureDenominator = 0;
+
+    for (const auto& bad : { tooShort, noTempo, unknownTempo, lostPosition, noBeats, noBeatLength })
+        EXPECT_EQ (factory->setTransport (instance, &bad), kVellixAAX_Error_InvalidArgument);
+
+    EXPECT_EQ (factory->setTransport (nullptr, &playing), kVellixAAX_Error_InvalidArgument);
+    processSamples (16);
+
+    struct Expected
+    {
+        bool hasPosition;
+        int playing;
+        double bpm;
+        juce::int64 samples;
+        double quarterNotes, barStart;
+        const char* signature;
+    };
+
+    const Expected expected[] = {
+        { false, 0, 0.0, 0, 0.0, 0.0, "" },
+        { true, 1, 120.0, 96000, 4.0, 3.5, "7/8" }, // bars of 3.5 quarter notes
+        { true, 1, 120.0, 96016, 4.0 + quarterNotesIn (16, 120.0), 3.5, "7/8" },
+        { true, 1, 120.0, 96032, 4.0 + quarterNotesIn (32, 120.0), 3.5, "7/8" },
+        { true, 0, 90.0, 144000, 6.0, 6.0, "3/4" },
+        { true, 0, 90.0, 144000, 6.0, 6.0, "3/4" }, // a stopped transport stays
+        { false, 0, 0.0, 0, 0.0, 0.0, "" },
+        { false, 0, 0.0, 0, 0.0, 0.0, "" },
+    };
+
+    const auto state = readState (instance);
+    ASSERT_NE (state, nullptr);
+    ASSERT_EQ (state->getNumChildElements(), (int) std::size (expected));
+
+    for (int i = 0; i < (int) std::size (expected); ++i)
+    {
+        SCOPED_TRACE ("block " + juce::String (i));
+        const auto& e = expected[i];
+        const auto* block = state->getChildElement (i);
+        ASSERT_EQ (block->hasAttribute ("playing"), e.hasPosition);
+
+        if (! e.hasPosition)
+            continue;
+
+        EXPECT_EQ (block->getIntAttribute ("playing"), e.playing);
+        EXPECT_EQ (block->getDoubleAttribute ("bpm"), e.bpm);
+        EXPECT_EQ (block->getStringAttribute ("samples").getLargeIntValue(), e.samples);
+        EXPECT_NEAR (block->getDoubleAttribute ("quarterNotes"), e.quarterNotes, 1.0e-9);
+        EXPECT_NEAR (block->getDoubleAttribute ("barStart"), e.barStart, 1.0e-9);
+        EXPECT_EQ (block->getStringAttribute ("signature"), e.signature);
+    }
 }
 
 TEST (AAXStandInHost, RenderAppliesEachParameterChangeAtItsSample)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -211,6 +215,555 @@ TEST_P (BuiltPlugin, StateRestoresEveryParameterBitExact)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, ::testing::ValuesIn (bundles), formatName);
+
+//==============================================================================
+/** Writes the per-user settings file where the plug-in reads it (under XDG_CONFIG_HOME, which
+    the test main points into a temporary folder), as the plug-in stores it: the tree `props`
+    with a `userStateNode`, deflated. Keys left out keep their defaults. An instance reads it
+    while it is made, so this comes first. */
+void writeUserSettings (std::initializer_list<std::pair<const char*, juce::var>> settings)
+{
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (configHome.startsWithChar ('/')) << "XDG_CONFIG_HOME is not set";
+
+    juce::ValueTree user ("userStateNode");
+
+    for (const auto& [key, value] : settings)
+        user.setProperty (key, value, nullptr);
+
+    juce::ValueTree props ("props");
+    props.appendChild (user, nullptr);
+
+    juce::MemoryOutputStream compressed;
+
+    {
+        juce::GZIPCompressorOutputStream deflater (compressed, -1, 0);
+        props.writeToStream (deflater);
+        deflater.flush();
+    }
+
+    const auto file = juce::File (configHome).getChildFile ("Zandrel/Vellix/props.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (compressed.getData(), compressed.getDataSize()));
+}
+
+/** The instance's own settings tree (`processor_data`: what a session keeps with the
+    instance, such as the sequencer's play mode and the tempo), read from and written back
+    through the state a host saves. JUCE's VST3 hosting wraps the plug-in's block in XML of
+    its own; the VST3 wrapper's trailer after the block is kept as it is. */
+class InstanceSettings
+{
+public:
+    explicit InstanceSettings (HostedPlugin& plugin)
+        : isVst3 (plugin.getFormatName() == "VST3")
+    {
+        const auto hostState = plugin.getState();
+        block = hostState;
+
+        if (isVst3)
+        {
+            vst3State = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            component = vst3State != nullptr ? vst3State->getChildByName ("IComponent") : nullptr;
+
+            if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
+                return;
+        }
+
+        session = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        tree = session != nullptr ? session->getChildByName ("processor_data") : nullptr;
+    }
+
+    /** Null when the state could not be read. */
+    juce::XmlElement* get() const noexcept { return tree; }
+
+    bool storeInto (HostedPlugin& plugin) const
+    {
+        if (tree == nullptr)
+            return false;
+
+        const auto blockSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*session, edited);
+
+        if (block.getSize() > blockSize)
+            edited.append (static_cast<const char*> (block.getData()) + blockSize, block.getSize() - blockSize);
+
+        if (isVst3)
+        {
+            component->deleteAllTextElements();
+            component->addTextElement (edited.toBase64Encoding());
+            edited.reset();
+            juce::AudioProcessor::copyXmlToBinary (*vst3State, edited);
+        }
+
+        return plugin.setState (edited);
+    }
+
+private:
+    const bool isVst3;
+    juce::MemoryBlock block;
+    std::unique_ptr<juce::XmlElement> vst3State, session;
+    juce::XmlElement* component = nullptr;
+    juce::XmlElement* tree = nullptr;
+};
+
+/** As a restored session that has this setting. */
+bool setInstanceSetting (HostedPlugin& plugin, const juce::Identifier& key, const juce::var& value)
+{
+    InstanceSettings settings (plugin);
+
+    if (settings.get() == nullptr)
+        return false;
+
+    settings.get()->setAttribute (key, value.toString());
+    return settings.storeInto (plugin);
+}
+
+/** Gives the plug-in's message thread time until its settings tree holds this tempo. The
+    plug-in takes a host tempo to that tree (and from it to the sequencer) on its message
+    thread, which a host playing in real time runs long before play is pressed. Bounded, in
+    case it never gets there. */
+bool waitForTempoInSettings (HostedPlugin& plugin, double tempo)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        plugin.idle();
+        const InstanceSettings settings (plugin);
+
+        if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == tempo)
+            return true;
+
+        juce::Thread::sleep (5);
+    }
+
+    return false;
+}
+
+/** Frequency from the mean period between rising zero crossings (placed by interpolation);
+    0 with fewer than two. */
+double frequencyByZeroCrossings (const float* samples, int numSamples, double rate)
+{
+    double first = 0.0, last = 0.0;
+    int crossings = 0;
+
+    for (int i = 1; i < numSamples; ++i)
+    {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            last = (i - 1) + (double) samples[i - 1] / ((double) samples[i - 1] - (double) samples[i]);
+
+            if (crossings++ == 0)
+                first = last;
+        }
+    }
+
+    return crossings >= 2 ? rate * (crossings - 1) / (last - first) : 0.0;
+}
+
+double noteOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
+
+struct PitchSpread
+{
+    double lowest = 1000.0, highest = -1000.0;
+};
+
+/** The lowest and highest note over consecutive windows of a range. */
+PitchSpread pitchSpread (const juce::AudioBuffer<float>& audio, juce::int64 start, juce::int64 end, int window)
+{
+    PitchSpread spread;
+
+    for (auto at = start; at + window <= end; at += window)
+    {
+        const auto note = noteOf (frequencyByZeroCrossings (audio.getReadPointer (0, (int) at), window, sampleRate));
+        spread.lowest = std::min (spread.lowest, note);
+        spread.highest = std::max (spread.highest, note);
+    }
+
+    return spread;
+}
+
+float rmsOf (const juce::AudioBuffer<float>& audio, juce::int64 start, juce::int64 end)
+{
+    return Levels::measure (audio, (int) start, (int) (end - start)).rms;
+}
+
+/** A sound of the plug-in's own, set through its parameters, then the case's instance. */
+class PlayedPlugin : public BuiltPlugin
+{
+protected:
+    void setByName (const HostedPlugin& plugin, Score& score, const juce::String& name, float value, juce::int64 at = 0)
+    {
+        score.addParameterChange (at, parameter (plugin, name.toRawUTF8()), value);
+    }
+
+    /** Sounds only while its envelope is open: the VCA's own gain (a level under the
+        envelope) stays off, so that what follows a release is silence. */
+    void addPlainSaw (const HostedPlugin& plugin, Score& score)
+    {
+        setByName (plugin, score, "Saw Amp", 0.9f);
+        setByName (plugin, score, "ADSR Env Sustain", 0.9f);
+        setByName (plugin, score, "ADSR Env Attack", 0.0f);
+        setByName (plugin, score, "ADSR Env Release", 0.0f);
+    }
+};
+
+//==============================================================================
+/** The sequencer set to follow the host (play mode 1, kept with the instance) plays its
+    sixteen steps at 1/16 while the host's transport runs. */
+class HostTransport : public PlayedPlugin
+{
+protected:
+    static constexpr double quarterNotesPerStep = 0.25; // rate 1/16
+
+    std::unique_ptr<HostedPlugin> loadFollowingTheHost (bool tailOffOnTransportStop)
+    {
+        writeUserSettings ({ { "TailOffOnTransportStop", tailOffOnTransportStop } });
+        auto plugin = load();
+
+        if (plugin != nullptr)
+        {
+            EXPECT_TRUE (setInstanceSetting (*plugin, "SequencerPlayMode", 1));
+        }
+
+        return plugin;
+    }
+
+    void addSequence (const HostedPlugin& plugin, Score& score)
+    {
+        addPlainSaw (plugin, score);
+        setByName (plugin, score, "Sequencer Rate", integerToNormalised (9, 0, 13));
+        setByName (plugin, score, "Sequencer Length", integerToNormalised (16, 1, 16));
+
+        for (int step = 1; step <= 16; ++step)
+            setByName (plugin, score, "Step " + juce::String (step) + " Velocity", integerToNormalised (100, 0, 127));
+
+        setByName (plugin, score, "Sequencer/Arpeggator Mode", integerToNormalised (0, 0, 2)); // Seq
+    }
+
+    struct StoppedRender
+    {
+        RenderResult result;
+        juce::int64 stop = 0;
+    };
+
+    /** The sequence at 120 BPM into long delay and reverb tails, stopped a number of steps
+        after play starts, then a second more. */
+    StoppedRender renderStopInTails (HostedPlugin& plugin, double stopAtStep)
+    {
+        Score score;
+        addSequence (plugin, score);
+        setByName (plugin, score, "Delay Amount", 0.8f);
+        setByName (plugin, score, "Delay Feedback", 0.8f);
+        setByName (plugin, score, "Delay Time L", 0.3f);
+        setByName (plugin, score, "Delay Time R", 0.4f);
+        setByName (plugin, score, "Reverb Mix", 0.5f);
+        setByName (plugin, score, "Reverb Decay", 0.9f);
+
+        TransportTimeline transport;
+        transport.playFrom = seconds (0.1);
+        const auto stepLength = quarterNotesPerStep * 60.0 / transport.tempo * sampleRate;
+        transport.stopAt = transport.playFrom + (juce::int64) (stopAtStep * stepLength);
+        score.setTransport (transport);
+
+        StoppedRender stopped;
+        stopped.stop = *transport.stopAt;
+        stopped.result = render (plugin, score, sampleRate, blockSize, stopped.stop + seconds (1.0));
+
+        if (stopped.result.succeeded)
+        {
+            EXPECT_TRUE (Levels::measure (stopped.result.audio).finite);
+            EXPECT_GT (rmsOf (stopped.result.audio, stopped.stop - seconds (0.2), stopped.stop), 1.0e-3f) << "sounds while playing";
+        }
+
+        return stopped;
+    }
+
+    /** Where the level first rises above the threshold, over a window longer than a period
+        of the step note; the end of the render when it never does. */
+    static juce::int64 onset (const juce::AudioBuffer<float>& audio, juce::int64 from, float threshold)
+    {
+        constexpr int window = 128, hop = 8;
+
+        for (auto i = from; i + window <= audio.getNumSamples(); i += hop)
+            if (rmsOf (audio, i, i + window) > threshold)
+                return i + window;
+
+        return audio.getNumSamples();
+    }
+
+    static float integerToNormalised (int value, int minimum, int maximum)
+    {
+        return (float) (value - minimum) / (float) (maximum - minimum);
+    }
+};
+
+TEST_P (HostTransport, SequencerStepsOnlyWhilePlayingAndOnTheHostsTempoGrid)
+{
+    struct Case
+    {
+        double tempo;
+        double songPosition; // in quarter notes, where play starts
+    };
+
+    const Case cases[] = {
+        { 120.0, 0.0 }, // play starts on a grid line
+        { 150.0, 8.0 + 0.125 }, // half a step before the next one
+        { 97.0, 2.0 + 0.2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tempo) + " BPM from quarter note " + juce::String (c.songPosition));
+        const auto plugin = loadFollowingTheHost (true);
+        ASSERT_NE (plugin, nullptr);
+
+        Score score;
+        addSequence (*plugin, score);
+
+        constexpr int numSteps = 8;
+        const auto samplesPerQuarterNote = 60.0 / c.tempo * sampleRate;
+        const auto stepLength = quarterNotesPerStep * samplesPerQuarterNote;
+
+        TransportTimeline transport;
+        transport.tempo = c.tempo;
+        transport.songPositionInQuarterNotes = c.songPosition;
+        transport.playFrom = seconds (0.5);
+
+        // The first grid line at or after the start, in samples from it.
+        const auto firstLine = (std::ceil (c.songPosition / quarterNotesPerStep - 1.0e-9) * quarterNotesPerStep - c.songPosition) * samplesPerQuarterNote;
+        transport.stopAt = transport.playFrom + (juce::int64) (firstLine + (numSteps - 0.5) * stepLength);
+        score.setTransport (transport);
+
+        // The host reports its tempo while stopped; play is pressed once the plug-in has it.
+        const auto end = *transport.stopAt + seconds (0.5);
+        Renderer renderer (*plugin, score, sampleRate, blockSize, end);
+        ASSERT_TRUE (renderer.renderUntil (transport.playFrom));
+        ASSERT_TRUE (waitForTempoInSettings (*plugin, c.tempo));
+        ASSERT_TRUE (renderer.renderUntil (end));
+        const auto result = renderer.takeResult();
+        ASSERT_TRUE (result.succeeded);
+        ASSERT_TRUE (Levels::measure (result.audio).finite);
+
+        // Nothing while the transport is stopped, before and after it plays.
+        EXPECT_LT (Levels::measure (result.audio, 0, (int) transport.playFrom).peak, 1.0e-5f);
+        EXPECT_LT (rmsOf (result.audio, *transport.stopAt + seconds (0.1), end), 1.0e-5f);
+
+        const auto loudest = Levels::measure (result.audio).peak;
+        ASSERT_GT (loudest, 1.0e-2f);
+
+        // Every step starts on its grid line: the voice takes a step from the next block on
+        // and the level needs some of a window to rise.
+        auto from = transport.playFrom;
+
+        for (int k = 0; k < numSteps; ++k)
+        {
+            const auto line = (double) transport.playFrom + firstLine + k * stepLength;
+            const auto found = onset (result.audio, from, 0.1f * loudest);
+            EXPECT_GE ((double) found, line) << "step " << k;
+            EXPECT_LE ((double) found, line + blockSize + 400.0) << "step " << k;
+
+            // Past this step's gate (half a step) before looking for the next one.
+            from = (juce::int64) (line + 0.75 * stepLength);
+        }
+    }
+}
+
+TEST_P (HostTransport, StopTailsOffOrStopsHardAsTheUsersSettingSays)
+{
+    struct Case
+    {
+        bool tailOff;
+        double stopAtStep; // steps after play starts: .75 is after the step's release, .25 inside its gate
+    };
+
+    const Case cases[] = { { true, 11.75 }, { false, 11.75 }, { true, 11.25 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tailOff ? "tail off" : "hard stop") + ", stop at step " + juce::String (c.stopAtStep));
+        const auto plugin = loadFollowingTheHost (c.tailOff);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto stopped = renderStopInTails (*plugin, c.stopAtStep);
+        ASSERT_TRUE (stopped.result.succeeded);
+        const auto& audio = stopped.result.audio;
+        const auto stop = stopped.stop;
+
+        if (c.tailOff)
+        {
+            EXPECT_GT (rmsOf (audio, stop + blockSize, stop + seconds (0.25)), 1.0e-3f);
+            EXPECT_GT (rmsOf (audio, stop + seconds (0.5), stop + seconds (1.0)), 1.0e-4f);
+        }
+        else
+        {
+            // Gone within the block in which the host stops (the output ramps per block).
+            EXPECT_LT (rmsOf (audio, stop + blockSize / 2, stop + blockSize), 1.0e-5f);
+            EXPECT_LT (Levels::measure (audio, (int) (stop + blockSize)).peak, 1.0e-5f);
+        }
+    }
+}
+
+// The stop clears the delay and reverb before the voices render: a voice that went on into
+// its release would sound into the cleared lines and its echoes would come back.
+TEST_P (HostTransport, HardStopInsideAStepLeavesNoEcho)
+{
+    const auto plugin = loadFollowingTheHost (false);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto stopped = renderStopInTails (*plugin, 11.25);
+    ASSERT_TRUE (stopped.result.succeeded);
+    EXPECT_LT (Levels::measure (stopped.result.audio, (int) (stopped.stop + blockSize)).peak, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostTransport, ::testing::ValuesIn (bundles), formatName);
+
+//==============================================================================
+/** MIDI a controller keyboard sends besides its notes. */
+class MidiRouting : public PlayedPlugin
+{
+protected:
+    std::unique_ptr<HostedPlugin> loadWithDefaults()
+    {
+        writeUserSettings ({ { "ModWheelSensitivity", 0 } }); // Low: the wheel's value x 0.1
+        return load();
+    }
+};
+
+TEST_P (MidiRouting, PitchWheelBendsAHeldNoteWithinTheBendRange)
+{
+    const auto plugin = loadWithDefaults();
+    ASSERT_NE (plugin, nullptr);
+
+    constexpr int note = 57;
+    constexpr int bendRange = 12;
+
+    struct Case
+    {
+        int wheel;
+        double semitones;
+    };
+
+    const Case cases[] = { { 8192, 0.0 }, { 16383, 12.0 }, { 0, -12.0 }, { 12288, 6.0 }, { 4096, -6.0 }, { 8192, 0.0 } };
+    const auto caseLength = seconds (0.5);
+
+    Score score;
+    addPlainSaw (*plugin, score);
+    setByName (*plugin, score, "Bend Range", (float) (bendRange - 1) / 23.0f);
+    score.addNote (0, caseLength * (juce::int64) std::size (cases), note, 100);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        score.addMidi (caseLength * (juce::int64) i, juce::MidiMessage::pitchWheel (1, cases[i].wheel));
+
+    const auto result = render (*plugin, score, sampleRate, blockSize, caseLength * (juce::int64) std::size (cases));
+    ASSERT_TRUE (result.succeeded);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE ("wheel " + juce::String (cases[i].wheel));
+        const auto start = caseLength * (juce::int64) i + seconds (0.2);
+        const auto spread = pitchSpread (result.audio, start, start + seconds (0.25), 2048);
+        EXPECT_NEAR (spread.lowest, note + cases[i].semitones, 0.05);
+        EXPECT_NEAR (spread.highest, note + cases[i].semitones, 0.05);
+    }
+}
+
+TEST_P (MidiRouting, ModWheelAddsVibratoUntilItIsBackAtZero)
+{
+    const auto plugin = loadWithDefaults();
+    ASSERT_NE (plugin, nullptr);
+
+    constexpr int note = 69;
+
+    Score score;
+    addPlainSaw (*plugin, score);
+    setByName (*plugin, score, "PPC LFO Rate", 6.0f / 14.0f); // one beat: 0.5 s at the default 120 BPM
+    score.addNote (0, seconds (3.0), note, 100);
+    score.addMidi (seconds (1.0), juce::MidiMessage::controllerEvent (1, 1, 127));
+    score.addMidi (seconds (2.0), juce::MidiMessage::controllerEvent (1, 1, 0));
+
+    const auto result = render (*plugin, score, sampleRate, blockSize, seconds (3.0));
+    ASSERT_TRUE (result.succeeded);
+
+    // At full travel and Low sensitivity the wheel is 12 of 127: the performance LFO then
+    // swings the pitch by that share of an octave either way.
+    const auto fullSwing = 2.0 * 12.0 * 12.0 / 127.0;
+
+    struct Case
+    {
+        const char* what;
+        double from, to, swing;
+    };
+
+    const Case cases[] = { { "wheel at rest", 0.2, 1.0, 0.0 }, { "wheel up", 1.1, 2.0, fullSwing }, { "wheel back", 2.1, 3.0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto spread = pitchSpread (result.audio, seconds (c.from), seconds (c.to), 1024);
+        EXPECT_NEAR (spread.highest - spread.lowest, c.swing, c.swing > 0.0 ? 0.4 : 0.05);
+        EXPECT_NEAR ((spread.highest + spread.lowest) / 2.0, (double) note, 0.15);
+    }
+}
+
+TEST_P (MidiRouting, SustainPedalHoldsReleasedNotesUntilItIsLifted)
+{
+    const auto keyUp = seconds (0.5), pedalUp = seconds (1.0), end = seconds (3.0);
+
+    for (const auto pedal : { false, true })
+    {
+        SCOPED_TRACE (pedal ? "pedal down" : "no pedal");
+        const auto plugin = loadWithDefaults();
+        ASSERT_NE (plugin, nullptr);
+
+        Score score;
+        addPlainSaw (*plugin, score);
+        score.addNote (0, keyUp, 60, 100);
+
+        if (pedal)
+        {
+            score.addMidi (seconds (0.25), juce::MidiMessage::controllerEvent (1, 64, 127));
+            score.addMidi (pedalUp, juce::MidiMessage::controllerEvent (1, 64, 0));
+        }
+
+        Renderer renderer (*plugin, score, sampleRate, blockSize, end);
+        ASSERT_TRUE (renderer.renderUntil (pedalUp));
+        const auto& audio = renderer.getAudio();
+
+        EXPECT_GT (rmsOf (audio, seconds (0.3), keyUp), 1.0e-3f) << "while the key is down";
+
+        const auto afterKey = rmsOf (audio, keyUp + seconds (0.2), pedalUp);
+
+        if (pedal)
+        {
+            EXPECT_GT (afterKey, 1.0e-3f);
+        }
+        else
+        {
+            EXPECT_LT (afterKey, 1.0e-5f);
+        }
+
+        // The plug-in lets held notes go on its message thread, which a host playing in real
+        // time runs between blocks: play on at that pace until the output is silent.
+        std::optional<juce::int64> silentFrom;
+
+        while (! silentFrom.has_value() && renderer.getPosition() < end)
+        {
+            plugin->idle();
+            juce::Thread::sleep ((int) (1000.0 * blockSize / sampleRate));
+            const auto from = renderer.getPosition();
+            ASSERT_TRUE (renderer.renderUntil (from + blockSize));
+
+            if (Levels::measure (audio, (int) from, (int) (renderer.getPosition() - from)).peak < 1.0e-5f)
+                silentFrom = from;
+        }
+
+        ASSERT_TRUE (silentFrom.has_value()) << "still sounds " << (end - pedalUp) / sampleRate << " s after the pedal is lifted";
+        ASSERT_TRUE (renderer.renderUntil (end));
+        EXPECT_LT (Levels::measure (audio, (int) *silentFrom).peak, 1.0e-5f) << "comes back after it has gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, MidiRouting, ::testing::ValuesIn (bundles), formatName);
 
 TEST (BuiltVst3, WrapperParametersAreNotCounted)
 {

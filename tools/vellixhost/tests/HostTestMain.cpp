@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -24,8 +25,10 @@ public:
     std::atomic<int> failures { 0 };
 };
 
-/** The loaded plug-ins keep their per-user files under HOME: give them an empty one, so that
-    the user's own settings neither leak into the tests nor get overwritten by them. */
+/** The loaded plug-ins keep their per-user files under HOME and the XDG base folders: point
+    them all into an empty folder, so that the user's own settings neither leak into the tests
+    nor get overwritten by them, and so that tests can put a user's settings where the plug-in
+    reads them. */
 class ScopedTestHome
 {
 public:
@@ -39,8 +42,10 @@ public:
         folder = pattern;
         setenv ("HOME", folder.c_str(), 1);
 
-        for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-            unsetenv (variable);
+        for (const auto& [variable, child] : { std::pair { "XDG_CONFIG_HOME", "config" },
+                                               std::pair { "XDG_DATA_HOME", "data" },
+                                               std::pair { "XDG_CACHE_HOME", "cache" } })
+            setenv (variable, (folder + "/" + child).c_str(), 1);
     }
 
     ~ScopedTestHome()
