@@ -19,15 +19,10 @@ juce_add_plugin (Vellix
     VST3_CATEGORIES Instrument Synth
     FORMATS VST3 Standalone)
 
-# All of JUCE's build settings live here and nowhere else.
+# JUCE's build settings: the shared list, and what only the plug-in's modules need.
+include ("${CMAKE_CURRENT_LIST_DIR}/JuceSettings.cmake")
 target_compile_definitions (Vellix PUBLIC
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_LOG_ASSERTIONS=1
+    ${VELLIX_JUCE_SETTINGS}
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_FLAC=1
     JUCE_USE_OGGVORBIS=1)
