@@ -38,33 +38,36 @@ void Biquad::process_block (float* data, long n) noexcept
     if (n <= 0)
         return;
 
-    const auto b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[1], a2 = a[2];
+    // The state lives in locals for the loop: as members they could alias `data`.
+    auto run = begin_run();
 
-    // historyPos indexes the most recent sample; the older one sits in the other slot
-    // and is overwritten by the new sample, so the histories never need shifting.
-    auto step = [&] (float& sample, int newest) noexcept
-    {
-        const int older = 1 - newest;
-        const float x = sample;
-        const float y = b0 * x + b1 * xHistory[newest] + b2 * xHistory[older]
-            - (a1 * yHistory[newest] + a2 * yHistory[older]);
-        xHistory[older] = x;
-        yHistory[older] = y;
-        sample = y;
-    };
+    for (long i = 0; i < n; ++i)
+        data[i] = run.step (data[i]);
 
-    long i = 0;
-    for (; i + 1 < n; i += 2)
-    {
-        step (data[i], historyPos);
-        step (data[i + 1], 1 - historyPos);
-    }
+    end_run (run, n);
+}
 
-    if (i < n)
-    {
-        step (data[i], historyPos);
+Biquad::Run Biquad::begin_run() const noexcept
+{
+    // historyPos indexes the most recent sample; the older one sits in the other slot.
+    return { b[0], b[1], b[2], a[1], a[2],
+             xHistory[historyPos], xHistory[1 - historyPos],
+             yHistory[historyPos], yHistory[1 - historyPos] };
+}
+
+void Biquad::end_run (const Run& run, long n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    // Each sample moves the newest slot: an odd count leaves it in the other one.
+    if ((n & 1) != 0)
         historyPos = 1 - historyPos;
-    }
+
+    xHistory[historyPos] = run.xNew;
+    xHistory[1 - historyPos] = run.xOld;
+    yHistory[historyPos] = run.yNew;
+    yHistory[1 - historyPos] = run.yOld;
 
     flush (xHistory[0]);
     flush (xHistory[1]);

@@ -21,6 +21,29 @@ public:
     /** Filters n samples in place; n <= 0 does nothing. */
     void process_block (float* data, long n) noexcept;
 
+    /** The section with its state in locals, fed one sample at a time from another loop:
+        two recursive filters in one loop overlap where two loops would wait on each other. */
+    struct Run
+    {
+        float step (float x) noexcept
+        {
+            const float y = b0 * x + b1 * xNew + b2 * xOld - (a1 * yNew + a2 * yOld);
+            xOld = xNew;
+            xNew = x;
+            yOld = yNew;
+            yNew = y;
+            return y;
+        }
+
+        float b0, b1, b2, a1, a2;
+        float xNew, xOld, yNew, yOld;
+    };
+
+    Run begin_run() const noexcept;
+
+    /** Stores the state of a run of n samples back, as process_block over them leaves it. */
+    void end_run (const Run& run, long n) noexcept;
+
     /** Clears the input and output histories. */
     void clear_buffers() noexcept;
 

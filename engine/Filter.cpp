@@ -132,6 +132,7 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
     auto& A = sectionA;
     auto& follower = peakFollower;
     const auto b0 = A.b[0], b1 = A.b[1], b2 = A.b[2], a1 = A.a[1], a2 = A.a[2];
+    auto sectionBRun = sectionB.biquad.begin_run();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -160,11 +161,12 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
             --follower.holdCounter;
         }
 
-        // Section A keeps the undivided value in its history.
-        out[i] = follower.level > 1.0f ? y / follower.level : y;
+        // Section A keeps the undivided value in its history; section B runs in the same
+        // loop, so the two recursions overlap.
+        out[i] = sectionBRun.step (follower.level > 1.0f ? y / follower.level : y);
     }
 
-    sectionB.biquad.process_block (out, numSamples);
+    sectionB.biquad.end_run (sectionBRun, numSamples);
 }
 
 void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept
