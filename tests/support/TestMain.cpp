@@ -1,29 +1,11 @@
+#include "support/FailOnAssertionLogger.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <string>
-
-namespace
-{
-// JUCE only logs a failed jassert; route that log into a test failure so that a
-// broken invariant inside the framework or our code cannot pass unnoticed.
-class FailOnAssertionLogger final : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-        {
-            ++failures;
-            ADD_FAILURE() << message;
-        }
-    }
-
-    std::atomic<int> failures { 0 };
-};
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -38,7 +20,7 @@ int main (int argc, char** argv)
         setenv ("TMPDIR", ownTmp.c_str(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
-    FailOnAssertionLogger logger;
+    vellix::test::FailOnAssertionLogger logger;
     juce::Logger::setCurrentLogger (&logger);
 
     const auto result = RUN_ALL_TESTS();

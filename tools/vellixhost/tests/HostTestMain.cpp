@@ -1,3 +1,5 @@
+#include "tests/support/FailOnAssertionLogger.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -9,22 +11,6 @@
 
 namespace
 {
-// JUCE only logs a failed jassert; make it fail the run.
-class FailOnAssertionLogger final : public juce::Logger
-{
-public:
-    void logMessage (const juce::String& message) override
-    {
-        if (message.startsWith ("JUCE Assertion failure"))
-        {
-            ++failures;
-            ADD_FAILURE() << message;
-        }
-    }
-
-    std::atomic<int> failures { 0 };
-};
-
 /** The loaded plug-ins keep their per-user files under HOME and the XDG base folders: point
     them all into an empty folder, so that the user's own settings neither leak into the tests
     nor get overwritten by them, and so that tests can put a user's settings where the plug-in
@@ -70,7 +56,7 @@ int main (int argc, char** argv)
     ScopedTestHome home;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    FailOnAssertionLogger logger;
+    vellix::test::FailOnAssertionLogger logger;
     juce::Logger::setCurrentLogger (&logger);
 
     const auto result = RUN_ALL_TESTS();
