@@ -1,4 +1,5 @@
 #include "engine/Kortan_Sequencer.h"
+#include "engine/TimeUnit.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
@@ -116,11 +117,14 @@ void Kortan_Sequencer::valueTreePropertyChanged (juce::ValueTree& tree, const ju
 
 void Kortan_Sequencer::applyTempo (double bpm)
 {
-    if (! std::isfinite (bpm))
+    // A stored tempo of 0, below 0 or not a number is no tempo: the sequencer keeps its own, as
+    // the time units do. The floor of 1 BPM also keeps the whole-number step length above 0.
+    const auto usable = zandrel::ohm::mppi::TimeUnit::usableTempo (bpm);
+
+    if (usable == 0.0)
         return;
 
-    // A whole tempo below 1 would divide the step length by zero.
-    sequence.tempo = (float) juce::jmax (1.0, std::trunc (juce::jmin (bpm, 100000.0)));
+    sequence.tempo = (float) std::trunc (usable);
     sequence.beatsPerStep = Kortan_Sequence::beatsForRate (currentValueOf (rateParameter));
     sequence.updateStepLength();
     sequence.swing = swingParameter.ramp.newValue.load();

@@ -307,14 +307,25 @@ void TimeUnit::set_is_synced (bool shouldBeSynced)
     notifyListeners();
 }
 
-void TimeUnit::set_tempo (double bpm)
+double TimeUnit::usableTempo (double bpm) noexcept
 {
     // A host reporting 0, a negative or a non-finite tempo has none to give: dividing by it
-    // would make every tempo-relative time infinite. Keep the last valid one.
+    // would make every tempo-relative time infinite.
     if (! (std::isfinite (bpm) && bpm > 0.0))
+        return 0.0;
+
+    return juce::jlimit (minimumTempo, maximumTempo, bpm);
+}
+
+void TimeUnit::set_tempo (double bpm)
+{
+    const auto usable = usableTempo (bpm);
+
+    // No tempo to give: keep the last valid one.
+    if (usable == 0.0)
         return;
 
-    hostTempo.store (juce::jlimit (minimumTempo, maximumTempo, bpm));
+    hostTempo.store (usable);
     tempo.store (synced.load() ? hostTempo.load() : defaultTempo);
     notifyListeners();
 }

@@ -37,6 +37,10 @@ public:
     static constexpr double minimumTempo = 1.0;
     static constexpr double maximumTempo = 999.0;
 
+    /** A host or stored tempo as every tempo user takes it: limited to 1 ... 999 BPM, or 0
+        when it is not a positive number and so counts as no tempo at all. */
+    static double usableTempo (double bpm) noexcept;
+
     TimeUnit() = default;
     virtual ~TimeUnit();
 

@@ -21,13 +21,9 @@ using TimeUnit = zandrel::ohm::mppi::TimeUnit;
 
 constexpr float constructionSampleRate = 44100.0f;
 
-/** A host or stored tempo as the time units take it; 0 when it counts as no tempo at all. */
 float usableTempo (double bpm) noexcept
 {
-    if (! std::isfinite (bpm) || bpm <= 0.0)
-        return 0.0f;
-
-    return (float) juce::jlimit (TimeUnit::minimumTempo, TimeUnit::maximumTempo, bpm);
+    return (float) TimeUnit::usableTempo (bpm);
 }
 
 juce::StringArray sequencerLockGroup()

@@ -67,9 +67,30 @@ TEST (SequencerTiming, TempoChangeTakesEffectAtTheNextBlock)
     rig->deliver();
     EXPECT_EQ (rig->sequencer->getSequence().stepLength, 11025);
 
-    // A tempo that is not a number leaves the step length alone.
-    rig->setTempo (std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ (rig->sequencer->getSequence().stepLength, 11025);
+    // A stored tempo that is no tempo (as a damaged session may hold) leaves the step length
+    // alone, as it leaves the time units alone; a huge one is limited as they limit it.
+    struct StoredTempo
+    {
+        juce::var value;
+        int stepLength;
+    };
+
+    const StoredTempo stored[] = {
+        { std::numeric_limits<double>::quiet_NaN(), 11025 },
+        { 0.0, 11025 },
+        { -120.0, 11025 },
+        { juce::var ("fast"), 11025 },
+        { 5000.0, 663 }, // 999 BPM
+        { 60.0, 11025 },
+    };
+
+    for (const auto& t : stored)
+    {
+        SCOPED_TRACE (t.value.toString());
+        rig->processorData.setProperty (Constants::StateNodes::GlobalTempo, t.value, nullptr);
+        rig->deliver();
+        EXPECT_EQ (rig->sequencer->getSequence().stepLength, t.stepLength);
+    }
 }
 
 TEST (SequencerTiming, SwingDelaysOddStepsAndShortensTheGates)

@@ -53,6 +53,41 @@ TEST_F (ArchiveReader, EveryEntryOfAPackedArchiveReadsBackByteIdentical)
     }
 }
 
+TEST_F (ArchiveReader, ThePackersVerifyReportsEveryDifferenceFromItsSources)
+{
+    const auto entries = sampleEntries();
+    writeFile (archivePath, buildArchive (entries));
+
+    juce::StringArray report;
+    EXPECT_TRUE (zandrel::cptpack::verifyArchive (archivePath, entries, report)) << report.joinIntoString ("\n");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::vector<SourceEntry>&)> change;
+        const char* expectedReport;
+    };
+
+    const Case cases[] = {
+        { "one byte of a file", [] (auto& e) { e[1].data[4999] = (char) (e[1].data[4999] ^ 1); }, "content differs: 3D/knob.png" },
+        { "a file one byte longer", [] (auto& e) { e[7].data.append ("x", 1); }, "content differs: top.png" },
+        { "a renamed entry", [] (auto& e) { e[9].name = "noextension.png"; }, "entry 9 is \"noextension\"" },
+        { "an entry more", [] (auto& e) { e.push_back (fileEntry ("late.png", patternBytes (10))); }, "table holds 10 entries, expected 11" },
+        { "a child more", [] (auto& e) { e.insert (e.begin() + 5, fileEntry ("3D/caps/extra.png", patternBytes (10))); }, "children of 3D/caps differ" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto expected = entries;
+        c.change (expected);
+        report.clear();
+
+        EXPECT_FALSE (zandrel::cptpack::verifyArchive (archivePath, expected, report));
+        EXPECT_TRUE (report.joinIntoString ("\n").contains (c.expectedReport)) << report.joinIntoString ("\n");
+    }
+}
+
 TEST_F (ArchiveReader, NamesCompareExactly)
 {
     writeFile (archivePath, buildArchive (sampleEntries()));

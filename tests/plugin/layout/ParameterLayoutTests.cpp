@@ -239,10 +239,36 @@ TEST_F (ParameterLayoutTest, RangesDefaultsNamesAndLabels)
         { "ReverbDecay", Kind::real, "Reverb Decay", 0, 1, 0.4f, "" },
         { "DistState", Kind::boolean, "Distortion State", 0, 1, 1, "" },
         { "DistGain", Kind::real, "Distortion Gain", 0, 1, 0, "" },
-        { "Step1Velocity", Kind::integer, "Step 1 Velocity", 0, 127, 0, "" },
-        { "Step1Note", Kind::integer, "Step 1 Note", 21, 127, 72, "" },
-        { "Step16Velocity", Kind::integer, "Step 16 Velocity", 0, 127, 0, "" },
-        { "Step16Note", Kind::integer, "Step 16 Note", 21, 127, 72, "" },
+        { "PPCSync", Kind::boolean, "PPC LFO Sync", 0, 1, 0, "" },
+        { "NoiseType", Kind::boolean, "Noise Type", 0, 1, 0, "" },
+        { "VCOLfoMode", Kind::boolean, "VCO LFO Mode", 0, 1, 0, "" },
+        { "VCO1FmEnvDepth", Kind::real, "VCO FM Env Depth", 0, 1, 0, "" },
+        { "VCO1FmShDepth", Kind::real, "VCO FM SH Depth", 0, 1, 0, "" },
+        { "VCOEnvDepth", Kind::real, "VCO Env Depth", 0, 1, 0, "" },
+        { "LFOSync", Kind::boolean, "LFO Sync", 0, 1, 0, "" },
+        { "LFORetrigger", Kind::boolean, "LFO Retrigger", 0, 1, 0, "" },
+        { "SineLfo", Kind::real, "VCO FM LFO Sine", 0, 1, 0, "" },
+        { "SquareLfo", Kind::real, "VCO FM LFO Square", 0, 1, 0, "" },
+        { "PwmLfoDepth", Kind::real, "PWM LFO Depth", 0, 1, 0, "" },
+        { "PwmEnvDepth", Kind::real, "PWM Env Depth", 0, 1, 0, "" },
+        { "VCFLfoModSource", Kind::boolean, "VCF LFO Mod Source", 0, 1, 0, "" },
+        { "VCFEnvModSource", Kind::boolean, "VCF Env Mod Source", 0, 1, 0, "" },
+        { "VCFModSrc", Kind::boolean, "VCF Mod Source", 0, 1, 0, "" },
+        { "VCFLfoModDepth", Kind::real, "VCF LFO Mod Depth", 0, 1, 0, "" },
+        { "VCFEnvModDepth", Kind::real, "VCF ENV Mod Depth", 0, 1, 0, "" },
+        { "VCFResonance", Kind::real, "VCF Resonance", 0, 1, 0, "" },
+        { "SawAmp", Kind::real, "Saw Amp", 0, 1, 0, "" },
+        { "PulseAmp", Kind::real, "Pulse Amp", 0, 1, 0, "" },
+        { "SubOscAmp", Kind::real, "Sub Osc Amp", 0, 1, 0, "" },
+        { "VCAGain", Kind::real, "VCA Gain", 0, 1, 0, "" },
+        { "ADSRDecay", Kind::real, "ADSR Env Decay", 0.005f, 20, 0.005f, "S" },
+        { "DelaySync", Kind::boolean, "Delay Sync", 0, 1, 0, "" },
+        { "DelayAmount", Kind::real, "Delay Amount", 0, 1, 0, "" },
+        { "DelayFeedback", Kind::real, "Delay Feedback", 0, 1, 0, "" },
+        { "PanMode", Kind::boolean, "Pan Mode", 0, 1, 0, "" },
+        { "XModSync", Kind::boolean, "XMod Sync", 0, 1, 0, "" },
+        { "ReverbMix", Kind::real, "Reverb Mix", 0, 1, 0, "" },
+        { "DistortionTone", Kind::real, "Distortion Tone", 0, 1, 0, "" },
         { "SequencerLength", Kind::integer, "Sequencer Length", 1, 16, 16, "" },
         { "SequencerSwing", Kind::real, "Sequencer Swing", 0, 1, 0, "" },
         { "SequencerRate", Kind::integer, "Sequencer Rate", 0, 13, 0, "" },
@@ -257,7 +283,7 @@ TEST_F (ParameterLayoutTest, RangesDefaultsNamesAndLabels)
         { "OctaveRange", Kind::integer, "Random Range", 0, 3, 0, "" },
     };
 
-    for (const auto& row : rows)
+    auto check = [this] (const RangeRow& row)
     {
         SCOPED_TRACE (row.id);
         auto& p = parameter (row.id);
@@ -286,6 +312,18 @@ TEST_F (ParameterLayoutTest, RangesDefaultsNamesAndLabels)
         EXPECT_FLOAT_EQ (p.convertFrom0to1 (1.0f), row.end);
         EXPECT_NEAR (p.convertFrom0to1 (p.getDefaultValue()), row.defaultValue, 1.0e-6f * std::max (1.0f, row.end));
         EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), row.defaultValue, 1.0e-6f * std::max (1.0f, row.end)) << "starts at its default";
+    };
+
+    for (const auto& row : rows)
+        check (row);
+
+    for (int n = 1; n <= 16; ++n)
+    {
+        const auto step = std::to_string (n);
+        const auto velocityID = "Step" + step + "Velocity", velocityName = "Step " + step + " Velocity";
+        const auto noteID = "Step" + step + "Note", noteName = "Step " + step + " Note";
+        check ({ velocityID.c_str(), Kind::integer, velocityName.c_str(), 0, 127, 0, "" });
+        check ({ noteID.c_str(), Kind::integer, noteName.c_str(), 21, 127, 72, "" });
     }
 }
 

@@ -3,6 +3,8 @@
 #include "parameters/ParameterIDs.h"
 #include "support/SignalAnalysis.h"
 
+#include <cmath>
+#include <iterator>
 #include <thread>
 
 namespace vellix::test
@@ -47,6 +49,50 @@ protected:
 
             if (ranged != nullptr && ranged->getParameterID() != ids::Record)
                 ranged->setValueNotifyingHost (random.nextFloat());
+        }
+    }
+
+    // Texts as a host's text field or a validator sends them: numbers in and far out of range,
+    // units, beat fractions, non-numbers and junk.
+    static juce::String randomText (juce::Random& random)
+    {
+        static const char* const words[] = { "", "-INF dB", "inf", "-inf", "nan", "1/16", "3/0", "0/0", "Off", "On",
+                                             "dB", "Hz", "kHz", "%", "S", "ms", "1e39", "-1e39", "0x1p-149", "C#4", "---" };
+
+        switch (random.nextInt (4))
+        {
+            case 0:
+                return words[random.nextInt ((int) std::size (words))];
+            case 1:
+                return juce::String ((random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt (12)));
+            case 2:
+                return juce::String (random.nextInt (200) - 100) + " " + words[random.nextInt ((int) std::size (words))];
+            default:
+            {
+                juce::String junk;
+
+                for (int i = random.nextInt (12); --i >= 0;)
+                    junk << juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (0x2fff)));
+
+                return junk;
+            }
+        }
+    }
+
+    void typeRandomTextIntoEveryParameter (juce::Random& random)
+    {
+        for (auto* param : p().getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+
+            if (ranged == nullptr || ranged->getParameterID() == ids::Record)
+                continue;
+
+            const auto text = randomText (random);
+            const auto value = ranged->getValueForText (text);
+            ASSERT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+                << ranged->getParameterID() << " read \"" << text << "\" as " << value;
+            ranged->setValueNotifyingHost (value);
         }
     }
 };
@@ -117,14 +163,17 @@ TEST_F (BlockProcessing, TailsDecayWithoutSubnormals)
     EXPECT_TRUE (result.subnormalFree);
 }
 
-TEST_F (BlockProcessing, RandomParameterValuesWhilePlayingKeepTheOutputFinite)
+TEST_F (BlockProcessing, RandomParameterValuesAndTextsWhilePlayingKeepTheOutputFinite)
 {
     juce::Random random (20240611);
     render (1024, 256, chord ({ 36, 60, 72 }));
 
     for (int round = 0; round < 40; ++round)
     {
-        randomiseEveryParameter (random);
+        if (round % 2 == 0)
+            randomiseEveryParameter (random);
+        else
+            typeRandomTextIntoEveryParameter (random);
 
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 24 + random.nextInt (84), 1.0f), random.nextInt (512));
