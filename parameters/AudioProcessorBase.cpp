@@ -50,12 +50,8 @@ void AudioProcessorBase::collectChangesFromOtherThreads()
         if (! parameter->collectionPending.exchange (false))
             continue;
 
-        // tickQueue is full: keep the mark and try again at the next drain.
-        if (! parameter->requestTick())
-        {
-            parameter->collectionPending = true;
-            tickQueue.collectionRequested = true;
-        }
+        // A full tickQueue marks the parameter again for the next drain.
+        parameter->requestTick();
     }
 }
 

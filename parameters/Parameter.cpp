@@ -133,8 +133,13 @@ bool Parameter::pushOnce (const std::function<bool()>& push)
     if (push())
         return true;
 
-    // The FIFO was full: give the flag back so the next change can try again.
+    // The FIFO was full: give the flag back so the next change can try again, and leave a
+    // mark that the next drain collects, so neither this change nor a ramp's next step is lost.
     queued = false;
+
+    if (queueForCollection)
+        requestCollection();
+
     return false;
 }
 

@@ -126,15 +126,16 @@ TEST (AudioProcessorBase, AFullQueueDropsPushesButNeverStrandsAParameter)
     host.parameter ("Mode").setValueNotifyingHost (1.0f);
     EXPECT_FALSE (mode.queued.load()); // the push failed and the flag was given back
 
+    // The dropped push is not the end of the change: the drain collects it all the same.
     stage.processParameterChangeQueue (32);
     ASSERT_EQ (log.size(), 8191u);
     EXPECT_EQ (log.front(), 0);
     EXPECT_EQ (log.back(), 8190);
-    EXPECT_TRUE (delivered.empty());
+    EXPECT_EQ (delivered, std::vector<float> { 3.0f });
 
     host.parameter ("Mode").setValueNotifyingHost (2.0f / 3.0f);
     stage.processParameterChangeQueue (32);
-    EXPECT_EQ (delivered, std::vector<float> { 2.0f });
+    EXPECT_EQ (delivered, (std::vector<float> { 3.0f, 2.0f }));
 }
 
 TEST (AudioProcessorBase, BindsInOrderAndRefreshesEveryParameter)
