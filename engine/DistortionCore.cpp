@@ -134,35 +134,52 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
         for (int i = 0; i < length; ++i)
             driveArray[(size_t) i] = (float) (startDrive + i * (endDrive - startDrive) / length);
 
+    std::array<float*, 2> io {}, os {};
+    std::array<const float*, 2> input {};
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* io = buffer.getWritePointer (ch, start);
-        auto* input = inputCopies[(size_t) ch].data();
-        auto* os = oversampledBuffers[(size_t) ch].data();
+        const auto c = (size_t) ch;
+        io[c] = buffer.getWritePointer (ch, start);
+        os[c] = oversampledBuffers[c].data();
+        std::copy (io[c], io[c] + n, inputCopies[c].data());
+        input[c] = inputCopies[c].data();
+    }
 
-        std::copy (io, io + n, input);
-        oversamplers[(size_t) ch].upsample (input, n, os);
+    // Stereo runs both channels' oversampling filters in one loop; each channel's own
+    // arithmetic is unchanged.
+    if (numChannels == 2)
+        DistortionOversampler::upsamplePair (oversamplers, input, n, os);
+    else
+        oversamplers[0].upsample (input[0], n, os[0]);
 
-        lowShelfEmphasis.processPreReplacing (os, ch, length);
-        highShelfEmphasis.processPreReplacing (os, ch, length);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = os[(size_t) ch];
+
+        lowShelfEmphasis.processPreReplacing (data, ch, length);
+        highShelfEmphasis.processPreReplacing (data, ch, length);
 
         auto& shaper = shapers[(size_t) ch];
 
         for (int i = 0; i < length; ++i)
         {
-            const auto driven = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]) * (double) os[i];
-            os[i] = (float) (1.8 * shaper.processSample ((double) (float) driven));
+            const auto driven = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]) * (double) data[i];
+            data[i] = (float) (1.8 * shaper.processSample ((double) (float) driven));
         }
 
-        lowShelfEmphasis.processPostReplacing (os, ch, length);
-        highShelfEmphasis.processPostReplacing (os, ch, length);
+        lowShelfEmphasis.processPostReplacing (data, ch, length);
+        highShelfEmphasis.processPostReplacing (data, ch, length);
 
         // The block form runs the filter's own unrolled loop instead of a call per sample.
-        juce::dsp::AudioBlock<float> toneBlock (&os, 1, (size_t) length);
+        juce::dsp::AudioBlock<float> toneBlock (&data, 1, (size_t) length);
         toneFilters[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
-
-        oversamplers[(size_t) ch].downsample (os, length, io);
     }
+
+    if (numChannels == 2)
+        DistortionOversampler::downsamplePair (oversamplers, os, length, io);
+    else
+        oversamplers[0].downsample (os[0], length, io[0]);
 
     buffer.setNotClear();
 

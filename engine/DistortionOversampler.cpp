@@ -49,6 +49,29 @@ float DistortionOversampler::Filter::processSample (float input) noexcept
     return x;
 }
 
+namespace
+{
+void zeroStuff (const float* input, int numInput, int factor, float* output) noexcept
+{
+    // Zero-stuffing with the factor as gain.
+    const auto gain = (float) factor;
+
+    for (int k = 0; k < numInput; ++k)
+    {
+        output[k * factor] = gain * input[k];
+
+        for (int j = 1; j < factor; ++j)
+            output[k * factor + j] = 0.0f;
+    }
+}
+
+void decimate (const float* oversampled, int numOversampled, int factor, float* output) noexcept
+{
+    for (int i = 0, k = 0; i < numOversampled; i += factor, ++k)
+        output[k] = oversampled[i];
+}
+} // namespace
+
 void DistortionOversampler::Filter::processBlock (float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -96,6 +119,72 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
     }
 }
 
+void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firstData, Filter& second, float* secondData, int numSamples) noexcept
+{
+    // The two channels as two lanes of one vector: the same operations in the same order
+    // as processBlock, so each lane's result is bit-identical to running its filter alone.
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using Mask = int __attribute__ ((vector_size (16)));
+    constexpr auto numStages = (size_t) DistortionOversampler::numStages;
+
+    if (numSamples <= 0)
+        return;
+
+    const Lanes tiny { 1.0e-20f, 1.0e-20f, 1.0e-20f, 1.0e-20f };
+    const Lanes coefficient { first.f, second.f, 0.0f, 0.0f };
+    std::array<Lanes, numStages> lp, bp, hp {};
+
+    for (size_t s = 0; s < numStages; ++s)
+    {
+        lp[s] = Lanes { first.lowPass[s], second.lowPass[s], 0.0f, 0.0f };
+        bp[s] = Lanes { first.bandPass[s], second.bandPass[s], 0.0f, 0.0f };
+    }
+
+    const auto signBit = (Mask) Lanes { -0.0f, -0.0f, -0.0f, -0.0f };
+
+    // flushTiny lane by lane.
+    auto flush = [tiny, signBit] (Lanes x) noexcept
+    {
+        const auto magnitude = (Lanes) ((Mask) x & ~signBit);
+        return (Lanes) ((Mask) x & ~(magnitude < tiny));
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = Lanes { firstData[i], secondData[i], 0.0f, 0.0f };
+
+        for (size_t s = 0; s < numStages; ++s)
+        {
+            auto l = lp[s];
+            auto b = bp[s];
+
+            l = l + coefficient * b;
+            b = b + coefficient * (x - l - b);
+            l = l + coefficient * b;
+            const auto h = x - l - b;
+            b = b + coefficient * h;
+
+            lp[s] = flush (l);
+            bp[s] = flush (b);
+            hp[s] = h;
+            x = l;
+        }
+
+        firstData[i] = x[0];
+        secondData[i] = x[1];
+    }
+
+    for (size_t s = 0; s < numStages; ++s)
+    {
+        first.lowPass[s] = lp[s][0];
+        second.lowPass[s] = lp[s][1];
+        first.bandPass[s] = bp[s][0];
+        second.bandPass[s] = bp[s][1];
+        first.highPass[s] = hp[s][0];
+        second.highPass[s] = hp[s][1];
+    }
+}
+
 DistortionOversampler::DistortionOversampler() noexcept
 {
     up.setCoefficients (factor, 44100.0);
@@ -113,24 +202,28 @@ void DistortionOversampler::prepare (int newFactor, double sampleRate) noexcept
 
 void DistortionOversampler::upsample (const float* input, int numInput, float* output) noexcept
 {
-    // Zero-stuffing with the factor as gain, then the filter over the whole run.
-    const auto gain = (float) factor;
-
-    for (int k = 0; k < numInput; ++k)
-    {
-        output[k * factor] = gain * input[k];
-
-        for (int j = 1; j < factor; ++j)
-            output[k * factor + j] = 0.0f;
-    }
-
+    zeroStuff (input, numInput, factor, output);
     up.processBlock (output, numInput * factor);
 }
 
 void DistortionOversampler::downsample (float* oversampled, int numOversampled, float* output) noexcept
 {
     down.processBlock (oversampled, numOversampled);
+    decimate (oversampled, numOversampled, factor, output);
+}
 
-    for (int i = 0, k = 0; i < numOversampled; i += factor, ++k)
-        output[k] = oversampled[i];
+void DistortionOversampler::upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+        zeroStuff (input[c], numInput, pair[c].factor, output[c]);
+
+    Filter::processBlockPair (pair[0].up, output[0], pair[1].up, output[1], numInput * pair[0].factor);
+}
+
+void DistortionOversampler::downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept
+{
+    Filter::processBlockPair (pair[0].down, oversampled[0], pair[1].down, oversampled[1], numOversampled);
+
+    for (size_t c = 0; c < 2; ++c)
+        decimate (oversampled[c], numOversampled, pair[c].factor, output[c]);
 }

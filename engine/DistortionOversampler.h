@@ -29,6 +29,10 @@ public:
         /** processSample over a run in place, with the states held in registers: the stages
             of successive samples then overlap instead of waiting on memory. */
         void processBlock (float* data, int numSamples) noexcept;
+
+        /** processBlock of two filters (the two channels) in one loop: each filter's
+            recursion waits on itself, so two independent ones fill each other's gaps. */
+        static void processBlockPair (Filter& first, float* firstData, Filter& second, float* secondData, int numSamples) noexcept;
     };
 
     DistortionOversampler() noexcept;
@@ -45,6 +49,11 @@ public:
     /** Filters numOversampled samples of `oversampled` in place and writes every
         factor-th one, starting with the first, into `output`. */
     void downsample (float* oversampled, int numOversampled, float* output) noexcept;
+
+    /** upsample and downsample of two channels' oversamplers at once, with the same
+        results as one channel after the other. */
+    static void upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept;
+    static void downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept;
 
     Filter up, down;
 

@@ -103,30 +103,56 @@ TEST (ArctanShaper, SecondAntiderivativeIntegratesTheFirst)
 //==============================================================================
 TEST (DistortionOversampler, ARunThroughTheFilterEqualsItsSamplesOneByOne)
 {
-    DistortionOversampler::Filter perSample, inRuns;
-    perSample.setCoefficients (4, 48000.0);
-    inRuns.setCoefficients (4, 48000.0);
-
+    // Two channels at different rates, each noise then a long silence that takes the states
+    // through the flush of tiny values.
+    std::array<DistortionOversampler::Filter, 2> perSample, inRuns, inPairs;
+    const double rates[] = { 48000.0, 44100.0 };
+    std::array<std::vector<float>, 2> input;
     juce::Random random (7);
-    std::vector<float> input (1000);
 
-    for (auto& x : input)
-        x = random.nextFloat() * 2.0f - 1.0f;
-
-    auto output = input;
-
-    // Runs of uneven lengths, an empty one included, carry the state across exactly.
-    for (size_t start = 0, length = 0; start < output.size(); start += length, length = (length * 7 + 3) % 97)
+    for (size_t c = 0; c < 2; ++c)
     {
-        length = std::min (length, output.size() - start);
-        inRuns.processBlock (output.data() + start, (int) length);
+        for (auto* filter : { &perSample[c], &inRuns[c], &inPairs[c] })
+            filter->setCoefficients (4, rates[c]);
+
+        input[c].assign (4000, 0.0f);
+
+        for (size_t i = 0; i < 1000; ++i)
+            input[c][i] = random.nextFloat() * 2.0f - 1.0f;
     }
 
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ (output[i], perSample.processSample (input[i])) << i;
+    auto runs = input, pairs = input;
 
-    EXPECT_EQ (inRuns.lowPass, perSample.lowPass);
-    EXPECT_EQ (inRuns.bandPass, perSample.bandPass);
+    // Runs of uneven lengths, an empty one included, carry the state across exactly.
+    for (size_t start = 0, length = 0; start < input[0].size(); start += length, length = (length * 7 + 3) % 97)
+    {
+        length = std::min (length, input[0].size() - start);
+
+        for (size_t c = 0; c < 2; ++c)
+            inRuns[c].processBlock (runs[c].data() + start, (int) length);
+
+        DistortionOversampler::Filter::processBlockPair (inPairs[0], pairs[0].data() + start, inPairs[1], pairs[1].data() + start, (int) length);
+    }
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+
+        for (size_t i = 0; i < input[c].size(); ++i)
+        {
+            const auto expected = perSample[c].processSample (input[c][i]);
+            ASSERT_EQ (runs[c][i], expected) << i;
+            ASSERT_EQ (pairs[c][i], expected) << i;
+        }
+
+        for (const auto* filter : { &inRuns[c], &inPairs[c] })
+        {
+            EXPECT_EQ (filter->lowPass, perSample[c].lowPass);
+            EXPECT_EQ (filter->bandPass, perSample[c].bandPass);
+        }
+    }
+
+    EXPECT_EQ (perSample[0].lowPass[3], 0.0f) << "the silence reached the flush";
 }
 
 TEST (DistortionCore, SineGainsOddHarmonicsThatGrowWithDrive)
