@@ -10,6 +10,26 @@ inline float flushTiny (float x) noexcept
 {
     return std::abs (x) < 1.0e-20f ? 0.0f : x;
 }
+
+/** One two-pole stage on one sample: returns its low-pass output, stores its states
+    (flushed) back. T is a float, or a vector of one float per channel. */
+template <typename T, typename Flush>
+inline T runStage (T x, T& lowPass, T& bandPass, T& highPass, T f, Flush flush) noexcept
+{
+    auto l = lowPass;
+    auto b = bandPass;
+
+    l = l + f * b;
+    b = b + f * (x - l - b);
+    l = l + f * b;
+    const auto h = x - l - b;
+    b = b + f * h;
+
+    lowPass = flush (l);
+    bandPass = flush (b);
+    highPass = h;
+    return l;
+}
 } // namespace
 
 void DistortionOversampler::Filter::setCoefficients (int factor, double sampleRate) noexcept
@@ -29,22 +49,8 @@ float DistortionOversampler::Filter::processSample (float input) noexcept
 {
     auto x = input;
 
-    for (int s = 0; s < numStages; ++s)
-    {
-        auto lp = lowPass[(size_t) s];
-        auto bp = bandPass[(size_t) s];
-
-        lp = lp + f * bp;
-        bp = bp + f * (x - lp - bp);
-        lp = lp + f * bp;
-        const auto hp = x - lp - bp;
-        bp = bp + f * hp;
-
-        lowPass[(size_t) s] = flushTiny (lp);
-        bandPass[(size_t) s] = flushTiny (bp);
-        highPass[(size_t) s] = hp;
-        x = lp;
-    }
+    for (size_t s = 0; s < (size_t) numStages; ++s)
+        x = runStage (x, lowPass[s], bandPass[s], highPass[s], f, flushTiny);
 
     return x;
 }
@@ -92,21 +98,7 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
         auto x = data[i];
 
         for (size_t s = 0; s < (size_t) numStages; ++s)
-        {
-            auto l = lp[s];
-            auto b = bp[s];
-
-            l = l + coefficient * b;
-            b = b + coefficient * (x - l - b);
-            l = l + coefficient * b;
-            const auto h = x - l - b;
-            b = b + coefficient * h;
-
-            lp[s] = flushTiny (l);
-            bp[s] = flushTiny (b);
-            hp[s] = h;
-            x = l;
-        }
+            x = runStage (x, lp[s], bp[s], hp[s], coefficient, flushTiny);
 
         data[i] = x;
     }
@@ -154,21 +146,7 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
         auto x = Lanes { firstData[i], secondData[i], 0.0f, 0.0f };
 
         for (size_t s = 0; s < numStages; ++s)
-        {
-            auto l = lp[s];
-            auto b = bp[s];
-
-            l = l + coefficient * b;
-            b = b + coefficient * (x - l - b);
-            l = l + coefficient * b;
-            const auto h = x - l - b;
-            b = b + coefficient * h;
-
-            lp[s] = flush (l);
-            bp[s] = flush (b);
-            hp[s] = h;
-            x = l;
-        }
+            x = runStage (x, lp[s], bp[s], hp[s], coefficient, flush);
 
         firstData[i] = x[0];
         secondData[i] = x[1];

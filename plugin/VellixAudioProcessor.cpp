@@ -21,11 +21,6 @@ using TimeUnit = zandrel::ohm::mppi::TimeUnit;
 
 constexpr float constructionSampleRate = 44100.0f;
 
-float usableTempo (double bpm) noexcept
-{
-    return (float) TimeUnit::usableTempo (bpm);
-}
-
 juce::StringArray sequencerLockGroup()
 {
     juce::StringArray ids;
@@ -400,7 +395,7 @@ void VellixAudioProcessor::followHostPosition()
     auto bpm = (float) TimeUnit::defaultTempo;
 
     if (const auto hostTempo = position->getBpm())
-        if (const auto usable = usableTempo (*hostTempo); usable > 0.0f)
+        if (const auto usable = (float) TimeUnit::usableTempo (*hostTempo); usable > 0.0f)
             bpm = usable;
 
     if (bpm != pendingTempo.load())
@@ -560,7 +555,7 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 
     if (property == SN::GlobalTempo)
     {
-        const auto bpm = usableTempo ((double) value);
+        const auto bpm = (float) TimeUnit::usableTempo ((double) value);
 
         if (bpm == 0.0f)
             return;

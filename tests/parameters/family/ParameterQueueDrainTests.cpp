@@ -45,6 +45,23 @@ struct LoggingParameter : Parameter
     float lastNumSamples = -1.0f;
 };
 
+using Fillers = std::vector<std::unique_ptr<LoggingParameter>>;
+
+/** Fills one of the stage's FIFOs to its 8191 entries with logging parameters 0, 1, ... */
+Fillers fillQueue (TestStage& stage, std::vector<int>& log, bool tickQueue)
+{
+    Fillers fillers;
+
+    for (int i = 0; i < 8191; ++i)
+    {
+        fillers.push_back (std::make_unique<LoggingParameter> (log, i));
+        AudioProcessorBase::bindToQueues (*fillers.back(), stage.changeQueue, stage.tickQueue);
+        EXPECT_TRUE (tickQueue ? fillers.back()->requestTick() : fillers.back()->requestChangeTick());
+    }
+
+    return fillers;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout drainLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -111,13 +128,7 @@ TEST (AudioProcessorBase, AFullQueueDropsPushesButNeverStrandsAParameter)
     std::vector<int> log;
     log.reserve (9000);
 
-    std::vector<std::unique_ptr<LoggingParameter>> fillers;
-    for (int i = 0; i < 8191; ++i)
-    {
-        fillers.push_back (std::make_unique<LoggingParameter> (log, i));
-        AudioProcessorBase::bindToQueues (*fillers.back(), stage.changeQueue, stage.tickQueue);
-        ASSERT_TRUE (fillers.back()->requestChangeTick());
-    }
+    const auto fillers = fillQueue (stage, log, false);
 
     // A real parameter changed on the message thread while the FIFO is full.
     StaticParameter mode;
@@ -231,13 +242,7 @@ TEST (AudioProcessorBase, AChangeFromAnotherThreadWaitsOutAFullTickQueue)
     std::vector<int> log;
     log.reserve (9000);
 
-    std::vector<std::unique_ptr<LoggingParameter>> fillers;
-    for (int i = 0; i < 8191; ++i)
-    {
-        fillers.push_back (std::make_unique<LoggingParameter> (log, i));
-        AudioProcessorBase::bindToQueues (*fillers.back(), stage.changeQueue, stage.tickQueue);
-        ASSERT_TRUE (fillers.back()->requestTick());
-    }
+    const auto fillers = fillQueue (stage, log, true);
 
     StaticParameter mode;
     std::vector<float> delivered;
