@@ -15,9 +15,9 @@ Kortan_PluginFooterComponent::Kortan_PluginFooterComponent (juce::AudioProcessor
 Kortan_PluginFooterComponent::~Kortan_PluginFooterComponent()
 {
     if (processorProperties != nullptr)
-        processorProperties->removeListener (this);
+        processorProperties->removeListener (&follower);
 
-    userProperties.removeListener (this);
+    userProperties.removeListener (&follower);
     cancelPendingUpdate();
 }
 
@@ -25,14 +25,14 @@ void Kortan_PluginFooterComponent::setProcessorProperties (juce::ValueTree& proc
 {
     processorProperties = &processorData;
     userProperties = userState;
-    processorData.addListener (this);
-    userProperties.addListener (this);
+    processorData.addListener (&follower);
+    userProperties.addListener (&follower);
 
-    valueTreePropertyChanged (processorData, SN::GlobalTempo);
-    valueTreePropertyChanged (userProperties, SN::GlobalTuning);
+    propertyChanged (processorData, SN::GlobalTempo);
+    propertyChanged (userProperties, SN::GlobalTuning);
 }
 
-void Kortan_PluginFooterComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+void Kortan_PluginFooterComponent::propertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property == SN::GlobalTempo && tree.hasType (SN::ProcessorStateNode))
     {

@@ -8,8 +8,7 @@
     read-out follows `GlobalTempo` of the per-instance tree. The tempo may be written on any
     thread; it crosses to the message thread as an atomic and one asynchronous update. */
 class Kortan_PluginFooterComponent : public zandrel::gui::PluginFooterComponent,
-                                     public juce::AsyncUpdater,
-                                     private juce::ValueTree::Listener
+                                     public juce::AsyncUpdater
 {
 public:
     Kortan_PluginFooterComponent (juce::AudioProcessorValueTreeState& tree, bool flag);
@@ -29,6 +28,15 @@ public:
     std::atomic<float> latestTempo { 120.0f };
 
 private:
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeRedirected (juce::ValueTree&) override { }
+    /** Hands the trees' property changes to the footer. */
+    struct TreeFollower final : juce::ValueTree::Listener
+    {
+        explicit TreeFollower (Kortan_PluginFooterComponent& f) : footer (f) { }
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override { footer.propertyChanged (tree, property); }
+        Kortan_PluginFooterComponent& footer;
+    };
+
+    void propertyChanged (juce::ValueTree& tree, const juce::Identifier& property);
+
+    TreeFollower follower { *this };
 };

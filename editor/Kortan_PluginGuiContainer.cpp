@@ -2,6 +2,7 @@
 
 #include "editor/Vellix_EditorGeometry.h"
 #include "gui/PluginSettingsDialogue.h"
+#include "gui/TooltipHandler.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 

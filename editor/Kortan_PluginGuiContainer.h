@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/VOReze_UPB_AlertManager.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
 #include "editor/Kortan_PluginFooterComponent.h"
 #include "editor/Kortan_PluginHeaderComponent.h"
 #include "editor/Vellix_GUI.h"
@@ -44,7 +45,7 @@ public:
     zandrel::gui::PluginFrameComponent<Kortan_PluginHeaderComponent, Kortan_PluginFooterComponent> frame;
     Vellix_GUI gui;
     VOReze_UPB_AlertManager alertManager;
-    juce::LookAndFeel_V4 alertLookAndFeel; // the browser's look, once it exists
+    VOReze_UPB_LookAndFeel alertLookAndFeel;
     int maxWidth = 0, maxHeight = 0;
     juce::PluginHostType hostType;
 

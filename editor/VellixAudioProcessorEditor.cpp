@@ -60,11 +60,12 @@ VellixAudioProcessorEditor::~VellixAudioProcessorEditor()
 
 void VellixAudioProcessorEditor::resized()
 {
-    // A host may set any size: bring it within the limits and the view's proportions.
+    // A host may set any size: bring it within the limits and the view's proportions, the
+    // width deciding (as a drag of the right edge would).
     if (auto* constrainer = getConstrainer())
     {
         auto bounds = getBounds();
-        constrainer->checkBounds (bounds, getBounds(), {}, false, false, false, false);
+        constrainer->checkBounds (bounds, getBounds(), {}, false, false, false, true);
 
         if (bounds.getWidth() != getWidth() || bounds.getHeight() != getHeight())
         {

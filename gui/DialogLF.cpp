@@ -93,10 +93,9 @@ void DialogLF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>&
         icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
     else if (isTicked)
     {
-        const auto previous = g.getCurrentColour();
+        juce::Graphics::ScopedSaveState state (g);
         g.setColour (accentColour);
         g.fillEllipse (iconArea);
-        g.setColour (previous);
     }
 
     auto remainingWidth = r.getWidth() - s;

@@ -1,8 +1,10 @@
 #include "gui/PluginFooterComponent.h"
 
 #include "editor/Vellix_EditorGeometry.h"
-#include "gui/HeaderComponent_LookAndFeel.h"
+#include "gui/HeaderIcons.h"
 #include "parameters/StateNodes.h"
+
+#include <cstring>
 
 namespace zandrel::gui
 {
@@ -10,11 +12,18 @@ namespace
 {
     const auto& learnID = Constants::StateNodes::MidiLearn;
     using Colours = HeaderComponent_LookAndFeel::Colours;
+
+    int svgSize (const char* svg) { return (int) std::strlen (svg); }
 } // namespace
 
 PluginFooterComponent::PluginFooterComponent (juce::AudioProcessorValueTreeState& tree, bool)
-    : treeState (tree)
+    : treeState (tree),
+      forkButton (HeaderIcons::tuneOn, svgSize (HeaderIcons::tuneOn), Colours::offWhite, HeaderIcons::tuneOffWide, svgSize (HeaderIcons::tuneOffWide), Colours::offWhite),
+      undoButton (HeaderIcons::undo, svgSize (HeaderIcons::undo), juce::Colours::white, Colours::offWhite, Colours::offWhite),
+      redoButton (HeaderIcons::redo, svgSize (HeaderIcons::redo), juce::Colours::white, Colours::offWhite, Colours::offWhite)
 {
+    setLookAndFeel (&headerLookAndFeel);
+
     for (auto* slider : { &tuningSlider, &tempoSlider })
     {
         slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -26,6 +35,12 @@ PluginFooterComponent::PluginFooterComponent (juce::AudioProcessorValueTreeState
     tempoSlider.setInterceptsMouseClicks (false, false);
     tempoSlider.setEnabled (false);
     tempoSlider.setTooltip ("Tempo");
+
+    if (auto icon = juce::Drawable::createFromImageData (HeaderIcons::tempo, std::strlen (HeaderIcons::tempo)))
+    {
+        tempoIcon.setPath (icon->getOutlineAsPath());
+        tempoIcon.setFill (Colours::offWhite);
+    }
 
     addAndMakeVisible (forkButton);
     forkButton.setInterceptsMouseClicks (false, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/DrawableButton.h"
+#include "gui/HeaderComponent_LookAndFeel.h"
 #include "plugin/MidiCCManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,8 +14,6 @@ namespace zandrel::gui
     The learn toggle writes `learn` of the mapping tree and follows it back. The sliders get
     their ranges and actions from the product's footer. Message thread only.
 
-    The icon buttons (tuning fork, undo, redo) and the metronome are plain text buttons until
-    the toolkit's icon buttons and header look are in.
 */
 class PluginFooterComponent : public juce::Component,
                               private juce::ValueTree::Listener
@@ -33,11 +33,12 @@ public:
     void resized() override;
 
     juce::AudioProcessorValueTreeState& treeState;
+    HeaderComponent_LookAndFeel headerLookAndFeel;
     juce::Slider tuningSlider, tempoSlider;
     juce::DrawablePath tempoIcon;
     juce::Rectangle<float> tempoIconArea;
-    juce::TextButton forkButton { "Tune" };
-    juce::TextButton undoButton { "Undo" }, redoButton { "Redo" };
+    DrawableButton forkButton;
+    DrawableButton undoButton, redoButton;
     juce::TextButton midiLearnButton, clearMappingsButton;
     zandrel::MidiCCManager* midiCCManager = nullptr;
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "editor/Vellix_EditorGeometry.h"
+#include "gui/CurrentModifiers.h"
+#include "gui/DrawableButton.h"
 #include "gui/HeaderComponent_LookAndFeel.h"
+#include "gui/HeaderIcons.h"
 #include "parameters/StateNodes.h"
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
 
 namespace zandrel::gui
 {
@@ -17,8 +22,6 @@ namespace zandrel::gui
 
     Calling order: constructor, setPerInstanceSettings, setPatchBrowser, the settings click,
     setPatchManager. Message thread only.
-
-    The icon buttons are text buttons until the toolkit's icon buttons and header look are in.
 */
 template <typename ParamDisplay, typename PatchBrowser>
 class PluginHeaderComponent : public juce::Component,
@@ -29,6 +32,7 @@ public:
     explicit PluginHeaderComponent (juce::AudioProcessorValueTreeState& tree)
         : parameterTree (tree), paramDisplay (std::make_unique<ParamDisplay> (tree))
     {
+        setLookAndFeel (&headerLookAndFeel);
         logo.setImagePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
         addAndMakeVisible (logo);
         settingsButton.setTooltip ("Settings");
@@ -68,7 +72,7 @@ public:
         if (patchBrowser == nullptr)
             return;
 
-        patchBrowser->setVisible (perInstanceSettings != nullptr && (bool) (*perInstanceSettings)[SN::isBrowserVisible]);
+        patchBrowser->setVisible (perInstanceSettings != nullptr && (bool) (*perInstanceSettings)[Keys::isBrowserVisible]);
 
         browseButton.setTooltip ("Browse");
         browseButton.onClick = [this] { browseClicked(); };
@@ -95,7 +99,7 @@ public:
             setBrowserVisible (false);
         };
 
-        const auto fontSize = perInstanceSettings != nullptr ? (double) perInstanceSettings->getProperty (SN::UPBFontSize, 0) : 0.0;
+        const auto fontSize = perInstanceSettings != nullptr ? (double) perInstanceSettings->getProperty (Keys::UPBFontSize, 0) : 0.0;
         patchBrowser->setFontSize ((float) (1.0 + 0.1 * fontSize));
     }
 
@@ -131,7 +135,7 @@ public:
             return;
         }
 
-        if (property == SN::isBrowserVisible)
+        if (property == Keys::isBrowserVisible)
         {
             const auto visible = (bool) tree[property];
 
@@ -142,7 +146,7 @@ public:
             browseButton.setToggleState (visible && ! saveMode, juce::dontSendNotification);
             saveButton.setToggleState (visible && saveMode, juce::dontSendNotification);
         }
-        else if (property == SN::UPBFontSize && patchBrowser != nullptr)
+        else if (property == Keys::UPBFontSize && patchBrowser != nullptr)
         {
             patchBrowser->setFontSize ((float) (1.0 + 0.1 * (double) tree[property]));
         }
@@ -190,30 +194,37 @@ public:
 
     juce::AudioProcessorValueTreeState& parameterTree;
     juce::ValueTree* perInstanceSettings = nullptr;
-    juce::TextButton settingsButton { "Settings" };
+    HeaderComponent_LookAndFeel headerLookAndFeel;
+    DrawableButton settingsButton = iconButton (HeaderIcons::settings);
     juce::ImageComponent logo;
     PatchBrowser* patchBrowser = nullptr;
-    juce::TextButton browseButton { "Browse" }, saveButton { "Save" };
-    juce::TextButton favouriteButton { "Fav" };
+    DrawableButton browseButton = iconButton (HeaderIcons::browse), saveButton = iconButton (HeaderIcons::save);
+    DrawableButton favouriteButton { HeaderIcons::heartFilled, svgSize (HeaderIcons::heartFilled), HeaderComponent_LookAndFeel::Colours::offWhite,
+                                     HeaderIcons::heartOutline, svgSize (HeaderIcons::heartOutline), HeaderComponent_LookAndFeel::Colours::offWhite };
     std::unique_ptr<ParamDisplay> paramDisplay;
     VOReze_UniversalPatchManager* patchManager = nullptr;
     juce::ValueTree* currentMetadata = nullptr;
-    juce::TextButton previousButton { "<" }, nextButton { ">" };
+    DrawableButton previousButton = iconButton (HeaderIcons::upFilled), nextButton = iconButton (HeaderIcons::downFilled);
     juce::Rectangle<int> leftArea, rightArea;
     const int layoutUnit = 150, inset = 12;
 
 protected:
     Vellix_EditorGeometry::HeaderLayout layout;
 
-    /** Current real-time modifiers; a test may replace it. */
-    std::function<juce::ModifierKeys()> currentModifiers = [] { return juce::ModifierKeys::getCurrentModifiersRealtime(); };
+    static int svgSize (const char* svg) { return (int) std::strlen (svg); }
+
+    /** A one-icon button: white while pressed, off-white otherwise. */
+    static DrawableButton iconButton (const char* svg)
+    {
+        return DrawableButton (svg, svgSize (svg), juce::Colours::white, HeaderComponent_LookAndFeel::Colours::offWhite, HeaderComponent_LookAndFeel::Colours::offWhite);
+    }
 
 private:
     static inline const juce::Identifier metadataType { "metadata" };
     static inline const juce::Identifier favouriteID { "favourite" };
     static inline const juce::Identifier nameID { "name" };
 
-    struct SN
+    struct Keys
     {
         static inline const juce::Identifier& isBrowserVisible = Constants::StateNodes::isBrowserVisible;
         static inline const juce::Identifier& UPBFontSize = Constants::StateNodes::UPBFontSize;
@@ -222,13 +233,13 @@ private:
     void setBrowserVisible (bool visible)
     {
         if (perInstanceSettings != nullptr)
-            perInstanceSettings->setProperty (SN::isBrowserVisible, visible, nullptr);
+            perInstanceSettings->setProperty (Keys::isBrowserVisible, visible, nullptr);
     }
 
     void refreshToggles()
     {
         if (perInstanceSettings != nullptr)
-            valueTreePropertyChanged (*perInstanceSettings, SN::isBrowserVisible);
+            valueTreePropertyChanged (*perInstanceSettings, Keys::isBrowserVisible);
     }
 
     void browseClicked()
@@ -246,7 +257,7 @@ private:
 
     void saveClicked()
     {
-        if (currentModifiers().isCommandDown())
+        if (getCurrentModifiers().isCommandDown())
         {
             patchBrowser->doQuickSave();
             return;

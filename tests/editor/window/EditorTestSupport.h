@@ -5,6 +5,7 @@
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "plugin/StateTrees.h"
 #include "plugin/processor/ProcessorTestSupport.h"
 
 #include <dlfcn.h>

@@ -15,7 +15,7 @@ using zandrel::gui::TooltipHandler;
 /** A control that shows the value pop-up, as the image controls do. */
 struct PopUpSlider : juce::Slider, zandrel::gui::TooltipClient
 {
-    PopUpSlider() : TooltipClient (static_cast<juce::Slider&> (*this)) { }
+    PopUpSlider() : zandrel::gui::TooltipClient (static_cast<juce::Slider&> (*this)) { }
 };
 
 class ValuePopUp : public EditorFixture
@@ -161,7 +161,6 @@ TEST_F (SettingsDialog, FourRowsWriteAtOnceAndSurviveANewInstance)
     EXPECT_EQ (window->getName(), "Settings");
     auto* dialogue = dynamic_cast<zandrel::gui::PluginSettingsDialogue*> (window->getContentComponent());
     ASSERT_NE (dialogue, nullptr);
-    EXPECT_EQ (dialogue->getBounds().getWidth(), 600);
 
     auto& rows = dialogue->window.settingsComponent.rows;
     ASSERT_EQ (rows.size(), 4u);

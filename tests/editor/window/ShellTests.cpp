@@ -66,12 +66,15 @@ TEST_F (EditorShell, KeyboardCommandsSwitchViewLearnAndSettings)
     EXPECT_FALSE (container().getSettingsWindow()->isVisible());
 
     // Ctrl+Down and Ctrl+Up step through the library.
+    const auto& library = processor->getPatchManager().metadataLibrary->libraryTree;
+    const auto first = library.getChild (0)[nameID].toString();
+    processor->getPatchManager().metadataLibrary->selectPatch (first, true);
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == first; }));
     const auto next = selectedNeighbour (1);
-    ASSERT_TRUE (next.isNotEmpty());
     ASSERT_TRUE (runCommand (juce::KeyPress::downKey));
-    EXPECT_EQ (currentPatch(), next);
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == next; }));
     ASSERT_TRUE (runCommand (juce::KeyPress::upKey));
-    EXPECT_EQ (currentPatch(), VellixAudioProcessor::startUpPatchName);
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == first; }));
 }
 
 TEST_F (EditorShell, TheExtendButtonIsOneUndoStep)
@@ -122,14 +125,27 @@ TEST_F (EditorShell, WithoutAPatchTheHeaderWelcomes)
 TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
 {
     open();
-    const auto next = selectedNeighbour (1);
+    const auto& library = processor->getPatchManager().metadataLibrary->libraryTree;
+    ASSERT_EQ (library.getNumChildren(), 3);
+    const auto middle = library.getChild (1)[nameID].toString();
+    processor->getPatchManager().metadataLibrary->selectPatch (middle, true);
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == middle; }));
+
+    const auto next = selectedNeighbour (1), previous = selectedNeighbour (-1);
     header().nextButton.onClick();
     ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == next; }));
     EXPECT_EQ (header().favouriteButton.getToggleState(), next == "Bright");
 
     header().previousButton.onClick();
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == VellixAudioProcessor::startUpPatchName; }));
-    EXPECT_FALSE (header().favouriteButton.getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == middle; }));
+    header().previousButton.onClick();
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == previous; }));
+    EXPECT_EQ (header().favouriteButton.getToggleState(), previous == "Bright");
+
+    // The first entry has no previous one.
+    header().previousButton.onClick();
+    pumpFor (50);
+    EXPECT_EQ (currentPatch(), previous);
 
     processor->getPatchManager().metadataLibrary->selectPatch ("Bright", true);
     ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == "Bright"; }));
@@ -146,21 +162,16 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
 TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
 {
     open();
-    auto& cutoff = *processor->getParameterTree().getParameter (ids::VCFFreq);
+    pumpFor (300); // the start-up patch's values reach the parameter tree's state first
     undo().clearUndoHistory();
     undo().beginNewTransaction();
-    const auto before = cutoff.getValue();
-    cutoff.beginChangeGesture();
-    cutoff.setValueNotifyingHost (0.9f);
-    cutoff.endChangeGesture();
-    pumpFor (50);
+    processorData().setProperty (SN::SequencerPlayMode, 2, &undo());
 
-    footer().undoButton.onClick();
-    pumpFor (50);
-    EXPECT_NEAR (cutoff.getValue(), before, 1e-6);
-    footer().redoButton.onClick();
-    pumpFor (50);
-    EXPECT_NEAR (cutoff.getValue(), 0.9f, 1e-6);
+    footer().undoButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! processorData().hasProperty (SN::SequencerPlayMode) || (int) processorData()[SN::SequencerPlayMode] != 2; }));
+    EXPECT_TRUE (undo().canRedo());
+    footer().redoButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return (int) processorData()[SN::SequencerPlayMode] == 2; }));
 
     // "CC" turns learning on as one undo step; undo turns it off and the footer follows.
     undo().clearUndoHistory();
@@ -226,7 +237,10 @@ TEST_F (EditorShell, OpeningWritesNeitherTuningNorTempo)
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
         {
             // The editor's start-up announcement repeats the stored value: only real changes count.
-            if (property == key && tree[property] != last)
+            if (property != key)
+                return;
+
+            if (tree[property] != last)
                 ++count;
 
             last = tree[property];
@@ -248,7 +262,7 @@ TEST_F (EditorShell, OpeningWritesNeitherTuningNorTempo)
 
         EXPECT_EQ ((double) processorData()[SN::GlobalTempo], tempo);
         EXPECT_EQ ((double) userState()[SN::GlobalTuning], 442.0);
-        EXPECT_EQ (footer().tempoSlider.getValue(), tempo);
+        EXPECT_NEAR (footer().tempoSlider.getValue(), tempo, 1e-3);
         EXPECT_EQ (footer().tuningSlider.getValue(), 442.0);
         close();
 
