@@ -31,7 +31,6 @@ void Kortan_PluginHeaderComponent::valueTreePropertyChanged (juce::ValueTree& tr
     extended = (bool) tree[property];
     extendButton.setToggleState (extended, juce::dontSendNotification);
     extendButton.setTooltip (extended ? "Retract" : "Extend");
-    extendButton.setButtonText (extended ? "Retract" : "Extend");
 }
 
 void Kortan_PluginHeaderComponent::resized()

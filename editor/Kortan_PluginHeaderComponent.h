@@ -18,6 +18,7 @@ public:
     void resized() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    juce::TextButton extendButton { "Extend" };
+    zandrel::gui::DrawableButton extendButton { HeaderIcons::retract, svgSize (HeaderIcons::retract), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite,
+                                                HeaderIcons::expand, svgSize (HeaderIcons::expand), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite };
     bool extended = false;
 };
