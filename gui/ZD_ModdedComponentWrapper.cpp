@@ -42,7 +42,13 @@ double ZD_ModdedComponentWrapper::decibelSkewFor (double start, double end)
 
 juce::String ZD_ModdedComponentWrapper::decibelText (double value)
 {
-    return juce::Decibels::toString (std::log (value) * 8.685889638065035, 2, -100.0, true);
+    const auto decibels = std::log (value) * 8.685889638065035;
+
+    // The framework marks 0 dB as "+0.00"; a level of exactly 0 dB carries no sign.
+    if (decibels == 0.0)
+        return "0.00 dB";
+
+    return juce::Decibels::toString (decibels, 2, -100.0, true);
 }
 
 double ZD_ModdedComponentWrapper::valueFromDecibelText (const juce::String& text)
