@@ -1,5 +1,6 @@
 #include "editor/Kortan_PluginHeaderComponent.h"
 
+#include "gui/VOReze_Slider.h"
 #include "parameters/StateNodes.h"
 
 namespace SN = Constants::StateNodes;
@@ -39,8 +40,24 @@ void Kortan_PluginHeaderComponent::resized()
     extendButton.setBounds (layout.extend);
 }
 
-void Kortan_PluginHeaderComponent::mouseDown (const juce::MouseEvent&)
+void Kortan_PluginHeaderComponent::mouseDown (const juce::MouseEvent& event)
 {
-    // Choosing the cross-modulation target by a press on a modulatable control needs the
-    // toolkit's image slider; until it is in, a press changes no target.
+    // Every press inside the instrument view passes here: a press on a modulatable slider
+    // makes it the cross-modulation target.
+    auto* slider = dynamic_cast<VOReze_Slider*> (event.originalComponent);
+
+    if (slider == nullptr || parameterTree.getParameter (slider->getName()) == nullptr || ! slider->isXModdable)
+        return;
+
+    auto& display = *paramDisplay;
+
+    if (display.xmodTarget != nullptr && display.xmodTarget != slider)
+    {
+        display.xmodTarget->isXModTarget = false;
+        display.xmodTarget->repaint();
+    }
+
+    slider->isXModTarget = true;
+    slider->repaint();
+    display.xmodTarget = slider;
 }

@@ -2,7 +2,9 @@
 
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "editor/Vellix_EditorGeometry.h"
+#include "gui/Display.h"
 #include "gui/ImageHandler.h"
+#include "gui/VOReze_Slider.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 
@@ -45,6 +47,7 @@ Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState&,
     addAndMakeVisible (browserOverlay);
     addAndMakeVisible (fxSection);
     addAndMakeVisible (mainSection);
+    addAndMakeVisible (browserShadow);
     addAndMakeVisible (patchBrowser);
 
     if (processorData != nullptr)
@@ -92,6 +95,7 @@ void Vellix_GUI::resized()
     browserOverlay.setBounds (0, 0, w, h);
     fxSection.setBounds (layout.fxSection);
     mainSection.setBounds (layout.mainSection);
+    browserShadow.setBounds (0, 0, w, h);
     patchBrowser.setBounds (layout.browser);
 
     toggleExtendCollapseView (processorData != nullptr ? (bool) processorData->getProperty (SN::ExtendMode, true) : true);
@@ -130,6 +134,13 @@ void Vellix_GUI::toggleExtendCollapseView (bool extend)
 {
     const auto layout = Vellix_EditorGeometry::layoutView (getWidth(), getHeight(), extend);
     fxSection.setVisible (extend);
+
+    // Without the cross-modulation panel no slider shows the focus corners.
+    callOnAllChildren<VOReze_Slider> (this, [extend] (VOReze_Slider* slider)
+                                      {
+                                          slider->isXModPanelShown = extend;
+                                          slider->repaint();
+                                      });
 
     if (extend)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/Kortan_PluginHeaderComponent.h"
+#include "gui/ShadowImageComponent.h"
+#include "gui/TranslucentOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,15 +68,8 @@ public:
     juce::Component fxSection, mainSection;
 
     Kortan_PatchBrowserType patchBrowser;
-
-    /** Darkens the picture (not the controls) while the browser is open. */
-    struct DimmingLayer final : juce::Component
-    {
-        float opacity = 0.4f;
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black.withAlpha (opacity)); }
-    };
-
-    DimmingLayer browserOverlay;
+    zandrel::gui::ShadowImageComponent browserShadow { patchBrowser };
+    TranslucentOverlay browserOverlay; // darkens the picture, not the controls, while the browser is open
     VOReze_UPB_AlertManager* alertManager = nullptr;
     juce::Image background;
 

@@ -9,21 +9,17 @@ const juce::Identifier nameID { "name" };
 } // namespace
 
 Vellix_Parameter_Display::Vellix_Parameter_Display (juce::AudioProcessorValueTreeState& tree)
-    : parameterTree (tree)
+    : Parameter_Display (tree)
 {
-    addAndMakeVisible (nameLabel);
-    addChildComponent (valueLabel);
-    valueLabel.setEditable (true, false, false);
-    valueLabel.setJustificationType (juce::Justification::centredRight);
-
     processor = dynamic_cast<VellixAudioProcessor*> (&tree.processor);
     patchManager = processor != nullptr ? &processor->getPatchManager() : nullptr;
     userState = processor != nullptr ? processor->getSharedUserState() : nullptr;
     undoManager = tree.undoManager;
 
-    waitTimer.function = [this]
+    // A load that is being undone or redone sets its values first: the name comes back after.
+    waitTimer.callback = [this]
     {
-        if (undoManager != nullptr && (undoManager->isPerformingUndoRedo()))
+        if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
             return false;
 
         setText (displayText);
@@ -40,16 +36,6 @@ Vellix_Parameter_Display::~Vellix_Parameter_Display()
     waitTimer.stopTimer();
     stopTimer();
     removeListeners();
-}
-
-void Vellix_Parameter_Display::setText (juce::String text)
-{
-    const auto wasUpdating = isUpdating.exchange (true);
-    displayText = text;
-    nameLabel.setText (text, juce::dontSendNotification);
-    valueLabel.setText ({}, juce::dontSendNotification);
-    valueLabel.setVisible (false);
-    isUpdating = wasUpdating;
 }
 
 void Vellix_Parameter_Display::addListeners()
@@ -120,15 +106,4 @@ void Vellix_Parameter_Display::valueTreeChildAdded (juce::ValueTree&, juce::Valu
     setText (child[nameID].toString());
     isUpdating = true;
     waitTimer.startTimer (10);
-}
-
-void Vellix_Parameter_Display::resized()
-{
-    const auto w = getWidth(), h = getHeight();
-    const auto n = juce::jmin (w, (int) (0.7 * w));
-    nameLabel.setBounds (0, 0, juce::jmax (0, n), h);
-    valueLabel.setBounds (n, 0, juce::jmax (0, w - n), h);
-    const auto font = getLookAndFeel().getLabelFont (nameLabel).withHeight (0.5f * (float) h);
-    nameLabel.setFont (font);
-    valueLabel.setFont (font);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/VellixAudioProcessorEditor.h"
+#include "gui/VOReze_Slider.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PatchBrowserIDs.h"

@@ -334,3 +334,100 @@ TEST_F (EditorShell, TheHostTempoFromARenderingThreadReachesTheReadOut)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+juce::MouseEvent pressOn (juce::Component& c)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, {}, now, 1, false };
+}
+
+using ViewAndHeader = EditorFixture;
+
+TEST_F (ViewAndHeader, APressOnAModulatableSliderMakesItTheOnlyTarget)
+{
+    open();
+    VOReze_Slider cutoff (juce::Image(), 1), resonance (juce::Image(), 1), plain (juce::Image(), 1), unnamed (juce::Image(), 1);
+
+    struct Case
+    {
+        VOReze_Slider* slider;
+        juce::String name;
+        bool modulatable;
+    };
+
+    for (const auto& c : { Case { &cutoff, ParameterIDs::VCFFreq, true }, Case { &resonance, ParameterIDs::VCFResonance, true },
+                           Case { &plain, ParameterIDs::SawAmp, false }, Case { &unnamed, "NoSuchParameter", true } })
+    {
+        c.slider->setName (c.name);
+        c.slider->isXModdable = c.modulatable;
+        container().gui.mainSection.addAndMakeVisible (*c.slider);
+    }
+
+    auto& display = *header().paramDisplay;
+
+    struct Press
+    {
+        VOReze_Slider* pressed;
+        VOReze_Slider* target;
+    };
+
+    for (const auto& p : { Press { &cutoff, &cutoff }, Press { &resonance, &resonance }, Press { &plain, &resonance },
+                           Press { &unnamed, &resonance }, Press { &resonance, &resonance }, Press { &cutoff, &cutoff } })
+    {
+        header().mouseDown (pressOn (*p.pressed));
+        EXPECT_EQ (display.xmodTarget, p.target) << p.pressed->getName();
+
+        for (auto* s : { &cutoff, &resonance, &plain, &unnamed })
+            EXPECT_EQ (s->isXModTarget, s == p.target) << p.pressed->getName() << " / " << s->getName();
+    }
+
+    // Collapsing hides the cross-modulation panel: no slider shows it as open.
+    processorData().setProperty (Constants::StateNodes::ExtendMode, false, nullptr);
+    EXPECT_FALSE (cutoff.isXModPanelShown);
+    processorData().setProperty (Constants::StateNodes::ExtendMode, true, nullptr);
+    EXPECT_TRUE (cutoff.isXModPanelShown);
+
+    display.xmodTarget = nullptr;
+
+    for (auto* s : { &cutoff, &resonance, &plain, &unnamed })
+        container().gui.mainSection.removeChildComponent (s);
+}
+
+TEST_F (ViewAndHeader, BrowseOpensAndClosesTheBrowserOverADimmedView)
+{
+    open();
+    auto& view = container().gui;
+    EXPECT_FALSE (view.patchBrowser.isVisible());
+    EXPECT_FALSE (view.browserOverlay.isVisible());
+
+    header().browseButton.onClick();
+    EXPECT_TRUE ((bool) processorData()[Constants::StateNodes::isBrowserVisible]);
+    EXPECT_TRUE (view.patchBrowser.isVisible());
+    EXPECT_TRUE (view.browserOverlay.isVisible());
+    EXPECT_TRUE (header().browseButton.getToggleState());
+    EXPECT_EQ (view.patchBrowser.getBounds(), juce::Rectangle<int> (65, 29, 2449, 1381));
+
+    // Save while the load panel shows switches panels and keeps the browser open.
+    header().saveButton.onClick();
+    EXPECT_TRUE (view.patchBrowser.isVisible());
+    EXPECT_TRUE (header().saveButton.getToggleState());
+    EXPECT_FALSE (header().browseButton.getToggleState());
+
+    // The browser's own Close goes through the per-instance tree.
+    view.patchBrowser.onClose();
+    EXPECT_FALSE ((bool) processorData()[Constants::StateNodes::isBrowserVisible]);
+    EXPECT_FALSE (view.patchBrowser.isVisible());
+    EXPECT_FALSE (view.browserOverlay.isVisible());
+    EXPECT_FALSE (header().saveButton.getToggleState());
+
+    // The per-user copy of the key is not what the overlay follows.
+    userState().setProperty (Constants::StateNodes::isBrowserVisible, true, nullptr);
+    EXPECT_FALSE (view.browserOverlay.isVisible());
+}
+} // namespace
+} // namespace vellix::test
