@@ -31,7 +31,10 @@ private:
     /** Hands the trees' property changes to the footer. */
     struct TreeFollower final : juce::ValueTree::Listener
     {
-        explicit TreeFollower (Kortan_PluginFooterComponent& f) : footer (f) { }
+        explicit TreeFollower (Kortan_PluginFooterComponent& f)
+            : footer (f)
+        {
+        }
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override { footer.propertyChanged (tree, property); }
         Kortan_PluginFooterComponent& footer;
     };

@@ -22,13 +22,13 @@ juce::Rectangle<int> getPrimaryDisplayArea()
 } // namespace
 
 Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, juce::AudioProcessorEditor& e)
-    : processor (p),
-      editor (e),
-      processorData (&p.getProcessorState()),
-      userState (p.getSharedUserState()),
-      frame (p.getParameterTree()),
-      gui (p.getParameterTree(), p, processorData, e, userState, alertManager),
-      alertManager (*this)
+    : processor (p)
+    , editor (e)
+    , processorData (&p.getProcessorState())
+    , userState (p.getSharedUserState())
+    , frame (p.getParameterTree())
+    , gui (p.getParameterTree(), p, processorData, e, userState, alertManager)
+    , alertManager (*this)
 {
     const auto maximum = Geometry::getMaximumWindowSize (getPrimaryDisplayArea(), hostType.isReaper());
     maxWidth = maximum.x;
@@ -40,7 +40,8 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     auto& header = frame.header;
     header.setPerInstanceSettings (processorData);
     header.setPatchBrowser (&gui.patchBrowser);
-    header.settingsButton.onClick = [this] { showSettingsDialog(); };
+    header.settingsButton.onClick = [this]
+    { showSettingsDialog(); };
     header.setPatchManager (&processor.getPatchManager());
 
     auto& footer = frame.footer;
@@ -59,7 +60,8 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     addAndMakeVisible (gui);
 
     gui.addMouseListener (&header, true);
-    gui.openSettings = [this] { showSettingsDialog(); };
+    gui.openSettings = [this]
+    { showSettingsDialog(); };
 
     footer.clearMappingsButton.onClick = [this]
     {

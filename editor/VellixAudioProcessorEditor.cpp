@@ -7,14 +7,14 @@
 namespace Geometry = Vellix_EditorGeometry;
 
 VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      processor (p),
-      parameters (p.getParameterTree()),
-      userState (p.getSharedUserState()),
-      container (p, *this),
-      tooltipLookAndFeel (&tooltipHandler),
-      tooltipWindow (this, 700),
-      tooltipHandler (this, &parameters, std::make_unique<Vellix_TooltipLookAndFeel>())
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , parameters (p.getParameterTree())
+    , userState (p.getSharedUserState())
+    , container (p, *this)
+    , tooltipLookAndFeel (&tooltipHandler)
+    , tooltipWindow (this, 700)
+    , tooltipHandler (this, &parameters, std::make_unique<Vellix_TooltipLookAndFeel>())
 {
     userState->addListener (this);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);

@@ -35,8 +35,10 @@ public:
     void paint (juce::Graphics&) override;
 
     /** The bottom bar's Close and Init Patch actions; the header replaces them. */
-    std::function<void()> onClose = [this] { setVisible (false); };
-    std::function<void()> onInitPatch = [this] { loadInitPatch(); };
+    std::function<void()> onClose = [this]
+    { setVisible (false); };
+    std::function<void()> onInitPatch = [this]
+    { loadInitPatch(); };
 
     /** What quick save does; the browser writes the current patch's file. */
     std::function<void()> quickSave;

@@ -6,24 +6,24 @@ namespace Vellix_EditorGeometry
 {
 namespace
 {
-    int nonNegative (int value) { return juce::jmax (0, value); }
-    int roundToInt (double value) { return (int) std::lround (value); }
+int nonNegative (int value) { return juce::jmax (0, value); }
+int roundToInt (double value) { return (int) std::lround (value); }
 
-    /** A rectangle made smaller on each side, never to a negative size. */
-    juce::Rectangle<int> inset (juce::Rectangle<int> r, int dx, int dy)
-    {
-        return { r.getX() + dx, r.getY() + dy, nonNegative (r.getWidth() - 2 * dx), nonNegative (r.getHeight() - 2 * dy) };
-    }
+/** A rectangle made smaller on each side, never to a negative size. */
+juce::Rectangle<int> inset (juce::Rectangle<int> r, int dx, int dy)
+{
+    return { r.getX() + dx, r.getY() + dy, nonNegative (r.getWidth() - 2 * dx), nonNegative (r.getHeight() - 2 * dy) };
+}
 
-    juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int amount)
-    {
-        return area.removeFromLeft (juce::jlimit (0, area.getWidth(), amount));
-    }
+juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int amount)
+{
+    return area.removeFromLeft (juce::jlimit (0, area.getWidth(), amount));
+}
 
-    juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int amount)
-    {
-        return area.removeFromRight (juce::jlimit (0, area.getWidth(), amount));
-    }
+juce::Rectangle<int> takeRight (juce::Rectangle<int>& area, int amount)
+{
+    return area.removeFromRight (juce::jlimit (0, area.getWidth(), amount));
+}
 } // namespace
 
 juce::Rectangle<int> getContentBounds (bool extended)

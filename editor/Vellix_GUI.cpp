@@ -30,13 +30,13 @@ Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState&,
                         juce::AudioProcessorEditor& e,
                         std::shared_ptr<juce::ValueTree> user,
                         VOReze_UPB_AlertManager& alerts)
-    : processorData (data),
-      editor (e),
-      userState (std::move (user)),
-      patchBrowser (p.getPatchManager()),
-      alertManager (&alerts),
-      background (loadImage (keyboardBackgroundKey)),
-      processor (p)
+    : processorData (data)
+    , editor (e)
+    , userState (std::move (user))
+    , patchBrowser (p.getPatchManager())
+    , alertManager (&alerts)
+    , background (loadImage (keyboardBackgroundKey))
+    , processor (p)
 {
     fxSection.setName ("fxSection");
     mainSection.setName ("mainSection");
@@ -139,8 +139,7 @@ void Vellix_GUI::toggleExtendCollapseView (bool extend)
     callOnAllChildren<VOReze_Slider> (this, [extend] (VOReze_Slider* slider)
                                       {
                                           slider->isXModPanelShown = extend;
-                                          slider->repaint();
-                                      });
+                                          slider->repaint(); });
 
     if (extend)
     {

@@ -10,17 +10,17 @@ namespace zandrel::gui
 {
 namespace
 {
-    const auto& learnID = Constants::StateNodes::MidiLearn;
-    using Colours = HeaderComponent_LookAndFeel::Colours;
+const auto& learnID = Constants::StateNodes::MidiLearn;
+using Colours = HeaderComponent_LookAndFeel::Colours;
 
-    int svgSize (const char* svg) { return (int) std::strlen (svg); }
+int svgSize (const char* svg) { return (int) std::strlen (svg); }
 } // namespace
 
 PluginFooterComponent::PluginFooterComponent (juce::AudioProcessorValueTreeState& tree, bool)
-    : treeState (tree),
-      forkButton (HeaderIcons::tuneOn, svgSize (HeaderIcons::tuneOn), Colours::offWhite, HeaderIcons::tuneOffWide, svgSize (HeaderIcons::tuneOffWide), Colours::offWhite),
-      undoButton (HeaderIcons::undo, svgSize (HeaderIcons::undo), juce::Colours::white, Colours::offWhite, Colours::offWhite),
-      redoButton (HeaderIcons::redo, svgSize (HeaderIcons::redo), juce::Colours::white, Colours::offWhite, Colours::offWhite)
+    : treeState (tree)
+    , forkButton (HeaderIcons::tuneOn, svgSize (HeaderIcons::tuneOn), Colours::offWhite, HeaderIcons::tuneOffWide, svgSize (HeaderIcons::tuneOffWide), Colours::offWhite)
+    , undoButton (HeaderIcons::undo, svgSize (HeaderIcons::undo), juce::Colours::white, Colours::offWhite, Colours::offWhite)
+    , redoButton (HeaderIcons::redo, svgSize (HeaderIcons::redo), juce::Colours::white, Colours::offWhite, Colours::offWhite)
 {
     setLookAndFeel (&headerLookAndFeel);
 
@@ -49,10 +49,12 @@ PluginFooterComponent::PluginFooterComponent (juce::AudioProcessorValueTreeState
     {
         undoButton.setTooltip ("Undo");
         addAndMakeVisible (undoButton);
-        undoButton.onClick = [undoManager] { undoManager->undo(); };
+        undoButton.onClick = [undoManager]
+        { undoManager->undo(); };
         redoButton.setTooltip ("Redo");
         addAndMakeVisible (redoButton);
-        redoButton.onClick = [undoManager] { undoManager->redo(); };
+        redoButton.onClick = [undoManager]
+        { undoManager->redo(); };
     }
 }
 
@@ -79,7 +81,8 @@ void PluginFooterComponent::setMidiCCManager (zandrel::MidiCCManager* manager)
             tree.setProperty (learnID, midiLearnButton.getToggleState(), treeState.undoManager);
     };
 
-    clearMappingsButton.onClick = [this] { midiCCManager->removeAllMappings(); };
+    clearMappingsButton.onClick = [this]
+    { midiCCManager->removeAllMappings(); };
     midiCCManager->getState().addListener (this);
 
     midiLearnButton.setButtonText ("CC");

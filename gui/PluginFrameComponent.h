@@ -15,7 +15,8 @@ class PluginFrameComponent : public juce::Component
 {
 public:
     explicit PluginFrameComponent (juce::AudioProcessorValueTreeState& tree)
-        : header (tree), footer (tree, true)
+        : header (tree)
+        , footer (tree, true)
     {
         addAndMakeVisible (header);
         addAndMakeVisible (footer);

@@ -30,7 +30,8 @@ class PluginHeaderComponent : public juce::Component,
 {
 public:
     explicit PluginHeaderComponent (juce::AudioProcessorValueTreeState& tree)
-        : parameterTree (tree), paramDisplay (std::make_unique<ParamDisplay> (tree))
+        : parameterTree (tree)
+        , paramDisplay (std::make_unique<ParamDisplay> (tree))
     {
         setLookAndFeel (&headerLookAndFeel);
         logo.setImagePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
@@ -75,24 +76,29 @@ public:
         patchBrowser->setVisible (perInstanceSettings != nullptr && (bool) (*perInstanceSettings)[Keys::isBrowserVisible]);
 
         browseButton.setTooltip ("Browse");
-        browseButton.onClick = [this] { browseClicked(); };
+        browseButton.onClick = [this]
+        { browseClicked(); };
         addAndMakeVisible (browseButton);
 
         saveButton.setTooltip ("Save");
-        saveButton.onClick = [this] { saveClicked(); };
+        saveButton.onClick = [this]
+        { saveClicked(); };
         addAndMakeVisible (saveButton);
 
         addAndMakeVisible (favouriteButton);
         favouriteButton.setClickingTogglesState (true);
 
         previousButton.setName ("PrevPatch");
-        previousButton.onClick = [this] { patchBrowser->selectPrev (false); };
+        previousButton.onClick = [this]
+        { patchBrowser->selectPrev (false); };
         addAndMakeVisible (previousButton);
         nextButton.setName ("NextPatch");
-        nextButton.onClick = [this] { patchBrowser->selectNext (false); };
+        nextButton.onClick = [this]
+        { patchBrowser->selectNext (false); };
         addAndMakeVisible (nextButton);
 
-        patchBrowser->onClose = [this] { setBrowserVisible (false); };
+        patchBrowser->onClose = [this]
+        { setBrowserVisible (false); };
         patchBrowser->onInitPatch = [this]
         {
             patchBrowser->loadInitPatch();
@@ -112,7 +118,8 @@ public:
 
         patchManager->listeners.add (this);
         patchManager->currentPatch.addListener (this);
-        favouriteButton.onClick = [this] { favouriteClicked(); };
+        favouriteButton.onClick = [this]
+        { favouriteClicked(); };
         patchChanged (patchManager);
     }
 

@@ -22,7 +22,10 @@ public:
     class DropdownOption : public juce::ComboBox
     {
     public:
-        DropdownOption() : juce::ComboBox (juce::String()) { }
+        DropdownOption()
+            : juce::ComboBox (juce::String())
+        {
+        }
         ~DropdownOption() override = default;
 
         void init (PluginSettingsComponent& owner, juce::StringArray options, juce::String label, juce::Identifier key);

@@ -6,7 +6,9 @@
 namespace zandrel::gui
 {
 PluginSettingsWindow::PluginSettingsWindow (std::shared_ptr<juce::ValueTree> settings, std::vector<PluginSettingsComponent::Setting> list, juce::AudioProcessor* processor)
-    : audioProcessor (processor), settingsComponent (settings, std::move (list)), settingsTree (settings)
+    : audioProcessor (processor)
+    , settingsComponent (settings, std::move (list))
+    , settingsTree (settings)
 {
     addAndMakeVisible (settingsComponent);
 }
@@ -23,7 +25,8 @@ PluginSettingsDialogue::PluginSettingsDialogue (std::shared_ptr<juce::ValueTree>
     versionLabel.setJustificationType (juce::Justification::topRight);
     versionLabel.setText (getVersionText (processor != nullptr ? processor->wrapperType : juce::AudioProcessor::wrapperType_Undefined), juce::dontSendNotification);
 
-    manualButton.onClick = [this] { launchURL (juce::URL (manualAddress)); };
+    manualButton.onClick = [this]
+    { launchURL (juce::URL (manualAddress)); };
 
     addAndMakeVisible (versionLabel);
     addAndMakeVisible (manualButton);
@@ -38,8 +41,8 @@ PluginSettingsDialogue::~PluginSettingsDialogue()
 juce::String PluginSettingsDialogue::getVersionText (juce::AudioProcessor::WrapperType wrapper)
 {
     const auto format = wrapper == juce::AudioProcessor::wrapperType_Undefined
-                            ? juce::String ("Undefined")
-                            : juce::String (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+        ? juce::String ("Undefined")
+        : juce::String (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
     return "Vellix (" + format + ") - v1.0";
 }
 

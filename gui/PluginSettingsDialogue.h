@@ -38,7 +38,8 @@ public:
     static inline const juce::String manualAddress { "https://www.zandrel.com/manuals/Vellix" };
 
     /** Opens a web address; a test may replace it. */
-    std::function<void (const juce::URL&)> launchURL = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    std::function<void (const juce::URL&)> launchURL = [] (const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
 
     DialogLF lookAndFeel;
     std::unique_ptr<juce::Drawable> logo;

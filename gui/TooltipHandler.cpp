@@ -65,7 +65,9 @@ void TooltipHandler::Tip::setFontHeight (int height)
 
 //==============================================================================
 TooltipHandler::TooltipHandler (juce::Component* rootComponent, juce::AudioProcessorValueTreeState* parameterTree, std::unique_ptr<juce::LookAndFeel> look)
-    : root (rootComponent), tree (parameterTree), tipLook (std::move (look))
+    : root (rootComponent)
+    , tree (parameterTree)
+    , tipLook (std::move (look))
 {
     tip.setLookAndFeel (tipLook.get());
 
@@ -86,9 +88,12 @@ TooltipHandler::TooltipHandler (juce::Component* rootComponent, juce::AudioProce
         root->addComponentListener (this);
     }
 
-    tip.label.onTextChange = [this] { typedValueEntered(); };
-    armTimer.function = [this] { armed(); };
-    drainTimer.function = [this] { drainChangedClients(); };
+    tip.label.onTextChange = [this]
+    { typedValueEntered(); };
+    armTimer.function = [this]
+    { armed(); };
+    drainTimer.function = [this]
+    { drainChangedClients(); };
     drainTimer.startTimer (drainIntervalMs);
 }
 
@@ -263,7 +268,8 @@ void TooltipHandler::drainChangedClients()
         if (entry->pending.exchange (false, std::memory_order_acquire))
             changed.emplace_back (entry->stamp.load(), entry.get());
 
-    std::sort (changed.begin(), changed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort (changed.begin(), changed.end(), [] (const auto& a, const auto& b)
+               { return a.first < b.first; });
 
     // The newest change is shown last, so it decides what stays on screen.
     for (const auto& [stamp, entry] : changed)

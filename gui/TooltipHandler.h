@@ -19,7 +19,10 @@ namespace zandrel::gui
 class TooltipClient
 {
 public:
-    explicit TooltipClient (juce::Component& owner) : ownerComponent (&owner) { }
+    explicit TooltipClient (juce::Component& owner)
+        : ownerComponent (&owner)
+    {
+    }
     virtual ~TooltipClient() = default;
 
     /** Where the pop-up's top left corner goes, in the owner's coordinates. */

@@ -167,7 +167,8 @@ void tolerateXErrors()
 
     if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
         if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
+            set ([] (void*, void*)
+                 { return 0; });
 }
 
 int editor (HostedPlugin& plugin, int cycles)

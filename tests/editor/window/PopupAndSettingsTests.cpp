@@ -15,7 +15,10 @@ using zandrel::gui::TooltipHandler;
 /** A control that shows the value pop-up, as the image controls do. */
 struct PopUpSlider : juce::Slider, zandrel::gui::TooltipClient
 {
-    PopUpSlider() : zandrel::gui::TooltipClient (static_cast<juce::Slider&> (*this)) { }
+    PopUpSlider()
+        : zandrel::gui::TooltipClient (static_cast<juce::Slider&> (*this))
+    {
+    }
 };
 
 class ValuePopUp : public EditorFixture
@@ -53,13 +56,13 @@ protected:
     {
         const juce::Point<float> centre (c.getWidth() / 2.0f, c.getHeight() / 2.0f);
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, centre, now, 1, false };
+        return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, centre, now, 1, false };
     }
 
     void automate (juce::RangedAudioParameter& parameter, float value)
     {
-        std::thread host ([&] { parameter.setValueNotifyingHost (value); });
+        std::thread host ([&]
+                          { parameter.setValueNotifyingHost (value); });
         host.join();
     }
 
@@ -84,7 +87,9 @@ TEST_F (ValuePopUp, ShowsBesideADraggedControlAndHidesAfterItsTimeOut)
     handler().mouseUp (eventOn (cutoff));
     pumpFor (150);
     EXPECT_TRUE (tip().isVisible());
-    EXPECT_TRUE (pumpUntil ([&] { return ! tip().isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! tip().isVisible(); },
+                            2000));
 }
 
 TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsStaySilent)
@@ -92,13 +97,17 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsSta
     handler().hideTip();
     const auto start = juce::Time::getMillisecondCounter();
     automate (*resonance.parameter, 0.7f);
-    ASSERT_TRUE (pumpUntil ([&] { return tip().isVisible(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return tip().isVisible(); },
+                            1000));
     EXPECT_LE (juce::Time::getMillisecondCounter() - start, 2u * TooltipHandler::drainIntervalMs + 50u);
     EXPECT_EQ (handler().getCurrentClient(), &resonance);
     EXPECT_EQ (handler().getTip().label.getText(), resonance.getTipContents());
 
     // While a patch is applied the pop-up stays away.
-    ASSERT_TRUE (pumpUntil ([&] { return ! tip().isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! tip().isVisible(); },
+                            2000));
     auto& manager = processor->getPatchManager();
     handler().prePatchChange (&manager);
     automate (*cutoff.parameter, 0.2f);

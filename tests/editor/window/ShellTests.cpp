@@ -69,12 +69,15 @@ TEST_F (EditorShell, KeyboardCommandsSwitchViewLearnAndSettings)
     const auto& library = processor->getPatchManager().metadataLibrary->libraryTree;
     const auto first = library.getChild (0)[nameID].toString();
     processor->getPatchManager().metadataLibrary->selectPatch (first, true);
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == first; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == first; }));
     const auto next = selectedNeighbour (1);
     ASSERT_TRUE (runCommand (juce::KeyPress::downKey));
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == next; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == next; }));
     ASSERT_TRUE (runCommand (juce::KeyPress::upKey));
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == first; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == first; }));
 }
 
 TEST_F (EditorShell, TheExtendButtonIsOneUndoStep)
@@ -86,7 +89,8 @@ TEST_F (EditorShell, TheExtendButtonIsOneUndoStep)
     EXPECT_EQ (button.getTooltip(), "Retract");
 
     button.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! (bool) processorData()[SN::ExtendMode]; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! (bool) processorData()[SN::ExtendMode]; }));
     EXPECT_EQ (editor->getHeight(), 567);
     EXPECT_EQ (button.getTooltip(), "Extend");
     EXPECT_TRUE (undo().canUndo());
@@ -105,12 +109,16 @@ TEST_F (EditorShell, HeaderShowsPatchNamesAndQuickSaveNotice)
     EXPECT_EQ (display.getDisplayedText(), VellixAudioProcessor::startUpPatchName);
 
     processor->getPatchManager().metadataLibrary->selectPatch ("Cold", true);
-    ASSERT_TRUE (pumpUntil ([&] { return display.getDisplayedText() == "Cold"; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return display.getDisplayedText() == "Cold"; }));
 
     display.displayTimeMs = 150;
-    processor->getPatchManager().listeners.call ([&] (auto& l) { l.patchOverwritten (&processor->getPatchManager()); });
+    processor->getPatchManager().listeners.call ([&] (auto& l)
+                                                 { l.patchOverwritten (&processor->getPatchManager()); });
     EXPECT_EQ (display.getDisplayedText(), "Patch Quick Saved");
-    EXPECT_TRUE (pumpUntil ([&] { return display.getDisplayedText() == "Cold"; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return display.getDisplayedText() == "Cold"; },
+                            2000));
 }
 
 TEST_F (EditorShell, WithoutAPatchTheHeaderWelcomes)
@@ -129,17 +137,21 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
     ASSERT_EQ (library.getNumChildren(), 3);
     const auto middle = library.getChild (1)[nameID].toString();
     processor->getPatchManager().metadataLibrary->selectPatch (middle, true);
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == middle; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == middle; }));
 
     const auto next = selectedNeighbour (1), previous = selectedNeighbour (-1);
     header().nextButton.onClick();
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == next; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == next; }));
     EXPECT_EQ (header().favouriteButton.getToggleState(), next == "Bright");
 
     header().previousButton.onClick();
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == middle; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == middle; }));
     header().previousButton.onClick();
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == previous; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == previous; }));
     EXPECT_EQ (header().favouriteButton.getToggleState(), previous == "Bright");
 
     // The first entry has no previous one.
@@ -148,12 +160,14 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
     EXPECT_EQ (currentPatch(), previous);
 
     processor->getPatchManager().metadataLibrary->selectPatch ("Bright", true);
-    ASSERT_TRUE (pumpUntil ([&] { return currentPatch() == "Bright"; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == "Bright"; }));
     EXPECT_TRUE (header().favouriteButton.getToggleState());
 
     // A click on the heart writes the patch's metadata and its library entry.
     header().favouriteButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! header().favouriteButton.getToggleState(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! header().favouriteButton.getToggleState(); }));
     EXPECT_FALSE ((bool) processor->getPatchManager().currentMetadata["favourite"]);
     const auto entry = processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Bright");
     EXPECT_EQ (entry["favourite"].toString(), "0");
@@ -168,15 +182,18 @@ TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
     processorData().setProperty (SN::SequencerPlayMode, 2, &undo());
 
     footer().undoButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ! processorData().hasProperty (SN::SequencerPlayMode) || (int) processorData()[SN::SequencerPlayMode] != 2; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! processorData().hasProperty (SN::SequencerPlayMode) || (int) processorData()[SN::SequencerPlayMode] != 2; }));
     EXPECT_TRUE (undo().canRedo());
     footer().redoButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return (int) processorData()[SN::SequencerPlayMode] == 2; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return (int) processorData()[SN::SequencerPlayMode] == 2; }));
 
     // "CC" turns learning on as one undo step; undo turns it off and the footer follows.
     undo().clearUndoHistory();
     footer().midiLearnButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return (bool) midiTree()[SN::MidiLearn]; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return (bool) midiTree()[SN::MidiLearn]; }));
     EXPECT_TRUE (footer().clearMappingsButton.isVisible());
     undo().undo();
     EXPECT_FALSE ((bool) midiTree()[SN::MidiLearn]);
@@ -211,7 +228,8 @@ TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
         ASSERT_EQ (button.getButtonText(), c.button);
         pumpFor (20);
         button.triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.notifications.empty(); }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts.notifications.empty(); }));
 
         EXPECT_EQ (store.getCCNumberForParam (ids::VCFFreq) == -1, c.removed) << c.button;
         EXPECT_EQ (store.getCCNumberForParam (ids::VCFResonance) == -1, c.removed) << c.button;
@@ -233,7 +251,11 @@ TEST_F (EditorShell, OpeningWritesNeitherTuningNorTempo)
     {
         juce::Identifier key;
         int& count;
-        Counter (juce::Identifier k, int& c) : key (k), count (c) { }
+        Counter (juce::Identifier k, int& c)
+            : key (k)
+            , count (c)
+        {
+        }
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
         {
             // The editor's start-up announcement repeats the stored value: only real changes count.
@@ -302,7 +324,10 @@ TEST_F (EditorShell, TheHostTempoFromARenderingThreadReachesTheReadOut)
     struct Counter : juce::ValueTree::Listener
     {
         int& count;
-        explicit Counter (int& c) : count (c) { }
+        explicit Counter (int& c)
+            : count (c)
+        {
+        }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
         {
             if (property == Constants::StateNodes::GlobalTempo)
@@ -320,10 +345,10 @@ TEST_F (EditorShell, TheHostTempoFromARenderingThreadReachesTheReadOut)
                                 juce::MidiBuffer midi;
 
                                 for (int block = 0; block < 20; ++block)
-                                    processor->processBlock (buffer, midi);
-                            });
+                                    processor->processBlock (buffer, midi); });
         render.join();
-        ASSERT_TRUE (pumpUntil ([&] { return std::abs (footer().tempoSlider.getValue() - bpm) < 1e-3; }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return std::abs (footer().tempoSlider.getValue() - bpm) < 1e-3; }));
         EXPECT_NEAR ((double) processorData()[SN::GlobalTempo], bpm, 1e-3);
     }
 
@@ -342,8 +367,7 @@ namespace
 juce::MouseEvent pressOn (juce::Component& c)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, {}, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 1, false };
 }
 
 using ViewAndHeader = EditorFixture;
