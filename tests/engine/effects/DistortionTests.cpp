@@ -199,7 +199,7 @@ TEST (DistortionCore, AliasesOfAFiveKilohertzSineAtFullDriveStayFarDown)
                                           sig::peakMagnitude (spectrum, sampleRate, 5150.0, 10000.0));
         const auto rejection = sig::toDecibels (fundamental) - sig::toDecibels (worstAlias);
 
-        EXPECT_GT (rejection, 50.0) << "tone " << tone;
+        EXPECT_GT (rejection, 51.0) << "tone " << tone;
         std::printf ("[ figure   ] tone %.0f: strongest alias below 10 kHz is %.1f dB under the 5 kHz fundamental\n", tone, rejection);
     }
 }
