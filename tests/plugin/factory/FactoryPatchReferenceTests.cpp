@@ -13,6 +13,7 @@
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
@@ -182,4 +183,3 @@ INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchReference, ::testing::Valu
                           [] (const auto& info)
                           { return testNameFor (info.param); });
 } // namespace
-
