@@ -1,7 +1,8 @@
 // The processor as a host runs it at 48 kHz in blocks of 256: a factory patch loaded as the
 // patch manager loads it, a six-note chord held ("Chord"), and the same instance with no key
 // down ("Idle", the Init patch, after anything it played has ended). "ns_per_block" is the
-// mean time of one block, "core%" the share of one core real-time playback needs.
+// mean processor time of one block on this thread (time the thread spent descheduled on a
+// busy machine is not counted), "core%" the share of one core real-time playback needs.
 
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -11,8 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -77,16 +78,23 @@ void run (benchmark::State& state, const juce::String& patchName, bool chord)
         midi.clear();
     }
 
-    double busySeconds = 0.0;
+    const auto threadSeconds = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+
+    const auto start = threadSeconds();
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
         buffer.clear();
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        busySeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
+
+    const auto busySeconds = threadSeconds() - start;
 
     const auto blocks = (double) state.iterations();
     state.counters["ns_per_block"] = 1.0e9 * busySeconds / blocks;
