@@ -110,13 +110,15 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
 
     const auto l0 = fromLow[0], l1 = fromLow[1], b0 = fromBand[0], b1 = fromBand[1], x0 = fromInput[0], x1 = fromInput[1];
 
-    // All but the last sample; the last one also leaves the high-pass states.
+    // All but the last sample, without the flush, which would lengthen each state's chain
+    // of waiting; the last sample (processSample) also flushes and leaves the high-pass states.
     for (int i = 0; i < numSamples - 1; ++i)
     {
         auto x = data[i];
 
         for (size_t s = 0; s < (size_t) numStages; ++s)
-            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, flushTiny);
+            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, [] (float v)
+                          { return v; });
 
         data[i] = x;
     }
@@ -135,13 +137,11 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
     // The two channels as two lanes of one vector: the same operations in the same order
     // as processBlock, so each lane's result is bit-identical to running its filter alone.
     using Lanes = float __attribute__ ((vector_size (16)));
-    using Mask = int __attribute__ ((vector_size (16)));
     constexpr auto numStages = (size_t) DistortionOversampler::numStages;
 
     if (numSamples <= 0)
         return;
 
-    const Lanes tiny { 1.0e-20f, 1.0e-20f, 1.0e-20f, 1.0e-20f };
     const auto lanes = [&] (const std::array<float, 3>& a, const std::array<float, 3>& b, size_t k)
     { return Lanes { a[k], b[k], 0.0f, 0.0f }; };
     const auto l0 = lanes (first.fromLow, second.fromLow, 0), l1 = lanes (first.fromLow, second.fromLow, 1);
@@ -155,22 +155,14 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
         bp[s] = Lanes { first.bandPass[s], second.bandPass[s], 0.0f, 0.0f };
     }
 
-    const auto signBit = (Mask) Lanes { -0.0f, -0.0f, -0.0f, -0.0f };
-
-    // flushTiny lane by lane.
-    auto flush = [tiny, signBit] (Lanes x) noexcept
-    {
-        const auto magnitude = (Lanes) ((Mask) x & ~signBit);
-        return (Lanes) ((Mask) x & ~(magnitude < tiny));
-    };
-
-    // All but the last sample; the last one also leaves the high-pass states.
+    // All but the last sample, as in processBlock.
     for (int i = 0; i < numSamples - 1; ++i)
     {
         auto x = Lanes { firstData[i], secondData[i], 0.0f, 0.0f };
 
         for (size_t s = 0; s < numStages; ++s)
-            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, flush);
+            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, [] (Lanes v)
+                          { return v; });
 
         firstData[i] = x[0];
         secondData[i] = x[1];
