@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The four-lane vectors live only inside the function built for processors that have them,
+// where they never cross a call: the note about their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 constexpr double twoOverPi = 0.6366197723675814;
@@ -13,19 +17,35 @@ constexpr double slope = 1.8;
 
 // glibc's atan guards its rounding mode on every call, which made it the shaper's largest
 // cost. These rational approximations are within an ulp or two of the library's results and
-// are written once for a double and for a vector of two, so that a run of samples is
-// shaped two at a time.
+// are written once for a double and for vectors of two or four, so that a run of samples
+// is shaped several at a time.
 using Vec = double __attribute__ ((vector_size (16)));
 using Bits = unsigned long long __attribute__ ((vector_size (16)));
-constexpr int lanes = 2;
+using WideVec = double __attribute__ ((vector_size (32)));
+using WideBits = unsigned long long __attribute__ ((vector_size (32)));
 
 inline double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
 
-template <typename Mask>
-inline Vec select (Mask condition, Vec a, Vec b) noexcept
+template <typename Mask, typename V>
+inline V select (Mask condition, V a, V b) noexcept
 {
     return condition ? a : b;
 }
+
+template <typename V>
+struct BitsOf;
+
+template <>
+struct BitsOf<Vec>
+{
+    using Type = Bits;
+};
+
+template <>
+struct BitsOf<WideVec>
+{
+    using Type = WideBits;
+};
 
 template <typename T>
 inline T splat (double v) noexcept
@@ -34,12 +54,17 @@ inline T splat (double v) noexcept
 }
 
 inline double absolute (double x) noexcept { return std::abs (x); }
-inline Vec absolute (Vec x) noexcept { return (Vec) ((Bits) x & 0x7fffffffffffffffull); }
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V absolute (V x) noexcept
+{
+    return (V) ((B) x & 0x7fffffffffffffffull);
+}
 
 inline double withSignOf (double magnitude, double x) noexcept { return std::copysign (magnitude, x); }
-inline Vec withSignOf (Vec magnitude, Vec x) noexcept
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V withSignOf (V magnitude, V x) noexcept
 {
-    return (Vec) ((Bits) magnitude | ((Bits) x & 0x8000000000000000ull));
+    return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
 }
 
 /** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
@@ -82,13 +107,14 @@ inline double exponentAndMantissa (double u, double& mantissa) noexcept
     return exponent;
 }
 
-inline Vec exponentAndMantissa (Vec u, Vec& mantissa) noexcept
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V exponentAndMantissa (V u, V& mantissa) noexcept
 {
     // The biased exponent as a double without an integer conversion: placed in the
     // mantissa of 2^52 and the 2^52 taken off again.
-    const auto bits = (Bits) u;
-    const auto exponent = (Vec) ((bits >> 52) | 0x4330000000000000ull) - (4503599627370496.0 + 1022.0);
-    mantissa = (Vec) ((bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull);
+    const auto bits = (B) u;
+    const auto exponent = (V) ((bits >> 52) | 0x4330000000000000ull) - (4503599627370496.0 + 1022.0);
+    mantissa = (V) ((bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull);
     return exponent;
 }
 
@@ -135,17 +161,42 @@ inline T firstAntiderivative (T x) noexcept
     return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
 }
 
-inline Vec load (const double* p) noexcept
+/** The antiderivative of n inputs, V's lanes at a time and the rest one by one. The same
+    arithmetic whatever the width, so every width gives the same results. */
+template <typename V>
+inline void antiderivatives (const double* in, double* out, int n) noexcept
 {
-    Vec v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    int k = 0;
+
+    for (; k + lanes <= n; k += lanes)
+    {
+        V v;
+        std::memcpy (&v, in + k, sizeof (v));
+        const auto f = firstAntiderivative (v);
+        std::memcpy (out + k, &f, sizeof (f));
+    }
+
+    for (; k < n; ++k)
+        out[k] = firstAntiderivative (in[k]);
 }
 
-inline void store (double* p, Vec v) noexcept
+__attribute__ ((target ("avx2"))) void antiderivativesFourWide (const double* in, double* out, int n) noexcept
 {
-    std::memcpy (p, &v, sizeof (v));
+    antiderivatives<WideVec> (in, out, n);
 }
+
+void antiderivativesTwoWide (const double* in, double* out, int n) noexcept
+{
+    antiderivatives<Vec> (in, out, n);
+}
+
+// Picked once, on the first shaped run: four lanes where the processor has them.
+const auto computeAntiderivatives = []
+{
+    __builtin_cpu_init(); // static initialisation may run before the library's own
+    return __builtin_cpu_supports ("avx2") ? antiderivativesFourWide : antiderivativesTwoWide;
+}();
 } // namespace
 
 double ZD_Arctan::func (double x) const noexcept
@@ -184,23 +235,17 @@ void ZD_Arctan::processBlock (const double* input, double* output, int numSample
         antiderivatives[0] = previousAntiderivative;
         std::copy (in, in + n, x.begin() + 1);
 
-        int k = 0;
-
-        for (; k + lanes <= n; k += lanes)
-            store (antiderivatives.data() + k + 1, firstAntiderivative (load (in + k)));
-
-        for (; k < n; ++k)
-            antiderivatives[(size_t) k + 1] = firstAntiderivative (in[k]);
+        computeAntiderivatives (in, antiderivatives.data() + 1, n);
 
         // The difference quotient everywhere; where the inputs are too close for it, the
         // curve at their midpoint replaces it afterwards.
-        for (k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k)
         {
             const auto delta = x[(size_t) k + 1] - x[(size_t) k];
             out[k] = (antiderivatives[(size_t) k + 1] - antiderivatives[(size_t) k]) / delta;
         }
 
-        for (k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k)
         {
             const auto delta = x[(size_t) k + 1] - x[(size_t) k];
 
