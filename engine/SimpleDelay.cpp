@@ -131,13 +131,26 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
         const auto afterNext = wrap (i + 2);
 
         Floats ym1, y0, y1, y2;
+        const auto first = i[0];
 
-        for (int lane = 0; lane < 4; ++lane)
+        // The delay moves slowly: the four taps usually sit side by side, away from the
+        // ring's ends, and load as vectors; otherwise one by one.
+        if (i[1] == first + 1 && i[2] == first + 2 && i[3] == first + 3 && first >= 1 && first + 5 < size)
         {
-            ym1[lane] = data[before[lane]];
-            y0[lane] = data[i[lane]];
-            y1[lane] = data[after[lane]];
-            y2[lane] = data[afterNext[lane]];
+            std::memcpy (&ym1, data + first - 1, sizeof (ym1));
+            std::memcpy (&y0, data + first, sizeof (y0));
+            std::memcpy (&y1, data + first + 1, sizeof (y1));
+            std::memcpy (&y2, data + first + 2, sizeof (y2));
+        }
+        else
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                ym1[lane] = data[before[lane]];
+                y0[lane] = data[i[lane]];
+                y1[lane] = data[after[lane]];
+                y2[lane] = data[afterNext[lane]];
+            }
         }
 
         const auto c1 = 0.5f * (y1 - ym1);
