@@ -131,6 +131,7 @@ VellixAudioProcessor::VellixAudioProcessor()
     }
 
     patchManager.ownerConstructed();
+    midiCCManager.ownerConstructed();
 }
 
 VellixAudioProcessor::~VellixAudioProcessor()
