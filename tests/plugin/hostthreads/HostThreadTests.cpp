@@ -226,6 +226,7 @@ TEST_F (HostThreads, AFreshInstanceMadeOnAHostThreadPlaysItsStartUpPatchAtOnce)
     EXPECT_EQ (processor->getProgramName (0), VellixAudioProcessor::startUpPatchName);
 
     // The trees followed on the message thread, and the construction left nothing to undo.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (processor->getPatchManager().currentMetadata[nameID].toString(), VellixAudioProcessor::startUpPatchName);
     EXPECT_TRUE ((bool) processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, VellixAudioProcessor::startUpPatchName)[selectedID]);
     EXPECT_FALSE (processor->getUndoManager().canUndo());
