@@ -318,6 +318,11 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
     EXPECT_EQ ((double) processor->getProcessorState()[SN::GlobalTempo], 133.0);
     EXPECT_EQ ((int) processor->getProcessorState()[SN::CurrentReverbPreset], -1);
 
-    processor.reset();
+    // Hosts also remove instances on threads of their own, while the message loop runs.
+    const auto propertiesFile = configHome.propertiesFile();
+    propertiesFile.deleteFile();
+    runMessageLoopWhile ([&]
+                         { processor.reset(); });
+    EXPECT_TRUE (propertiesFile.existsAsFile()) << "closing an instance stores the per-user settings";
 }
 } // namespace vellix::test
