@@ -53,8 +53,10 @@ struct Browser
         {
             auto& column = model.getColumn ((Column) c);
             selections[(size_t) c] = std::make_unique<vellix::test::FakeListSelection> (
-                [&column] { return column.getNumRows(); },
-                [&column] (int row) { column.selectedRowsChanged (row); },
+                [&column]
+                { return column.getNumRows(); },
+                [&column] (int row)
+                { column.selectedRowsChanged (row); },
                 true);
             column.setSelection (selections[(size_t) c].get());
         }
@@ -79,7 +81,8 @@ struct Browser
 
 void reportFrameShare (benchmark::State& state)
 {
-    state.counters["frame%"] = benchmark::Counter (100.0 / 0.0166667, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per iteration over a 60 Hz frame, in percent.
+    state.counters["frame%"] = benchmark::Counter (1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SearchKeystroke (benchmark::State& state)

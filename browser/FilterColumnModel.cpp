@@ -8,7 +8,9 @@ static const juce::Identifier collectionTreeType { "Col_VT" };
 FilterColumnModel::FilterColumnModel (const juce::Identifier& treeType,
                                       std::shared_ptr<juce::ValueTree> guiPropertiesToUse,
                                       const juce::Identifier& key)
-    : dataTree (treeType), guiProperties (std::move (guiPropertiesToUse)), selectionKey (key)
+    : dataTree (treeType)
+    , guiProperties (std::move (guiPropertiesToUse))
+    , selectionKey (key)
 {
 }
 

@@ -62,7 +62,8 @@ const std::array<juce::Identifier, LibraryFilterModel::numFilterColumns> selecti
 LibraryFilterModel::LibraryFilterModel (std::shared_ptr<juce::ValueTree> guiPropertiesToUse,
                                         std::shared_ptr<juce::ValueTree> perUserStateToUse,
                                         juce::StringArray factoryOrder)
-    : guiProperties (std::move (guiPropertiesToUse)), perUserState (std::move (perUserStateToUse))
+    : guiProperties (std::move (guiPropertiesToUse))
+    , perUserState (std::move (perUserStateToUse))
 {
     for (int c = 0; c < numFilterColumns; ++c)
     {
@@ -78,17 +79,60 @@ LibraryFilterModel::LibraryFilterModel (std::shared_ptr<juce::ValueTree> guiProp
 void LibraryFilterModel::setLibrary (const juce::ValueTree& newLibrary)
 {
     libraryTree = newLibrary;
+    records.clear();
+    records.reserve ((size_t) libraryTree.getNumChildren());
     library.clear();
-    library.reserve ((size_t) libraryTree.getNumChildren());
+
+    juce::HashMap<juce::String, int> listed;
 
     for (const auto& entry : libraryTree)
-        library.push_back (entry);
+    {
+        Record record;
+        record.entry = entry;
+        record.name = entry[nameID].toString();
+        record.collection = entry[collectionID].toString();
+        record.category = entry[categoryID].toString();
+        forEachNumberedTag (entry, typeKeys(), [&] (const juce::String& tag)
+                            { record.types.add (tag); });
+        forEachNumberedTag (entry, timbreKeys(), [&] (const juce::String& tag)
+                            { record.timbres.add (tag); });
+
+        // A patch without a name cannot be a row; a repeated name is listed once, the first.
+        if (record.name.isNotEmpty() && ! listed.contains (record.name))
+        {
+            listed.set (record.name, 1);
+            record.row = juce::ValueTree (record.name);
+        }
+
+        library.push_back ((int) records.size());
+        records.push_back (std::move (record));
+    }
+
+    // Natural order of the names, once: every sort of the patch column compares ranks.
+    {
+        std::vector<std::pair<juce::String, int>> byName;
+        byName.reserve (records.size());
+
+        for (size_t i = 0; i < records.size(); ++i)
+            byName.emplace_back (records[i].name.toLowerCase(), (int) i);
+
+        std::sort (byName.begin(), byName.end(), [] (const auto& a, const auto& b)
+                   { return ListboxSorter::compareNames (a.first, b.first) < 0; });
+
+        for (size_t rank = 0; rank < byName.size(); ++rank)
+            records[(size_t) byName[rank].second].nameRank = (int) rank;
+    }
 
     // Every collection of the library is a row, whatever the other columns hold.
     juce::StringArray collections;
+    juce::HashMap<juce::String, int> seen;
 
-    for (const auto& entry : library)
-        collections.addIfNotAlreadyThere (entry[collectionID].toString());
+    for (const auto& record : records)
+        if (! seen.contains (record.collection))
+        {
+            seen.set (record.collection, 1);
+            collections.add (record.collection);
+        }
 
     std::array<juce::StringArray, numFilterColumns> choices;
 
@@ -229,31 +273,27 @@ LibraryFilterModel::Stage LibraryFilterModel::filterStage (const Stage& input, C
 
     if (column == collectionColumn || column == categoryColumn)
     {
-        const auto& key = column == collectionColumn ? collectionID : categoryID;
+        for (const auto index : input)
+        {
+            const auto& record = records[(size_t) index];
 
-        for (const auto& entry : input)
-            if (chosen.contains (entry[key].toString()))
-                output.push_back (entry);
+            if (chosen.contains (column == collectionColumn ? record.collection : record.category))
+                output.push_back (index);
+        }
 
         return output;
     }
 
-    const auto& keys = column == typesColumn ? typeKeys() : timbreKeys();
     const auto isAnd = isAndMode (column);
 
-    for (const auto& entry : input)
+    for (const auto index : input)
     {
-        juce::StringArray held;
-        forEachNumberedTag (entry, keys, [&] (const juce::String& tag)
-                            { held.add (tag); });
+        const auto& held = column == typesColumn ? records[(size_t) index].types : records[(size_t) index].timbres;
+        const auto holds = [&held] (const juce::String& tag)
+        { return held.contains (tag); };
 
-        const auto keep = isAnd ? std::all_of (chosen.begin(), chosen.end(), [&] (const auto& t)
-                                               { return held.contains (t); })
-                                : std::any_of (chosen.begin(), chosen.end(), [&] (const auto& t)
-                                               { return held.contains (t); });
-
-        if (keep)
-            output.push_back (entry);
+        if (isAnd ? std::all_of (chosen.begin(), chosen.end(), holds) : std::any_of (chosen.begin(), chosen.end(), holds))
+            output.push_back (index);
     }
 
     return output;
@@ -262,22 +302,31 @@ LibraryFilterModel::Stage LibraryFilterModel::filterStage (const Stage& input, C
 juce::StringArray LibraryFilterModel::collectTags (const Stage& input, Column column) const
 {
     juce::StringArray tags;
+    juce::HashMap<juce::String, int> seen;
 
-    if (column == categoryColumn)
+    const auto add = [&] (const juce::String& tag)
     {
-        for (const auto& entry : input)
-            tags.addIfNotAlreadyThere (entry[categoryID].toString());
-    }
-    else if (column == typesColumn || column == timbresColumn)
+        if (tag.isNotEmpty() && ! seen.contains (tag))
+        {
+            seen.set (tag, 1);
+            tags.add (tag);
+        }
+    };
+
+    for (const auto index : input)
     {
-        const auto& keys = column == typesColumn ? typeKeys() : timbreKeys();
+        const auto& record = records[(size_t) index];
 
-        for (const auto& entry : input)
-            forEachNumberedTag (entry, keys, [&] (const juce::String& tag)
-                                { tags.addIfNotAlreadyThere (tag); });
+        if (column == categoryColumn)
+            add (record.category);
+        else if (column == typesColumn)
+            for (const auto& tag : record.types)
+                add (tag);
+        else if (column == timbresColumn)
+            for (const auto& tag : record.timbres)
+                add (tag);
     }
 
-    tags.removeEmptyStrings();
     return tags;
 }
 
@@ -289,55 +338,82 @@ void LibraryFilterModel::rebuildPatchList()
 
     struct Row
     {
-        juce::ValueTree entry;
-        juce::String name;
-        ListboxSorter::RowKey key;
+        const Record* record;
+        bool favourite;
+        bool hasAlpha;
+        int alpha;
     };
 
     std::vector<Row> rows;
     rows.reserve (source.size());
-    juce::HashMap<juce::String, int> listed;
 
-    for (const auto& entry : source)
+    for (const auto index : source)
     {
-        auto name = entry[nameID].toString();
+        const auto& record = records[(size_t) index];
 
-        if (name.isEmpty() || listed.contains (name))
+        if (! record.row.isValid())
             continue;
 
-        if (searchFor.isNotEmpty() && ! name.containsIgnoreCase (searchFor))
+        if (searchFor.isNotEmpty() && ! record.name.containsIgnoreCase (searchFor))
             continue;
 
-        listed.set (name, 1);
+        // Favourites and ranks are read now: the browser changes them in the library's entries.
+        Row row { &record, (bool) record.entry[favID], false, 0 };
 
-        Row row { entry, name, {} };
-        row.key.lowerName = name.toLowerCase();
-        row.key.favourite = (bool) entry[favID];
-
-        if (const auto* alpha = entry.getPropertyPointer (alphaID); alpha != nullptr && (int) *alpha >= 0)
+        if (const auto* alpha = record.entry.getPropertyPointer (alphaID); alpha != nullptr && (int) *alpha >= 0)
         {
-            row.key.hasAlpha = true;
-            row.key.alpha = (int) *alpha;
+            row.hasAlpha = true;
+            row.alpha = (int) *alpha;
         }
 
-        rows.push_back (std::move (row));
+        rows.push_back (row);
     }
 
-    if (const auto comparison = ListboxSorter::forPatchSortId (sortId); comparison != nullptr)
-        std::sort (rows.begin(), rows.end(), [comparison] (const Row& a, const Row& b)
-                   { return comparison (a.key, b.key) < 0; });
+    // The same orders as ListboxSorter's, on the names' precomputed natural ranks.
+    const auto byName = [] (const Row& a, const Row& b)
+    { return a.record->nameRank < b.record->nameRank; };
+
+    switch (sortId)
+    {
+        case 1:
+            std::sort (rows.begin(), rows.end(), byName);
+            break;
+        case 2:
+            std::sort (rows.begin(), rows.end(), [&] (const Row& a, const Row& b)
+                       { return byName (b, a); });
+            break;
+        case 3:
+            std::sort (rows.begin(), rows.end(), [&] (const Row& a, const Row& b)
+                       { return a.favourite != b.favourite ? a.favourite : byName (a, b); });
+            break;
+        case 4:
+            std::sort (rows.begin(), rows.end(), [&] (const Row& a, const Row& b)
+                       {
+                           if (a.hasAlpha != b.hasAlpha)
+                               return a.hasAlpha;
+                           if (a.hasAlpha && a.alpha != b.alpha)
+                               return a.alpha < b.alpha;
+                           return byName (a, b); });
+            break;
+        default:
+            break;
+    }
 
     patchTree.removeAllChildren (nullptr);
 
     for (const auto& row : rows)
     {
-        juce::ValueTree child (row.name);
-        child.setProperty (pathID, row.entry[pathID], nullptr);
-        child.setProperty (favID, row.key.favourite ? 1 : 0, nullptr);
+        auto child = row.record->row;
+        child.setProperty (pathID, row.record->entry[pathID], nullptr);
+        child.setProperty (favID, row.favourite ? 1 : 0, nullptr);
 
-        if (row.key.hasAlpha)
-            child.setProperty (alphaID, row.key.alpha, nullptr);
+        if (row.hasAlpha)
+            child.setProperty (alphaID, row.alpha, nullptr);
+        else
+            child.removeProperty (alphaID, nullptr);
 
+        // Marks for a drag do not outlive a rebuild of the rows.
+        child.removeProperty (multidragID, nullptr);
         patchTree.appendChild (child, nullptr);
     }
 

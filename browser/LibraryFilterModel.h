@@ -77,7 +77,20 @@ public:
     std::function<void()> onPatchListChanged;
 
 private:
-    using Stage = std::vector<juce::ValueTree>;
+    /** What the filters read of one library entry, taken once per library. */
+    struct Record
+    {
+        juce::ValueTree entry;
+        juce::String name;
+        juce::String collection;
+        juce::String category;
+        juce::StringArray types;
+        juce::StringArray timbres;
+        int nameRank = 0; // position in natural name order, ignoring case
+        juce::ValueTree row; // the patch column's row, made once
+    };
+
+    using Stage = std::vector<int>; // indices into records
 
     void columnChanged (Column column);
     void rebuildFrom (Column column);
@@ -91,6 +104,7 @@ private:
     std::array<std::unique_ptr<FilterColumnModel>, numFilterColumns> columns;
     std::array<Stage, numFilterColumns> stages;
     juce::ValueTree libraryTree;
+    std::vector<Record> records;
     Stage library;
     bool typesAnd = false;
     bool timbresAnd = false;

@@ -25,7 +25,7 @@ juce::String nameList (const std::vector<juce::File>& files, int maxNames)
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
 {
     return juce::String ((int) duplicates.size()) + " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n"
-         + nameList (duplicates);
+        + nameList (duplicates);
 }
 
 std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& invalid, const juce::File& userFolder)

@@ -35,7 +35,10 @@ public:
 class ListBoxSelection final : public ListSelection
 {
 public:
-    explicit ListBoxSelection (juce::ListBox& listToUse) : list (listToUse) {}
+    explicit ListBoxSelection (juce::ListBox& listToUse)
+        : list (listToUse)
+    {
+    }
 
     void updateContent() override { list.updateContent(); }
     void selectRow (int row, bool deselectOthersFirst) override { list.selectRow (row, false, deselectOthersFirst); }

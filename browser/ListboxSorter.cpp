@@ -96,11 +96,16 @@ KeyComparison forPatchSortId (int sortId)
 {
     switch (sortId)
     {
-        case 1: return compareAtoZ;
-        case 2: return compareZtoA;
-        case 3: return compareFav;
-        case 4: return compareAlpha;
-        default: return nullptr;
+        case 1:
+            return compareAtoZ;
+        case 2:
+            return compareZtoA;
+        case 3:
+            return compareFav;
+        case 4:
+            return compareAlpha;
+        default:
+            return nullptr;
     }
 }
 
@@ -108,11 +113,32 @@ void sortPatchRows (juce::ValueTree& rows, int sortId)
 {
     switch (sortId)
     {
-        case 1: { AtoZ c; rows.sort (c, nullptr, false); break; }
-        case 2: { ZtoA c; rows.sort (c, nullptr, false); break; }
-        case 3: { Fav c; rows.sort (c, nullptr, false); break; }
-        case 4: { Alpha c; rows.sort (c, nullptr, false); break; }
-        default: break;
+        case 1:
+        {
+            AtoZ c;
+            rows.sort (c, nullptr, false);
+            break;
+        }
+        case 2:
+        {
+            ZtoA c;
+            rows.sort (c, nullptr, false);
+            break;
+        }
+        case 3:
+        {
+            Fav c;
+            rows.sort (c, nullptr, false);
+            break;
+        }
+        case 4:
+        {
+            Alpha c;
+            rows.sort (c, nullptr, false);
+            break;
+        }
+        default:
+            break;
     }
 }
 } // namespace ListboxSorter

@@ -35,7 +35,7 @@ public:
 
         Kind kind = Kind::single;
         int targetRow = -1;
-        int sourceRow = -1;          // reorder only
+        int sourceRow = -1; // reorder only
         juce::Array<Patch> patches; // single and multiple, in the patch column's order
     };
 

@@ -4,7 +4,10 @@ VOReze_NotificationComponent::VOReze_NotificationComponent (juce::Component* par
                                                             const juce::String& titleText,
                                                             const juce::String& messageText,
                                                             bool wasHidden)
-    : parent (parentComponent), title (titleText), message (messageText), parentWasHidden (wasHidden)
+    : parent (parentComponent)
+    , title (titleText)
+    , message (messageText)
+    , parentWasHidden (wasHidden)
 {
     setOpaque (false);
     setVisible (false);

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 VOReze_UPB_AlertManager::VOReze_UPB_AlertManager (juce::Component& parentComponent)
-    : parent (&parentComponent), lookAndFeel (&parentComponent.getLookAndFeel())
+    : parent (&parentComponent)
+    , lookAndFeel (&parentComponent.getLookAndFeel())
 {
 }
 

@@ -14,7 +14,9 @@ class FakeListSelection final : public ListSelection
 {
 public:
     FakeListSelection (std::function<int()> numRows, std::function<void (int)> selectedRowsChanged, bool multiple)
-        : getNumRows (std::move (numRows)), onChanged (std::move (selectedRowsChanged)), multipleSelection (multiple)
+        : getNumRows (std::move (numRows))
+        , onChanged (std::move (selectedRowsChanged))
+        , multipleSelection (multiple)
     {
     }
 

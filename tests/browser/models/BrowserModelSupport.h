@@ -55,14 +55,18 @@ struct FilterHarness
 {
     explicit FilterHarness (std::shared_ptr<juce::ValueTree> gui = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties()),
                             std::shared_ptr<juce::ValueTree> perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({})))
-        : guiProperties (std::move (gui)), perUserState (std::move (perUser)), model (guiProperties, perUserState, { "Init" })
+        : guiProperties (std::move (gui))
+        , perUserState (std::move (perUser))
+        , model (guiProperties, perUserState, { "Init" })
     {
         for (int c = 0; c < LibraryFilterModel::numFilterColumns; ++c)
         {
             auto& column = model.getColumn ((LibraryFilterModel::Column) c);
             selections[(size_t) c] = std::make_unique<FakeListSelection> (
-                [&column] { return column.getNumRows(); },
-                [&column] (int lastRow) { column.selectedRowsChanged (lastRow); },
+                [&column]
+                { return column.getNumRows(); },
+                [&column] (int lastRow)
+                { column.selectedRowsChanged (lastRow); },
                 true);
             column.setSelection (selections[(size_t) c].get());
         }

@@ -30,12 +30,17 @@ juce::ValueTree row (const juce::String& name, const juce::NamedValueSet& proper
 struct ColumnHarness
 {
     explicit ColumnHarness (const juce::Identifier& type = "Cat_VT")
-        : column (type, gui, PerUserBrowserState::IDs::catLBState),
-          selection ([this] { return column.getNumRows(); }, [this] (int lastRow) { column.selectedRowsChanged (lastRow); }, true)
+        : column (type, gui, PerUserBrowserState::IDs::catLBState)
+        , selection ([this]
+                     { return column.getNumRows(); },
+                     [this] (int lastRow)
+                     { column.selectedRowsChanged (lastRow); },
+                     true)
     {
         column.setSelection (&selection);
         column.factoryOrder = { "Init" };
-        column.onSelectionChanged = [this] { ++reports; };
+        column.onSelectionChanged = [this]
+        { ++reports; };
     }
 
     juce::var stored() const { return (*gui)[PerUserBrowserState::IDs::catLBState]; }
@@ -62,9 +67,12 @@ TEST (ListboxSorter, OrdersRowsAsTheirSortersSay)
         juce::StringArray expected;
     };
 
-    const auto fav = [] { return juce::NamedValueSet { { favID, "1" } }; };
-    const auto alpha = [] (int a) { return juce::NamedValueSet { { alphaID, a } }; };
-    const auto order = [] (int o) { return juce::NamedValueSet { { colOrderID, o } }; };
+    const auto fav = []
+    { return juce::NamedValueSet { { favID, "1" } }; };
+    const auto alpha = [] (int a)
+    { return juce::NamedValueSet { { alphaID, a } }; };
+    const auto order = [] (int o)
+    { return juce::NamedValueSet { { colOrderID, o } }; };
 
     const Case cases[] = {
         { "AtoZ", rowsOf ({ row ("pad 10"), row ("Pad 2"), row ("ALL"), row ("bass") }), { "ALL", "bass", "Pad 2", "pad 10" } },
@@ -79,11 +87,31 @@ TEST (ListboxSorter, OrdersRowsAsTheirSortersSay)
     {
         const juce::String name (c.sorter);
 
-        if (name == "AtoZ") { ListboxSorter::AtoZ s; c.rows.sort (s, nullptr, false); }
-        else if (name == "ZtoA") { ListboxSorter::ZtoA s; c.rows.sort (s, nullptr, false); }
-        else if (name == "Collection") { ListboxSorter::Collection s; c.rows.sort (s, nullptr, false); }
-        else if (name.startsWith ("Alpha")) { ListboxSorter::Alpha s; c.rows.sort (s, nullptr, false); }
-        else { ListboxSorter::Fav s; c.rows.sort (s, nullptr, false); }
+        if (name == "AtoZ")
+        {
+            ListboxSorter::AtoZ s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name == "ZtoA")
+        {
+            ListboxSorter::ZtoA s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name == "Collection")
+        {
+            ListboxSorter::Collection s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name.startsWith ("Alpha"))
+        {
+            ListboxSorter::Alpha s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else
+        {
+            ListboxSorter::Fav s;
+            c.rows.sort (s, nullptr, false);
+        }
 
         EXPECT_EQ (rowNames (c.rows), c.expected) << c.sorter;
     }
@@ -168,7 +196,7 @@ TEST (FilterColumn, RenameActsOnTheRowItIsOfferedForAndNeverOnInit)
     const Case cases[] = {
         { { "User" }, "User" },
         { { "Init" }, "" },
-        { {}, "" },                // ALL
+        { {}, "" }, // ALL
         { { "Init", "User" }, "" }, // Init sorts first: the first selected row is Init
         { { "Factory", "User" }, "Factory" },
     };

@@ -9,12 +9,22 @@ using Kind = Drop::Kind;
 
 namespace
 {
+juce::Array<ProgramChangeSlotModel::Patch> patches (const juce::StringArray& names)
+{
+    juce::Array<ProgramChangeSlotModel::Patch> list;
+
+    for (const auto& name : names)
+        list.add ({ name, "/p/" + name + ".xml" });
+
+    return list;
+}
+
 struct SlotHarness
 {
     SlotHarness()
     {
-        slots.apply ({ Kind::single, 2, -1, { { "Held", "/p/Held.xml" } } });
-        slots.apply ({ Kind::single, 127, -1, { { "Last", "/p/Last.xml" } } });
+        slots.apply ({ Kind::single, 2, -1, patches ({ "Held" }) });
+        slots.apply ({ Kind::single, 127, -1, patches ({ "Last" }) });
     }
 
     juce::StringArray assigned (int first, int count) const
@@ -30,16 +40,6 @@ struct SlotHarness
     std::shared_ptr<juce::ValueTree> perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({}));
     ProgramChangeSlotModel slots { perUser };
 };
-
-juce::Array<ProgramChangeSlotModel::Patch> patches (const juce::StringArray& names)
-{
-    juce::Array<ProgramChangeSlotModel::Patch> list;
-
-    for (const auto& name : names)
-        list.add ({ name, "/p/" + name + ".xml" });
-
-    return list;
-}
 
 std::vector<juce::File> files (const juce::String& stem, int count, const juce::File& folder = juce::File ("/lib"))
 {
