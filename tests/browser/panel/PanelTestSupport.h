@@ -53,6 +53,23 @@ struct ScriptedFiles : public BrowserFileServices
 
     void revealToUser (const juce::File& file) override { revealed.push_back (file); }
 
+    void chooseFileToSave (const juce::String& title, const juce::File&, std::function<void (juce::File)> callback) override
+    {
+        titles.add (title);
+        callback (nextChoice);
+    }
+
+    void chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String& patterns, std::function<void (juce::File)> callback) override
+    {
+        titles.add (title);
+        lastPatterns = patterns;
+        callback (nextChoice);
+    }
+
+    juce::File nextChoice;
+    juce::StringArray titles;
+    juce::String lastPatterns;
+
     juce::File trash;
     bool accept = true;
     std::vector<juce::File> asked, revealed;
