@@ -11,7 +11,8 @@ class Alerts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tolerateXErrors();
+        juce::Desktop::getInstance().getDisplays();
+        installTolerantXErrorHandler();
         UPB_StyleSheet::fontSizeMultiplier = 1.0f;
         parent.setLookAndFeel (&lookAndFeel);
         parent.setSize (800, 600);

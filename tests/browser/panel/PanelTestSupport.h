@@ -10,7 +10,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
-#include "support/XErrorTolerance.h"
+#include "support/TolerantXErrors.h"
 
 #include <map>
 #include <memory>
@@ -89,7 +89,8 @@ class PanelFixture : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        tolerateXErrors();
+        juce::Desktop::getInstance().getDisplays();
+        installTolerantXErrorHandler();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         factory = configHome.factoryPatchFolder();
         ASSERT_TRUE (factory.createDirectory().wasOk());
