@@ -1,5 +1,7 @@
 #include "browser/VOReze_NotificationComponent.h"
 
+#include "browser/VOReze_UPB_LookAndFeel.h"
+
 VOReze_NotificationComponent::VOReze_NotificationComponent (juce::Component* parentComponent,
                                                             const juce::String& titleText,
                                                             const juce::String& messageText,
@@ -23,10 +25,8 @@ VOReze_NotificationComponent::~VOReze_NotificationComponent()
 
 void VOReze_NotificationComponent::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-    g.setColour (juce::Colours::white);
-    g.drawFittedText (title + "\n" + message, getLocalBounds().reduced (8), juce::Justification::centred, 6);
+    if (auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()))
+        lf->drawZD_Notification (g, getLocalBounds(), title, message);
 }
 
 void VOReze_NotificationComponent::handleAsyncUpdate()

@@ -189,3 +189,76 @@ TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)
     pumpFor (50);
     EXPECT_EQ (listed(), juce::StringArray ({ "Bass One" }));
 }
+
+TEST_F (LibraryPanel, RenameOffersOnlyRealCollectionsAndChecksTheNewName)
+{
+    std::vector<std::pair<juce::String, juce::String>> renames;
+    panel->collectionList.onRenameCollection = [&] (juce::String newName, juce::String oldName)
+    { renames.emplace_back (newName, oldName); };
+
+    struct Case
+    {
+        const char* typed;
+        int answer;
+        const char* expectedNew; // empty: no rename
+        const char* followUp; // title of the alert that follows, if any
+    };
+
+    const Case cases[] = {
+        { "  Basses  ", 0, "Basses", "" },
+        { "Factory", 0, "", "" }, // unchanged
+        { "", 0, "", "WARNING" }, // refused
+        { "Init", 0, "", "WARNING" }, // reserved
+        { "Extra", 0, "", "WARNING" }, // exists: merging is asked first, here refused
+        { "Keys", 1, "", "" }, // cancelled
+    };
+
+    clickTag (panel->collectionList, "Factory");
+
+    for (const auto& c : cases)
+    {
+        renames.clear();
+        panel->collectionList.showRenameAlert();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return newestAlert() != nullptr && newestAlert()->isVisible(); }));
+        ASSERT_NE (newestAlert()->textBox, nullptr);
+        EXPECT_EQ (newestAlert()->textBox->getText(), "Factory");
+        newestAlert()->textBox->setText (c.typed, true);
+        answerAlert (c.answer);
+
+        if (juce::String (c.followUp).isNotEmpty())
+        {
+            ASSERT_TRUE (pumpUntil ([this]
+                                    { return newestAlert() != nullptr && newestAlert()->isVisible(); }))
+                << c.typed;
+            EXPECT_EQ (newestAlert()->getTitle(), c.followUp);
+            answerAlert (newestAlert()->button2.isVisible() ? 1 : 0); // "Cancel" where there is one
+        }
+
+        pumpFor (20);
+        EXPECT_TRUE (alerts->notifications.empty()) << c.typed;
+
+        if (juce::String (c.expectedNew).isEmpty())
+            EXPECT_TRUE (renames.empty()) << c.typed;
+        else
+            EXPECT_EQ (renames, (std::vector<std::pair<juce::String, juce::String>> { { c.expectedNew, "Factory" } })) << c.typed;
+    }
+
+    // "Init" is never offered for renaming.
+    clickTag (panel->collectionList, "Init");
+    panel->collectionList.showRenameAlert();
+    pumpFor (20);
+    EXPECT_TRUE (alerts->notifications.empty());
+}
+
+TEST_F (LibraryPanel, ShowPatchFileRevealsTheSelectedPatchesFile)
+{
+    panel->patchList.listBox.deselectAllRows();
+    panel->patchList.revealSelectedPatch();
+    EXPECT_TRUE (files.revealed.empty()) << "no selected row, nothing to show";
+
+    clickPatch ("Zing");
+    panel->patchList.revealSelectedPatch();
+    ASSERT_EQ (files.revealed.size(), 1u);
+    EXPECT_EQ (files.revealed[0], factory.getChildFile ("Zing.xml"));
+}
