@@ -1,5 +1,6 @@
 #include "browser/VOReze_UPB_ListHeader.h"
 
+#include "browser/BrowserIcons.h"
 #include "browser/UPB_StyleSheet.h"
 
 VOReze_UPB_ListHeader::VOReze_UPB_ListHeader (const juce::String& titleText)
@@ -9,6 +10,7 @@ VOReze_UPB_ListHeader::VOReze_UPB_ListHeader (const juce::String& titleText)
     addAndMakeVisible (searchBox);
     searchBox.placeholderText = " Search...";
     searchBox.setJustification (juce::Justification::centredLeft);
+    BrowserIcons::setImages (searchBox.clearButton, BrowserIcons::exit());
 }
 
 void VOReze_UPB_ListHeader::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #include "browser/VOReze_UPB_PatchLibrary.h"
 
+#include "browser/BrowserIcons.h"
 #include "browser/LibraryReports.h"
 #include "browser/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -53,6 +54,10 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         patchList.updatePaintedPatchRow ({});
     };
 
+    BrowserIcons::setImages (sortButton, BrowserIcons::sort());
+    BrowserIcons::setImages (refreshButton, BrowserIcons::refresh());
+    BrowserIcons::setImages (addCollectionButton, BrowserIcons::folder());
+    BrowserIcons::setImages (clearProgramChangesButton, BrowserIcons::remove());
     addAndMakeVisible (sortButton);
 
     for (const auto& [id, text] : { std::pair { 1, "A - Z" }, std::pair { 2, "Z - A" }, std::pair { 3, "Favourites" }, std::pair { 4, "Alpha Patches" } })

@@ -83,8 +83,7 @@ public:
     VOReze_UPB_ProgramChangeList programChangeList;
 
     TransformablePopup sortPopup;
-    juce::TextButton sortButton { "Sort" }, refreshButton { "Refresh" }, addCollectionButton { "Add" },
-        clearProgramChangesButton { "Clear" };
+    juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
     ThreadTasks::RefreshPatchesClass refreshTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;
     float columnFraction = 0.2f;
