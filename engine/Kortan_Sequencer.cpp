@@ -21,8 +21,16 @@ constexpr std::array<std::array<int, 16>, 4> scaleTables { {
 
 void setHostValue (juce::RangedAudioParameter* parameter, float plainValue)
 {
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 (plainValue);
+
+    // The audio thread leaves the host and the listeners to the message thread.
+    if (zandrel::ScopedAudioThread::isActive())
+        zandrel::ProcessorParameterBase::setValueFromAudioThread (*parameter, normalised);
+    else
+        parameter->setValueNotifyingHost (normalised);
 }
 
 float hostValueOf (const juce::RangedAudioParameter* parameter)
