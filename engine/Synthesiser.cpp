@@ -181,8 +181,13 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 }
 
 //==============================================================================
-void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer) noexcept
+void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
 {
+    // Changes waiting since the last block (a mode, a pedal's release) act before the first
+    // event or step note of this one, not after it; nothing advances in time here.
+    blockBuffer = nullptr;
+    updateParameters (0);
+
     blockBuffer = &buffer;
     renderedUpTo = 0;
     eventPosition = 0;
@@ -465,7 +470,7 @@ void Synthesiser::setHostParameter (const juce::String& id, float plainValue)
     const auto normalised = parameter->convertTo0to1 (plainValue);
 
     if (zandrel::ScopedAudioThread::isActive())
-        zandrel::ProcessorParameterBase::setValueFromAudioThread (*parameter, normalised);
+        zandrel::ProcessorParameterBase::setValueFromAudioThread (parameterTree, *parameter, normalised);
     else
         parameter->setValueNotifyingHost (normalised);
 }

@@ -75,7 +75,7 @@ public:
         starts or ends sounds from its own sample: beginBlock, then for each event or clock
         sample setEventPosition before it acts (a step note renders the voices up to there
         first), then endBlock renders the rest. Audio thread. */
-    void beginBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    void beginBlock (juce::AudioBuffer<float>& buffer);
     void setEventPosition (int sample) noexcept { eventPosition = sample; }
 
     /** Renders the voices up to the event position and dispatches one MIDI event there.

@@ -46,9 +46,12 @@ public:
         that switches another off). It is stored and the engine's followers hear it at once;
         the host and every other listener hear it later on the message thread, from
         notifyListenersOfAudioThreadWrites, so the audio thread neither locks the parameter's
-        listener list nor runs listeners it does not know. A locked parameter keeps its value.
-        A parameter of any other class is only stored. */
-    static void setValueFromAudioThread (juce::AudioProcessorParameter& parameter, float newNormalisedValue)
+        listener list nor runs listeners it does not know. The tree's raw value, which the
+        engine reads too, follows at once. A locked parameter keeps its value. A parameter of
+        any other class is only stored. */
+    static void setValueFromAudioThread (juce::AudioProcessorValueTreeState& tree,
+                                         juce::RangedAudioParameter& parameter,
+                                         float newNormalisedValue)
     {
         auto* base = from (&parameter);
 
@@ -56,11 +59,14 @@ public:
             return;
 
         parameter.setValue (newNormalisedValue);
+        const auto stored = parameter.getValue();
+
+        if (auto* raw = tree.getRawParameterValue (parameter.getParameterID()))
+            raw->store (parameter.convertFrom0to1 (stored));
 
         if (base == nullptr)
             return;
 
-        const auto stored = parameter.getValue();
         const auto index = parameter.getParameterIndex();
 
         for (auto* follower : base->followers)

@@ -302,7 +302,7 @@ void MidiCCManager::handleControllerMessage (int, int ccNumber, int value) noexc
                 if (entry.flags != nullptr && entry.flags->locked.load())
                     continue;
 
-                ProcessorParameterBase::setValueFromAudioThread (*entry.parameter, entry.isSwitch ? (value >= 64 ? 1.0f : 0.0f) : scaled);
+                ProcessorParameterBase::setValueFromAudioThread (parameters, *entry.parameter, entry.isSwitch ? (value >= 64 ? 1.0f : 0.0f) : scaled);
             }
             else
             {

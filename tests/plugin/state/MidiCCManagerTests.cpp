@@ -386,6 +386,7 @@ TEST_F (MidiCCManagerTest, ALockedParameterIgnoresItsController)
     ASSERT_NE (flags, nullptr);
 
     send (20, 0);
+    store.timerCallback();
     ChangeCounter counter;
     cutoff.addListener (&counter);
 
