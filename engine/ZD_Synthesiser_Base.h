@@ -18,9 +18,9 @@ class SynthVoice;
     Duo keys take the Mono road: they reach the one voice through allocateVoice and leave the
     held-key list on release; the voice keyboard then reports the lowest and highest key.
 
-    Everything runs on the audio thread: inside renderNextBlock, which holds the base's lock,
-    or, for step notes, inside the processor's per-sample sequencer clock. No other thread
-    takes that lock, so the audio thread never waits on it.
+    Everything runs on the audio thread, inside the processor's block: MIDI events and step
+    notes arrive between the spans the voices render. The base's lock is not taken on that
+    path: the voices and sounds change only while audio is stopped.
 */
 class ZD_Synthesiser_Base : public juce::Synthesiser
 {

@@ -263,3 +263,40 @@ TEST (AudioProcessorBase, AChangeFromAnotherThreadWaitsOutAFullTickQueue)
     stage.processParameterChangeQueue (32);
     EXPECT_EQ (delivered, std::vector<float> { 3.0f });
 }
+
+TEST (AudioProcessorBase, ItsFifosHoldEveryParameterItBindsChangedAtOnce)
+{
+    // More parameters than a FIFO's least room: each still finds its slot.
+    constexpr int numParameters = ParameterQueue::minimumCapacity * 3 + 5;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (int i = 0; i < numParameters; ++i)
+        layout.add (makeFloat ("P" + juce::String (i), 0.0f, 1.0f, 0.0f));
+
+    HostProcessor host (std::move (layout));
+    TestStage stage (host.state);
+    std::vector<std::unique_ptr<StaticParameter>> followers;
+    std::vector<int> delivered;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        followers.push_back (std::make_unique<StaticParameter>());
+        stage.initialiseParameter (*followers.back(), [&delivered, i] (float) { delivered.push_back (i); }, "P" + juce::String (i));
+    }
+
+    stage.updateParameters (0);
+    delivered.clear();
+    delivered.reserve ((size_t) numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+        host.parameter ("P" + juce::String (i)).setValueNotifyingHost (1.0f);
+
+    for (const auto& follower : followers)
+        EXPECT_TRUE (follower->queued.load()); // every push found room
+
+    stage.processParameterChangeQueue (32);
+    ASSERT_EQ ((int) delivered.size(), numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (delivered[(size_t) i], i);
+}
