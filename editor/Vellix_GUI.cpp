@@ -169,8 +169,9 @@ void Vellix_GUI::layoutAlerts()
     if (alertManager->alertBounds.isEmpty())
         alertManager->alertBounds = alertManager->parent->getLocalBounds();
 
-    for (auto& alert : alertManager->notifications)
-        if (alert != nullptr)
+    // Notifications keep their own corner; only alerts fill the alert area.
+    for (auto& shown : alertManager->notifications)
+        if (auto* alert = dynamic_cast<VOReze_UPB_Alert*> (shown.get()))
             alert->setBounds (alertManager->alertBounds);
 }
 
