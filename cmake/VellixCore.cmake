@@ -77,9 +77,14 @@ else()
     add_library (vellix_core INTERFACE)
 endif()
 
+# The interface's two font families, compiled in (resources/fonts, with their licences).
+file (GLOB VELLIX_FONT_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf")
+juce_add_binary_data (vellix_fonts NAMESPACE VellixFonts HEADER_NAME VellixFonts.h SOURCES ${VELLIX_FONT_FILES})
+set_target_properties (vellix_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 if (VELLIX_SOURCES)
     target_include_directories (vellix_core PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries (vellix_core PUBLIC vellix_juce_api)
+    target_link_libraries (vellix_core PUBLIC vellix_juce_api vellix_fonts)
     target_compile_options (vellix_core PRIVATE -Wall -Wextra -Wno-unused-parameter)
 else()
     target_include_directories (vellix_core INTERFACE "${CMAKE_SOURCE_DIR}")

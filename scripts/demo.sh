@@ -31,6 +31,16 @@ cp "$build_dir/data.cpt5" "$data_folder/data.cpt5.tmp"
 mv -f "$data_folder/data.cpt5.tmp" "$data_folder/data.cpt5"
 echo "Installed $data_folder/data.cpt5"
 
+# The loose pictures some switches read straight from disk go into Images/ beside it.
+images_folder="$data_folder/Images"
+(cd "$build_dir/artwork/loose" && find . -type f -name '*.png' -print0) |
+    while IFS= read -r -d '' picture; do
+        mkdir -p "$images_folder/$(dirname "$picture")"
+        cp "$build_dir/artwork/loose/$picture" "$images_folder/$picture.tmp"
+        mv -f "$images_folder/$picture.tmp" "$images_folder/$picture"
+    done
+echo "Installed $(find "$build_dir/artwork/loose" -type f -name '*.png' | wc -l) loose pictures in $images_folder"
+
 # Factory patches go into the factory patch folder beside it; user patches are never touched.
 patch_folder="$data_folder/Patches"
 mkdir -p "$patch_folder"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tools/artwork/ArtworkCatalogue.h"
+#include "tools/artwork/ArtworkStyle.h"
+
+#include <map>
+
+namespace vellix::artwork
+{
+/** Texts some pictures carry: each display strip's frame texts (by key) and the position
+    captions of the selector switches (by parameter id), all taken from the parameters. */
+struct Texts
+{
+    std::map<juce::String, juce::StringArray> displayFrames;
+    std::map<juce::String, juce::StringArray> switchPositions;
+};
+
+/** The texts, read from the real parameter layout. */
+Texts textsFromParameters();
+
+/** The travel of knobs: the framework's default rotary angles, clockwise from 12 o'clock. */
+inline constexpr float knobStartAngle = juce::MathConstants<float>::pi * 1.2f;
+inline constexpr float knobEndAngle = juce::MathConstants<float>::pi * 2.8f;
+
+/** Draws one picture of the catalogue, all its frames stacked. */
+juce::Image paintPicture (const Picture& picture, const Fonts& fonts, const Texts& texts);
+
+/** One of the two backgrounds: the panel with its sections, titles and labels. */
+juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Texts& texts);
+
+/** The SVG text of an embedded icon, its shapes filled black. */
+juce::String svgIcon (const juce::String& name);
+} // namespace vellix::artwork
