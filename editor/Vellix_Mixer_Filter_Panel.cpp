@@ -21,8 +21,8 @@ Vellix_Mixer_Filter_Panel::AR::AR()
 
 void Vellix_Mixer_Filter_Panel::AR::setSkewFactors()
 {
-    attackFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
-    releaseFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (attackFader.slider, (double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (releaseFader.slider, (double) skewCentre);
 }
 
 Vellix_Mixer_Filter_Panel::ADSR::ADSR()
@@ -34,7 +34,7 @@ Vellix_Mixer_Filter_Panel::ADSR::ADSR()
 void Vellix_Mixer_Filter_Panel::ADSR::setSkewFactors()
 {
     AR::setSkewFactors();
-    decayFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (decayFader.slider, (double) skewCentre);
     sustainFader.setIsDecibelSlider (true);
 }
 
@@ -62,7 +62,7 @@ Vellix_Mixer_Filter_Panel::Vellix_Mixer_Filter_Panel (juce::AudioProcessorValueT
     initialiseSlider (sawFader, ids::SawAmp, true);
     initialiseSlider (pulseFader, ids::PulseAmp, true);
     initialiseSlider (cutoffFader, ids::VCFFreq, true);
-    cutoffFader.slider.setSkewFactorFromMidPoint (500.0);
+    setMidTravelValue (cutoffFader.slider, 500.0);
 
     initialiseSlider (resonanceFader, ids::VCFResonance, true);
     initialiseSlider (filterLfoFader, ids::VCFLfoModDepth, true);

@@ -51,7 +51,7 @@ Vellix_VCO_Panel::Vellix_VCO_Panel (juce::AudioProcessorValueTreeState& tree, ju
     initialiseSlider (pwmEnvFader, ids::PwmEnvDepth, true);
 
     Vellix_GUI_Base::initialiseSlider (ppcRateFader, ids::PPCLfoRate, true);
-    ppcRateFader.slider.setSkewFactorFromMidPoint (2.0);
+    setMidTravelValue (ppcRateFader.slider, 2.0);
     ppcRateFader.slider.setIsTimebaseSlider (true, zandrel::TimebaseProcessorParameterFloat::XLfoPeriodNotchList,
                                              tree.getParameter (ids::PPCSync));
 
@@ -62,7 +62,7 @@ Vellix_VCO_Panel::Vellix_VCO_Panel (juce::AudioProcessorValueTreeState& tree, ju
     initialiseSlider (shFmFader, ids::VCO1FmShDepth, true);
     initialiseSlider (pulseWidthFader, ids::VCO1PulseWidth, true);
     initialiseSlider (portamentoFader, ids::Portamento, true);
-    portamentoFader.slider.setSkewFactorFromMidPoint ((double) 0.4f);
+    setMidTravelValue (portamentoFader.slider, (double) 0.4f);
 
     Vellix_GUI_Base::initialiseFilmstrip (transposeWheel, ids::OctaveShift, true);
     transposeWheel.slider.setSliderStyle (juce::Slider::LinearVertical);
