@@ -10,6 +10,10 @@ constexpr auto main = Area::mainSection;
 std::vector<Entry> makeSections()
 {
     return {
+        // The two sections of the view.
+        { "EffectsSection", "", Kind::group, fx, 0, 0, 2579, 375 },
+        { "MainSection", "", Kind::group, main, 0, 375, 2579, 1120 },
+
         // The effects strip.
         { "XModPanel", "CROSS MODULATION", Kind::panel, fx, 62, 14, 1290, 342 },
         { "XLfoPanel", "LFO", Kind::group, fx, 63, 11, 650, 380 },
@@ -33,6 +37,7 @@ std::vector<Entry> makeSections()
         // The main section's lower row.
         { "PerformancePanel", "PERFORMANCE", Kind::panel, main, 0, 977, 374, 520 },
         { "KeyboardSequencerPanel", "", Kind::panel, main, 374, 977, 1830, 520 },
+        { "SequencerPanel", "", Kind::group, main, 374, 977, 1828, 520 },
         { "PerformPanel", "VOICES", Kind::panel, main, 2204, 977, 375, 520 },
     };
 }

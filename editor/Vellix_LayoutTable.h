@@ -13,6 +13,12 @@
     band between header and footer with the effects strip on top). In the collapsed view the
     effects strip is hidden and the main section moves up by mainSectionTop; the background
     picture is then drawn from row collapsedBackgroundTop.
+
+    Keys: a control bound to a host parameter or a state property is keyed by its identifier
+    ("VCFFreq", "DelayLock", "bendRangeLock"); the step columns by "Step<n>Note" and
+    "Step<n>Velocity" (faders), "Step<n>Display" and "Step<n>Light"; the cross-modulation
+    sub-panels' controls by "XLfo..." and "XAdsr..."; the keyboard-mode switches by
+    "KeyboardMode.<mode>"; other controls by their role ("CopyButton", "Keyboard").
 */
 namespace Vellix_LayoutTable
 {

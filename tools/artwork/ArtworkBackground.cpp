@@ -63,10 +63,10 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     }
 
     g.setColour (colour);
-    g.drawText (text, band, juce::Justification::centred, false);
+    g.drawFittedText (text, band.toNearestInt(), juce::Justification::centred, 1, 0.75f);
 }
 
-void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 19.0f)
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 21.0f)
 {
     auto font = fonts.label (height);
     font.setExtraKerningFactor (0.08f);
@@ -290,13 +290,13 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
             const auto band = isEffect ? juce::Rectangle<float> (r.getX() + 48.0f, top, r.getWidth() - 96.0f, 32.0f)
                                        : juce::Rectangle<float> (r.getX(), top, r.getWidth(), 32.0f);
             const auto withRule = ! isEffect && r.getWidth() > 300.0f && juce::String (s.key) != "XModPanel";
-            drawTitle (g, title, band, fonts, 27.0f, Palette::orange, withRule);
+            drawTitle (g, title, band, fonts, 33.0f, Palette::orange, withRule);
         }
         else
         {
             // The strip's sub-panels title their halves on the panel's title row.
             const auto top = s.area == layout::Area::effectsStrip ? 24.0f : r.getY();
-            drawTitle (g, title, { r.getX(), top, r.getWidth(), 26.0f }, fonts, 20.0f, Palette::offWhite.withAlpha (0.9f),
+            drawTitle (g, title, { r.getX(), top, r.getWidth(), 26.0f }, fonts, 23.0f, Palette::offWhite.withAlpha (0.9f),
                        s.area == layout::Area::mainSection);
         }
     }
