@@ -60,7 +60,13 @@ struct PanelView : juce::Component
         mainSection.setBounds (0, Vellix_LayoutTable::mainSectionTop, getWidth(), 1120);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202020)); }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff202020));
+
+        if (background.isValid())
+            g.drawImage (background, getLocalBounds().toFloat());
+    }
 
     void setExtended (bool extended)
     {
@@ -78,6 +84,7 @@ struct PanelView : juce::Component
         }
     }
 
+    juce::Image background;
     VOReze_UPB_AlertManager alerts;
     Vellix_FX_XMod_Section fxSection;
     Vellix_Main_Section mainSection;
