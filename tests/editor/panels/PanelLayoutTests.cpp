@@ -131,7 +131,7 @@ TEST_F (PanelLayout, ALockedEffectsOverlayCoversItsControlsButNotItsLock)
             auto* hit = view->getComponentAt (centre);
             ASSERT_NE (hit, nullptr);
             EXPECT_NE (hit, find (key)) << key;
-            EXPECT_EQ (dynamic_cast<Vellix_Effect_Panel_Base::Overlay*> (hit) != nullptr, true) << key;
+            EXPECT_EQ (dynamic_cast<TranslucentOverlay*> (hit) != nullptr, true) << key;
         }
 
         const auto lockCentre = Vellix_LayoutTable::find (c.lock.toString())->bounds().getCentre();
