@@ -164,6 +164,39 @@ TEST_F (PanelBindings, SwitchesToggleTheirParameterInOneUndoStepEach)
     }
 }
 
+TEST_F (PanelBindings, SwitchTooltipsAreTheParameterNamesCutTo20Characters)
+{
+    for (const auto* id : { &ids::PPCSync, &ids::LFOSync, &ids::LFORetrigger, &ids::DelaySync, &ids::DelayPPMode, &ids::DelayTimeLink })
+    {
+        const auto tip = control<juce::Button> (*id).getTooltip();
+        EXPECT_EQ (tip, parameter (*id).getName (20)) << *id;
+        EXPECT_LE (tip.length(), 20) << *id;
+    }
+
+    // The effects' on/off switches carry no name tip.
+    for (const auto* id : { &ids::DelayState, &ids::ReverbState, &ids::DistortionState })
+        EXPECT_TRUE (control<juce::Button> (*id).getTooltip().isEmpty()) << *id;
+}
+
+TEST_F (PanelBindings, ANameThatIsNoParameterIsNoTarget)
+{
+    auto& xmod = view->fxSection.xmodPanel;
+    xmod.updateAttachments (ids::VCFResonance);
+    ASSERT_EQ (processor->getClipboard().target, tree().getParameter (ids::VCFResonance));
+
+    for (const auto* name : { "NoSuchParameter", "", "ReverbPreset" })
+    {
+        xmod.updateAttachments (name);
+        EXPECT_EQ (target(), ids::VCFResonance) << name;
+        EXPECT_EQ (processor->getClipboard().target, tree().getParameter (ids::VCFResonance)) << name;
+    }
+
+    // A reopened editor starts on the remembered target.
+    view.reset();
+    view = std::make_unique<PanelView> (*processor);
+    EXPECT_EQ (target(), ids::VCFResonance);
+}
+
 TEST_F (PanelBindings, VerticalSwitchesStepThroughTheirPositions)
 {
     // The two-way source switch toggles on every press; the three-way repeat switch goes
