@@ -9,6 +9,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/TolerantXErrors.h"
 
 #include <functional>
 
@@ -38,12 +39,14 @@ class PanelFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        installTolerantXErrorHandler();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         processor = std::make_unique<VellixAudioProcessor>();
         processor->setRateAndBufferSizeDetails (48000.0, blockSize);
         processor->prepareToPlay (48000.0, blockSize);
         view.setSize (Vellix_LayoutTable::viewWidth, Vellix_LayoutTable::extendedViewHeight);
         view.setVisible (true);
+        view.addToDesktop (0); // hit tests of a component off the desktop find nothing
         alerts = std::make_unique<VOReze_UPB_AlertManager> (view);
         auto& tree = processor->getParameterTree();
         fx = std::make_unique<Vellix_FX_XMod_Section> (tree, view, *processor, processor->getClipboard(), *alerts);
@@ -58,6 +61,7 @@ protected:
     void TearDown() override
     {
         zandrel::gui::setCurrentModifiersSource ({});
+        view.removeFromDesktop();
         main.reset();
         fx.reset();
         alerts.reset();
