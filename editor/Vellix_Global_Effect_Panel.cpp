@@ -1,5 +1,6 @@
 #include "editor/Vellix_Global_Effect_Panel.h"
 
+#include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
 #include "gui/StyleSheet.h"
 #include "parameters/ParameterIDs.h"
@@ -124,10 +125,8 @@ float Vellix_Global_Effect_Panel::bendBarFraction (int position) noexcept
 void Vellix_Global_Effect_Panel::writeBendRangeLock()
 {
     // Its own undo step, not a part of whatever was edited before.
-    if (auto* undo = valueTreeState.undoManager)
-        undo->beginNewTransaction();
-
-    processorData->setProperty (SN::BendRangeLock, bendRangeLockSwitch.imageSwitch.getToggleState(), valueTreeState.undoManager);
+    inOwnUndoStep (valueTreeState, [this]
+                   { processorData->setProperty (SN::BendRangeLock, bendRangeLockSwitch.imageSwitch.getToggleState(), valueTreeState.undoManager); });
 }
 
 void Vellix_Global_Effect_Panel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

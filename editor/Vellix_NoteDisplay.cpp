@@ -57,3 +57,19 @@ double Vellix_NoteDisplay::snapValue (double value, juce::Slider::DragMode)
 
     return nearestC (snapValues, value);
 }
+
+int Vellix_NoteDisplay::frameForNote (double note, int frames) noexcept
+{
+    const auto frame = juce::roundToInt (note) - lowestNote;
+    return juce::isPositiveAndBelow (frame, frames) ? frame : -1;
+}
+
+void Vellix_NoteDisplay::paint (juce::Graphics& g)
+{
+    // The frame follows the note itself: a proportion of the parameter's range would drift
+    // by a frame when the range is not exactly the strip's.
+    const auto frame = getNoteFrame();
+
+    if (frame >= 0 && image.isValid() && frameHeight > 0.0f)
+        g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, (int) ((float) frame * frameHeight), (int) frameWidth, (int) frameHeight);
+}

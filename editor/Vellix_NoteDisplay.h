@@ -18,6 +18,14 @@ public:
     void init (juce::Component* parent, juce::AudioProcessorValueTreeState& tree, juce::String parameterID);
 
     double snapValue (double value, juce::Slider::DragMode) override;
+    void paint (juce::Graphics&) override;
+
+    /** The strip has one frame per note from lowestNote on, whatever range the bound
+        parameter has; -1 for a note outside the strip. */
+    static int frameForNote (double note, int numFrames) noexcept;
+    int getNoteFrame() const noexcept { return frameForNote (getValue(), numFrames); }
+
+    static constexpr int lowestNote = 21;
 
     /** The nearest C of the snap list; the higher one on a tie. */
     static double nearestC (const std::vector<float>& snapValues, double value);

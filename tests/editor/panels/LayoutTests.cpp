@@ -146,7 +146,8 @@ TEST_F (PanelLayout, LengthOverlayCoversTheStepsBeyondEveryLength)
     {
         SCOPED_TRACE (length);
         setPlain (ParameterIDs::SequencerLength, (float) length);
-        ASSERT_TRUE (pumpUntil ([&] { return s.lengthOverlay.isVisible() == (length < 16); }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return s.lengthOverlay.isVisible() == (length < 16); }));
 
         if (length == 16)
             continue;

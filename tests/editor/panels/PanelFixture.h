@@ -117,7 +117,11 @@ protected:
     }
 
     /** Clicks a button as a user does: the framework's own press and release handling. */
-    static void clickButton (juce::Button& b) { b.triggerClick(); pumpFor (5); }
+    static void clickButton (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpFor (5);
+    }
 
     /** Presses the component, drags it dy pixels (downwards positive) and releases it. */
     static void drag (juce::Component& c, float dy, bool release = true)

@@ -77,9 +77,11 @@ TEST_F (Performance, HoldSwitchAndSustainMeetInTheSharedValue)
 
     // Sustain from MIDI sets the value; the switch follows without a click of its own.
     int clicks = 0;
-    hold.onClick = [&] { ++clicks; };
+    hold.onClick = [&]
+    { ++clicks; };
     processor->getKeyboardHoldValue().setValue (0);
-    ASSERT_TRUE (pumpUntil ([&] { return ! hold.getToggleState(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! hold.getToggleState(); }));
     EXPECT_EQ (clicks, 0);
 }
 
@@ -104,7 +106,9 @@ TEST_F (Performance, LampIsLitWhileTheSequencerOrArpeggiatorRuns)
     for (const auto& [mode, lit] : { std::pair { 1, false }, std::pair { 0, true }, std::pair { 2, true }, std::pair { 1, false } })
     {
         setPlain (ParameterIDs::SeqArpMode, (float) mode);
-        EXPECT_TRUE (pumpUntil ([&] { return performance().seqArpLamp.getToggleState() == lit; })) << mode;
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return performance().seqArpLamp.getToggleState() == lit; }))
+            << mode;
     }
 }
 
@@ -178,14 +182,18 @@ TEST_F (Performance, ViewSwitchSwapsKeyboardAndSequencerWithoutWritingBack)
 
     struct Counter : public juce::ValueTree::Listener
     {
-        explicit Counter (int& n) : count (n) { }
+        explicit Counter (int& n)
+            : count (n)
+        {
+        }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { count += id == SN::SequencerVisible ? 1 : 0; }
         int& count;
     } counter (writes);
 
     state().addListener (&counter);
     click (performance().sequencerViewSwitch);
-    ASSERT_TRUE (pumpUntil ([&] { return writes == 1; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return writes == 1; }));
     EXPECT_TRUE (holder.sequencerPanel.isVisible());
     EXPECT_FALSE (holder.keyboardPanel.isVisible());
 
@@ -206,14 +214,16 @@ TEST_F (Performance, KeyboardModeSwitchesShowOneModeAndSetItInOneStep)
     {
         clickButton (v.keyboardModeSwitches[(size_t) switchIndex].imageSwitch);
         EXPECT_EQ (juce::roundToInt (plain (ParameterIDs::KeyboardMode)), mode);
-        ASSERT_TRUE (pumpUntil ([&] { return v.keyboardModeSwitches[(size_t) switchIndex].imageSwitch.getToggleState(); }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return v.keyboardModeSwitches[(size_t) switchIndex].imageSwitch.getToggleState(); }));
 
         for (size_t k = 0; k < 4; ++k)
             EXPECT_EQ (v.keyboardModeSwitches[k].imageSwitch.getToggleState(), (int) k == mode) << k;
     }
 
     setPlain (ParameterIDs::KeyboardMode, 2.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return ! v.keyboardModeSwitches[3].imageSwitch.getToggleState(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! v.keyboardModeSwitches[3].imageSwitch.getToggleState(); }));
     EXPECT_TRUE (v.keyboardModeSwitches[2].imageSwitch.getToggleState());
     EXPECT_TRUE (v.keyboardModeSwitches[2].imageSwitch.getBounds().isEmpty()); // Duo has no place
 }

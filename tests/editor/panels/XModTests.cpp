@@ -64,7 +64,8 @@ protected:
 TEST_F (XModPanel, PressingAControlRebindsTheSubPanelsToItsSubParameters)
 {
     int targetChanges = 0;
-    xmod().onTargetChanged = [&] (const juce::String&) { ++targetChanges; };
+    xmod().onTargetChanged = [&] (const juce::String&)
+    { ++targetChanges; };
 
     for (const juce::String target : { "VCFResonance", "DelayTimeL", "OutputAmp", "VCFResonance" })
     {
@@ -89,7 +90,8 @@ TEST_F (XModPanel, PressingAControlRebindsTheSubPanelsToItsSubParameters)
             EXPECT_NEAR (w->slider.getValue(), parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3 * (1.0 + std::abs (w->slider.getValue())));
         }
 
-        ASSERT_TRUE (pumpUntil ([&] { return xmod().xlfoPanel.waveSwitches[3].imageSwitch.getToggleState(); }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return xmod().xlfoPanel.waveSwitches[3].imageSwitch.getToggleState(); }));
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (xmod().xlfoPanel.waveSwitches[(size_t) i].imageSwitch.getToggleState(), i == 3);
 
@@ -161,7 +163,8 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
     modulate ("NoiseAmp", 0.4f);
     setPlain ("VCFResonance", 0.5f);
     const auto resonance = tree().getParameter ("VCFResonance")->getValue();
-    zandrel::gui::setCurrentModifiersSource ([] { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+    zandrel::gui::setCurrentModifiersSource ([]
+                                             { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
 
     struct Answer
     {
@@ -174,7 +177,8 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         SCOPED_TRACE (answer.button);
         const auto alertsBefore = alerts->notifications.size();
         clickButton (xmod().clearButton.button);
-        ASSERT_TRUE (pumpUntil ([&] { return alerts->notifications.size() > alertsBefore; }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts->notifications.size() > alertsBefore; }));
         auto& alert = *alerts->notifications.back();
         EXPECT_EQ (alert.button1.getButtonText(), "Yes");
         EXPECT_EQ (alert.button2.getButtonText(), "Cancel");
@@ -228,13 +232,27 @@ TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
     };
 
     const std::vector<Step> steps {
-        { "target in the delay", [this] { press ("DelayTimeL"); }, false },
-        { "delay locked", [this] { state().setProperty (SN::DelayLock, true, nullptr); }, true },
-        { "reverb locked and unlocked", [this] { state().setProperty (SN::ReverbLock, true, nullptr); state().setProperty (SN::ReverbLock, false, nullptr); }, true },
-        { "tempo", [this] { state().setProperty (SN::GlobalTempo, 133.0, nullptr); }, true },
-        { "other target", [this] { press ("VCFResonance"); }, false },
-        { "back to the locked section", [this] { press ("DelayTimeL"); }, true },
-        { "delay unlocked", [this] { state().setProperty (SN::DelayLock, false, nullptr); }, false },
+        { "target in the delay", [this]
+          { press ("DelayTimeL"); },
+          false },
+        { "delay locked", [this]
+          { state().setProperty (SN::DelayLock, true, nullptr); },
+          true },
+        { "reverb locked and unlocked", [this]
+          { state().setProperty (SN::ReverbLock, true, nullptr); state().setProperty (SN::ReverbLock, false, nullptr); },
+          true },
+        { "tempo", [this]
+          { state().setProperty (SN::GlobalTempo, 133.0, nullptr); },
+          true },
+        { "other target", [this]
+          { press ("VCFResonance"); },
+          false },
+        { "back to the locked section", [this]
+          { press ("DelayTimeL"); },
+          true },
+        { "delay unlocked", [this]
+          { state().setProperty (SN::DelayLock, false, nullptr); },
+          false },
     };
 
     for (const auto& step : steps)
@@ -247,7 +265,13 @@ TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
 TEST (XModDisplayEntry, OnlyPlainNumbersAreTaken)
 {
     const std::pair<const char*, bool> cases[] {
-        { "2.5s", true }, { "-12", true }, { " 3 ms ", true }, { "1/4", false }, { "50 %", false }, { "", false }, { "Sine", false },
+        { "2.5s", true },
+        { "-12", true },
+        { " 3 ms ", true },
+        { "1/4", false },
+        { "50 %", false },
+        { "", false },
+        { "Sine", false },
     };
 
     for (const auto& [text, accepted] : cases)
