@@ -85,8 +85,8 @@ void VellixAudioProcessorEditor::resized()
         userState->setProperty (StateTrees::height, getHeight(), nullptr);
     }
 
-    if (initialised)
-        tooltipHandler.hideTip();
+    // A pop-up left at the old scale would point at the wrong place.
+    tooltipHandler.hideTip();
 }
 
 void VellixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

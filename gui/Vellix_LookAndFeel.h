@@ -1,9 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
 
-/** The editor-wide default look: dark grey pop-up menus with white text. */
-class Vellix_LookAndFeel : public juce::LookAndFeel_V4
+/** The editor-wide default look: dark grey pop-up menus with white text. As the default
+    look it also serves the embedded faces to every font asked for by name. */
+class Vellix_LookAndFeel : public Vellix_EmbeddedFontsLookAndFeel
 {
 public:
     Vellix_LookAndFeel();

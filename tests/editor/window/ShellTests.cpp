@@ -455,3 +455,25 @@ TEST_F (ViewAndHeader, BrowseOpensAndClosesTheBrowserOverADimmedView)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+using FooterStart = EditorFixture;
+
+TEST_F (FooterStart, AnEditorOpenedWhileLearningShowsIt)
+{
+    createProcessor();
+
+    for (const auto learning : { true, false })
+    {
+        processor->getMidiCCManager().getState().setProperty (Constants::StateNodes::MidiLearn, learning, nullptr);
+        open();
+        EXPECT_EQ (footer().midiLearnButton.getToggleState(), learning);
+        EXPECT_EQ (footer().clearMappingsButton.isVisible(), learning);
+        close();
+    }
+}
+} // namespace
+} // namespace vellix::test

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "gui/ImageHandler.h"
+
 namespace vellix::test
 {
 namespace
@@ -119,6 +121,11 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
 {
     const auto folder = buildFolder().getChildFile ("screenshots");
     ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    // The pictures the build drew, installed where the editor looks for them.
+    const juce::File archive (ImageHandler::getPathToCPT());
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (buildFolder().getChildFile ("data.cpt5").copyFileTo (archive));
     auto& e = open();
 
     for (auto width : { 1185, 2579 })
