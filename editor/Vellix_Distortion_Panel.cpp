@@ -13,7 +13,7 @@ Vellix_Distortion_Panel::Vellix_Distortion_Panel (juce::AudioProcessorValueTreeS
     ownLayoutKey = "DistortionPanel";
 
     initialiseFilmstrip (driveKnob, ids::DistortionGain, true);
-    driveKnob.slider.setSkewFactorFromMidPoint (0.2);
+    setMidTravelValue (driveKnob.slider, 0.2);
     initialiseFilmstrip (toneKnob, ids::DistortionTone, true);
     addFurniture (ids::DistortionState);
 }

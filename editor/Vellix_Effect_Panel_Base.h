@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/SwitchLookAndFeelBase.h"
+#include "gui/TranslucentOverlay.h"
 #include "gui/ZD_SwitchWrapper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,12 +23,7 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     /** Black at 0.4 over the whole panel; it takes the clicks meant for the controls below. */
-    struct Overlay final : juce::Component
-    {
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black.withAlpha (0.4f)); }
-    };
-
-    Overlay overlay;
+    TranslucentOverlay overlay;
     ZD_SwitchWrapper onOffSwitch { juce::Image(), juce::Image() };
     ZD_SwitchWrapper lockSwitch { juce::Image(), juce::Image() };
     juce::ValueTree* stateTree = nullptr;

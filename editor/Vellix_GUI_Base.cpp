@@ -100,3 +100,14 @@ void Vellix_GUI_Base::placeFromTable (juce::Component& child, const juce::String
 {
     child.setBounds (tableArea (key));
 }
+
+void Vellix_GUI_Base::setMidTravelValue (juce::Slider& slider, double value)
+{
+    juce::NormalisableRange<double> range (slider.getMinimum(), slider.getMaximum(), slider.getInterval());
+
+    if (value <= range.start || value >= range.end)
+        return;
+
+    range.setSkewForCentre (value);
+    slider.setNormalisableRange (range);
+}

@@ -37,6 +37,11 @@ public:
     virtual void initialiseSlider (ZD_ModdedComponentWrapper& wrapper, const juce::String& parameterID, bool withValuePopup);
     void initialiseSwitch (ZD_SwitchWrapper& switchWrapper, const juce::String& parameterID, bool withTooltip, bool = false);
 
+    /** Puts `value` at the middle of the slider's travel. The binding may have given the
+        slider the parameter's own mapping, on which a skew has no effect, so the slider gets
+        a plain range over the same ends and step with the skew that centres the value. */
+    static void setMidTravelValue (juce::Slider& slider, double value);
+
     /** This component's rectangle for the table entry `key`, in its own coordinates; empty
         when the table has no such entry. */
     juce::Rectangle<int> tableArea (const juce::String& key) const;

@@ -5,55 +5,47 @@
 
 namespace ids = ParameterIDs;
 
-namespace
-{
-juce::Image cap (const char* colour)
-{
-    return Paths::Images.getImage (juce::String ("3D/vellix-fader-caps/fader-cap-") + colour + ".png");
-}
-} // namespace
-
 Vellix_Mixer_Filter_Panel::AR::AR()
-    : attackFader (cap ("red"))
-    , releaseFader (cap ("red"))
+    : attackFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , releaseFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
 {
 }
 
 void Vellix_Mixer_Filter_Panel::AR::setSkewFactors()
 {
-    attackFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
-    releaseFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (attackFader.slider, (double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (releaseFader.slider, (double) skewCentre);
 }
 
 Vellix_Mixer_Filter_Panel::ADSR::ADSR()
-    : decayFader (cap ("red"))
-    , sustainFader (cap ("red"))
+    : decayFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , sustainFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
 {
 }
 
 void Vellix_Mixer_Filter_Panel::ADSR::setSkewFactors()
 {
     AR::setSkewFactors();
-    decayFader.slider.setSkewFactorFromMidPoint ((double) skewCentre);
+    Vellix_GUI_Base::setMidTravelValue (decayFader.slider, (double) skewCentre);
     sustainFader.setIsDecibelSlider (true);
 }
 
 Vellix_Mixer_Filter_Panel::Vellix_Mixer_Filter_Panel (juce::AudioProcessorValueTreeState& tree, juce::Component& reference,
                                                       Vellix_XMod_Panel& xmod)
     : Vellix_Panel_With_Modded_Params (tree, reference, xmod)
-    , cutoffFader (cap ("green-dark"))
-    , resonanceFader (cap ("green-dark"))
-    , filterLfoFader (cap ("pink"))
-    , filterEnvFader (cap ("red"))
-    , filterModFader (cap ("yellow"))
-    , ampModFader (cap ("red"))
-    , ampGainFader (cap ("white"))
-    , noiseFader (cap ("white"))
-    , sawFader (cap ("green"))
-    , pulseFader (cap ("blue"))
-    , subFader (cap ("orange"))
-    , filterVelocityFader (cap ("purple"))
-    , ampVelocityFader (cap ("purple"))
+    , cutoffFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-green-dark.png"))
+    , resonanceFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-green-dark.png"))
+    , filterLfoFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-pink.png"))
+    , filterEnvFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , filterModFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-yellow.png"))
+    , ampModFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , ampGainFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-white.png"))
+    , noiseFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-white.png"))
+    , sawFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-green.png"))
+    , pulseFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-blue.png"))
+    , subFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-orange.png"))
+    , filterVelocityFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-purple.png"))
+    , ampVelocityFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-purple.png"))
 {
     ownLayoutKey = "MixerFilterPanel";
 
@@ -62,7 +54,7 @@ Vellix_Mixer_Filter_Panel::Vellix_Mixer_Filter_Panel (juce::AudioProcessorValueT
     initialiseSlider (sawFader, ids::SawAmp, true);
     initialiseSlider (pulseFader, ids::PulseAmp, true);
     initialiseSlider (cutoffFader, ids::VCFFreq, true);
-    cutoffFader.slider.setSkewFactorFromMidPoint (500.0);
+    setMidTravelValue (cutoffFader.slider, 500.0);
 
     initialiseSlider (resonanceFader, ids::VCFResonance, true);
     initialiseSlider (filterLfoFader, ids::VCFLfoModDepth, true);

@@ -3,8 +3,8 @@
 #include "gui/CurrentModifiers.h"
 
 Vellix_NonScrollableDisplay::Vellix_NonScrollableDisplay()
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox)
 {
+    dragToChange = false;
 }
 
 Vellix_NonScrollableDisplay::~Vellix_NonScrollableDisplay() = default;
@@ -50,29 +50,28 @@ void Vellix_NonScrollableDisplay::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isRightButtonDown() || e.mods.isCommandDown() || mods.isCommandDown())
     {
         juce::Component::SafePointer<Vellix_NonScrollableDisplay> safe (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withStandardItemHeight (30),
-                            [safe] (int result)
-                            {
-                                if (safe != nullptr)
-                                    safe->menuItemChosen (result);
-                            });
+        showPopupMenu ([safe] (int result)
+                       {
+                           if (safe != nullptr)
+                               safe->menuItemChosen (result); });
         return;
     }
 
-    pressed = true;
-    pressedLowerHalf = isLowerHalf (e.y, getHeight());
+    // No drag start is recorded, whatever the drag mode: this display never scrolls.
+    isMouseDown = true;
+    clickedUpperHalf = ! isLowerHalf (e.y, getHeight());
 }
 
 void Vellix_NonScrollableDisplay::mouseUp (const juce::MouseEvent&)
 {
-    if (! pressed)
+    if (! isMouseDown)
         return;
 
-    pressed = false;
+    isMouseDown = false;
     auto v = getValue();
 
-    if (! isDragMode)
-        v = steppedValue (v, pressedLowerHalf, getMinimum(), getMaximum());
+    if (! dragToChange)
+        v = steppedValue (v, ! clickedUpperHalf, getMinimum(), getMaximum());
 
     setValue (v, juce::sendNotificationAsync);
 
@@ -80,6 +79,7 @@ void Vellix_NonScrollableDisplay::mouseUp (const juce::MouseEvent&)
         onUserChange();
 
     repaint();
+    dragNotification.reset();
 }
 
 void Vellix_NonScrollableDisplay::menuItemChosen (int result)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "gui/PopupDisplay.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@
     lower half goes to the next value, one in the upper half to the previous, wrapping at
     both ends; a right click or a command-click opens a menu of the values. It never
     scrolls by dragging. Message thread only. */
-class Vellix_NonScrollableDisplay : public juce::Slider
+class Vellix_NonScrollableDisplay : public zandrel::gui::PopupDisplay
 {
 public:
     Vellix_NonScrollableDisplay();
@@ -17,8 +17,6 @@ public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override { }
-    void mouseDoubleClick (const juce::MouseEvent&) override { repaint(); }
 
     /** The value a click leads to from `value` on the range min..max. */
     static double steppedValue (double value, bool lowerHalf, double minimum, double maximum);
@@ -33,13 +31,8 @@ public:
     int frameOffset = 0;
     bool isReversed = false;
     int numFrames = 1;
-    bool isDragMode = false;
-    juce::PopupMenu menu;
 
 private:
-    bool pressed = false;
-    bool pressedLowerHalf = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vellix_NonScrollableDisplay)
 };
 

@@ -26,7 +26,7 @@ Vellix_Reverb_Panel::Vellix_Reverb_Panel (juce::AudioProcessorValueTreeState& tr
     presetDisplay.numFrames = 5;
     presetDisplay.setRange (0.0, 4.0, 1.0);
     presetDisplay.setValue (0.0, juce::dontSendNotification);
-    presetDisplay.isDragMode = false;
+    presetDisplay.dragToChange = false;
 
     int item = 1;
 

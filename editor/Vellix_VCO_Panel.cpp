@@ -6,14 +6,6 @@
 
 namespace ids = ParameterIDs;
 
-namespace
-{
-juce::Image cap (const char* colour)
-{
-    return Paths::Images.getImage (juce::String ("3D/vellix-fader-caps/fader-cap-") + colour + ".png");
-}
-} // namespace
-
 const std::vector<float> Vellix_VCO_Panel::squareLfoNotchList = []
 {
     std::vector<float> list;
@@ -26,15 +18,15 @@ const std::vector<float> Vellix_VCO_Panel::squareLfoNotchList = []
 
 Vellix_VCO_Panel::Vellix_VCO_Panel (juce::AudioProcessorValueTreeState& tree, juce::Component& reference, Vellix_XMod_Panel& xmod)
     : Vellix_Panel_With_Modded_Params (tree, reference, xmod)
-    , sineFader (cap ("pink"))
-    , squareFader (cap ("pink"))
-    , pwmLfoFader (cap ("pink"))
-    , pwmEnvFader (cap ("red"))
-    , ppcRateFader (cap ("white"))
-    , envFmFader (cap ("red"))
-    , shFmFader (cap ("yellow"))
-    , pulseWidthFader (cap ("blue"))
-    , portamentoFader (cap ("white"))
+    , sineFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-pink.png"))
+    , squareFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-pink.png"))
+    , pwmLfoFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-pink.png"))
+    , pwmEnvFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , ppcRateFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-white.png"))
+    , envFmFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-red.png"))
+    , shFmFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-yellow.png"))
+    , pulseWidthFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-blue.png"))
+    , portamentoFader (Paths::Images.getImage ("3D/vellix-fader-caps/fader-cap-white.png"))
     , transposeWheel (Paths::Images.getImage ("3D/vellix-transpose-wheel.png"), 127)
 {
     ownLayoutKey = "VCOPanel";
@@ -51,7 +43,7 @@ Vellix_VCO_Panel::Vellix_VCO_Panel (juce::AudioProcessorValueTreeState& tree, ju
     initialiseSlider (pwmEnvFader, ids::PwmEnvDepth, true);
 
     Vellix_GUI_Base::initialiseSlider (ppcRateFader, ids::PPCLfoRate, true);
-    ppcRateFader.slider.setSkewFactorFromMidPoint (2.0);
+    setMidTravelValue (ppcRateFader.slider, 2.0);
     ppcRateFader.slider.setIsTimebaseSlider (true, zandrel::TimebaseProcessorParameterFloat::XLfoPeriodNotchList,
                                              tree.getParameter (ids::PPCSync));
 
@@ -62,7 +54,7 @@ Vellix_VCO_Panel::Vellix_VCO_Panel (juce::AudioProcessorValueTreeState& tree, ju
     initialiseSlider (shFmFader, ids::VCO1FmShDepth, true);
     initialiseSlider (pulseWidthFader, ids::VCO1PulseWidth, true);
     initialiseSlider (portamentoFader, ids::Portamento, true);
-    portamentoFader.slider.setSkewFactorFromMidPoint ((double) 0.4f);
+    setMidTravelValue (portamentoFader.slider, (double) 0.4f);
 
     Vellix_GUI_Base::initialiseFilmstrip (transposeWheel, ids::OctaveShift, true);
     transposeWheel.slider.setSliderStyle (juce::Slider::LinearVertical);
