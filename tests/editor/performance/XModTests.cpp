@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "PlayPanelFixture.h"
 
 #include "parameters/ModulatorParameterBase.h"
 
@@ -6,7 +6,7 @@ namespace vellix::test
 {
 namespace
 {
-class XModPanel : public PanelFixture
+class XModPanel : public PlayPanelFixture
 {
 protected:
     /** Presses a cross-modulatable control of the view as a user does. */

@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "PlayPanelFixture.h"
 
 #include "engine/ZD_MIDIMaker.h"
 
@@ -8,12 +8,12 @@ namespace vellix::test
 {
 namespace
 {
-class Sequencer : public PanelFixture
+class Sequencer : public PlayPanelFixture
 {
 protected:
     void SetUp() override
     {
-        PanelFixture::SetUp();
+        PlayPanelFixture::SetUp();
         state().setProperty (SN::SequencerVisible, true, nullptr);
     }
 

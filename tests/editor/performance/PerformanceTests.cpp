@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "PlayPanelFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -7,7 +7,7 @@ namespace vellix::test
 {
 namespace
 {
-class Performance : public PanelFixture
+class Performance : public PlayPanelFixture
 {
 protected:
     int pitchBend() { return processor->getPitchBendValue().getValue(); }

@@ -34,7 +34,7 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3
 
 /** The instrument view's two sections on a real processor, laid out as the view lays them
     out in the extended view; the view's place is a plain component here. */
-class PanelFixture : public ::testing::Test
+class PlayPanelFixture : public ::testing::Test
 {
 protected:
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "PlayPanelFixture.h"
 
 namespace vellix::test
 {
@@ -12,7 +12,7 @@ struct Placed
     bool takesClicks; // the control itself is what a click at its centre reaches
 };
 
-class PanelLayout : public PanelFixture
+class PlayPanelLayout : public PlayPanelFixture
 {
 protected:
     void expectPlaced (const std::vector<Placed>& placed)
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F (PanelLayout, SequencerColumnsAndGlobalsSitAtTheirRectangles)
+TEST_F (PlayPanelLayout, SequencerColumnsAndGlobalsSitAtTheirRectangles)
 {
     state().setProperty (SN::SequencerVisible, true, nullptr);
     auto& s = sequencer();
@@ -86,7 +86,7 @@ TEST_F (PanelLayout, SequencerColumnsAndGlobalsSitAtTheirRectangles)
     expectPlaced (placed);
 }
 
-TEST_F (PanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRectangles)
+TEST_F (PlayPanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRectangles)
 {
     auto& p = performance();
     auto& v = main->performPanel;
@@ -138,7 +138,7 @@ TEST_F (PanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRectang
     expectPlaced (placed);
 }
 
-TEST_F (PanelLayout, LengthOverlayCoversTheStepsBeyondEveryLength)
+TEST_F (PlayPanelLayout, LengthOverlayCoversTheStepsBeyondEveryLength)
 {
     auto& s = sequencer();
 
@@ -175,7 +175,7 @@ juce::File buildFolder()
 }
 
 /** The panels drawn with the pictures the build generated. */
-class PanelScreenshot : public PanelFixture
+class PlayPanelScreenshot : public PlayPanelFixture
 {
 protected:
     void SetUp() override
@@ -188,17 +188,17 @@ protected:
                                              return juce::ImageCache::getFromFile (file);
 
                                      return juce::Image(); });
-        PanelFixture::SetUp();
+        PlayPanelFixture::SetUp();
     }
 
     void TearDown() override
     {
-        PanelFixture::TearDown();
+        PlayPanelFixture::TearDown();
         ImageHandler::setSource ({});
     }
 };
 
-TEST_F (PanelScreenshot, OfTheViewWithTheSequencerShown)
+TEST_F (PlayPanelScreenshot, OfTheViewWithTheSequencerShown)
 {
     // The instrument view's picture with both sections over it, as the editor shows them.
     struct Backdrop : public juce::Component
