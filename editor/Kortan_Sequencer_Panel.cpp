@@ -97,6 +97,7 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
             velocityDisplay.attachment = std::make_unique<zandrel::gui::SliderAttachment> (parameter, velocityDisplay, tree.undoManager, false, true);
 
         addAndMakeVisible (*stepLeds[i]);
+        stepLeds[i]->setName ("Step" + juce::String ((int) i + 1) + "Light");
         stepLeds[i]->setInterceptsMouseClicks (false, false);
 
         Vellix_GUI_Base::initialiseSlider (noteSliders[i], noteID, true);

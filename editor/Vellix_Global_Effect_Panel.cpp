@@ -34,6 +34,9 @@ Vellix_Global_Effect_Panel::Vellix_Global_Effect_Panel (VellixAudioProcessor& p,
     ownLayoutKey = "PerformancePanel";
 
     seqArpLamp.setClickingTogglesState (false);
+    seqArpLamp.setName ("SeqArpLamp");
+    sequencerViewSwitch.setName (SN::SequencerVisible.toString());
+    bendRangeLockSwitch.imageSwitch.setName (SN::BendRangeLock.toString());
 
     mappingTree.addListener (this);
     processorData->addListener (this);
@@ -219,7 +222,7 @@ void Vellix_Global_Effect_Panel::resized()
     placeFromTable (lfoDepthPad, "PPCLfoDepth");
     placeFromTable (bendSharpPad, "PPCBendSharp");
     placeFromTable (holdSwitch.imageSwitch, "KeyboardHold");
-    placeFromTable (sequencerViewSwitch, "SequencerView");
+    placeFromTable (sequencerViewSwitch, SN::SequencerVisible.toString());
     placeFromTable (seqArpLamp, "SeqArpLamp");
     placeFromTable (bendRangeKnob.slider, "BendRange");
     placeFromTable (bendRangeLockOverlay, "BendRangeLockOverlay");

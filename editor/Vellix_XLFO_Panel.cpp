@@ -77,7 +77,9 @@ void Vellix_XLFO_Panel::initialiseResyncSwitch()
     addAndMakeVisible (button);
     button.setLookAndFeel (&retriggerSwitchLook);
     retriggerSwitchLook.invert();
-    button.setName (target());
+    // Named after its place, not after the target: a target's name belongs to the target's
+    // own control, which name lookups must find.
+    button.setName ("XLfoResync");
     button.setTooltip ("XLFO Retrigger");
     button.setClickingTogglesState (true);
     button.onClick = [this]
@@ -97,7 +99,7 @@ void Vellix_XLFO_Panel::initialiseLfoWaveSwitches()
         auto& wave = waveSwitches[(size_t) i];
         addAndMakeVisible (wave.imageSwitch);
         wave.imageSwitch.setLookAndFeel (waveformLooks[(size_t) i].get());
-        wave.imageSwitch.setName (target());
+        wave.imageSwitch.setName ("XLfoWave" + juce::String (i + 1));
         wave.index = i;
         wave.imageSwitch.onClick = [this, &wave]
         { writeSubParameter (shapeListener, (float) wave.index); };

@@ -53,7 +53,7 @@ TEST_F (PlayPanelLayout, SequencerColumnsAndGlobalsSitAtTheirRectangles)
         placed.push_back ({ &s.noteDisplays[i].display, "Step" + n + "Display", ParameterIDs::StepNotes[i], false });
         placed.push_back ({ &s.velocityDisplays[i].display, "Step" + n + "Display", ParameterIDs::StepVelocities[i], false });
         placed.push_back ({ &s.velocitySliders[i].slider, "Step" + n + "Velocity", ParameterIDs::StepVelocities[i], false });
-        placed.push_back ({ s.stepLeds[i].get(), "Step" + n + "Light", {}, false });
+        placed.push_back ({ s.stepLeds[i].get(), "Step" + n + "Light", "Step" + n + "Light", false });
     }
 
     placed.insert (placed.end(), {
@@ -96,11 +96,11 @@ TEST_F (PlayPanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRec
         { &p.lfoDepthPad, "PPCLfoDepth", "PPC LFO Depth Slider", false }, // the three pads overlap
         { &p.bendSharpPad, "PPCBendSharp", "PPC Bend Sharp Slider", true },
         { &p.holdSwitch.imageSwitch, "KeyboardHold", "KeyboardHold", true },
-        { &p.sequencerViewSwitch, "SequencerView", {}, true },
-        { &p.seqArpLamp, "SeqArpLamp", {}, false },
+        { &p.sequencerViewSwitch, "isSequencerVisible", "isSequencerVisible", true },
+        { &p.seqArpLamp, "SeqArpLamp", "SeqArpLamp", false },
         { &p.bendRangeKnob.slider, "BendRange", ParameterIDs::BendRange, true },
         { &p.bendRangeLockOverlay, "BendRangeLockOverlay", {}, false },
-        { &p.bendRangeLockSwitch.imageSwitch, "bendRangeLock", {}, true },
+        { &p.bendRangeLockSwitch.imageSwitch, "bendRangeLock", "bendRangeLock", true },
         { &p.vintageKnob.slider, "Vintage", ParameterIDs::Vintage, true },
         { &v.keyboardModeSwitches[0].imageSwitch, "KeyboardMode.Mono", ParameterIDs::KeyboardMode, true },
         { &v.keyboardModeSwitches[1].imageSwitch, "KeyboardMode.Legato", ParameterIDs::KeyboardMode, true },
@@ -120,7 +120,7 @@ TEST_F (PlayPanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRec
         { &x.xlfoPanel.lfoRateFader.slider, "XLfoRate", "VCFFreqLfoRate", true },
         { &x.xlfoPanel.lfoFadeInFader.slider, "XLfoFadeIn", "VCFFreqLfoFadeIn", true },
         { &x.xlfoPanel.lfoSnHFader.slider, "XLfoSnH", "VCFFreqLfoSnH", true },
-        { &x.xlfoPanel.resyncSwitch.imageSwitch, "XLfoResync", {}, true },
+        { &x.xlfoPanel.resyncSwitch.imageSwitch, "XLfoResync", "XLfoResync", true },
         { x.xlfoPanel.display.get(), "XLfoDisplay", {}, false },
         { &x.xadsrPanel.envAmpKnob.slider, "XAdsrAmount", "VCFFreqEnvAmp", true },
         { &x.xadsrPanel.envVeloKnob.slider, "XAdsrVelocity", "VCFFreqEnvVelo", true },
@@ -133,7 +133,7 @@ TEST_F (PlayPanelLayout, PerformanceVoiceAndCrossModulationControlsSitAtTheirRec
     };
 
     for (int i = 0; i < 6; ++i)
-        placed.push_back ({ &x.xlfoPanel.waveSwitches[(size_t) i].imageSwitch, "XLfoWave" + juce::String (i + 1), {}, false });
+        placed.push_back ({ &x.xlfoPanel.waveSwitches[(size_t) i].imageSwitch, "XLfoWave" + juce::String (i + 1), "XLfoWave" + juce::String (i + 1), false });
 
     expectPlaced (placed);
 }
