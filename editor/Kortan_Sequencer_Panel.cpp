@@ -394,12 +394,13 @@ void Kortan_Sequencer_Panel::applyStepLocks()
 void Kortan_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     // The tree is also written on the audio thread (the tempo): only the keys below, which
-    // the message thread writes, lead to component work.
-    const auto velocitiesShown = (bool) tree.getProperty (SN::SequencerSliderView, false);
+    // the message thread writes, lead to reading the tree or to component work.
+    const auto velocitiesShown = [&tree]
+    { return (bool) tree.getProperty (SN::SequencerSliderView, false); };
 
     if (property == SN::SequencerSliderView)
     {
-        setSliderView (velocitiesShown);
+        setSliderView (velocitiesShown());
     }
     else if (property == SN::SequencerLock)
     {
@@ -423,7 +424,7 @@ void Kortan_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, co
     {
         isNoteLocked = tree[property];
         processor.getSequencer().setNoteLock (isNoteLocked);
-        noteLockOverlay.setVisible (! velocitiesShown && isNoteLocked);
+        noteLockOverlay.setVisible (! velocitiesShown() && isNoteLocked);
         noteLockSwitch.imageSwitch.setToggleState (isNoteLocked, juce::dontSendNotification);
         applyStepLocks();
     }
@@ -431,7 +432,7 @@ void Kortan_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, co
     {
         isVelocityLocked = tree[property];
         processor.getSequencer().setVelocityLock (isVelocityLocked);
-        velocityLockOverlay.setVisible (velocitiesShown && isVelocityLocked);
+        velocityLockOverlay.setVisible (velocitiesShown() && isVelocityLocked);
         velocityLockSwitch.imageSwitch.setToggleState (isVelocityLocked, juce::dontSendNotification);
         applyStepLocks();
     }

@@ -112,22 +112,27 @@ TEST_F (Performance, LampIsLitWhileTheSequencerOrArpeggiatorRuns)
     }
 }
 
-TEST_F (Performance, PadsHoldAndBendRangeWhileTheAudioThreadRenders)
+TEST_F (Performance, PadsHoldAndBendRangeWhileTheAudioThreadRendersAndLightsSteps)
 {
     // The audio thread renders throughout; the message thread only writes shared values and
     // parameters, which the processor hands over at block starts. Run under ThreadSanitizer.
+    // It also lights steps and automates a parameter, as a host does while the editor is open.
     std::atomic<bool> stop { false };
+    auto& leds = processor->getSequencer().getStepLedQueue();
+    auto* automated = tree().getParameter (ParameterIDs::VCFFreq);
     std::thread render ([&]
                         {
                             juce::AudioBuffer<float> buffer (2, blockSize);
                             juce::MidiBuffer midi;
 
-                            while (! stop.load())
+                            for (int block = 0; ! stop.load(); ++block)
                             {
                                 buffer.clear();
                                 midi.clear();
                                 midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 0);
                                 processor->processBlock (buffer, midi);
+                                leds.write ({ block % 16, (block / 16) % 2 == 0 });
+                                automated->setValueNotifyingHost ((float) (block % 100) / 100.0f);
                                 std::this_thread::sleep_for (std::chrono::microseconds (200));
                             } });
 
