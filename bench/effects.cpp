@@ -19,6 +19,13 @@ constexpr int subBlock = 32;
 constexpr double hostRate = 48000.0;
 constexpr int subBlocksPerSecond = (int) hostRate / subBlock;
 
+/** "core%": the share of one core that running the path in real time takes. */
+void reportCoreShare (benchmark::State& state)
+{
+    const auto audioSecondsPerCent = (double) state.iterations() * subBlock / hostRate / 100.0;
+    state.counters["core%"] = benchmark::Counter (audioSecondsPerCent, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 juce::AudioBuffer<float> toneBlock()
 {
     juce::AudioBuffer<float> buffer (2, subBlock);
@@ -79,6 +86,8 @@ void Distortion (benchmark::State& state)
         core.process (buffer, 0, subBlock, true);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+
+    reportCoreShare (state);
 }
 
 void Delay (benchmark::State& state)
@@ -93,6 +102,8 @@ void Delay (benchmark::State& state)
         delay.core.process (buffer, 0, subBlock);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+
+    reportCoreShare (state);
 }
 
 void Reverb (benchmark::State& state)
@@ -107,6 +118,8 @@ void Reverb (benchmark::State& state)
         reverb.process (buffer, 0.7f, 0.59f);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+
+    reportCoreShare (state);
 }
 
 //==============================================================================

@@ -124,7 +124,8 @@ struct Engine : vellix::test::LayoutHost
 
 void SixVoicesPolyWithSequencer (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Per run, not static: torn down at exit after JUCE's own singletons, it crashed.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const auto blockSize = (int) state.range (0);
     Engine engine;

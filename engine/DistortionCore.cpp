@@ -9,13 +9,6 @@ DistortionCore::DistortionCore()
 
     for (auto& oversampled : oversampledBuffers)
         oversampled.assign ((size_t) oversampledSize, 0.0f);
-
-    // First order from the start, so that tone changes only rewrite coefficients in place.
-    for (auto& filter : toneFilters)
-    {
-        filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 1.0f, 0.0f);
-        filter.reset();
-    }
 }
 
 void DistortionCore::prepare (double newSampleRate)
@@ -41,7 +34,7 @@ void DistortionCore::prepare (double newSampleRate)
     highShelfEmphasis.prepareToPlay (newSampleRate, 0);
 
     for (auto& filter : toneFilters)
-        filter.reset();
+        filter.s = 0.0f;
 }
 
 void DistortionCore::setTone (float t) noexcept
@@ -62,10 +55,7 @@ void DistortionCore::setTone (float t) noexcept
     const std::array<float, 3> normalised { (float) (n / a0), (float) (n / a0), (float) ((n - 1.0) / a0) };
 
     for (auto& filter : toneFilters)
-    {
-        auto* raw = filter.coefficients->getRawCoefficients();
-        std::copy (normalised.begin(), normalised.end(), raw);
-    }
+        filter.c = normalised;
 }
 
 void DistortionCore::setGain (float v) noexcept
@@ -153,28 +143,10 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
     else
         oversamplers[0].upsample (input[0], n, os[0]);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = os[(size_t) ch];
-
-        lowShelfEmphasis.processPreReplacing (data, ch, length);
-        highShelfEmphasis.processPreReplacing (data, ch, length);
-
-        auto& shaper = shapers[(size_t) ch];
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto driven = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]) * (double) data[i];
-            data[i] = (float) (1.8 * shaper.processSample ((double) (float) driven));
-        }
-
-        lowShelfEmphasis.processPostReplacing (data, ch, length);
-        highShelfEmphasis.processPostReplacing (data, ch, length);
-
-        // The block form runs the filter's own unrolled loop instead of a call per sample.
-        juce::dsp::AudioBlock<float> toneBlock (&data, 1, (size_t) length);
-        toneFilters[(size_t) ch].process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
-    }
+    if (numChannels == 2)
+        shapeRun<2> (os, length);
+    else
+        shapeRun<1> (os, length);
 
     if (numChannels == 2)
         DistortionOversampler::downsamplePair (oversamplers, os, length, io);
@@ -197,4 +169,131 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     previousOn = isOn;
+}
+
+namespace
+{
+// Offsets and filter states of settled emphasis filters are snapped once per run, as the
+// block form of a filter does.
+inline float snapTone (float x) noexcept
+{
+    return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f;
+}
+} // namespace
+
+template <int numChannels>
+void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noexcept
+{
+    // Settled emphasis (the usual case) runs every filter of both channels in one loop, so
+    // that their recursions overlap; moving emphasis takes the per-sample path.
+    const auto preSettled = lowShelfEmphasis.isSettled (0) && highShelfEmphasis.isSettled (0);
+    const auto postSettled = lowShelfEmphasis.isSettled (1) && highShelfEmphasis.isSettled (1);
+    const auto driveAt = [this] (int i)
+    { return 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]); };
+
+    if (preSettled)
+    {
+        std::array<ZD_PreEmphasis::Biquad, numChannels> low, high;
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            low[c] = lowShelfEmphasis.getFilter (0, (int) c);
+            high[c] = highShelfEmphasis.getFilter (0, (int) c);
+        }
+
+        const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
+        const auto highOffset = highShelfEmphasis.getSettledOffset (0);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto drive = driveAt (i);
+
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+            {
+                const auto x = high[c].processSample (low[c].processSample (os[c][i]) + lowOffset) + highOffset;
+                drivenSamples[c][(size_t) i] = (double) (float) (drive * (double) x);
+            }
+        }
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            low[c].snapStates();
+            high[c].snapStates();
+            lowShelfEmphasis.getFilter (0, (int) c) = low[c];
+            highShelfEmphasis.getFilter (0, (int) c) = high[c];
+        }
+    }
+    else
+    {
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            auto* data = os[c];
+            lowShelfEmphasis.processPreReplacing (data, (int) c, length);
+            highShelfEmphasis.processPreReplacing (data, (int) c, length);
+
+            for (int i = 0; i < length; ++i)
+                drivenSamples[c][(size_t) i] = (double) (float) (driveAt (i) * (double) data[i]);
+        }
+    }
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+        shapers[c].processBlock (drivenSamples[c].data(), shapedSamples[c].data(), length);
+
+    std::array<ToneFilter, numChannels> tone;
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+        tone[c] = toneFilters[c];
+
+    if (postSettled)
+    {
+        std::array<ZD_PreEmphasis::Biquad, numChannels> low, high;
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            low[c] = lowShelfEmphasis.getFilter (1, (int) c);
+            high[c] = highShelfEmphasis.getFilter (1, (int) c);
+        }
+
+        const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
+        const auto highOffset = highShelfEmphasis.getSettledOffset (1);
+
+        for (int i = 0; i < length; ++i)
+        {
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+            {
+                const auto y = (float) (1.8 * shapedSamples[c][(size_t) i]);
+                os[c][i] = tone[c].processSample (high[c].processSample (low[c].processSample (y) + lowOffset) + highOffset);
+            }
+        }
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            low[c].snapStates();
+            high[c].snapStates();
+            lowShelfEmphasis.getFilter (1, (int) c) = low[c];
+            highShelfEmphasis.getFilter (1, (int) c) = high[c];
+        }
+    }
+    else
+    {
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            auto* data = os[c];
+
+            for (int i = 0; i < length; ++i)
+                data[i] = (float) (1.8 * shapedSamples[c][(size_t) i]);
+
+            lowShelfEmphasis.processPostReplacing (data, (int) c, length);
+            highShelfEmphasis.processPostReplacing (data, (int) c, length);
+
+            for (int i = 0; i < length; ++i)
+                data[i] = tone[c].processSample (data[i]);
+        }
+    }
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        tone[c].s = snapTone (tone[c].s);
+        toneFilters[c] = tone[c];
+    }
 }

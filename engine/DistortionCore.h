@@ -6,7 +6,6 @@
 #include "engine/ZD_PreEmphasis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <vector>
@@ -51,8 +50,27 @@ public:
     float getDriveTarget() const noexcept { return driveRamp.target; }
     float getToneCutoff() const noexcept { return toneCutoff; }
 
+    /** The first-order tone low-pass {b0, b1, a1} in transposed direct form II. */
+    struct ToneFilter
+    {
+        float processSample (float x) noexcept
+        {
+            const auto y = x * c[0] + s;
+            s = (x * c[1]) - (y * c[2]);
+            return y;
+        }
+
+        std::array<float, 3> c { 1.0f, 0.0f, 0.0f };
+        float s = 0.0f;
+    };
+
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
+
+    /** The oversampled run of each channel from the emphasis through the shaper to the tone
+        filter; numChannels is 1 or 2. */
+    template <int numChannels>
+    void shapeRun (const std::array<float*, 2>& os, int length) noexcept;
 
     std::array<DistortionOversampler, 2> oversamplers;
     std::array<std::vector<float>, 2> inputCopies;
@@ -63,7 +81,9 @@ private:
     ZD_PreEmphasis lowShelfEmphasis { ZD_PreEmphasis::lowShelf };
     ZD_PreEmphasis highShelfEmphasis { ZD_PreEmphasis::highShelf };
     std::array<float, driveArraySize> driveArray {};
-    std::array<juce::dsp::IIR::Filter<float>, 2> toneFilters;
+    std::array<ToneFilter, 2> toneFilters;
+    std::array<std::array<double, driveArraySize>, 2> drivenSamples {};
+    std::array<std::array<double, driveArraySize>, 2> shapedSamples {};
     bool previousOn = false;
 
     double sampleRate = 44100.0;

@@ -11,23 +11,16 @@ inline float flushTiny (float x) noexcept
     return std::abs (x) < 1.0e-20f ? 0.0f : x;
 }
 
-/** One two-pole stage on one sample: returns its low-pass output, stores its states
-    (flushed) back. T is a float, or a vector of one float per channel. */
+/** One stage on one sample in its folded form: returns its low-pass output and stores its
+    states (flushed) back. T is a float, or a vector of one float per channel. */
 template <typename T, typename Flush>
-inline T runStage (T x, T& lowPass, T& bandPass, T& highPass, T f, Flush flush) noexcept
+inline T runStage (T x, T& lowPass, T& bandPass, T fromLow0, T fromLow1, T fromBand0, T fromBand1, T fromInput0, T fromInput1,
+                   Flush flush) noexcept
 {
-    auto l = lowPass;
-    auto b = bandPass;
-
-    l = l + f * b;
-    b = b + f * (x - l - b);
-    l = l + f * b;
-    const auto h = x - l - b;
-    b = b + f * h;
-
+    const auto l = (fromLow0 * lowPass + fromInput0 * x) + fromBand0 * bandPass;
+    const auto b = (fromLow1 * lowPass + fromInput1 * x) + fromBand1 * bandPass;
     lowPass = flush (l);
     bandPass = flush (b);
-    highPass = h;
     return l;
 }
 } // namespace
@@ -36,6 +29,27 @@ void DistortionOversampler::Filter::setCoefficients (int factor, double sampleRa
 {
     w = (float) ((3.14159265358979323846 / 2.0) / ((double) factor * sampleRate));
     f = (float) (2.0 * std::sin ((double) cornerHz * (double) w));
+
+    // The state-variable passes of one sample, run on each unit state and input: the
+    // columns of the folded step.
+    const auto passes = [g = (double) f] (double l, double b, double x)
+    {
+        l = l + g * b;
+        b = b + g * (x - l - b);
+        l = l + g * b;
+        const auto h = x - l - b;
+        b = b + g * h;
+        return std::array<double, 3> { l, b, h };
+    };
+
+    const auto low = passes (1.0, 0.0, 0.0), band = passes (0.0, 1.0, 0.0), input = passes (0.0, 0.0, 1.0);
+
+    for (size_t k = 0; k < 3; ++k)
+    {
+        fromLow[k] = (float) low[k];
+        fromBand[k] = (float) band[k];
+        fromInput[k] = (float) input[k];
+    }
 }
 
 void DistortionOversampler::Filter::clear() noexcept
@@ -50,7 +64,10 @@ float DistortionOversampler::Filter::processSample (float input) noexcept
     auto x = input;
 
     for (size_t s = 0; s < (size_t) numStages; ++s)
-        x = runStage (x, lowPass[s], bandPass[s], highPass[s], f, flushTiny);
+    {
+        highPass[s] = fromLow[2] * lowPass[s] + fromBand[2] * bandPass[s] + fromInput[2] * x;
+        x = runStage (x, lowPass[s], bandPass[s], fromLow[0], fromLow[1], fromBand[0], fromBand[1], fromInput[0], fromInput[1], flushTiny);
+    }
 
     return x;
 }
@@ -83,7 +100,7 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
     if (numSamples <= 0)
         return;
 
-    std::array<float, numStages> lp, bp, hp {};
+    std::array<float, numStages> lp, bp;
 
     for (int s = 0; s < numStages; ++s)
     {
@@ -91,14 +108,17 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
         bp[(size_t) s] = bandPass[(size_t) s];
     }
 
-    const auto coefficient = f;
+    const auto l0 = fromLow[0], l1 = fromLow[1], b0 = fromBand[0], b1 = fromBand[1], x0 = fromInput[0], x1 = fromInput[1];
 
-    for (int i = 0; i < numSamples; ++i)
+    // All but the last sample, without the flush, which would lengthen each state's chain
+    // of waiting; the last sample (processSample) also flushes and leaves the high-pass states.
+    for (int i = 0; i < numSamples - 1; ++i)
     {
         auto x = data[i];
 
         for (size_t s = 0; s < (size_t) numStages; ++s)
-            x = runStage (x, lp[s], bp[s], hp[s], coefficient, flushTiny);
+            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, [] (float v)
+                          { return v; });
 
         data[i] = x;
     }
@@ -107,8 +127,9 @@ void DistortionOversampler::Filter::processBlock (float* data, int numSamples) n
     {
         lowPass[(size_t) s] = lp[(size_t) s];
         bandPass[(size_t) s] = bp[(size_t) s];
-        highPass[(size_t) s] = hp[(size_t) s];
     }
+
+    data[numSamples - 1] = processSample (data[numSamples - 1]);
 }
 
 void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firstData, Filter& second, float* secondData, int numSamples) noexcept
@@ -116,15 +137,17 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
     // The two channels as two lanes of one vector: the same operations in the same order
     // as processBlock, so each lane's result is bit-identical to running its filter alone.
     using Lanes = float __attribute__ ((vector_size (16)));
-    using Mask = int __attribute__ ((vector_size (16)));
     constexpr auto numStages = (size_t) DistortionOversampler::numStages;
 
     if (numSamples <= 0)
         return;
 
-    const Lanes tiny { 1.0e-20f, 1.0e-20f, 1.0e-20f, 1.0e-20f };
-    const Lanes coefficient { first.f, second.f, 0.0f, 0.0f };
-    std::array<Lanes, numStages> lp, bp, hp {};
+    const auto lanes = [&] (const std::array<float, 3>& a, const std::array<float, 3>& b, size_t k)
+    { return Lanes { a[k], b[k], 0.0f, 0.0f }; };
+    const auto l0 = lanes (first.fromLow, second.fromLow, 0), l1 = lanes (first.fromLow, second.fromLow, 1);
+    const auto b0 = lanes (first.fromBand, second.fromBand, 0), b1 = lanes (first.fromBand, second.fromBand, 1);
+    const auto x0 = lanes (first.fromInput, second.fromInput, 0), x1 = lanes (first.fromInput, second.fromInput, 1);
+    std::array<Lanes, numStages> lp, bp;
 
     for (size_t s = 0; s < numStages; ++s)
     {
@@ -132,21 +155,14 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
         bp[s] = Lanes { first.bandPass[s], second.bandPass[s], 0.0f, 0.0f };
     }
 
-    const auto signBit = (Mask) Lanes { -0.0f, -0.0f, -0.0f, -0.0f };
-
-    // flushTiny lane by lane.
-    auto flush = [tiny, signBit] (Lanes x) noexcept
-    {
-        const auto magnitude = (Lanes) ((Mask) x & ~signBit);
-        return (Lanes) ((Mask) x & ~(magnitude < tiny));
-    };
-
-    for (int i = 0; i < numSamples; ++i)
+    // All but the last sample, as in processBlock.
+    for (int i = 0; i < numSamples - 1; ++i)
     {
         auto x = Lanes { firstData[i], secondData[i], 0.0f, 0.0f };
 
         for (size_t s = 0; s < numStages; ++s)
-            x = runStage (x, lp[s], bp[s], hp[s], coefficient, flush);
+            x = runStage (x, lp[s], bp[s], l0, l1, b0, b1, x0, x1, [] (Lanes v)
+                          { return v; });
 
         firstData[i] = x[0];
         secondData[i] = x[1];
@@ -158,9 +174,10 @@ void DistortionOversampler::Filter::processBlockPair (Filter& first, float* firs
         second.lowPass[s] = lp[s][1];
         first.bandPass[s] = bp[s][0];
         second.bandPass[s] = bp[s][1];
-        first.highPass[s] = hp[s][0];
-        second.highPass[s] = hp[s][1];
     }
+
+    firstData[numSamples - 1] = first.processSample (firstData[numSamples - 1]);
+    secondData[numSamples - 1] = second.processSample (secondData[numSamples - 1]);
 }
 
 DistortionOversampler::DistortionOversampler() noexcept

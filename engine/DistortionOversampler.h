@@ -18,6 +18,12 @@ public:
     {
         float w = 0.0f; // prewarped angle per Hz: (pi/2) / (factor x sample rate)
         float f = 0.0f; // 2 sin (corner x w)
+
+        /** One sample of a stage, its two passes folded into one linear step:
+            lowPass' = fromLow[0] lowPass + fromBand[0] bandPass + fromInput[0] x, bandPass'
+            likewise with index 1, highPass' with index 2. Each new state then waits on one
+            multiply and two adds instead of the passes' chain of twelve operations. */
+        std::array<float, 3> fromLow {}, fromBand {}, fromInput {};
         std::array<float, 8> lowPass {};
         std::array<float, 8> highPass {};
         std::array<float, 8> bandPass {};

@@ -55,8 +55,37 @@ public:
 
     void process_block (float* out, const float* in, long n) noexcept override
     {
+        // process_sample with the states in locals: as members they could alias `out`, and
+        // every sample would store and reload them.
+        float c[NC], xs[NC], ys[NC];
+        std::copy (std::begin (coefs), std::end (coefs), c);
+        std::copy (std::begin (x), std::end (x), xs);
+        std::copy (std::begin (y), std::end (y), ys);
+
+        const auto allpassLocal = [&c, &xs, &ys] (int i, float v) noexcept
+        {
+            const float w = (v - ys[i]) * c[i] + xs[i];
+            xs[i] = v;
+            ys[i] = w;
+            return w;
+        };
+
         for (long j = 0; j < n; ++j)
-            out[j] = process_sample (in + 2 * j);
+        {
+            float pathA = in[2 * j + 1] + antiDenormal;
+            float pathB = in[2 * j] + antiDenormal;
+
+            for (int i = 0; i < NC; i += 2)
+                pathA = allpassLocal (i, pathA);
+
+            for (int i = 1; i < NC; i += 2)
+                pathB = allpassLocal (i, pathB);
+
+            out[j] = 0.5f * (pathA + pathB);
+        }
+
+        std::copy (xs, xs + NC, x);
+        std::copy (ys, ys + NC, y);
     }
 
     void clear_buffers() noexcept override

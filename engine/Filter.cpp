@@ -129,50 +129,61 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
+    // The states in locals for the loop: as members they could alias `out`.
     auto& A = sectionA;
     auto& follower = peakFollower;
     const auto b0 = A.b[0], b1 = A.b[1], b2 = A.b[2], a1 = A.a[1], a2 = A.a[2];
+    auto x1 = A.x1, x2 = A.x2, y1 = A.y1, y2 = A.y2;
+    auto level = follower.level;
+    auto holdCounter = follower.holdCounter;
+    const auto attack = follower.attackCoefficient, release = follower.releaseCoefficient;
+    const auto holdLength = follower.holdLength;
     auto sectionBRun = sectionB.biquad.begin_run();
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x = in[i];
-        auto y = b0 * x + b1 * A.x1 + b2 * A.x2 - a1 * A.y1 - a2 * A.y2;
+        auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         y = y * (1.0f - softClipCurvature * y * y);
 
-        A.x2 = A.x1;
-        A.x1 = x;
-        A.y2 = A.y1;
-        A.y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
 
-        const auto d = std::abs (0.25f * y) - follower.level;
+        const auto d = std::abs (0.25f * y) - level;
 
         if (d > 0.0f)
         {
-            follower.level += d * follower.attackCoefficient;
-            follower.holdCounter = follower.holdLength;
+            level += d * attack;
+            holdCounter = holdLength;
         }
-        else if (follower.holdCounter < 1)
+        else if (holdCounter < 1)
         {
-            follower.level += d * follower.releaseCoefficient;
+            level += d * release;
         }
         else
         {
-            --follower.holdCounter;
+            --holdCounter;
         }
 
         // Section A keeps the undivided value in its history; section B runs in the same
         // loop, so the two recursions overlap.
-        out[i] = sectionBRun.step (follower.level > 1.0f ? y / follower.level : y);
+        out[i] = sectionBRun.step (level > 1.0f ? y / level : y);
     }
 
+    A.x1 = x1;
+    A.x2 = x2;
+    A.y1 = y1;
+    A.y2 = y2;
+    follower.level = level;
+    follower.holdCounter = holdCounter;
     sectionB.biquad.end_run (sectionBRun, numSamples);
 }
 
 void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept
 {
-    for (int j = 0; j < numOutputSamples; ++j)
-        out[j] = decimator.process_sample (in + 2 * j);
+    decimator.process_block (out, in, numOutputSamples);
 }
 
 void Filter::clear() noexcept

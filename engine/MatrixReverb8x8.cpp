@@ -99,6 +99,110 @@ void MatrixReverb8x8::processBlock (const float* input, float size, const float*
     for (size_t i = 0; i < (size_t) numLines; ++i)
         scaledTimes[i] = u * baseTimes[i];
 
+    // Every line is longer than a run of up to runLength samples (at least 6.2 ms against
+    // 1.3 ms at 48 kHz): each line's outputs for the run are read first, one line at a time,
+    // then the damping, the matrix and the writes follow per sample. Same arithmetic as
+    // sample by sample, in an order that lets each loop run without waiting on the others.
+    for (int done = 0; done < count;)
+    {
+        auto maxShift = 0.0f;
+        const auto n0 = std::min (count - done, runLength);
+
+        for (int k = 0; k < n0; ++k)
+            maxShift = std::max (maxShift, std::abs (offset + modulation[done + k]));
+
+        const auto shortest = (*std::min_element (scaledTimes.begin(), scaledTimes.end()) - maxShift) * sampleRate;
+        const auto n = std::min (n0, (int) shortest - 3);
+
+        if (n < 1)
+        {
+            processFrames (input + done, scaledTimes, feedback + done, modulation + done, offset, output + done, 1);
+            ++done;
+            continue;
+        }
+
+        processRun (input + done, scaledTimes, feedback + done, modulation + done, offset, output + done, n);
+        done += n;
+    }
+}
+
+void MatrixReverb8x8::processRun (const float* input, const std::array<float, numLines>& scaledTimes, const float* feedback,
+                                  const float* modulation, float offset, float* output, int n) noexcept
+{
+    std::array<float, runLength> times;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const auto shift = offset + modulation[k];
+            times[(size_t) k] = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
+        }
+
+        lines[i].readBlock (times.data(), runOutputs[i].data(), n);
+    }
+
+    auto highPass = highPassState, lowPass = lowPassState;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto v = runOutputs[0][(size_t) k];
+        highPass = flushTiny (highPass + (v - highPass) * highPassCoefficient);
+        lowPass = flushTiny (lowPass + ((v - highPass) - lowPass) * lowPassCoefficient);
+        runOutputs[0][(size_t) k] = lowPass;
+    }
+
+    highPassState = highPass;
+    lowPassState = lowPass;
+
+    // Sample k's line inputs mix the outputs of sample k - 1: the matrix runs along the run,
+    // one butterfly pass over whole arrays at a time.
+    auto& mixed = runInputs;
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        mixed[i][0] = previousOutputs[i];
+        std::copy (runOutputs[i].begin(), runOutputs[i].begin() + n - 1, mixed[i].begin() + 1);
+        previousOutputs[i] = runOutputs[i][(size_t) n - 1];
+    }
+
+    for (size_t half = 1; half < (size_t) numLines; half <<= 1)
+        for (size_t i = 0; i < (size_t) numLines; i += 2 * half)
+            for (size_t j = i; j < i + half; ++j)
+            {
+                auto* a = mixed[j].data();
+                auto* b = mixed[j + half].data();
+
+                for (int k = 0; k < n; ++k)
+                {
+                    const auto sum = a[k] + b[k];
+                    const auto difference = a[k] - b[k];
+                    a[k] = sum;
+                    b[k] = difference;
+                }
+            }
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+    {
+        auto* line = mixed[i].data();
+
+        for (int k = 0; k < n; ++k)
+            line[k] = flushTiny (line[k] * feedback[k] + input[k]);
+    }
+
+    // Written last: the output may be the input array.
+    for (int k = 0; k < n; ++k)
+        output[k] = outputGain * runOutputs[0][(size_t) k];
+
+    for (size_t i = 0; i < (size_t) numLines; ++i)
+        lines[i].writeBlock (runInputs[i].data(), n);
+
+    lineOutputs = previousOutputs;
+}
+
+void MatrixReverb8x8::processFrames (const float* input, const std::array<float, numLines>& scaledTimes, const float* feedback,
+                                     const float* modulation, float offset, float* output, int count) noexcept
+{
     for (int k = 0; k < count; ++k)
     {
         const auto x = input[k];

@@ -37,7 +37,15 @@ public:
     float getSizeFactor() const noexcept { return sizeFactor; }
 
 private:
+    static constexpr int runLength = 64;
+
+    void processRun (const float* input, const std::array<float, numLines>& scaledTimes, const float* feedback,
+                     const float* modulation, float offset, float* output, int n) noexcept;
+    void processFrames (const float* input, const std::array<float, numLines>& scaledTimes, const float* feedback,
+                        const float* modulation, float offset, float* output, int count) noexcept;
+
     std::array<SimpleDelay, numLines> lines;
+    std::array<std::array<float, runLength>, numLines> runOutputs {}, runInputs {};
     float lowPassState = 0.0f, lowPassCoefficient = 1.0f, lowPassCornerUsed = -1.0f, lowPassOmegaScale = 0.0f;
     float highPassState = 0.0f, highPassCoefficient = 0.0f, highPassCornerUsed = -1.0f, highPassOmegaScale = 0.0f;
     std::array<float, numLines> lineInputs {};

@@ -77,3 +77,24 @@ void NoiseGen::process_block (float* out, long n) noexcept
         seed = seed * 1234567u + 890123u;
     }
 }
+
+void NoiseGen::skip (long n) noexcept
+{
+    // n steps of seed = a seed + c in log2 (n) squarings of the step itself.
+    std::uint32_t multiplier = 1u, increment = 0u;
+    std::uint32_t stepMultiplier = 1234567u, stepIncrement = 890123u;
+
+    for (auto remaining = n > 0 ? (unsigned long) n : 0ul; remaining != 0; remaining >>= 1)
+    {
+        if ((remaining & 1u) != 0)
+        {
+            multiplier *= stepMultiplier;
+            increment = increment * stepMultiplier + stepIncrement;
+        }
+
+        stepIncrement = (stepMultiplier + 1u) * stepIncrement;
+        stepMultiplier *= stepMultiplier;
+    }
+
+    seed = seed * multiplier + increment;
+}

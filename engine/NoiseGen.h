@@ -25,6 +25,10 @@ public:
     /** n raw (uncoloured) samples; n <= 0 does nothing. */
     void process_block (float* out, long n) noexcept;
 
+    /** Moves the generator on by n samples without producing them, so that the sequence
+        continues where producing them would have left it; n <= 0 does nothing. */
+    void skip (long n) noexcept;
+
     zandrel::ohm::dsp::Biquad& get_filter_a() noexcept { return filterA.biquad; }
     zandrel::ohm::dsp::Biquad& get_filter_b() noexcept { return filterB.biquad; }
 

@@ -116,6 +116,29 @@ public:
         }
     }
 
+    /** process_block's out1 alone: the wave without the pulse. */
+    void process_wave (DT* out1, long n) noexcept
+    {
+        const DT* t1 = table1 + Data::_table_index[(size_t) level];
+
+        for (long i = 0; i < n; ++i)
+        {
+            out1[i] = DT (interpolate (t1, phase1));
+            phase1 = (phase1 + phaseInc) & phaseMask;
+        }
+
+        phase2 = (phase2 + phaseInc * std::uint64_t (n > 0 ? n : 0)) & phaseMask;
+    }
+
+    /** Moves both readers on by n samples without reading: the phases process_block
+        would leave. */
+    void skip (long n) noexcept
+    {
+        const auto advance = phaseInc * std::uint64_t (n > 0 ? n : 0);
+        phase1 = (phase1 + advance) & phaseMask;
+        phase2 = (phase2 + advance) & phaseMask;
+    }
+
 private:
     void update_reader_2() noexcept
     {

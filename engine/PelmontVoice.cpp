@@ -42,6 +42,15 @@ std::int64_t toSampleDistance (double samples) noexcept
     return (std::int64_t) std::min (samples, limit);
 }
 
+/** Whether the mixer will take a source whose level moves across a run of n samples:
+    the question mixSources asks, on a copy of the level. */
+bool levelSounds (LinearRamp level, int n) noexcept
+{
+    const auto start = (float) level.current;
+    level.advance (n);
+    return start + (float) level.current > sourceSkipLevel;
+}
+
 short* oscillatorSlot (VoiceBufferBank& bank, int index) noexcept
 {
     // A 16-bit signal occupies the first half of its float slot.
@@ -823,10 +832,30 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         auto& core = generatorStage.core;
         const auto n = 2 * numSamples;
 
+        // A source the mixer will skip is not computed; its phase or sequence moves on as if
+        // it were. The sample-and-hold takes its values from the noise.
+        const auto sawSounds = levelSounds (m.sawLevel, n);
+        const auto pulseSounds = levelSounds (m.pulseLevel, n);
+        const auto sampleHoldHeard = fmShDepthValue != 0.0f || (int) mixerStage.vcfModSrc.getValue() == 1;
+
         core.update_pulse_width();
-        core.vco1.process_block (oscillatorSlot (bank, 2), oscillatorSlot (bank, 3), n);
-        core.sub.process_block (oscillatorSlot (bank, 6), oscillatorSlot (bank, 7), n);
-        core.render_noise (bank[8].data(), n);
+
+        if (pulseSounds)
+            core.vco1.process_block (oscillatorSlot (bank, 2), oscillatorSlot (bank, 3), n);
+        else if (sawSounds)
+            core.vco1.process_wave (oscillatorSlot (bank, 2), n);
+        else
+            core.vco1.skip (n);
+
+        if (levelSounds (m.subLevel, n))
+            core.sub.process_block (oscillatorSlot (bank, 6), oscillatorSlot (bank, 7), n);
+        else
+            core.sub.skip (n);
+
+        if (levelSounds (m.noiseLevel, n) || sampleHoldHeard)
+            core.render_noise (bank[8].data(), n);
+        else
+            core.noiseGen.skip (n);
 
         sampleHoldStage.sample (numSamples, sampleHoldTrigger);
 

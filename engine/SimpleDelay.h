@@ -22,6 +22,12 @@ public:
     /** Writes x and returns the sample delaySeconds behind it (held to 0 ... capacity). */
     float processFrame (float x, float delaySeconds) noexcept;
 
+    /** The outputs processFrame gives for the next n frames, read before their inputs are
+        written: equal to it only while every delay is more than n + 1 samples, which
+        the caller ensures. writeBlock then writes those frames' inputs. */
+    void readBlock (const float* delaySeconds, float* out, int n) noexcept;
+    void writeBlock (const float* in, int n) noexcept;
+
     int getCapacity() const noexcept { return capacity; }
     float getSampleRate() const noexcept { return sampleRate; }
     float getLastOutput() const noexcept { return lastOutput; }

@@ -1,22 +1,212 @@
 #include "engine/ZD_Arctan.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The four-lane vectors live only inside the function built for processors that have them,
+// where they never cross a call: the note about their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
 constexpr double twoOverPi = 0.6366197723675814;
 constexpr double slope = 1.8;
+
+// glibc's atan guards its rounding mode on every call, which made it the shaper's largest
+// cost. These rational approximations are within an ulp or two of the library's results and
+// are written once for a double and for vectors of two or four, so that a run of samples
+// is shaped several at a time.
+using Vec = double __attribute__ ((vector_size (16)));
+using Bits = unsigned long long __attribute__ ((vector_size (16)));
+using WideVec = double __attribute__ ((vector_size (32)));
+using WideBits = unsigned long long __attribute__ ((vector_size (32)));
+
+inline double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
+
+template <typename Mask, typename V>
+inline V select (Mask condition, V a, V b) noexcept
+{
+    return condition ? a : b;
+}
+
+template <typename V>
+struct BitsOf;
+
+template <>
+struct BitsOf<Vec>
+{
+    using Type = Bits;
+};
+
+template <>
+struct BitsOf<WideVec>
+{
+    using Type = WideBits;
+};
+
+template <typename T>
+inline T splat (double v) noexcept
+{
+    return T {} + v;
+}
+
+inline double absolute (double x) noexcept { return std::abs (x); }
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V absolute (V x) noexcept
+{
+    return (V) ((B) x & 0x7fffffffffffffffull);
+}
+
+inline double withSignOf (double magnitude, double x) noexcept { return std::copysign (magnitude, x); }
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V withSignOf (V magnitude, V x) noexcept
+{
+    return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
+}
+
+/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
+    rational function of r^2. */
+template <typename T>
+inline T arcTangent (T x) noexcept
+{
+    constexpr double moreBits = 6.123233995736765886130e-17;
+    const auto one = splat<T> (1.0), zero = splat<T> (0.0);
+    const auto a = absolute (x);
+    const auto beyond = a > 2.41421356237309504880;
+    const auto middle = a > 0.66;
+
+    const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
+    const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
+    const auto r = numerator / denominator;
+    const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
+    const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
+
+    const auto z = r * r;
+    const auto p = (((-8.750608600031904122785e-1 * z - 1.615753718733365076637e1) * z - 7.500855792314704667340e1) * z
+                    - 1.228866684490136173410e2)
+            * z
+        - 6.485021904942025371773e1;
+    const auto q = ((((z + 2.485846490142306297962e1) * z + 1.650270098316988542046e2) * z + 4.328810604912902668951e2) * z
+                    + 4.853903996359136964868e2)
+            * z
+        + 1.945506571482613964425e2;
+
+    return withSignOf (offset + (r * (z * p / q) + r + extra), x);
+}
+
+inline double exponentAndMantissa (double u, double& mantissa) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &u, sizeof (bits));
+    const auto exponent = (double) ((std::int64_t) (bits >> 52) - 1022);
+    bits = (bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull;
+    std::memcpy (&mantissa, &bits, sizeof (bits));
+    return exponent;
+}
+
+template <typename V, typename B = typename BitsOf<V>::Type>
+inline V exponentAndMantissa (V u, V& mantissa) noexcept
+{
+    // The biased exponent as a double without an integer conversion: placed in the
+    // mantissa of 2^52 and the 2^52 taken off again.
+    const auto bits = (B) u;
+    const auto exponent = (V) ((bits >> 52) | 0x4330000000000000ull) - (4503599627370496.0 + 1022.0);
+    mantissa = (V) ((bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull);
+    return exponent;
+}
+
+/** Natural logarithm of a finite u >= 1: u = m 2^e with m in [sqrt (1/2), sqrt (2)), then a
+    rational function of m - 1, with ln 2 split in two parts. */
+template <typename T>
+inline T logarithm (T u) noexcept
+{
+    T m;
+    auto e = exponentAndMantissa (u, m);
+    const auto low = m < 0.70710678118654752440;
+    e = select (low, e - 1.0, e);
+    const auto x = select (low, (m + m) - 1.0, m - 1.0);
+
+    const auto z = x * x;
+    const auto p = ((((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x
+                     + 1.44989225341610930846e1)
+                        * x
+                    + 1.79368678507819816313e1)
+            * x
+        + 7.70838733755885391666e0;
+    const auto q = ((((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x + 8.29875266912776603211e1) * x
+                    + 7.11544750618563894466e1)
+            * x
+        + 2.31251620126765340583e1;
+
+    auto y = x * (z * p / q);
+    y = y - e * 2.121944400546905827679e-4;
+    y = y - 0.5 * z;
+    return (x + y) + e * 0.693359375;
+}
+
+template <typename T>
+inline T curve (T x) noexcept
+{
+    return arcTangent (slope * x) * twoOverPi;
+}
+
+template <typename T>
+inline T firstAntiderivative (T x) noexcept
+{
+    // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
+    const auto ax = slope * x;
+    return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
+}
+
+/** The antiderivative of n inputs, V's lanes at a time and the rest one by one. The same
+    arithmetic whatever the width, so every width gives the same results. */
+template <typename V>
+inline void antiderivatives (const double* in, double* out, int n) noexcept
+{
+    constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+    int k = 0;
+
+    for (; k + lanes <= n; k += lanes)
+    {
+        V v;
+        std::memcpy (&v, in + k, sizeof (v));
+        const auto f = firstAntiderivative (v);
+        std::memcpy (out + k, &f, sizeof (f));
+    }
+
+    for (; k < n; ++k)
+        out[k] = firstAntiderivative (in[k]);
+}
+
+__attribute__ ((target ("avx2"))) void antiderivativesFourWide (const double* in, double* out, int n) noexcept
+{
+    antiderivatives<WideVec> (in, out, n);
+}
+
+void antiderivativesTwoWide (const double* in, double* out, int n) noexcept
+{
+    antiderivatives<Vec> (in, out, n);
+}
+
+// Picked once, on the first shaped run: four lanes where the processor has them.
+const auto computeAntiderivatives = []
+{
+    __builtin_cpu_init(); // static initialisation may run before the library's own
+    return __builtin_cpu_supports ("avx2") ? antiderivativesFourWide : antiderivativesTwoWide;
+}();
 } // namespace
 
 double ZD_Arctan::func (double x) const noexcept
 {
-    return std::atan (slope * x) * twoOverPi;
+    return curve (x);
 }
 
 double ZD_Arctan::func_AD1 (double x) const noexcept
 {
-    // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
-    return (x * std::atan (slope * x) - 0.277776 * std::log (1.0 + 3.24 * x * x)) * twoOverPi;
+    return firstAntiderivative (x);
 }
 
 double ZD_Arctan::func_AD2 (double x) const noexcept
@@ -24,8 +214,46 @@ double ZD_Arctan::func_AD2 (double x) const noexcept
     // Exact second antiderivative: (x^2/2 - 1/(2a^2)) atan(ax) + x/(2a) - x ln(1 + a^2 x^2) / (2a).
     const auto ax = slope * x;
     const auto halfInvA = 0.5 / slope;
-    return ((0.5 * x * x - halfInvA / slope) * std::atan (ax)
+    return ((0.5 * x * x - halfInvA / slope) * arcTangent (ax)
             + halfInvA * x
-            - halfInvA * x * std::log (1.0 + ax * ax))
+            - halfInvA * x * logarithm (1.0 + ax * ax))
         * twoOverPi;
+}
+
+void ZD_Arctan::processBlock (const double* input, double* output, int numSamples) noexcept
+{
+    // Index 0 of both holds the previous sample, so that sample k pairs with k + 1.
+    std::array<double, blockChunk + 1> x, antiderivatives;
+
+    for (int start = 0; start < numSamples; start += blockChunk)
+    {
+        const auto n = std::min (blockChunk, numSamples - start);
+        const auto* in = input + start;
+        auto* out = output + start;
+
+        x[0] = previousInput;
+        antiderivatives[0] = previousAntiderivative;
+        std::copy (in, in + n, x.begin() + 1);
+
+        computeAntiderivatives (in, antiderivatives.data() + 1, n);
+
+        // The difference quotient everywhere; where the inputs are too close for it, the
+        // curve at their midpoint replaces it afterwards.
+        for (int k = 0; k < n; ++k)
+        {
+            const auto delta = x[(size_t) k + 1] - x[(size_t) k];
+            out[k] = (antiderivatives[(size_t) k + 1] - antiderivatives[(size_t) k]) / delta;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto delta = x[(size_t) k + 1] - x[(size_t) k];
+
+            if (delta < tolerance && delta > -tolerance)
+                out[k] = curve (0.5 * (x[(size_t) k + 1] + x[(size_t) k]));
+        }
+
+        previousInput = x[(size_t) n];
+        previousAntiderivative = antiderivatives[(size_t) n];
+    }
 }

@@ -9,4 +9,11 @@ public:
     double func (double x) const noexcept override;
     double func_AD1 (double x) const noexcept override;
     double func_AD2 (double x) const noexcept override;
+
+    /** processSample over a run: output[k] is processSample (input[k]), with the curve's
+        antiderivatives computed several samples at a time. The arrays may not overlap. */
+    void processBlock (const double* input, double* output, int numSamples) noexcept;
+
+private:
+    static constexpr int blockChunk = 256;
 };

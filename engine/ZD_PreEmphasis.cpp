@@ -2,23 +2,29 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace
 {
-// Identity biquad: sized as second order up front so that writing real coefficients in
-// place never changes the filter's order (which would reallocate its state).
-juce::dsp::IIR::Coefficients<float>::Ptr makeIdentityBiquad()
+void writeCoefficients (ZD_PreEmphasis::Biquad& filter, const std::array<double, 5>& c) noexcept
 {
-    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-}
-
-void writeCoefficients (juce::dsp::IIR::Filter<float>& filter, const std::array<double, 5>& c) noexcept
-{
-    auto* raw = filter.coefficients->getRawCoefficients();
-
     for (size_t i = 0; i < c.size(); ++i)
-        raw[i] = (float) c[i];
+        filter.c[i] = (float) c[i];
 }
 } // namespace
+
+void ZD_PreEmphasis::Biquad::processBlock (float* samples, int count) noexcept
+{
+    // The states in locals: as members they could alias the samples.
+    auto run = *this;
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = run.processSample (samples[i]);
+
+    run.snapStates();
+    s1 = run.s1;
+    s2 = run.s2;
+}
 
 //==============================================================================
 ZD_PreEmphasis::SmoothedValue::SmoothedValue (float initial) noexcept
@@ -81,11 +87,6 @@ float ZD_PreEmphasis::SmoothedValue::step() noexcept
 ZD_PreEmphasis::ZD_PreEmphasis (FilterType type) noexcept
     : filterType (type)
 {
-    for (auto* filter : { &preLeft, &preRight, &postLeft, &postRight })
-    {
-        filter->coefficients = makeIdentityBiquad();
-        filter->reset();
-    }
 }
 
 void ZD_PreEmphasis::prepareToPlay (double newSampleRate, int)
@@ -104,7 +105,7 @@ void ZD_PreEmphasis::prepareToPlay (double newSampleRate, int)
 std::array<double, 5> ZD_PreEmphasis::designShelf (int type, double fs, double frequency, double qValue, double gainFactor) noexcept
 {
     const auto A = std::sqrt (std::max (gainFactor, 1.0e-15));
-    const auto w0 = 2.0 * juce::MathConstants<double>::pi * std::max (frequency, 2.0) / fs;
+    const auto w0 = 2.0 * 3.14159265358979323846 * std::max (frequency, 2.0) / fs;
     const auto cosW = std::cos (w0);
     const auto beta = std::sin (w0) * std::sqrt (A) / qValue;
     const auto ap1 = A + 1.0, am1 = A - 1.0;
@@ -168,7 +169,7 @@ void ZD_PreEmphasis::updateCoeffs (int side) noexcept
     }
 }
 
-void ZD_PreEmphasis::processReplacing (int side, juce::dsp::IIR::Filter<float>& filter, SmoothedValue& offset,
+void ZD_PreEmphasis::processReplacing (int side, Biquad& filter, SmoothedValue& offset,
                                        float* samples, int count) noexcept
 {
     if (bypass || count <= 0)
@@ -181,9 +182,12 @@ void ZD_PreEmphasis::processReplacing (int side, juce::dsp::IIR::Filter<float>& 
     // block loop and the offset is a constant.
     if (! gain.isActive() && ! frequency.isActive() && ! offset.isActive())
     {
-        juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) count);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-        juce::FloatVectorOperations::add (samples, offset.lastTarget, count);
+        filter.processBlock (samples, count);
+        const auto constant = offset.lastTarget;
+
+        for (int i = 0; i < count; ++i)
+            samples[i] += constant;
+
         return;
     }
 

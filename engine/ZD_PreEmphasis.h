@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
+#include <array>
 #include <atomic>
 
 /** A shelving emphasis pair for two channels: the pre filter boosts by the pre gain
@@ -41,6 +40,34 @@ public:
         float rampTime = 1.0e-4f;
     };
 
+    /** A normalised biquad {b0, b1, b2, a1, a2} in transposed direct form II. */
+    struct Biquad
+    {
+        float processSample (float x) noexcept
+        {
+            const auto y = (x * c[0]) + s1;
+            s1 = (x * c[1]) - (y * c[3]) + s2;
+            s2 = (x * c[2]) - (y * c[4]);
+            return y;
+        }
+
+        /** After a run: states too small to be heard are cleared, which keeps a decaying
+            filter out of the slow subnormal range. */
+        void snapStates() noexcept
+        {
+            s1 = snap (s1);
+            s2 = snap (s2);
+        }
+
+        void processBlock (float* samples, int count) noexcept;
+        void reset() noexcept { s1 = s2 = 0.0f; }
+
+        static float snap (float x) noexcept { return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f; }
+
+        std::array<float, 5> c { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
     explicit ZD_PreEmphasis (FilterType type) noexcept;
 
     /** Stores the rate (the block size is not used), resets the pre filters and settles
@@ -62,12 +89,26 @@ public:
 
     FilterType getFilterType() const noexcept { return filterType; }
 
+    /** True while nothing of the side (0 = pre, 1 = post) moves and it is not bypassed: its
+        filters may then run as plain biquads, followed by the constant offset. */
+    bool isSettled (int side) const noexcept
+    {
+        return ! bypass && (side == 0 ? ! (preGain.isActive() || preFrequency.isActive() || preOffset.isActive()) : ! (postGain.isActive() || postFrequency.isActive() || postOffset.isActive()));
+    }
+
+    Biquad& getFilter (int side, int channel) noexcept
+    {
+        return side == 0 ? (channel == 0 ? preLeft : preRight) : (channel == 0 ? postLeft : postRight);
+    }
+
+    float getSettledOffset (int side) const noexcept { return side == 0 ? preOffset.lastTarget : postOffset.lastTarget; }
+
     /** Normalised biquad coefficients {b0, b1, b2, a1, a2} of a shelf, designed in double
         precision: the low shelf for type 0, the high shelf for type 1. */
     static std::array<double, 5> designShelf (int type, double sampleRate, double frequency, double q, double gainFactor) noexcept;
 
 private:
-    void processReplacing (int side, juce::dsp::IIR::Filter<float>& filter, SmoothedValue& offset,
+    void processReplacing (int side, Biquad& filter, SmoothedValue& offset,
                            float* samples, int count) noexcept;
 
     float sampleRate = 48000.0f;
@@ -75,7 +116,7 @@ private:
     SmoothedValue preGain { 6.0f }, postGain { 6.0f };
     SmoothedValue preOffset { 0.0f }, postOffset { 0.0f };
     SmoothedValue preFrequency { 150.0f }, postFrequency { 150.0f };
-    juce::dsp::IIR::Filter<float> preLeft, preRight, postLeft, postRight;
+    Biquad preLeft, preRight, postLeft, postRight;
     FilterType filterType;
     bool bypass = false;
 };

@@ -179,3 +179,21 @@ TEST (NoiseGen, EveryVoiceStartsFromTheSameSeedAndClearedFiltersStartAgain)
     fresh.get_filter_a().process_block (z.data(), 512);
     EXPECT_EQ (y, z);
 }
+
+TEST (NoiseGen, SkippingContinuesTheSequenceWhereProducingItWouldHave)
+{
+    NoiseGen produced, skipped;
+    std::vector<float> a (70000), b (70000);
+
+    // Lengths from one sample to beyond a whole block, in odd steps.
+    for (const long n : { 1L, 2L, 3L, 255L, 8192L, 65537L })
+    {
+        produced.process_block (a.data(), n);
+        skipped.skip (n);
+        produced.process_block (a.data(), 16);
+        skipped.process_block (b.data(), 16);
+
+        for (size_t i = 0; i < 16; ++i)
+            ASSERT_EQ (b[i], a[i]) << "after skipping " << n << ", sample " << i;
+    }
+}

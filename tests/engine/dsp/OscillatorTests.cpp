@@ -431,3 +431,41 @@ TEST (GeneratorStage, VoicesBuiltOnSeveralThreadsShareOneSawTable)
         EXPECT_EQ (sums[t], sums[0]);
     }
 }
+
+TEST (SawOscillator, SkippingOrReadingTheWaveAloneLeavesBothReadersWhereTheFullReadDoes)
+{
+    // A source at level 0 is skipped and one whose pulse is unused reads the wave alone;
+    // when it is heard again it must continue exactly where it would have been.
+    GeneratorStage reference, shortcut;
+
+    for (auto* core : { &reference, &shortcut })
+    {
+        dsptest::setOscillatorRate (*core, oscillatorRate);
+        core->notePitch = pitchForHz (317.0);
+        core->pwBase = 0.3f;
+        core->compute_and_update_vco_1_final_pitch();
+        core->update_pulse_width();
+    }
+
+    std::vector<short> wave (1000), pulse (1000), waveAlone (1000);
+
+    for (const long n : { 1L, 97L, 0L, 640L, 33L })
+    {
+        reference.vco1.process_block (wave.data(), pulse.data(), n);
+        shortcut.vco1.skip (n);
+        reference.vco1.process_block (wave.data(), pulse.data(), n);
+        shortcut.vco1.process_wave (waveAlone.data(), n);
+
+        for (long i = 0; i < n; ++i)
+            ASSERT_EQ (waveAlone[(size_t) i], wave[(size_t) i]) << "run " << n << ", sample " << i;
+
+        ASSERT_EQ (shortcut.vco1.get_phase(), reference.vco1.get_phase()) << "run " << n;
+    }
+
+    std::vector<short> wave2 (64), pulse2 (64);
+    reference.vco1.process_block (wave.data(), pulse.data(), 64);
+    shortcut.vco1.process_block (wave2.data(), pulse2.data(), 64);
+
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ (pulse2[i], pulse[i]) << "pulse reader after the shortcuts, sample " << i;
+}

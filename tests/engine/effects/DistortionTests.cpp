@@ -100,6 +100,42 @@ TEST (ArctanShaper, SecondAntiderivativeIntegratesTheFirst)
         EXPECT_NEAR ((shaper.func_AD2 (x + h) - shaper.func_AD2 (x - h)) / (2.0 * h), shaper.func_AD1 (x), 1.0e-3) << x;
 }
 
+TEST (ArctanShaper, CurveAndAntiderivativeMatchTheLibraryFunctionsToTheLastDigits)
+{
+    // The antiderivative's differences are divided by input steps down to 1e-5: its own
+    // error must stay near double precision across the range the drive reaches.
+    ZD_Arctan shaper;
+
+    for (double x = -200.0; x <= 200.0; x += 0.0137)
+    {
+        const auto curve = std::atan (1.8 * x) * 0.6366197723675814;
+        const auto antiderivative = (x * std::atan (1.8 * x) - 0.277776 * std::log (1.0 + 3.24 * x * x)) * 0.6366197723675814;
+        ASSERT_NEAR (shaper.func (x), curve, 4.0e-16 * std::max (1.0, std::abs (curve))) << x;
+        ASSERT_NEAR (shaper.func_AD1 (x), antiderivative, 1.0e-15 * std::max (1.0, std::abs (x))) << x;
+    }
+}
+
+TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
+{
+    // Runs of every length up to past the vector width and the chunk, over inputs that
+    // include steps below the tolerance, where the curve at the midpoint takes over.
+    ZD_Arctan perSample, inRuns;
+    juce::Random random (3);
+    std::vector<double> input (3000), output (3000);
+
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : (random.nextDouble() * 2.0 - 1.0) * 20.0;
+
+    for (size_t start = 0, length = 1; start < input.size(); start += length, length = length % 300 + 1)
+    {
+        length = std::min (length, input.size() - start);
+        inRuns.processBlock (input.data() + start, output.data() + start, (int) length);
+    }
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (output[i], perSample.processSample (input[i])) << i;
+}
+
 //==============================================================================
 TEST (DistortionOversampler, ARunThroughTheFilterEqualsItsSamplesOneByOne)
 {
@@ -140,15 +176,20 @@ TEST (DistortionOversampler, ARunThroughTheFilterEqualsItsSamplesOneByOne)
 
         for (size_t i = 0; i < input[c].size(); ++i)
         {
+            // A run flushes tiny states at its end rather than after every sample: the
+            // forms may differ only below the flush level.
             const auto expected = perSample[c].processSample (input[c][i]);
-            ASSERT_EQ (runs[c][i], expected) << i;
-            ASSERT_EQ (pairs[c][i], expected) << i;
+            ASSERT_NEAR (runs[c][i], expected, 1.0e-6f * std::abs (expected) + 1.0e-18f) << i;
+            ASSERT_EQ (pairs[c][i], runs[c][i]) << i;
         }
 
-        for (const auto* filter : { &inRuns[c], &inPairs[c] })
+        EXPECT_EQ (inPairs[c].lowPass, inRuns[c].lowPass);
+        EXPECT_EQ (inPairs[c].bandPass, inRuns[c].bandPass);
+
+        for (size_t s = 0; s < inRuns[c].lowPass.size(); ++s)
         {
-            EXPECT_EQ (filter->lowPass, perSample[c].lowPass);
-            EXPECT_EQ (filter->bandPass, perSample[c].bandPass);
+            EXPECT_NEAR (inRuns[c].lowPass[s], perSample[c].lowPass[s], 1.0e-18f);
+            EXPECT_NEAR (inRuns[c].bandPass[s], perSample[c].bandPass[s], 1.0e-18f);
         }
     }
 
@@ -199,7 +240,7 @@ TEST (DistortionCore, AliasesOfAFiveKilohertzSineAtFullDriveStayFarDown)
                                           sig::peakMagnitude (spectrum, sampleRate, 5150.0, 10000.0));
         const auto rejection = sig::toDecibels (fundamental) - sig::toDecibels (worstAlias);
 
-        EXPECT_GT (rejection, 50.0) << "tone " << tone;
+        EXPECT_GT (rejection, 51.0) << "tone " << tone;
         std::printf ("[ figure   ] tone %.0f: strongest alias below 10 kHz is %.1f dB under the 5 kHz fundamental\n", tone, rejection);
     }
 }
