@@ -178,6 +178,30 @@ TEST_F (PanelBindings, SwitchTooltipsAreTheParameterNamesCutTo20Characters)
         EXPECT_TRUE (control<juce::Button> (*id).getTooltip().isEmpty()) << *id;
 }
 
+TEST_F (PanelBindings, CrossModulationAmountsDriveTheGlowOfTargetsOnly)
+{
+    for (const auto& c : sliderCases)
+    {
+        auto* slider = dynamic_cast<VOReze_Slider*> (find (c.id));
+        ASSERT_NE (slider, nullptr) << c.id;
+        EXPECT_EQ (slider->isXModdable, c.isTarget) << c.id;
+
+        if (! c.isTarget)
+            continue;
+
+        // A host change of the control's LFO amount, from another thread, reaches its glow.
+        auto* depth = tree().getParameter (c.id + ids::LfoDepth);
+        ASSERT_NE (depth, nullptr) << c.id;
+        std::thread host ([depth]
+                          { depth->setValueNotifyingHost (depth->convertTo0to1 (0.5f)); });
+        host.join();
+        EXPECT_TRUE (pumpUntil ([slider]
+                                { return slider->xmodAmount > 0.0f; },
+                                1000))
+            << c.id;
+    }
+}
+
 TEST_F (PanelBindings, ANameThatIsNoParameterIsNoTarget)
 {
     auto& xmod = view->fxSection.xmodPanel;
