@@ -179,7 +179,9 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         clickButton (xmod().clearButton.button);
         ASSERT_TRUE (pumpUntil ([&]
                                 { return alerts->notifications.size() > alertsBefore; }));
-        auto& alert = *alerts->notifications.back();
+        auto* newest = alerts->getNewestAlert();
+        ASSERT_NE (newest, nullptr);
+        auto& alert = *newest;
         EXPECT_EQ (alert.button1.getButtonText(), "Yes");
         EXPECT_EQ (alert.button2.getButtonText(), "Cancel");
         (answer.button == 1 ? alert.button1 : alert.button2).triggerClick();
