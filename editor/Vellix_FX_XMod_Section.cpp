@@ -4,9 +4,9 @@
 
 Vellix_FX_XMod_Section::Vellix_FX_XMod_Section (juce::AudioProcessorValueTreeState& tree, juce::Component& reference,
                                                 VellixAudioProcessor& processor, XModClipboard& clipboard,
-                                                VOReze_UPB_AlertManager&)
+                                                VOReze_UPB_AlertManager& alerts)
     : Vellix_GUI_Base (tree, reference)
-    , xmodPanel (tree, clipboard)
+    , xmodPanel (tree, processor, reference, clipboard, alerts)
     , delayPanel (tree, processor.getProcessorState(), reference, xmodPanel)
     , reverbPanel (tree, processor.getProcessorState(), reference, xmodPanel)
     , distortionPanel (tree, processor.getProcessorState(), reference, xmodPanel)

@@ -97,7 +97,9 @@ TEST_F (PanelLayout, EveryControlOfThePanelsHasATableEntryOfItsName)
     collectControls (view->fxSection.delayPanel, controls);
     collectControls (view->fxSection.reverbPanel, controls);
     collectControls (view->fxSection.distortionPanel, controls);
-    collectControls (view->mainSection, controls);
+    collectControls (view->mainSection.vcoPanel, controls);
+    collectControls (view->mainSection.lfoPanel, controls);
+    collectControls (view->mainSection.mixerFilterPanel, controls);
 
     for (auto* c : controls)
     {
