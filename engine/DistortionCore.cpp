@@ -179,7 +179,104 @@ inline float snapTone (float x) noexcept
 {
     return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f;
 }
+
+// The two channels' filters as two lanes of one vector: the same operations in the same
+// order as each channel's own filter, so each lane's result is bit-identical to it.
+using Lanes = float __attribute__ ((vector_size (16)));
+
+struct BiquadLanes
+{
+    BiquadLanes (const ZD_PreEmphasis::Biquad& left, const ZD_PreEmphasis::Biquad& right) noexcept
+    {
+        for (size_t k = 0; k < 5; ++k)
+            c[k] = Lanes { left.c[k], right.c[k], 0.0f, 0.0f };
+
+        s1 = Lanes { left.s1, right.s1, 0.0f, 0.0f };
+        s2 = Lanes { left.s2, right.s2, 0.0f, 0.0f };
+    }
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const auto y = (x * c[0]) + s1;
+        s1 = (x * c[1]) - (y * c[3]) + s2;
+        s2 = (x * c[2]) - (y * c[4]);
+        return y;
+    }
+
+    void storeStates (ZD_PreEmphasis::Biquad& left, ZD_PreEmphasis::Biquad& right) const noexcept
+    {
+        left.s1 = s1[0];
+        left.s2 = s2[0];
+        right.s1 = s1[1];
+        right.s2 = s2[1];
+    }
+
+    std::array<Lanes, 5> c;
+    Lanes s1, s2;
+};
+
+struct ToneLanes
+{
+    ToneLanes (const DistortionCore::ToneFilter& left, const DistortionCore::ToneFilter& right) noexcept
+    {
+        for (size_t k = 0; k < 3; ++k)
+            c[k] = Lanes { left.c[k], right.c[k], 0.0f, 0.0f };
+
+        s = Lanes { left.s, right.s, 0.0f, 0.0f };
+    }
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const auto y = x * c[0] + s;
+        s = (x * c[1]) - (y * c[2]);
+        return y;
+    }
+
+    std::array<Lanes, 3> c;
+    Lanes s;
+};
 } // namespace
+
+void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length) noexcept
+{
+    BiquadLanes low (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, 1));
+    BiquadLanes high (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, 1));
+    const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
+    const auto highOffset = highShelfEmphasis.getSettledOffset (0);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
+        const auto x = high.processSample (low.processSample (Lanes { os[0][i], os[1][i], 0.0f, 0.0f }) + lowOffset) + highOffset;
+        drivenSamples[0][(size_t) i] = (double) (float) (drive * (double) x[0]);
+        drivenSamples[1][(size_t) i] = (double) (float) (drive * (double) x[1]);
+    }
+
+    low.storeStates (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, 1));
+    high.storeStates (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, 1));
+}
+
+void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length) noexcept
+{
+    BiquadLanes low (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, 1));
+    BiquadLanes high (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, 1));
+    ToneLanes tone (toneFilters[0], toneFilters[1]);
+    const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
+    const auto highOffset = highShelfEmphasis.getSettledOffset (1);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const Lanes y { (float) (1.8 * shapedSamples[0][(size_t) i]), (float) (1.8 * shapedSamples[1][(size_t) i]), 0.0f, 0.0f };
+        const auto out = tone.processSample (high.processSample (low.processSample (y) + lowOffset) + highOffset);
+        os[0][i] = out[0];
+        os[1][i] = out[1];
+    }
+
+    low.storeStates (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, 1));
+    high.storeStates (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, 1));
+    toneFilters[0].s = tone.s[0];
+    toneFilters[1].s = tone.s[1];
+}
 
 template <int numChannels>
 void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noexcept
@@ -191,7 +288,17 @@ void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noex
     const auto driveAt = [this] (int i)
     { return 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]); };
 
-    if (preSettled)
+    if (preSettled && numChannels == 2)
+    {
+        filterPairPre (os, length);
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            lowShelfEmphasis.getFilter (0, (int) c).snapStates();
+            highShelfEmphasis.getFilter (0, (int) c).snapStates();
+        }
+    }
+    else if (preSettled)
     {
         std::array<ZD_PreEmphasis::Biquad, numChannels> low, high;
 
@@ -238,6 +345,20 @@ void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noex
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         shapers[c].processBlock (drivenSamples[c].data(), shapedSamples[c].data(), length);
+
+    if (postSettled && numChannels == 2)
+    {
+        filterPairPost (os, length);
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            lowShelfEmphasis.getFilter (1, (int) c).snapStates();
+            highShelfEmphasis.getFilter (1, (int) c).snapStates();
+            toneFilters[c].s = snapTone (toneFilters[c].s);
+        }
+
+        return;
+    }
 
     std::array<ToneFilter, numChannels> tone;
 
