@@ -73,8 +73,8 @@ private:
     void shapeRun (const std::array<float*, 2>& os, int length) noexcept;
 
     /** shapeRun's settled emphasis filters (and tone filter) for both channels in one loop. */
-    void filterPairPre (const std::array<float*, 2>& os, int length) noexcept;
-    void filterPairPost (const std::array<float*, 2>& os, int length) noexcept;
+    void filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+    void filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
 
     std::array<DistortionOversampler, 2> oversamplers;
     std::array<std::vector<float>, 2> inputCopies;
