@@ -1,0 +1,29 @@
+#include "editor/Vellix_Main_Section.h"
+
+#include "editor/Vellix_LayoutTable.h"
+
+Vellix_Main_Section::Vellix_Main_Section (juce::AudioProcessorValueTreeState& tree, juce::Component& reference,
+                                          VellixAudioProcessor& processorToUse, std::shared_ptr<juce::ValueTree> state,
+                                          Vellix_XMod_Panel& xmodPanel, VOReze_UPB_AlertManager&)
+    : Vellix_GUI_Base (tree, reference)
+    , processor (processorToUse)
+    , userState (std::move (state))
+    , vcoPanel (tree, reference, xmodPanel)
+    , lfoPanel (tree, reference, xmodPanel)
+    , mixerFilterPanel (tree, reference, xmodPanel)
+{
+    ownLayoutOrigin = { 0, Vellix_LayoutTable::mainSectionTop };
+
+    addAndMakeVisible (vcoPanel);
+    addAndMakeVisible (lfoPanel);
+    addAndMakeVisible (mixerFilterPanel);
+}
+
+Vellix_Main_Section::~Vellix_Main_Section() = default;
+
+void Vellix_Main_Section::resized()
+{
+    placeFromTable (vcoPanel, "VCOPanel");
+    placeFromTable (lfoPanel, "LFOPanel");
+    placeFromTable (mixerFilterPanel, "MixerFilterPanel");
+}

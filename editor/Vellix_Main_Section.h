@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editor/Vellix_Mixer_Filter_Panel.h"
+#include "editor/Vellix_SampleHold_LFO_Panel.h"
+#include "editor/Vellix_VCO_Panel.h"
+
+#include <memory>
+
+class VellixAudioProcessor;
+class VOReze_UPB_AlertManager;
+
+/** The lower part of the instrument view: the synth panels across the top (oscillator,
+    LFO, mixer with filter and envelope). It draws nothing; the view's picture shows
+    through. Message thread only. */
+class Vellix_Main_Section : public Vellix_GUI_Base
+{
+public:
+    Vellix_Main_Section (juce::AudioProcessorValueTreeState& tree, juce::Component& referenceComponent,
+                         VellixAudioProcessor& processor, std::shared_ptr<juce::ValueTree> userState,
+                         Vellix_XMod_Panel& xmodPanel, VOReze_UPB_AlertManager& alerts);
+    ~Vellix_Main_Section() override;
+
+    void paint (juce::Graphics&) override { }
+    void resized() override;
+
+    VellixAudioProcessor& processor;
+    std::shared_ptr<juce::ValueTree> userState;
+    Vellix_VCO_Panel vcoPanel;
+    Vellix_SampleHold_LFO_Panel lfoPanel;
+    Vellix_Mixer_Filter_Panel mixerFilterPanel;
+};
