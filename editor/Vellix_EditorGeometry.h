@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Vellix_LayoutTable.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** The editor shell's arithmetic: the reference sizes of the content, the window size that
@@ -11,10 +13,10 @@
 */
 namespace Vellix_EditorGeometry
 {
-constexpr int referenceWidth = 2579;
+constexpr int referenceWidth = Vellix_LayoutTable::viewWidth;
 constexpr int headerHeight = 73;
-constexpr int fxSectionHeight = 375;
-constexpr int mainSectionHeight = 1120;
+constexpr int fxSectionHeight = Vellix_LayoutTable::effectsStripHeight;
+constexpr int mainSectionHeight = Vellix_LayoutTable::collapsedViewHeight;
 constexpr int footerHeight = 40;
 constexpr int referenceHeight = headerHeight + fxSectionHeight + mainSectionHeight + footerHeight; // 1608
 constexpr int collapsedHeight = referenceHeight - fxSectionHeight; // 1233

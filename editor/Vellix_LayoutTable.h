@@ -23,10 +23,10 @@
 namespace Vellix_LayoutTable
 {
 inline constexpr int viewWidth = 2579;
-inline constexpr int extendedViewHeight = 1495;
-inline constexpr int collapsedViewHeight = 1120;
 inline constexpr int effectsStripHeight = 375;
-inline constexpr int mainSectionTop = 375;
+inline constexpr int collapsedViewHeight = 1120; // the main section's height
+inline constexpr int mainSectionTop = effectsStripHeight;
+inline constexpr int extendedViewHeight = effectsStripHeight + collapsedViewHeight; // 1495
 inline constexpr int collapsedBackgroundTop = 370;
 
 /** Which part of the view a section or control belongs to. */
