@@ -11,6 +11,7 @@
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,6 @@
 namespace vellix::test
 {
 namespace SN = Constants::StateNodes;
-
-inline void pumpFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpFor (5);
-
-    return condition();
-}
 
 /** The instrument view's band as the editor lays it out: the effects strip on top, the main
     section below it, and the collapsed view that hides the strip and moves the main section

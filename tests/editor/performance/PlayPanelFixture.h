@@ -9,6 +9,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/MessagePump.h"
 #include "support/TolerantXErrors.h"
 
 #include <functional>
@@ -16,21 +17,6 @@
 namespace vellix::test
 {
 namespace SN = Constants::StateNodes;
-
-inline void pumpFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpFor (5);
-
-    return condition();
-}
 
 /** The instrument view's two sections on a real processor, laid out as the view lays them
     out in the extended view; the view's place is a plain component here. */
