@@ -8,41 +8,15 @@
 #include "patchlibrary/PatchFile.h"
 #include "plugin/StateTrees.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/MessagePump.h"
+#include "support/PatchTrees.h"
+#include "support/TolerantXErrors.h"
 
-#include <dlfcn.h>
 #include <functional>
 #include <map>
 
 namespace vellix::test
 {
-/** Xvfb has no window manager: Xlib's default error handler would end the process on the
-    first harmless error (a missing atom). */
-inline void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
-}
-
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    return condition();
-}
-
-inline void pumpFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** The build tree: the folder above the test binary that holds CMakeCache.txt. */
 inline juce::File buildFolder()
 {
@@ -60,7 +34,7 @@ class EditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tolerateXErrors();
+        installTolerantXErrorHandler();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }
 
@@ -99,25 +73,7 @@ protected:
     {
         auto folder = configHome.factoryPatchFolder();
         ASSERT_TRUE (folder.createDirectory().wasOk());
-        juce::ValueTree metadata (metaDataID);
-
-        for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
-            metadata.setProperty (id, juce::String(), nullptr);
-
-        metadata.setProperty (nameID, name, nullptr);
-        metadata.setProperty (collectionID, "Init", nullptr);
-        metadata.setProperty (favID, favourite, nullptr);
-        metadata.setProperty (instrumentID, "Vellix", nullptr);
-
-        juce::ValueTree parameters (paramDataID);
-        juce::ValueTree param (PatchFile::parameterID);
-        param.setProperty (PatchFile::idID, ParameterIDs::VCFFreq, nullptr);
-        param.setProperty (PatchFile::valueID, "700", nullptr);
-        parameters.appendChild (param, nullptr);
-
-        juce::ValueTree patch (PatchFile::patchID);
-        patch.appendChild (metadata, nullptr);
-        patch.appendChild (parameters, nullptr);
+        const auto patch = makePatchTree (name, "Init", { { ParameterIDs::VCFFreq, "700" } }, favourite);
         ASSERT_TRUE (PatchFile::writeFile (patch, folder.getChildFile (name + ".xml")));
     }
 

@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "plugin/SessionState.h"
+#include "support/PatchTrees.h"
 
 #include <atomic>
 #include <functional>
@@ -25,30 +26,7 @@ using Values = std::map<juce::String, juce::String>;
 
 juce::ValueTree makePatch (const juce::String& name, const Values& values)
 {
-    juce::ValueTree metadata (metaDataID);
-
-    for (const auto& id : { nameID, authorID, notesID, categoryID, typesID, timbresID })
-        metadata.setProperty (id, juce::String(), nullptr);
-
-    metadata.setProperty (nameID, name, nullptr);
-    metadata.setProperty (collectionID, "Factory", nullptr);
-    metadata.setProperty (favID, "0", nullptr);
-    metadata.setProperty (instrumentID, "Vellix", nullptr);
-
-    juce::ValueTree parameters (paramDataID);
-
-    for (const auto& [id, value] : values)
-    {
-        juce::ValueTree param (PatchFile::parameterID);
-        param.setProperty (PatchFile::idID, id, nullptr);
-        param.setProperty (PatchFile::valueID, value, nullptr);
-        parameters.appendChild (param, nullptr);
-    }
-
-    juce::ValueTree patch (PatchFile::patchID);
-    patch.appendChild (metadata, nullptr);
-    patch.appendChild (parameters, nullptr);
-    return patch;
+    return makePatchTree (name, "Factory", values);
 }
 
 /** The parts of a saved session a host thread checks. */

@@ -4,6 +4,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "support/PatchTrees.h"
 
 #include <map>
 
@@ -27,29 +28,7 @@ protected:
 
     void writePatch (const juce::String& name, const std::map<juce::String, juce::String>& values)
     {
-        juce::ValueTree metadata (metaDataID);
-
-        for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
-            metadata.setProperty (id, juce::String(), nullptr);
-
-        metadata.setProperty (nameID, name, nullptr);
-        metadata.setProperty (collectionID, "Init", nullptr);
-        metadata.setProperty (favID, "0", nullptr);
-        metadata.setProperty (instrumentID, "Vellix", nullptr);
-
-        juce::ValueTree parameters (paramDataID);
-
-        for (const auto& [id, value] : values)
-        {
-            juce::ValueTree param (PatchFile::parameterID);
-            param.setProperty (PatchFile::idID, id, nullptr);
-            param.setProperty (PatchFile::valueID, value, nullptr);
-            parameters.appendChild (param, nullptr);
-        }
-
-        juce::ValueTree patch (PatchFile::patchID);
-        patch.appendChild (metadata, nullptr);
-        patch.appendChild (parameters, nullptr);
+        const auto patch = makePatchTree (name, "Init", values);
         ASSERT_TRUE (PatchFile::writeFile (patch, configHome.factoryPatchFolder().getChildFile (name + ".xml")));
     }
 
