@@ -9,6 +9,8 @@
 #include "patchlibrary/PatchFile.h"
 #include "plugin/VellixAudioProcessor.h"
 
+#include "BenchFolders.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -21,24 +23,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-/** Settings and patch folders of the benchmark's own, never the user's. */
-struct Folders
-{
-    Folders()
-    {
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~Folders() { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vellix-bench-factory", "", false);
-};
-
 std::unique_ptr<VellixAudioProcessor> makeProcessor (const juce::String& patchName)
 {
-    static Folders folders;
+    static vellix::bench::BenchFolders folders { "vellix-bench-factory" };
     auto processor = std::make_unique<VellixAudioProcessor>();
 
     const auto patch = PatchFile::readFile (juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile (patchName + PatchFile::fileExtension));

@@ -7,6 +7,8 @@
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 
+#include "BenchFolders.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -19,21 +21,6 @@ namespace ids = ParameterIDs;
 
 constexpr double sampleRate = 48000.0;
 
-/** Settings and patch folders of the benchmark's own, never the user's. */
-struct Folders
-{
-    Folders()
-    {
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~Folders() { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("vellix-bench-processor", "", false);
-};
-
 void setPlain (VellixAudioProcessor& processor, const juce::String& id, float value)
 {
     if (auto* parameter = processor.getParameterTree().getParameter (id))
@@ -42,7 +29,7 @@ void setPlain (VellixAudioProcessor& processor, const juce::String& id, float va
 
 std::unique_ptr<VellixAudioProcessor> makeProcessor (int blockSize, bool effects)
 {
-    static Folders folders;
+    static vellix::bench::BenchFolders folders { "vellix-bench-processor" };
     auto processor = std::make_unique<VellixAudioProcessor>();
     auto& p = *processor;
 
