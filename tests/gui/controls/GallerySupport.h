@@ -18,6 +18,7 @@
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/processor/ProcessorTestSupport.h"
 #include "support/CodedImages.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -97,23 +98,6 @@ inline juce::Colour pixelOf (juce::Component& c, int x, int y)
 inline std::pair<int, int> codedPixelOf (juce::Component& c, int x, int y)
 {
     return Coded::decode (pixelOf (c, x, y));
-}
-
-/** Pumps the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
 }
 
 inline void pump (int ms = 30)

@@ -1,5 +1,6 @@
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,7 @@ namespace
 /** Runs the message loop until the condition holds or ten seconds have passed. */
 bool runMessageLoopUntil (const std::function<bool()>& condition)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
+    return vellix::test::pumpUntil (condition, 10000);
 }
 
 /** A task that records how each run completed. */

@@ -3,6 +3,7 @@
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/MessagePump.h"
 
 #include <map>
 
@@ -28,17 +29,7 @@ struct RecordingListener : public VOReze_UPB_MDL_Manager::Listener
 
 bool runMessageLoopUntil (const std::function<bool()>& condition)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
+    return vellix::test::pumpUntil (condition, 10000);
 }
 
 class MetadataLibraryTest : public LibraryFixture

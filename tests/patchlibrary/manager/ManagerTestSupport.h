@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/HostProcessor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,12 @@ namespace vellix::test
 {
 inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
+    return pumpUntil (condition, timeoutMs);
 }
 
 inline void runMessageLoopFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    pumpFor (milliseconds);
 }
 
 /** Records every notification with the listener's name and whether it came on the message

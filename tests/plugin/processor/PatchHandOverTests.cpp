@@ -4,6 +4,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "support/MessagePump.h"
 #include "support/PatchTrees.h"
 
 #include <map>
@@ -33,14 +34,6 @@ protected:
     }
 
     juce::String currentPatchName() { return p().getPatchManager().currentMetadata[nameID].toString(); }
-
-    static bool runMessageLoopUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 400 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return condition();
-    }
 };
 } // namespace
 
@@ -107,8 +100,8 @@ TEST_F (PatchHandOver, TheSessionCarriesTheCurrentPatchsMetadata)
     ASSERT_EQ (currentPatchName(), "Bright");
 
     p().setStateInformation (block.getData(), (int) block.getSize());
-    runMessageLoopUntil ([this]
-                         { return currentPatchName() == VellixAudioProcessor::startUpPatchName; });
+    pumpUntil ([this]
+               { return currentPatchName() == VellixAudioProcessor::startUpPatchName; });
     EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 2000.0f);
 }
@@ -127,8 +120,8 @@ TEST_F (PatchHandOver, AProgramChangeLoadsTheSlotsPatchOnTheMessageThread)
     // Nothing is loaded on the audio thread.
     EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
 
-    EXPECT_TRUE (runMessageLoopUntil ([this]
-                                      { return currentPatchName() == "Bright"; }));
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return currentPatchName() == "Bright"; }));
     EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 9000.0f);
 
     // The slot is stored with the user's settings.
