@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps configure build clean tsan
+.PHONY: test demo deps configure build clean tsan asan
 
 deps:
 	@./scripts/install-deps.sh
@@ -26,6 +26,18 @@ tsan: deps
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
 	@cmake --build build-tsan --parallel $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (separate tree, not
+# part of CI): lifetime faults of components, listeners and asynchronous deliveries.
+asan: deps
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
+		-DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
+		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
+		-DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+	@cmake --build build-asan --parallel $(JOBS)
+	@cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+		ctest --output-on-failure --parallel $(JOBS) --timeout 1800
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,22 +1,23 @@
 #include "browser/VOReze_UPB_Alert.h"
 
-VOReze_UPB_Alert::VOReze_UPB_Alert (std::function<void (int)> callbackToUse,
+#include "browser/UPB_StyleSheet.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+
+VOReze_UPB_Alert::VOReze_UPB_Alert (juce::Component* parentComponent,
+                                    std::function<void (int)> callbackToUse,
                                     const juce::String& titleText,
                                     const juce::String& messageText,
                                     const juce::String& button1Text,
                                     const juce::String& button2Text,
                                     const juce::String& button3Text,
+                                    bool parentWasHidden,
                                     bool withProgressBar,
                                     bool withTextBox)
-    : callback (std::move (callbackToUse))
+    : VOReze_NotificationComponent (parentComponent, titleText, messageText, parentWasHidden)
+    , callback (std::move (callbackToUse))
     , hasProgressBar (withProgressBar)
     , hasTextBox (withTextBox)
-    , title (titleText)
-    , message (messageText)
 {
-    setOpaque (false);
-    setVisible (false);
-
     initButton (button1, button1Text, 0);
     initButton (button2, button2Text, 1);
     initButton (button3, button3Text, 2);
@@ -25,6 +26,8 @@ VOReze_UPB_Alert::VOReze_UPB_Alert (std::function<void (int)> callbackToUse,
 VOReze_UPB_Alert::~VOReze_UPB_Alert()
 {
     cancelPendingUpdate();
+    textBox.reset();
+    progressBar.reset();
 }
 
 void VOReze_UPB_Alert::initButton (juce::TextButton& button, const juce::String& text, int index)
@@ -32,29 +35,39 @@ void VOReze_UPB_Alert::initButton (juce::TextButton& button, const juce::String&
     if (text.isEmpty())
         return;
 
+    const auto name = "b" + juce::String (index + 1);
     button.setButtonText (text);
-    button.setComponentID ("b" + juce::String (index + 1));
+    button.setName (name);
+    button.setComponentID (name);
     addAndMakeVisible (button);
-
     button.onClick = [this, index]
-    {
-        if (callback != nullptr)
-            callback (index);
-
-        // hide() destroys this alert through its manager.
-        hide();
-    };
+    { buttonPressed (index); };
 }
 
-void VOReze_UPB_Alert::handleAsyncUpdate()
+void VOReze_UPB_Alert::buttonPressed (int index)
 {
-    show();
+    if (hasTextBox && textBox != nullptr && onTextEntered != nullptr)
+        onTextEntered (textBox->getText());
+
+    if (callback != nullptr)
+        callback (index);
+
+    hide();
+}
+
+void VOReze_UPB_Alert::setTextBox (std::unique_ptr<juce::TextEditor> box)
+{
+    textBox = std::move (box);
+
+    if (textBox != nullptr)
+        addAndMakeVisible (*textBox);
+
+    resized();
 }
 
 void VOReze_UPB_Alert::show()
 {
     // Focus can only go to a component on screen; the host may not show the browser yet.
-    const auto* parent = getParentComponent();
     const auto takeFocus = parent != nullptr && parent->isShowing();
 
     enterModalState (takeFocus, nullptr, false);
@@ -67,40 +80,80 @@ void VOReze_UPB_Alert::hide()
     cancelPendingUpdate();
     exitModalState (1);
     setVisible (false);
-    readyToRemove = true;
-
-    if (onFinished != nullptr)
-        onFinished();
+    restoreParentVisibility();
+    finish();
 }
 
-void VOReze_UPB_Alert::setMessage (const juce::String& newMessage)
+void VOReze_UPB_Alert::paint (juce::Graphics& g)
 {
-    if (newMessage != message)
-    {
-        message = newMessage;
-        repaint();
-    }
+    if (auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()))
+        lf->drawZD_Alert (g, getLocalBounds(), title, message);
 }
 
 void VOReze_UPB_Alert::resized()
 {
-    auto box = getLocalBounds().withSizeKeepingCentre (getWidth() / 2, getHeight() / 2);
-    auto buttonRow = box.removeFromBottom (box.getHeight() / 4);
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto m = UPB_StyleSheet::fontSizeMultiplier;
+    const auto trunc = [] (double v)
+    { return (int) v; };
+
+    auto bw = trunc (0.5 * w);
+    auto bh = trunc (0.5 * h);
+    auto x0 = (w - bw) / 2;
+    auto y0 = (h - bh) / 2;
+
+    if (m != 1.0f)
+    {
+        const auto scaledW = trunc (bw * (double) m);
+        const auto scaledH = trunc (bh * (double) m);
+        x0 += (bw - scaledW) / 2;
+        y0 += (bh - scaledH) / 2;
+        bw = scaledW;
+        bh = scaledH;
+    }
+
+    alertBox = { x0, y0, bw, bh };
+
+    const juce::Rectangle<int> partArea (x0 + trunc (0.2375 * bw), 0, trunc (0.525 * bw), trunc (0.125 * bh));
 
     if (hasProgressBar && progressBar != nullptr)
-        progressBar->setBounds (box.withSizeKeepingCentre (box.getWidth() / 2, juce::jmax (1, box.getHeight() / 4)));
-
-    juce::Array<juce::Component*> buttons;
-
-    for (auto* b : { &button1, &button2, &button3 })
-        if (b->isVisible())
-            buttons.add (b);
-
-    if (buttons.isEmpty())
+    {
+        progressBar->setBounds (partArea.withY (y0 + trunc (0.4375 * bh)));
         return;
+    }
 
-    const auto slotWidth = buttonRow.getWidth() / buttons.size();
+    if (hasTextBox && textBox != nullptr)
+        textBox->setBounds (partArea.withY (y0 + trunc (0.5875 * bh)));
 
-    for (auto* b : buttons)
-        b->setBounds (buttonRow.removeFromLeft (slotWidth).reduced (4));
+    const auto y = y0 + trunc (0.7875 * bh);
+    const auto rh = trunc (0.125 * bh);
+    const auto visible2 = button2.isVisible();
+    const auto visible3 = button3.isVisible();
+
+    if (visible2 && visible3)
+    {
+        juce::Rectangle<int> row (x0, y, bw, rh);
+        const auto slotWidth = trunc (bw * 0.33333);
+
+        for (auto* b : { &button1, &button2, &button3 })
+        {
+            auto slot = row.removeFromLeft (juce::jmin (slotWidth, row.getWidth()));
+            slot = { slot.getX() + 10, slot.getY(), juce::jmax (0, slot.getWidth() - 20), slot.getHeight() };
+            const auto width = b->getBestWidthForHeight (rh);
+            b->setBounds (juce::Rectangle<int> (width, rh).withCentre (slot.getCentre()));
+        }
+    }
+    else if (visible2)
+    {
+        const auto widthFor = [&] (juce::TextButton& b)
+        { return juce::jmax (0, getLookAndFeel().getTextButtonWidthToFitText (b, rh)); };
+
+        button1.setBounds (x0 + trunc (0.3375 * bw), y, widthFor (button1), rh);
+        button2.setBounds (x0 + trunc (0.5375 * bw), y, widthFor (button2), rh);
+    }
+    else
+    {
+        button1.setBounds (x0 + trunc (0.4375 * bw), y, trunc (0.125 * bw), rh);
+    }
 }

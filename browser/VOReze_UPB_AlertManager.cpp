@@ -4,11 +4,15 @@
 
 VOReze_UPB_AlertManager::VOReze_UPB_AlertManager (juce::Component& parentComponent)
     : parent (&parentComponent)
+    , lookAndFeel (&parentComponent.getLookAndFeel())
 {
 }
 
 VOReze_UPB_AlertManager::~VOReze_UPB_AlertManager()
 {
+    disposal.cancelPendingUpdate();
+    disposal.finished.clear();
+
     while (! notifications.empty())
         notifications.pop_back();
 
@@ -24,20 +28,36 @@ void VOReze_UPB_AlertManager::createAndShowAlert (std::function<void (int)> call
                                                   bool withProgressBar,
                                                   bool withTextBox)
 {
-    auto alert = std::make_unique<VOReze_UPB_Alert> (std::move (callback), title, message,
-                                                     button1Text, button2Text, button3Text,
-                                                     withProgressBar, withTextBox);
+    const auto parentWasHidden = ! parent->isVisible();
 
+    // A third button without a second would sit alone in the third slot.
+    if (button2Text.isEmpty())
+        button3Text = {};
+
+    auto alert = std::make_unique<VOReze_UPB_Alert> (parent, std::move (callback), title, message,
+                                                     button1Text, button2Text, button3Text,
+                                                     parentWasHidden, withProgressBar, withTextBox);
+
+    alert->setLookAndFeel (lookAndFeel);
+    parent->setVisible (true);
     parent->addChildComponent (*alert);
     alert->onFinished = [this]
     { removeFinishedAlert(); };
 
+    notifications.push_back (std::move (alert));
+    notifications.back()->triggerAsyncUpdate();
+
     if (alertBounds.getWidth() < 1 || alertBounds.getHeight() < 1)
         alertBounds = parent->getLocalBounds();
 
-    alert->setBounds (alertBounds);
-    alert->showAsynchronously();
-    notifications.push_back (std::move (alert));
+    for (auto& entry : notifications)
+        if (auto* a = dynamic_cast<VOReze_UPB_Alert*> (entry.get()))
+            a->setBounds (alertBounds);
+}
+
+VOReze_UPB_Alert* VOReze_UPB_AlertManager::getNewestAlert() const
+{
+    return notifications.empty() ? nullptr : dynamic_cast<VOReze_UPB_Alert*> (notifications.back().get());
 }
 
 void VOReze_UPB_AlertManager::removeFinishedAlert()
@@ -46,6 +66,11 @@ void VOReze_UPB_AlertManager::removeFinishedAlert()
                                         [] (const auto& a)
                                         { return a->readyToRemove; });
 
-    if (finished != notifications.end())
-        notifications.erase (finished);
+    if (finished == notifications.end())
+        return;
+
+    // Usually called from inside the alert's own button callback: destroy it later.
+    disposal.finished.push_back (std::move (*finished));
+    notifications.erase (finished);
+    disposal.triggerAsyncUpdate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/VOReze_NotificationComponent.h"
 #include "browser/VOReze_UPB_Alert.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,11 @@
 #include <vector>
 
 /** Owns the in-window alerts shown over one host component. The newest alert is always
-    the last entry of `notifications`; callers that install a progress bar rely on that. */
+    the last entry of `notifications`; callers that install a progress bar or a text box
+    rely on that.
+
+    A finished alert leaves the list at once, but is destroyed only on a later turn of the
+    message loop: it usually finishes inside its own button's click callback. */
 class VOReze_UPB_AlertManager
 {
 public:
@@ -18,7 +23,7 @@ public:
 
     /** Creates a modal alert over the parent and shows it on the next turn of the message
         loop. The callback receives 0, 1 or 2 for the button pressed; an empty button text
-        gives no button. Message thread only. */
+        gives no button, and a third button comes only with a second. Message thread only. */
     void createAndShowAlert (std::function<void (int)> callback,
                              juce::String title,
                              juce::String message,
@@ -28,12 +33,25 @@ public:
                              bool withProgressBar,
                              bool withTextBox);
 
+    /** The newest entry as an alert, or null. */
+    VOReze_UPB_Alert* getNewestAlert() const;
+
     juce::Component* parent = nullptr;
+    juce::LookAndFeel* lookAndFeel = nullptr;
     juce::Rectangle<int> alertBounds;
-    std::vector<std::unique_ptr<VOReze_UPB_Alert>> notifications;
+    std::vector<std::unique_ptr<VOReze_NotificationComponent>> notifications;
 
 private:
     void removeFinishedAlert();
+
+    struct Disposal : public juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override { finished.clear(); }
+        std::vector<std::unique_ptr<VOReze_NotificationComponent>> finished;
+    };
+
+    Disposal disposal;
+    juce::ComponentAnimator animator;
 
     JUCE_DECLARE_NON_COPYABLE (VOReze_UPB_AlertManager)
 };

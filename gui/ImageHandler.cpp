@@ -3,6 +3,29 @@
 #include "gui/Paths.h"
 #include "modules/SharedLib/CPT/zdlCPTFile.h"
 
+namespace
+{
+ImageHandler::Source& replacementSource()
+{
+    static ImageHandler::Source source;
+    return source;
+}
+} // namespace
+
+void ImageHandler::setSource (Source newSource)
+{
+    replacementSource() = std::move (newSource);
+}
+
+juce::Image ImageHandler::getLooseImage (const juce::String& relativePath)
+{
+    if (const auto& source = replacementSource(); source != nullptr)
+        return source (relativePath);
+
+    const juce::File file (Paths::getPathToImagesFolder() + relativePath);
+    return file.existsAsFile() ? juce::ImageCache::getFromFile (file) : juce::Image();
+}
+
 ImageHandler::ImageHandler()
 {
     const auto path = getPathToCPT();
@@ -29,6 +52,9 @@ ImageHandler::~ImageHandler() = default;
 
 juce::Image ImageHandler::getImage (juce::String key) const
 {
+    if (const auto& source = replacementSource(); source != nullptr)
+        return source (key);
+
     if (archiveFailed || archive == nullptr)
         return {};
 

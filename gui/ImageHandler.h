@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <memory>
 
 namespace zandrel::zdl
@@ -27,6 +28,16 @@ public:
 
     /** Where the archive is installed. */
     static juce::String getPathToCPT();
+
+    /** A loose picture from the installed images folder, through the image cache;
+        a null image when the file is missing. */
+    static juce::Image getLooseImage (const juce::String& relativePath);
+
+    /** Replaces where every picture comes from, archive keys and loose files alike, for
+        the whole process (an empty source restores the archive and the folder). Builds
+        without the artwork and tests that paint coded pictures use it. Message thread only. */
+    using Source = std::function<juce::Image (const juce::String& key)>;
+    static void setSource (Source newSource);
 
 private:
     bool archiveFailed = false;

@@ -62,7 +62,7 @@ protected:
 
     VOReze_UPB_Alert* newestAlert()
     {
-        return manager.notifications.empty() ? nullptr : manager.notifications.back().get();
+        return manager.getNewestAlert();
     }
 
     bool newestAlertIsModal()

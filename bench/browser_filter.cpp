@@ -1,0 +1,140 @@
+// The browser's filtering over a library of 5,000 patches: a keystroke in the search box, a
+// click in the collection column (which relists every column to its right) and a types
+// choice in AND mode. Each must finish well inside one 60 Hz frame (16.7 ms).
+
+#include "browser/LibraryFilterModel.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "support/FakeListSelection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+namespace
+{
+using Column = LibraryFilterModel::Column;
+
+juce::ValueTree makeLibrary (int numPatches)
+{
+    juce::Random random (42);
+    juce::ValueTree library (MetadataLibraryID);
+
+    for (int i = 0; i < numPatches; ++i)
+    {
+        juce::ValueTree entry (MdlChildID);
+        entry.setProperty (nameID, "Patch " + juce::String (i), nullptr);
+        entry.setProperty (pathID, "/patches/Patch " + juce::String (i) + ".xml", nullptr);
+        entry.setProperty (collectionID, "Collection " + juce::String (random.nextInt (20)), nullptr);
+        entry.setProperty (categoryID, "Category " + juce::String (random.nextInt (30)), nullptr);
+        entry.setProperty (favID, random.nextInt (5) == 0 ? "1" : "0", nullptr);
+
+        for (int t = 0; t < 3; ++t)
+            entry.setProperty ("types" + juce::String (t), "Type " + juce::String (random.nextInt (40)), nullptr);
+
+        for (int t = 0; t < 2; ++t)
+            entry.setProperty ("timbres" + juce::String (t), "Timbre " + juce::String (random.nextInt (30)), nullptr);
+
+        if (random.nextInt (10) == 0)
+            entry.setProperty (alphaID, random.nextInt (100), nullptr);
+
+        library.appendChild (entry, nullptr);
+    }
+
+    return library;
+}
+
+struct Browser
+{
+    Browser()
+    {
+        for (int c = 0; c < LibraryFilterModel::numFilterColumns; ++c)
+        {
+            auto& column = model.getColumn ((Column) c);
+            selections[(size_t) c] = std::make_unique<vellix::test::FakeListSelection> (
+                [&column]
+                { return column.getNumRows(); },
+                [&column] (int row)
+                { column.selectedRowsChanged (row); },
+                true);
+            column.setSelection (selections[(size_t) c].get());
+        }
+
+        model.setLibrary (library);
+    }
+
+    void click (Column c, const juce::String& name, bool command = false)
+    {
+        const auto row = model.getColumn (c).findRow (name);
+        const auto mods = command ? juce::ModifierKeys (juce::ModifierKeys::commandModifier) : juce::ModifierKeys();
+        selections[(size_t) c]->selectRowsBasedOnModifierKeys (row, mods, false);
+        model.getColumn (c).rowClicked (row, mods);
+    }
+
+    juce::ValueTree library = makeLibrary (5000);
+    std::shared_ptr<juce::ValueTree> gui = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties());
+    std::shared_ptr<juce::ValueTree> perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({}));
+    LibraryFilterModel model { gui, perUser, { "Init" } };
+    std::array<std::unique_ptr<vellix::test::FakeListSelection>, LibraryFilterModel::numFilterColumns> selections;
+};
+
+void reportFrameShare (benchmark::State& state)
+{
+    // Seconds per iteration over a 60 Hz frame, in percent.
+    state.counters["frame%"] = benchmark::Counter (1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SearchKeystroke (benchmark::State& state)
+{
+    Browser browser;
+    int i = 0;
+
+    for (auto _ : state)
+        browser.model.setSearchText ((i++ & 1) != 0 ? "patch 1" : "patch 12");
+
+    benchmark::DoNotOptimize (browser.model.patchTree.getNumChildren());
+    reportFrameShare (state);
+}
+
+void BM_CollectionClick (benchmark::State& state)
+{
+    Browser browser;
+    int i = 0;
+
+    for (auto _ : state)
+        browser.click (Column::collectionColumn, (i++ & 1) != 0 ? "ALL" : "Collection 3");
+
+    reportFrameShare (state);
+}
+
+void BM_TypesAndChoice (benchmark::State& state)
+{
+    Browser browser;
+    browser.model.setAndMode (Column::typesColumn, true);
+    int i = 0;
+
+    for (auto _ : state)
+    {
+        browser.click (Column::typesColumn, "Type " + juce::String (i++ % 40));
+        browser.click (Column::typesColumn, "Type 7", true);
+    }
+
+    reportFrameShare (state);
+}
+
+void BM_WholeLibraryRebuild (benchmark::State& state)
+{
+    Browser browser;
+
+    for (auto _ : state)
+        browser.model.setLibrary (browser.library);
+
+    reportFrameShare (state);
+}
+} // namespace
+
+BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CollectionClick)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TypesAndChoice)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WholeLibraryRebuild)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "browser/FilterColumnModel.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The library panel's filtering without its display: four tag columns (collection,
+    category, types, timbres), each narrowing the columns to its right, and the patch
+    column they leave, narrowed by the search text and sorted.
+
+    A column lists the tags of the patches that pass the columns to its left; choosing tags
+    in a column keeps the patches holding one of them, or, for types and timbres in AND mode,
+    all of them, and resets the columns to its right to "ALL". A search text keeps the
+    patches whose name contains it, ignoring case; a leading "~" searches the whole library
+    instead of the filtered patches.
+
+    The choices (tag names, the full search text with its "~") live in the browser's
+    interface state, the AND/OR modes and the sort in the per-user state, so a reopened
+    browser shows what was left. Message thread only. */
+class LibraryFilterModel
+{
+public:
+    enum Column
+    {
+        collectionColumn = 0,
+        categoryColumn,
+        typesColumn,
+        timbresColumn,
+        numFilterColumns
+    };
+
+    /** @param guiProperties   the browser's interface state (may be null in tests)
+        @param perUserState    the per-user state holding AND/OR and sort (may be null)
+        @param factoryOrder    collections listed first, in this order */
+    LibraryFilterModel (std::shared_ptr<juce::ValueTree> guiProperties,
+                        std::shared_ptr<juce::ValueTree> perUserState,
+                        juce::StringArray factoryOrder);
+
+    FilterColumnModel& getColumn (Column column) { return *columns[(size_t) column]; }
+
+    /** Reads a new library: rebuilds every column, keeping the chosen tags that still exist. */
+    void setLibrary (const juce::ValueTree& libraryTree);
+
+    /** Restores the choices stored in the interface and per-user states. */
+    void restoreState();
+
+    void setAndMode (Column column, bool isAnd);
+    bool isAndMode (Column column) const;
+
+    /** The search box's whole text; "~" first searches the whole library. */
+    void setSearchText (const juce::String& fullText);
+    const juce::String& getSearchText() const noexcept { return searchBoxText; }
+
+    void setSortId (int newSortId);
+    int getSortId() const noexcept { return sortId; }
+
+    /** Re-reads the column choices and the patches after the library's entries changed in
+        place (a favourite or a rank). */
+    void refreshPatchList() { rebuildPatchList(); }
+
+    /** The listed patches: one child per patch, its type the patch name, with `path`,
+        `favourite` and, for ranked patches, `alpha`. The same tree for the model's life. */
+    juce::ValueTree patchTree { "Patch_VT" };
+
+    juce::String getPatchName (int row) const;
+    int findPatchRow (const juce::String& name) const;
+    /** The listed patch before (delta -1) or after (+1) the named one; empty at either end
+        and when the named patch is not listed (no wrap-around). */
+    juce::String getNeighbour (const juce::String& name, int delta) const;
+
+    /** Called after every rebuild of the patch list. */
+    std::function<void()> onPatchListChanged;
+
+private:
+    /** What the filters read of one library entry, taken once per library. */
+    struct Record
+    {
+        juce::ValueTree entry;
+        juce::String name;
+        juce::String collection;
+        juce::String category;
+        juce::StringArray types;
+        juce::StringArray timbres;
+        int nameRank = 0; // position in natural name order, ignoring case
+        juce::ValueTree row; // the patch column's row, made once
+    };
+
+    using Stage = std::vector<int>; // indices into records
+
+    void columnChanged (Column column);
+    void rebuildFrom (Column column);
+    Stage filterStage (const Stage& input, Column column) const;
+    juce::StringArray collectTags (const Stage& input, Column column) const;
+    void rebuildPatchList();
+    juce::StringArray storedNames (Column column) const;
+
+    std::shared_ptr<juce::ValueTree> guiProperties;
+    std::shared_ptr<juce::ValueTree> perUserState;
+    std::array<std::unique_ptr<FilterColumnModel>, numFilterColumns> columns;
+    std::array<Stage, numFilterColumns> stages;
+    juce::ValueTree libraryTree;
+    std::vector<Record> records;
+    Stage library;
+    bool typesAnd = false;
+    bool timbresAnd = false;
+    juce::String searchBoxText;
+    int sortId = 4;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryFilterModel)
+};

@@ -1,0 +1,64 @@
+#include "browser/LibraryReports.h"
+
+namespace LibraryReports
+{
+juce::String nameList (const std::vector<juce::File>& files, int maxNames)
+{
+    juce::String list;
+    int count = 0;
+
+    for (const auto& file : files)
+    {
+        if (maxNames >= 0 && count == maxNames)
+        {
+            list << "...";
+            break;
+        }
+
+        list << file.getFileNameWithoutExtension() << ", ";
+        ++count;
+    }
+
+    return list;
+}
+
+juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
+{
+    return juce::String ((int) duplicates.size()) + " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n"
+        + nameList (duplicates);
+}
+
+std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& invalid, const juce::File& userFolder)
+{
+    std::vector<juce::File> trashable;
+
+    if (userFolder == juce::File() || ! userFolder.isDirectory())
+        return trashable;
+
+    for (const auto& file : invalid)
+        if (file.isAChildOf (userFolder) && file.existsAsFile())
+            trashable.push_back (file);
+
+    return trashable;
+}
+
+juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable)
+{
+    const auto count = juce::String ((int) invalid.size()) + " invalid patch(es) detected.\n";
+
+    if (trashable.empty())
+        return count + "\n" + nameList (invalid);
+
+    auto message = count + "Would you like to move these files to trash?\n\n" + nameList (trashable, -1);
+
+    if (trashable.size() < invalid.size())
+        message << "\n(Only files in the User folder are moved.)";
+
+    return message;
+}
+
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
+{
+    return juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash:\n\n" + nameList (notMoved, -1);
+}
+} // namespace LibraryReports

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The texts with which the library panel reports a refresh's duplicate and invalid patch
+    files. Counts are always the full numbers of files. */
+namespace LibraryReports
+{
+/** File names without extension, each followed by ", "; after `maxNames` names "..." ends
+    the list (a negative maximum lists them all). */
+juce::String nameList (const std::vector<juce::File>& files, int maxNames = 11);
+
+juce::String duplicatesMessage (const std::vector<juce::File>& duplicates);
+
+/** The invalid files the panel may offer to move to the trash: only those inside the user's
+    own patch folder, never files of folders the user merely added to the library. */
+std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& invalid, const juce::File& userFolder);
+
+/** With files to trash: the question, listing every one of them. Without: the report alone. */
+juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable);
+
+/** The report of files the trash refused. */
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
+} // namespace LibraryReports

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Orders of the browser's list rows. A row's text is the type of its tree; "ALL" heads every
+    filter column. Names compare naturally and ignoring case, so "Pad 2" comes before "pad 10".
+
+    The comparators suit juce::ValueTree::sort; RowKey carries what they read, so that a long
+    list can be sorted once with its lower-case names computed once. */
+namespace ListboxSorter
+{
+/** What an order reads of one row. */
+struct RowKey
+{
+    juce::String lowerName;
+    bool isAll = false;
+    bool hasColOrder = false;
+    int colOrder = 0;
+    bool hasAlpha = false;
+    int alpha = 0;
+    bool favourite = false;
+
+    static RowKey of (const juce::ValueTree& row);
+};
+
+/** Natural order of two lower-case names: negative, zero or positive. */
+int compareNames (const juce::String& lowerFirst, const juce::String& lowerSecond);
+
+int compareAtoZ (const RowKey& first, const RowKey& second);
+int compareZtoA (const RowKey& first, const RowKey& second);
+int compareCollection (const RowKey& first, const RowKey& second);
+int compareAlpha (const RowKey& first, const RowKey& second);
+int compareFav (const RowKey& first, const RowKey& second);
+
+/** The patch column's order for a sort id: 1 A-Z, 2 Z-A, 3 favourites, 4 alpha patches;
+    null for any other id (the order is left as it is). */
+using KeyComparison = int (*) (const RowKey&, const RowKey&);
+KeyComparison forPatchSortId (int sortId);
+
+template <KeyComparison comparison>
+struct TreeComparator
+{
+    int compareElements (const juce::ValueTree& first, const juce::ValueTree& second) const
+    {
+        return comparison (RowKey::of (first), RowKey::of (second));
+    }
+};
+
+using AtoZ = TreeComparator<compareAtoZ>;
+using ZtoA = TreeComparator<compareZtoA>;
+using Collection = TreeComparator<compareCollection>;
+using Alpha = TreeComparator<compareAlpha>;
+using Fav = TreeComparator<compareFav>;
+
+/** Sorts the children of a tree by a patch sort id (see forPatchSortId), without undo. */
+void sortPatchRows (juce::ValueTree& rows, int sortId);
+} // namespace ListboxSorter

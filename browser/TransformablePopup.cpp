@@ -1,0 +1,50 @@
+#include "browser/TransformablePopup.h"
+
+TransformablePopup::~TransformablePopup()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    menu.setLookAndFeel (nullptr);
+}
+
+static bool hasRealItem (const juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (! it.getItem().isSeparator)
+            return true;
+
+    return false;
+}
+
+void TransformablePopup::applyTicks()
+{
+    if (currentItemId <= 0 || ! hasRealItem (menu))
+        return;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.itemID != 0)
+            item.isTicked = item.itemID == currentItemId;
+    }
+}
+
+void TransformablePopup::showPopupMenu (std::function<void (int)> callback, juce::Component* component)
+{
+    applyTicks();
+    menu.setLookAndFeel (component != nullptr ? &component->getLookAndFeel() : nullptr);
+    menu.showMenuAsync (juce::PopupMenu::Options().withStandardItemHeight (getShownItemHeight()),
+                        [callback = std::move (callback)] (int result)
+                        {
+                            if (callback != nullptr)
+                                callback (result);
+                        });
+}
+
+void TransformablePopup::addItem (int itemId, const juce::String& text, std::function<void()> action)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = itemId;
+    item.action = std::move (action);
+    menu.addItem (std::move (item));
+}

@@ -1,0 +1,256 @@
+#include "browser/VOReze_UPB_ImpExp_Collection.h"
+
+#include "browser/UPB_StyleSheet.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/CollectionFile.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+using ErrorFlag = VOReze_UPB_MDL_Manager::ErrorFlag;
+
+VOReze_UPB_ImpExp_Collection::ExportListBox::ExportListBox (juce::ValueTree& tree)
+    : juce::ListBox ({}, nullptr)
+    , listTree (tree)
+{
+    setModel (this);
+    triggerAsyncUpdate();
+    handleAsyncUpdate();
+}
+
+VOReze_UPB_ImpExp_Collection::ExportListBox::~ExportListBox()
+{
+    cancelPendingUpdate();
+    setModel (nullptr);
+}
+
+void VOReze_UPB_ImpExp_Collection::ExportListBox::mouseDown (const juce::MouseEvent&)
+{
+    deselectAllRows();
+}
+
+int VOReze_UPB_ImpExp_Collection::ExportListBox::getNumRows()
+{
+    return listTree.isValid() ? listTree.getNumChildren() : 0;
+}
+
+void VOReze_UPB_ImpExp_Collection::ExportListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    const auto child = listTree.getChild (row);
+
+    if (auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()))
+        lf->drawListboxRow (row, g, width, height, child.isValid() ? child.getType().toString() : juce::String(), selected);
+}
+
+void VOReze_UPB_ImpExp_Collection::ExportListBox::listBoxItemClicked (int row, const juce::MouseEvent&)
+{
+    const auto child = listTree.getChild (row);
+
+    if (child.isValid() && onCollectionClicked != nullptr)
+        onCollectionClicked (child.getType().toString());
+}
+
+void VOReze_UPB_ImpExp_Collection::ExportListBox::handleAsyncUpdate()
+{
+    const auto height = juce::jmax (1, 2 * (int) (35.0f * UPB_StyleSheet::fontSizeMultiplier));
+    setRowHeight (height);
+    getViewport()->setSingleStepSizes (20, height);
+    updateContent();
+    repaint();
+}
+
+//==============================================================================
+VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manager* library,
+                                                            juce::String libraryFilePath,
+                                                            juce::Array<juce::File>&,
+                                                            VOReze_UPB_AlertManager& alerts,
+                                                            BrowserFileServices& fileServices)
+    : alertManager (alerts)
+    , metadataLibrary (library)
+    , libraryFile (std::move (libraryFilePath))
+    , files (fileServices)
+{
+    exportListBox.onCollectionClicked = [this] (juce::String name)
+    { selectedCollection = name; };
+
+    exportButton.onClick = [this]
+    { exportCollection (false); };
+    importButton.onClick = [this]
+    { importCollection(); };
+    deleteButton.onClick = [this]
+    { deleteCollection(); };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &exportListBox, &titleHeader, &footerHeader, &exportButton, &importButton, &deleteButton })
+        addAndMakeVisible (child);
+}
+
+VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection() = default;
+
+void VOReze_UPB_ImpExp_Collection::populateList()
+{
+    exportListTree.removeAllChildren (nullptr);
+
+    if (metadataLibrary != nullptr)
+        for (const auto& entry : metadataLibrary->libraryTree)
+        {
+            const auto collection = entry[collectionID].toString();
+
+            // An empty name cannot be a row (nor be exported by name).
+            if (collection.isNotEmpty() && ! exportListTree.getChildWithName (collection).isValid())
+                exportListTree.appendChild (juce::ValueTree (collection), nullptr);
+        }
+
+    exportListBox.triggerAsyncUpdate();
+}
+
+void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
+{
+    if (selectedCollection.isEmpty() || (! useGivenName && exportListBox.getNumSelectedRows() == 0))
+    {
+        showErrorMessage (ErrorFlag::NoCollectionSelected, {}, {});
+        return;
+    }
+
+    const auto collection = selectedCollection;
+    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (juce::File::createLegalFileName (collection));
+    juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
+
+    files.chooseFileToSave ("Export your collection: " + collection, proposed, [safeThis, collection] (juce::File chosen)
+                            {
+                                if (safeThis == nullptr)
+                                    return;
+
+                                const auto target = CollectionFile::getExportFileFor (chosen);
+
+                                if (target == juce::File())
+                                    return;
+
+                                safeThis->exportFileName = target.getFileNameWithoutExtension();
+                                const auto patchFiles = CollectionFile::scanAndStoreCollection (*safeThis->metadataLibrary, collection);
+
+                                if (! CollectionFile::writeExportFile (patchFiles, target))
+                                    safeThis->alertManager.createAndShowAlert ({}, "WARNING", "The collection could not be written to:\n" + target.getFullPathName(),
+                                                                               "OK", {}, {}, false, false); });
+}
+
+void VOReze_UPB_ImpExp_Collection::importCollection()
+{
+    juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
+
+    files.chooseFileToOpen ("Import a collection", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                            CollectionFile::getImportPatterns(), [safeThis] (juce::File chosen)
+                            {
+                                if (safeThis == nullptr || chosen.getFileName().isEmpty() || safeThis->metadataLibrary == nullptr)
+                                    return;
+
+                                safeThis->importedCount = 0;
+                                int invalid = 0, duplicates = 0;
+                                const auto result = safeThis->metadataLibrary->importCollectionFile (chosen, safeThis->importedCount, invalid, duplicates);
+
+                                switch (result)
+                                {
+                                    case ErrorFlag::NoError:
+                                        if (safeThis->onImportFinished != nullptr)
+                                            safeThis->onImportFinished (safeThis->importedCount, invalid, duplicates);
+                                        break;
+
+                                    case ErrorFlag::WrongInstrument:
+                                        safeThis->showErrorMessage (result, ZD_GzipHandler::getValueTreeFromFile (chosen)[instrumentID].toString(), {});
+                                        break;
+
+                                    case ErrorFlag::CollectionExists:
+                                        safeThis->showErrorMessage (result, {}, ZD_GzipHandler::getValueTreeFromFile (chosen)[nameID].toString());
+                                        break;
+
+                                    default:
+                                        safeThis->showErrorMessage (result, {}, {});
+                                        break;
+                                } });
+}
+
+void VOReze_UPB_ImpExp_Collection::deleteCollection()
+{
+    juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
+
+    alertManager.createAndShowAlert ([safeThis] (int answer)
+                                     {
+                                         if (answer != 0 || safeThis == nullptr || safeThis->metadataLibrary == nullptr)
+                                             return;
+
+                                         juce::StringArray names;
+                                         const auto stored = ZD_GzipHandler::getValueTreeFromFile (juce::File (safeThis->libraryFile));
+
+                                         for (const auto& child : stored)
+                                         {
+                                             const auto name = child[nameID].toString();
+
+                                             if (child[collectionID].toString() == safeThis->selectedCollection
+                                                 && safeThis->metadataLibrary->libraryTree.getChildWithProperty (nameID, name).isValid())
+                                                 names.add (name);
+                                         }
+
+                                         if (! names.isEmpty())
+                                             safeThis->metadataLibrary->removePatchArray (names.strings, true);
+
+                                         safeThis->populateList(); },
+                                     "WARNING", "Move the selected collection to the trash?\nThis action cannot be undone.",
+                                     "Delete", "Cancel", {}, false, false);
+}
+
+juce::String VOReze_UPB_ImpExp_Collection::getErrorTitle (ErrorFlag flag)
+{
+    return flag == ErrorFlag::ImportFailed ? "ERROR" : "WARNING";
+}
+
+juce::String VOReze_UPB_ImpExp_Collection::getErrorMessage (ErrorFlag flag, const juce::String& first, const juce::String& second)
+{
+    switch (flag)
+    {
+        case ErrorFlag::WrongInstrument:
+            return "The imported file belongs to a different instrument: " + first;
+        case ErrorFlag::CorruptFile:
+            return "The imported file is corrupted and cannot be read.";
+        case ErrorFlag::NoUserDirectory:
+            return "Could not place the imported patches in User Directory.\nPlease add a valid User Directory location and re-attempt the import.";
+        case ErrorFlag::CollectionExists:
+            return "A collection already exists with the name: " + second
+                + "\nTo avoid overwriting patches, please rename or remove the existing collection and try importing again.";
+        case ErrorFlag::NoCollectionSelected:
+            return "Please select a collection from the list.";
+        case ErrorFlag::ImportFailed:
+            return "There was a problem importing the file.\nPlease try again and contact support if the problem persists.";
+        case ErrorFlag::NoError:
+        default:
+            return {};
+    }
+}
+
+void VOReze_UPB_ImpExp_Collection::showErrorMessage (ErrorFlag flag, const juce::String& first, const juce::String& second)
+{
+    const auto message = getErrorMessage (flag, first, second);
+
+    if (message.isNotEmpty())
+        alertManager.createAndShowAlert ([] (int) {}, getErrorTitle (flag), message, "OK", {}, {}, false, false);
+}
+
+void VOReze_UPB_ImpExp_Collection::paint (juce::Graphics& g)
+{
+    g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRect (getLocalBounds().expanded (1));
+}
+
+void VOReze_UPB_ImpExp_Collection::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto place = [w, h] (juce::Component& c, float x, float y, float cw, float ch)
+    {
+        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (cw * w), juce::roundToInt (ch * h));
+    };
+
+    place (titleHeader, 0.0f, 0.0f, 1.0f, 0.1f);
+    place (exportListBox, 0.0f, 0.1f, 1.0f, 0.8f);
+    place (footerHeader, 0.0f, 0.9f, 1.0f, 0.1f);
+    place (exportButton, 0.1f, 0.915f, 0.2f, 0.07f);
+    place (importButton, 0.4f, 0.915f, 0.2f, 0.07f);
+    place (deleteButton, 0.7f, 0.915f, 0.2f, 0.07f);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "browser/BrowserFileServices.h"
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "browser/VOReze_UPB_ListHeader.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The import/export pane of the add-collection menu: the library's collections, and
+    Export (one collection into a collection file), Import (a collection file into the User
+    folder) and Delete (a collection's patch files to the trash). The file side is
+    CollectionFile and the metadata library's import; this panel asks and reports. */
+class VOReze_UPB_ImpExp_Collection : public juce::Component
+{
+public:
+    VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manager* library,
+                                  juce::String libraryFilePath,
+                                  juce::Array<juce::File>& directories,
+                                  VOReze_UPB_AlertManager& alertManager,
+                                  BrowserFileServices& files = BrowserFileServices::getDefault());
+    ~VOReze_UPB_ImpExp_Collection() override;
+
+    /** Lists each collection of the library once, in the order of its first patch. */
+    void populateList();
+
+    /** Exports `selectedCollection`; from the panel's own button a row must be selected. */
+    void exportCollection (bool useGivenName);
+    void importCollection();
+    /** Asks, then moves the patch files of `selectedCollection` to the trash. */
+    void deleteCollection();
+
+    /** The alert text of an import or export refusal; empty for none. */
+    static juce::String getErrorTitle (VOReze_UPB_MDL_Manager::ErrorFlag flag);
+    static juce::String getErrorMessage (VOReze_UPB_MDL_Manager::ErrorFlag flag, const juce::String& first, const juce::String& second);
+    void showErrorMessage (VOReze_UPB_MDL_Manager::ErrorFlag flag, const juce::String& first, const juce::String& second);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Imported, invalid and duplicate counts of an import that succeeded. */
+    std::function<void (int, int, int)> onImportFinished;
+
+    class ExportListBox : public juce::ListBox,
+                          private juce::ListBoxModel,
+                          public juce::AsyncUpdater
+    {
+    public:
+        explicit ExportListBox (juce::ValueTree& tree);
+        ~ExportListBox() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        int getNumRows() override;
+        void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+        void handleAsyncUpdate() override;
+
+        std::function<void (juce::String)> onCollectionClicked;
+        juce::ValueTree& listTree;
+    };
+
+    VOReze_UPB_AlertManager& alertManager;
+    VOReze_UPB_MDL_Manager* metadataLibrary;
+    juce::String libraryFile;
+    BrowserFileServices& files;
+    juce::ValueTree exportListTree { "expVT" };
+    juce::String exportFileName;
+    juce::String selectedCollection;
+    int importedCount = 0;
+    ExportListBox exportListBox { exportListTree };
+    VOReze_UPB_ListHeader titleHeader { "IMPORT/EXPORT COLLECTION" }, footerHeader { {} };
+    juce::TextButton exportButton { "Export" }, importButton { "Import" }, deleteButton { "Delete" };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_ImpExp_Collection)
+};

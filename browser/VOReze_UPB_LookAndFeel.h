@@ -1,0 +1,91 @@
+#pragma once
+
+#include "browser/UPB_StyleSheet.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The look of the patch browser and of the editor's in-window dialogs, painted from a
+    UPB_StyleSheet. Subclasses (the header look, the editor's alert look) hand in their own
+    style sheet or override one painter; everything else is shared.
+
+    Message thread only.
+*/
+class VOReze_UPB_LookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VOReze_UPB_LookAndFeel();
+    explicit VOReze_UPB_LookAndFeel (std::unique_ptr<UPB_StyleSheet> sheet);
+    ~VOReze_UPB_LookAndFeel() override;
+
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent (juce::Component&) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override { }
+    juce::Font getPopupMenuFont() override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
+                          const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
+
+    virtual void drawMidiNoteSlider (juce::Graphics&, juce::Slider*);
+    virtual void drawZD_Alert (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);
+    virtual void drawZD_Notification (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);
+    virtual void initColours();
+
+    void drawListboxRow (int rowNumber, juce::Graphics&, int width, int height, juce::String text, bool isSelected);
+    void drawPatchListboxRow (int rowNumber, juce::Graphics&, int width, int height, int textWidth,
+                              juce::String text, bool isSelected);
+
+    UPB_StyleSheet& getStyleSheet() const noexcept { return *styleSheet; }
+
+    /** The logo drawn in alert and notification boxes; a null image leaves it out. */
+    static juce::Image getLogoImage();
+    /** Where the logo comes from; replaceable so a build without the picture (or a test)
+        can supply its own. */
+    static std::function<juce::Image()> logoSource;
+
+    // Geometry and colour rules, kept apart from painting so they can be checked directly.
+    /** The box an alert occupies inside the given bounds at the given font multiplier. */
+    static juce::Rectangle<int> alertBoxFor (juce::Rectangle<int> bounds, float multiplier);
+    /** The thumb rectangle of a scroll bar; every thumb is laid out as a vertical one. */
+    static juce::Rectangle<float> scrollbarThumbFor (int x, int width, int thumbStart, int thumbSize);
+    /** The colour an image button's overlay code stands for: red, green and blue mean
+        white, light grey and accent; any other colour is used as it is. */
+    static juce::Colour decodeOverlayColour (juce::Colour overlay, juce::Colour accent);
+    /** The background of a list row. */
+    juce::Colour listRowColour (int rowNumber, bool isSelected) const;
+
+    class WindowProperties : public juce::FocusOutline::OutlineWindowProperties
+    {
+    public:
+        juce::Rectangle<int> getOutlineBounds (juce::Component&) override;
+        void drawOutline (juce::Graphics&, int width, int height) override;
+    };
+
+    class TextBarWindowProperties : public juce::FocusOutline::OutlineWindowProperties
+    {
+    public:
+        juce::Rectangle<int> getOutlineBounds (juce::Component&) override;
+        void drawOutline (juce::Graphics&, int width, int height) override;
+    };
+
+    std::unique_ptr<UPB_StyleSheet> styleSheet;
+    float listRowTextInset = 0.015f;
+    float textButtonFontProportion = 0.8f;
+
+private:
+    void installStyleSheetCallback();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_LookAndFeel)
+};

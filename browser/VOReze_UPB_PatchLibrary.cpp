@@ -1,0 +1,340 @@
+#include "browser/VOReze_UPB_PatchLibrary.h"
+
+#include "browser/BrowserIcons.h"
+#include "browser/LibraryReports.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PerUserBrowserState.h"
+
+namespace IDs = PerUserBrowserState::IDs;
+using Column = LibraryFilterModel::Column;
+
+VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
+                                                  VOReze_UniversalPatchManager& manager,
+                                                  std::shared_ptr<juce::ValueTree>& gui,
+                                                  VOReze_UPB_AlertManager& alerts,
+                                                  BrowserFileServices& fileServices)
+    : perUserState (manager.getPerUserState())
+    , patchManager (manager)
+    , alertManager (alerts)
+    , metadataLibrary (manager.metadataLibrary.get())
+    , guiProperties (gui)
+    , files (fileServices)
+    , model (gui, perUserState, manager.getFactoryCollectionOrder())
+    , collectionList (model.getColumn (Column::collectionColumn), alerts)
+    , categoryList (model.getColumn (Column::categoryColumn), alerts)
+    , typesList (model.getColumn (Column::typesColumn), alerts)
+    , timbresList (model.getColumn (Column::timbresColumn), alerts)
+    , patchList (model, *manager.metadataLibrary, alerts, fileServices)
+    , programChangeList (perUserState, alerts)
+    , refreshTask ("REFRESHING...", true, 3000, alerts)
+{
+    metadataLibrary->listeners.add (this);
+
+    collectionList.edgePosition = -1;
+    collectionList.initListPopup();
+
+    for (auto* header : { &collectionHeader, &categoryHeader, &typesHeader, &timbresHeader })
+        addAndMakeVisible (*header);
+
+    for (auto* list : { &collectionList, &categoryList, &typesList, &timbresList })
+        addAndMakeVisible (*list);
+
+    patchHeader.searchMode = true;
+    addAndMakeVisible (patchHeader);
+    addAndMakeVisible (patchList);
+    patchList.edgePosition = 1;
+    addAndMakeVisible (programChangeHeader);
+    addAndMakeVisible (programChangeList);
+
+    model.patchTree.addListener (this);
+    model.onPatchListChanged = [this]
+    {
+        patchManager.metadataLibraryTree = model.patchTree;
+        patchList.updatePaintedPatchRow ({});
+    };
+
+    BrowserIcons::setImages (sortButton, BrowserIcons::sort());
+    BrowserIcons::setImages (refreshButton, BrowserIcons::refresh());
+    BrowserIcons::setImages (addCollectionButton, BrowserIcons::folder());
+    BrowserIcons::setImages (clearProgramChangesButton, BrowserIcons::remove());
+    addAndMakeVisible (sortButton);
+
+    for (const auto& [id, text] : { std::pair { 1, "A - Z" }, std::pair { 2, "Z - A" }, std::pair { 3, "Favourites" }, std::pair { 4, "Alpha Patches" } })
+        sortPopup.addItem (id, text, [this, id = id]
+                           { sortTypeChanged (id); });
+
+    sortButton.onClick = [this]
+    { sortPopup.showPopupMenu ({}, this); };
+
+    refreshTask.runTask = [this]
+    {
+        // Task thread: only the library and the manager's scan lists are touched here.
+        metadataLibrary->rescanFromPatchFiles (&refreshTask, patchManager.currentDirectories,
+                                               patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
+    };
+
+    refreshTask.onComplete = [this]
+    {
+        updatePatches();
+        model.getColumn (Column::collectionColumn).setToValue (0, true);
+
+        if (onRefreshed != nullptr)
+            onRefreshed();
+
+        launchInvalidPatchesDialogue();
+    };
+
+    refreshButton.onClick = [this]
+    { refreshTask.launchThread (0); };
+    clearProgramChangesButton.onClick = [this]
+    { launchClearProgramChangesDialogue(); };
+
+    addAndMakeVisible (addCollectionButton);
+    addAndMakeVisible (refreshButton);
+    addAndMakeVisible (clearProgramChangesButton);
+
+    for (auto* button : { &typeAndOrButton, &timbreAndOrButton })
+    {
+        addAndMakeVisible (*button);
+        button->setClickingTogglesState (true);
+    }
+
+    typeAndOrButton.onClick = [this]
+    {
+        setAndOrButtonText (typeAndOrButton);
+        model.setAndMode (Column::typesColumn, typeAndOrButton.getToggleState());
+    };
+
+    timbreAndOrButton.onClick = [this]
+    {
+        setAndOrButtonText (timbreAndOrButton);
+        model.setAndMode (Column::timbresColumn, timbreAndOrButton.getToggleState());
+    };
+
+    addAndMakeVisible (whiteBorder);
+
+    patchManager.listeners.add (this);
+
+    // AND/OR, sort and search come back first, then the columns with their chosen tags.
+    model.restoreState();
+    restoreAndOrButtons();
+    sortPopup.currentItemId = model.getSortId();
+    updatePatches();
+
+    patchHeader.searchBox.addListener (this);
+    patchHeader.searchBox.setText ((*guiProperties)[IDs::searchBarText].toString(), false);
+
+    setProgramChangeShown ((bool) (*guiProperties)[IDs::showProgChange]);
+}
+
+VOReze_UPB_PatchLibrary::~VOReze_UPB_PatchLibrary()
+{
+    metadataLibrary->listeners.remove (this);
+    model.patchTree.removeListener (this);
+    model.onPatchListChanged = nullptr;
+    patchManager.listeners.remove (this);
+    patchHeader.searchBox.removeListener (this);
+}
+
+void VOReze_UPB_PatchLibrary::restoreAndOrButtons()
+{
+    typeAndOrButton.setToggleState (model.isAndMode (Column::typesColumn), juce::dontSendNotification);
+    timbreAndOrButton.setToggleState (model.isAndMode (Column::timbresColumn), juce::dontSendNotification);
+    setAndOrButtonText (typeAndOrButton);
+    setAndOrButtonText (timbreAndOrButton);
+}
+
+void VOReze_UPB_PatchLibrary::setAndOrButtonText (juce::TextButton& button)
+{
+    const auto text = button.getToggleState() ? "AND" : "OR";
+
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+void VOReze_UPB_PatchLibrary::updatePatches()
+{
+    model.setLibrary (metadataLibrary->libraryTree);
+
+    for (auto* list : { &collectionList, &categoryList, &typesList, &timbresList })
+        list->triggerAsyncUpdate();
+
+    patchList.triggerAsyncUpdate();
+}
+
+void VOReze_UPB_PatchLibrary::setProgramChangeShown (bool shown)
+{
+    programChangeShown = shown;
+    guiProperties->setProperty (IDs::showProgChange, shown, nullptr);
+    patchList.setProgChangeMode (shown);
+    columnFraction = shown ? 0.1666f : 0.2f;
+    resized();
+}
+
+void VOReze_UPB_PatchLibrary::sortTypeChanged (int id)
+{
+    model.setSortId (id);
+    sortPopup.currentItemId = id;
+    patchList.updatePaintedPatchRow ({});
+}
+
+void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
+{
+    const auto& duplicates = metadataLibrary->duplicateFiles;
+    const auto& invalid = metadataLibrary->invalidFiles;
+
+    if (! duplicates.empty())
+        alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::duplicatesMessage (duplicates), "OK", {}, {}, false, false);
+
+    if (invalid.empty())
+        return;
+
+    const auto userFolder = patchManager.defaultDirectories.size() > 1 ? patchManager.defaultDirectories[1] : juce::File();
+    const auto trashable = LibraryReports::trashableInvalidFiles (invalid, userFolder);
+    const auto message = LibraryReports::invalidMessage (invalid, trashable);
+
+    if (trashable.empty())
+    {
+        alertManager.createAndShowAlert ({}, "WARNING", message, "OK", {}, {}, false, false);
+        return;
+    }
+
+    alertManager.createAndShowAlert ([this, trashable, userFolder] (int answer)
+                                     {
+                                         if (answer != 0)
+                                             return;
+
+                                         std::vector<juce::File> notMoved;
+
+                                         for (const auto& file : trashable)
+                                             if (! file.isAChildOf (userFolder) || ! files.moveToTrash (file))
+                                                 notMoved.push_back (file);
+
+                                         if (! notMoved.empty())
+                                             alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::trashFailedMessage (notMoved),
+                                                                              "OK", {}, {}, false, false); },
+                                     "WARNING", message, "Yes", "No", {}, false, false);
+}
+
+void VOReze_UPB_PatchLibrary::launchClearProgramChangesDialogue()
+{
+    alertManager.createAndShowAlert ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchLibrary> (this)] (int answer)
+                                     {
+                                         if (answer == 0 && safeThis != nullptr)
+                                             safeThis->programChangeList.clearAll(); },
+                                     "WARNING", "Clear all Program Change assignments?\nThis action cannot be undone.",
+                                     "Clear", "Cancel", {}, false, false);
+}
+
+void VOReze_UPB_PatchLibrary::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (&editor == &patchHeader.searchBox)
+        model.setSearchText (editor.getText());
+}
+
+void VOReze_UPB_PatchLibrary::valueTreePropertyChanged (juce::ValueTree& row, const juce::Identifier& property)
+{
+    if (row.getParent() != model.patchTree)
+        return;
+
+    if (property == favID)
+    {
+        if (onFavouriteChanged != nullptr)
+            onFavouriteChanged (row[favID].toString() == "1" || (bool) row[favID], row);
+    }
+    else if (property == alphaID)
+    {
+        if (onAlphaChanged != nullptr)
+            onAlphaChanged (row.hasProperty (alphaID) ? (int) row[alphaID] : -1, row);
+    }
+}
+
+void VOReze_UPB_PatchLibrary::nodeRemoved (juce::ValueTree&)
+{
+    auto* viewport = patchList.listBox.getViewport();
+    const auto range = viewport->getViewedComponent() != nullptr
+        ? viewport->getViewedComponent()->getHeight() - viewport->getViewHeight()
+        : 0;
+    const auto relative = range > 0 ? (double) viewport->getViewPositionY() / range : 0.0;
+
+    metadataLibrary->writeToFile();
+    metadataLibrary->populateVTFromFile();
+    updatePatches();
+
+    const auto newRange = viewport->getViewedComponent() != nullptr
+        ? viewport->getViewedComponent()->getHeight() - viewport->getViewHeight()
+        : 0;
+    viewport->setViewPosition (viewport->getViewPositionX(), juce::jmax (0, juce::roundToInt (relative * newRange)));
+}
+
+void VOReze_UPB_PatchLibrary::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void VOReze_UPB_PatchLibrary::lookAndFeelChanged()
+{
+    if (auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()))
+        patchHeader.searchBox.applyFontToAllText (lf->getStyleSheet().getCustomFont(), true);
+}
+
+void VOReze_UPB_PatchLibrary::resized()
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto f = columnFraction;
+    const auto hh = (int) (H * 0.1f);
+    const auto lh = (int) (H - H * 0.1f);
+    const auto c = (int) (W * f * 0.925f);
+    const auto p = (int) (W * f * 1.3f);
+    const auto q = (int) (W * f);
+
+    int x = 0;
+
+    for (auto [header, list] : { std::pair<juce::Component*, juce::Component*> { &collectionHeader, &collectionList },
+                                 { &categoryHeader, &categoryList },
+                                 { &typesHeader, &typesList },
+                                 { &timbresHeader, &timbresList } })
+    {
+        header->setBounds (x, 0, c, hh);
+        list->setBounds (x, hh, c, lh);
+        x += c;
+    }
+
+    patchHeader.setBounds (x, 0, p, hh);
+    patchList.setBounds (x, hh, p, lh);
+    programChangeHeader.setBounds (x + p, 0, q, hh);
+    programChangeList.setBounds (x + p, hh, q, lh);
+    whiteBorder.setBounds (3 * c, hh, c, lh);
+
+    const auto place = [W, H] (juce::Component& button, float fx, float fw)
+    {
+        button.setBounds (juce::roundToInt (W * fx), juce::roundToInt (H * 0.025f), juce::roundToInt (W * fw), juce::roundToInt (H * 0.05f));
+    };
+
+    if (programChangeShown)
+    {
+        place (sortButton, 0.7958015f, 0.0416f);
+        place (addCollectionButton, 0.007708025f, 0.04f);
+        place (refreshButton, 0.10405834f, 0.04f);
+        place (typeAndOrButton, 0.4046713f, 0.0208f);
+        place (timbreAndOrButton, 0.56268585f, 0.0208f);
+        place (clearProgramChangesButton, 0.97f, 0.025f);
+    }
+    else
+    {
+        place (sortButton, 0.955f, 0.04f);
+        place (addCollectionButton, 0.00925f, 0.05f);
+        place (refreshButton, 0.124875f, 0.05f);
+        place (typeAndOrButton, 0.485625f, 0.025f);
+        place (timbreAndOrButton, 0.67525f, 0.025f);
+        clearProgramChangesButton.setBounds ({});
+    }
+}
+
+void VOReze_UPB_PatchLibrary::WhiteBorder::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.drawLine ((float) getWidth() - 2.0f, 0.0f, (float) getWidth() - 2.0f, (float) getHeight(), 2.0f);
+}

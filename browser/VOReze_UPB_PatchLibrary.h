@@ -1,0 +1,106 @@
+#pragma once
+
+#include "browser/BrowserFileServices.h"
+#include "browser/LibraryFilterModel.h"
+#include "browser/TransformablePopup.h"
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "browser/VOReze_UPB_List.h"
+#include "browser/VOReze_UPB_ListHeader.h"
+#include "browser/VOReze_UPB_PatchList.h"
+#include "browser/VOReze_UPB_ProgramChangeList.h"
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/VOReze_UniversalPatchManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+/** The browser's load view: the Collection, Category, Types and Timbres columns, the patch
+    column with its search box, and, in program-change mode, the program-change slots; with
+    the AND/OR, sort, refresh, add-collection and clear-slots buttons.
+
+    The filtering lives in a LibraryFilterModel; this panel lays the columns out, keeps their
+    lists in step with it and runs the refresh with its reports. Message thread only, except
+    the refresh's scan, which runs on its task thread and touches only the library. */
+class VOReze_UPB_PatchLibrary : public juce::Component,
+                                public juce::DragAndDropContainer,
+                                public juce::ValueTree::Listener,
+                                public juce::TextEditor::Listener,
+                                public VOReze_UniversalPatchManager::Listener,
+                                public VOReze_UPB_MDL_Manager::Listener
+{
+public:
+    VOReze_UPB_PatchLibrary (juce::Array<juce::File>& directories,
+                             VOReze_UniversalPatchManager& patchManager,
+                             std::shared_ptr<juce::ValueTree>& guiProperties,
+                             VOReze_UPB_AlertManager& alertManager,
+                             BrowserFileServices& files = BrowserFileServices::getDefault());
+    ~VOReze_UPB_PatchLibrary() override;
+
+    /** Rebuilds every column from the metadata library, keeping the chosen tags. */
+    void updatePatches();
+
+    void setProgramChangeShown (bool shown);
+    bool isProgramChangeShown() const noexcept { return programChangeShown; }
+
+    void sortTypeChanged (int id);
+    /** Reports the last refresh's duplicate and invalid files (the invalid ones in the User
+        folder may be moved to the trash). */
+    void launchInvalidPatchesDialogue();
+    void launchClearProgramChangesDialogue();
+
+    void textEditorTextChanged (juce::TextEditor&) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void nodeRemoved (juce::ValueTree&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    /** Set by the browser: a heart or a rank changed on a patch row. */
+    std::function<void (bool, juce::ValueTree&)> onFavouriteChanged;
+    std::function<void (int, juce::ValueTree&)> onAlphaChanged;
+    /** Called on the message thread after a refresh rebuilt the columns (the browser refreshes
+        its other panels). */
+    std::function<void()> onRefreshed;
+
+    std::shared_ptr<juce::ValueTree> perUserState;
+    VOReze_UniversalPatchManager& patchManager;
+    VOReze_UPB_AlertManager& alertManager;
+    VOReze_UPB_MDL_Manager* metadataLibrary;
+    std::shared_ptr<juce::ValueTree>& guiProperties;
+    BrowserFileServices& files;
+
+    LibraryFilterModel model;
+    VOReze_UPB_ListHeader collectionHeader { "Collection" }, categoryHeader { "Category" },
+        typesHeader { "Types" }, timbresHeader { "Timbres" };
+    VOReze_UPB_List collectionList, categoryList, typesList, timbresList;
+    VOReze_UPB_ListHeader patchHeader { "Patch" };
+    VOReze_UPB_PatchList patchList;
+    VOReze_UPB_ListHeader programChangeHeader { "Program Change" };
+    VOReze_UPB_ProgramChangeList programChangeList;
+
+    TransformablePopup sortPopup;
+    juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
+    ThreadTasks::RefreshPatchesClass refreshTask;
+    juce::TextButton typeAndOrButton, timbreAndOrButton;
+    float columnFraction = 0.2f;
+
+    struct WhiteBorder : public juce::Component
+    {
+        WhiteBorder() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override;
+    };
+
+    WhiteBorder whiteBorder;
+
+private:
+    void setAndOrButtonText (juce::TextButton& button);
+    void restoreAndOrButtons();
+
+    bool programChangeShown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchLibrary)
+};

@@ -1,0 +1,516 @@
+#include "browser/VOReze_UPB_PatchList.h"
+
+#include "browser/ListboxSorter.h"
+#include "browser/UPB_StyleSheet.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PerUserBrowserState.h"
+
+namespace
+{
+constexpr int deleteItemId = 1;
+constexpr int revealItemId = 2;
+
+int rowHeightForFontSize()
+{
+    return juce::jmax (1, (int) (35.0f * UPB_StyleSheet::fontSizeMultiplier));
+}
+
+juce::Path heartPath (juce::Rectangle<float> area)
+{
+    juce::Path heart;
+    const auto s = juce::jmin (area.getWidth(), area.getHeight());
+    const auto box = juce::Rectangle<float> (s, s).withCentre (area.getCentre());
+    heart.startNewSubPath (box.getCentreX(), box.getBottom());
+    heart.cubicTo (box.getX() - s * 0.1f, box.getY() + s * 0.55f, box.getX() + s * 0.1f, box.getY(), box.getCentreX(), box.getY() + s * 0.3f);
+    heart.cubicTo (box.getRight() - s * 0.1f, box.getY(), box.getRight() + s * 0.1f, box.getY() + s * 0.55f, box.getCentreX(), box.getBottom());
+    heart.closeSubPath();
+    return heart;
+}
+} // namespace
+
+//==============================================================================
+bool PatchListboxRowComponent::FavButton::hitTest (int x, int y)
+{
+    bool self = false, children = false;
+    getInterceptsMouseClicks (self, children);
+
+    if (! self)
+        return false;
+
+    const auto live = (int) (getWidth() * 0.55);
+    const auto left = (getWidth() - live) / 2;
+    return x >= left && x < left + live && y >= 0 && y < getHeight();
+}
+
+void PatchListboxRowComponent::FavButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto heart = heartPath (getLocalBounds().toFloat().reduced (2.0f));
+    g.setColour (highlighted || down ? juce::Colours::white : juce::Colours::grey);
+
+    if (getToggleState() || down)
+        g.fillPath (heart);
+    else
+        g.strokePath (heart, juce::PathStrokeType (1.5f));
+}
+
+PatchListboxRowComponent::PatchListboxRowComponent (VOReze_UPB_PatchList& owner, int rowToShow)
+    : list (owner)
+{
+    addAndMakeVisible (alphaIcon);
+    alphaIcon.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (favButton);
+    favButton.setClickingTogglesState (true);
+    favButton.onClick = [this]
+    {
+        if (rowData.isValid())
+            rowData.setProperty (favID, favButton.getToggleState(), nullptr);
+    };
+
+    update (rowToShow);
+}
+
+void PatchListboxRowComponent::update (int rowToShow)
+{
+    row = rowToShow;
+    rowData = list.dataTree().getChild (row);
+    setInterceptsMouseClicks (list.isProgChangeMode(), true);
+    alphaIcon.setVisible (rowData.hasProperty (alphaID));
+    favButton.setToggleState ((bool) rowData[favID], juce::dontSendNotification);
+    repaint();
+}
+
+void PatchListboxRowComponent::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    alphaIcon.setBounds (juce::roundToInt (0.75f * w), juce::roundToInt (0.08f * h), juce::roundToInt (0.1f * w), juce::roundToInt (0.8f * h));
+    favButton.setBounds (juce::roundToInt (0.85f * w), juce::roundToInt (0.1f * h), juce::roundToInt (0.1f * w), juce::roundToInt (0.8f * h));
+}
+
+void PatchListboxRowComponent::paint (juce::Graphics& g)
+{
+    if (alphaIcon.isVisible())
+    {
+        g.setColour (list.selection.isRowSelected (row) ? juce::Colours::black : juce::Colours::white);
+        g.setFont (alphaIcon.getHeight() * 0.8f);
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x3b1), alphaIcon.getBounds(), juce::Justification::centred, false);
+    }
+
+    if (! list.isProgChangeMode())
+        return;
+
+    const auto w = getWidth();
+    const auto h = getHeight();
+    g.setColour (findColour (juce::ListBox::textColourId));
+
+    if (auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()))
+        g.setFont (lf->getStyleSheet().getCustomFont());
+
+    const auto inset = 0.015f;
+    g.drawFittedText (rowData.getType().toString(), (int) (inset * w), 0, (int) ((1.0f - inset - 0.2f) * w), h, juce::Justification::left, 1, 0.0f);
+
+    if ((bool) rowData[multidragID])
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (juce::Rectangle<int> (3, 3, juce::jmax (w - 6, 0), juce::jmax (h - 6, 0)).toFloat(), 8.0f, 2.0f);
+    }
+}
+
+void PatchListboxRowComponent::mouseDown (const juce::MouseEvent& e)
+{
+    list.markRow (row, e.mods);
+}
+
+void PatchListboxRowComponent::mouseDrag (const juce::MouseEvent&)
+{
+    if (! list.isProgChangeMode() || ! rowData.isValid())
+        return;
+
+    const auto marked = list.getSortedMultiDragChildren().getNumChildren();
+
+    if (marked > 0 && ! (bool) rowData[multidragID])
+        return;
+
+    auto label = rowData.getType().toString();
+
+    if (marked >= 2)
+    {
+        dragDescription = "ProgramChangeMulti";
+        label << " + " << juce::String (marked - 1) << " more";
+    }
+    else
+    {
+        dragDescription = "ProgramChange";
+    }
+
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (container == nullptr || container->isDragAndDropActive())
+        return;
+
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont ((float) image.getHeight() * 0.8f);
+        g.drawText (label, image.getBounds(), juce::Justification::left, true);
+    }
+
+    const auto scaled = image.rescaled (juce::jmax (1, (int) (0.9 * getWidth())), juce::jmax (1, (int) (0.9 * getHeight())));
+    container->startDragging (dragDescription, this, juce::ScaledImage (scaled, 2.0), false);
+}
+
+//==============================================================================
+VOReze_UPB_PatchList::VOReze_UPB_PatchList (LibraryFilterModel& filterModel,
+                                            VOReze_UPB_MDL_Manager& metadataLibrary,
+                                            VOReze_UPB_AlertManager& alerts,
+                                            BrowserFileServices& fileServices)
+    : model (filterModel)
+    , library (metadataLibrary)
+    , alertManager (alerts)
+    , files (fileServices)
+    , listBox ({}, this)
+{
+    listBox.setRowHeight (rowHeightForFontSize());
+    listBox.getViewport()->setSingleStepSizes (20, rowHeightForFontSize());
+    listBox.setWantsKeyboardFocus (false);
+    addAndMakeVisible (listBox);
+    setWantsKeyboardFocus (true);
+
+    listPopup.addItem (deleteItemId, "Delete Patch", [this]
+                       { deleteSelectedPatch(); });
+    listPopup.addItem (revealItemId, "Show Patch File", [this]
+                       { revealSelectedPatch(); });
+
+    library.listeners.add (this);
+    currentEntry = library.selectedNode;
+    listBox.updateContent();
+}
+
+VOReze_UPB_PatchList::~VOReze_UPB_PatchList()
+{
+    cancelPendingUpdate();
+    listBox.setModel (nullptr);
+    library.listeners.remove (this);
+}
+
+int VOReze_UPB_PatchList::getNumRows()
+{
+    return dataTree().getNumChildren();
+}
+
+void VOReze_UPB_PatchList::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    auto* lf = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel());
+
+    if (lf == nullptr)
+        return;
+
+    if (progChangeMode)
+    {
+        lf->drawPatchListboxRow (row, g, width, height, width, {}, rowIsSelected);
+        return;
+    }
+
+    const auto child = dataTree().getChild (row);
+    const auto textWidth = (int) (width * (child.hasProperty (alphaID) ? 0.75 : 0.85));
+    lf->drawPatchListboxRow (row, g, width, height, textWidth, child.getType().toString(), rowIsSelected);
+}
+
+void VOReze_UPB_PatchList::selectedRowsChanged (int lastRow)
+{
+    if (lastRow >= 0)
+        doRowSelected (lastRow);
+}
+
+void VOReze_UPB_PatchList::doRowSelected (int row)
+{
+    if (isRestoringSelection || progChangeMode)
+        return;
+
+    const auto name = model.getPatchName (row);
+
+    if (name.isNotEmpty())
+        library.selectPatch (name, true);
+}
+
+void VOReze_UPB_PatchList::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() > 1)
+        return;
+
+    if (row == lastClickedRow && e.mods.isLeftButtonDown())
+        doRowSelected (row);
+
+    if (! progChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+        listPopup.showPopupMenu ({}, this);
+
+    lastClickedRow = row;
+    triggerAsyncUpdate();
+}
+
+void VOReze_UPB_PatchList::listBoxItemDoubleClicked (int, const juce::MouseEvent&)
+{
+    if (onPatchDoubleClicked != nullptr && ! progChangeMode)
+        onPatchDoubleClicked();
+}
+
+juce::Component* VOReze_UPB_PatchList::refreshComponentForRow (int row, bool, juce::Component* existing)
+{
+    if (row >= getNumRows())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    if (auto* component = dynamic_cast<PatchListboxRowComponent*> (existing))
+    {
+        component->update (row);
+        return component;
+    }
+
+    delete existing;
+    return new PatchListboxRowComponent (*this, row);
+}
+
+void VOReze_UPB_PatchList::nodeSelected (juce::ValueTree& entry)
+{
+    if ((bool) entry[selectedID])
+    {
+        currentEntry = entry;
+        updatePaintedPatchRow ({});
+    }
+}
+
+void VOReze_UPB_PatchList::updatePaintedPatchRow (const juce::String& name)
+{
+    if (! currentEntry.isValid())
+        return;
+
+    const auto shown = name.isNotEmpty() ? name : currentEntry[nameID].toString();
+    const auto row = model.findPatchRow (shown);
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        handleUpdateNowIfNeeded();
+
+    {
+        const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+        listBox.updateContent();
+
+        if (row >= 0 && ! progChangeMode)
+            listBox.selectRow (row);
+        else
+            listBox.deselectAllRows();
+    }
+
+    triggerAsyncUpdate();
+}
+
+void VOReze_UPB_PatchList::selectPrev (bool)
+{
+    if (! currentEntry.isValid())
+        return;
+
+    const auto target = model.getNeighbour (currentEntry[nameID].toString(), -1);
+
+    if (target.isNotEmpty())
+        library.selectPatch (target, true);
+}
+
+void VOReze_UPB_PatchList::selectNext (bool)
+{
+    if (! currentEntry.isValid())
+        return;
+
+    const auto target = model.getNeighbour (currentEntry[nameID].toString(), 1);
+
+    if (target.isNotEmpty())
+        library.selectPatch (target, true);
+}
+
+juce::String VOReze_UPB_PatchList::selectedName() const
+{
+    return model.getPatchName (selection.getSelectedRow (0));
+}
+
+void VOReze_UPB_PatchList::deleteSelectedPatch()
+{
+    const auto name = selectedName();
+
+    if (name.isEmpty())
+        return;
+
+    alertManager.createAndShowAlert ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchList> (this), name] (int button)
+                                     {
+                                         if (button == 0 && safeThis != nullptr)
+                                             safeThis->deletePatchNamed (name); },
+                                     "DELETE PATCH", "Move \"" + name + "\" to the trash?", "Delete", "Cancel", {}, false, false);
+}
+
+void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
+{
+    if (library.undoManager != nullptr)
+        library.undoManager->clearUndoHistory();
+
+    auto entry = library.libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return;
+
+    const auto path = entry[pathID].toString();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return;
+
+    if (! files.moveToTrash (file))
+    {
+        alertManager.createAndShowAlert ({}, "WARNING",
+                                         "\"" + name + "\" could not be moved to the trash, so it stays in the library.\n" + file.getFullPathName(),
+                                         "OK", {}, {}, false, false);
+        return;
+    }
+
+    library.libraryTree.removeChild (entry, nullptr);
+    library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
+                            { l.nodeRemoved (entry); });
+}
+
+void VOReze_UPB_PatchList::revealSelectedPatch()
+{
+    const auto path = dataTree().getChild (selection.getSelectedRow (0))[pathID].toString();
+
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
+        files.revealToUser (juce::File (path));
+}
+
+void VOReze_UPB_PatchList::setProgChangeMode (bool on)
+{
+    progChangeMode = on;
+
+    if (on)
+    {
+        const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+        listBox.deselectAllRows();
+    }
+    else
+    {
+        updatePaintedPatchRow ({});
+    }
+
+    triggerAsyncUpdate();
+}
+
+void VOReze_UPB_PatchList::setAllMultiDragFalse()
+{
+    for (auto child : dataTree())
+        child.setProperty (multidragID, false, nullptr);
+
+    multiDragAnchor = -1;
+    triggerAsyncUpdate();
+}
+
+juce::ValueTree VOReze_UPB_PatchList::getSortedMultiDragChildren() const
+{
+    juce::ValueTree marked ("multidragVT");
+
+    for (const auto& child : dataTree())
+        if ((bool) child[multidragID])
+            marked.appendChild (child.createCopy(), nullptr);
+
+    ListboxSorter::sortPatchRows (marked, model.getSortId());
+    return marked;
+}
+
+void VOReze_UPB_PatchList::markRow (int row, juce::ModifierKeys mods)
+{
+    auto rowData = dataTree().getChild (row);
+
+    if (! rowData.isValid())
+        return;
+
+    const auto anyMarked = getSortedMultiDragChildren().getNumChildren() > 0;
+
+    if (mods.isCommandDown())
+    {
+        rowData.setProperty (multidragID, ! (bool) rowData[multidragID], nullptr);
+    }
+    else if (mods.isShiftDown())
+    {
+        if (anyMarked)
+        {
+            const auto from = juce::jmin (multiDragAnchor < 0 ? row : multiDragAnchor, row);
+            const auto to = juce::jmax (multiDragAnchor < 0 ? row : multiDragAnchor, row);
+
+            for (int r = from; r <= to; ++r)
+                dataTree().getChild (r).setProperty (multidragID, true, nullptr);
+        }
+        else
+        {
+            setAllMultiDragFalse();
+
+            for (int r = 0; r <= row; ++r)
+                dataTree().getChild (r).setProperty (multidragID, true, nullptr);
+        }
+    }
+    else if (! (bool) rowData[multidragID])
+    {
+        setAllMultiDragFalse();
+        rowData.setProperty (multidragID, true, nullptr);
+    }
+
+    multiDragAnchor = row;
+    triggerAsyncUpdate();
+}
+
+bool VOReze_UPB_PatchList::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+    {
+        if (progChangeMode)
+            return false;
+
+        if (key == juce::KeyPress::upKey)
+            selectPrev();
+        else
+            selectNext();
+
+        return true;
+    }
+
+    if (key == juce::KeyPress::leftKey)
+    {
+        if (auto* parent = getParentComponent())
+            for (int i = parent->getIndexOfChildComponent (this) - 1; i >= 0; --i)
+                if (auto* sibling = parent->getChildComponent (i); sibling->getWantsKeyboardFocus() && dynamic_cast<juce::ListBoxModel*> (sibling) != nullptr)
+                {
+                    sibling->grabKeyboardFocus();
+                    break;
+                }
+
+        return true;
+    }
+
+    return key == juce::KeyPress::rightKey;
+}
+
+void VOReze_UPB_PatchList::resized()
+{
+    listBox.setBounds (getLocalBounds());
+    listBox.getViewport()->setScrollBarThickness (juce::jmax (1, (int) (0.03f * (float) getWidth())));
+}
+
+void VOReze_UPB_PatchList::handleAsyncUpdate()
+{
+    const auto height = rowHeightForFontSize();
+    listBox.setRowHeight (height);
+    listBox.getViewport()->setSingleStepSizes (20, height);
+    listBox.updateContent();
+    repaint();
+}

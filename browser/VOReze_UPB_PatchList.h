@@ -1,0 +1,125 @@
+#pragma once
+
+#include "browser/BrowserFileServices.h"
+#include "browser/LibraryFilterModel.h"
+#include "browser/ListSelection.h"
+#include "browser/TransformablePopup.h"
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class VOReze_UPB_PatchList;
+
+/** The component over one patch row: the heart, the rank icon and, in program-change mode,
+    marking and dragging. */
+class PatchListboxRowComponent : public juce::Component
+{
+public:
+    PatchListboxRowComponent (VOReze_UPB_PatchList& list, int row);
+
+    void update (int row);
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The heart: only its middle 55 % takes clicks. */
+    class FavButton : public juce::ToggleButton
+    {
+    public:
+        bool hitTest (int x, int y) override;
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    };
+
+    int row = -1;
+    juce::ValueTree rowData;
+    VOReze_UPB_PatchList& list;
+    juce::String dragDescription { "ProgramChange" };
+    FavButton favButton;
+    juce::Component alphaIcon;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchListboxRowComponent)
+};
+
+/** The patch column: one row per listed patch. A click loads the patch through the metadata
+    library; the column follows the library's selected entry, so loads from elsewhere move
+    the highlight too. In program-change mode rows are marked and dragged onto slots instead.
+
+    Deleting moves the file to the trash first and drops the library entry only when the
+    trash took it. Message thread only. */
+class VOReze_UPB_PatchList : public juce::Component,
+                             public juce::ListBoxModel,
+                             public juce::AsyncUpdater,
+                             public VOReze_UPB_MDL_Manager::Listener
+{
+public:
+    VOReze_UPB_PatchList (LibraryFilterModel& model,
+                          VOReze_UPB_MDL_Manager& library,
+                          VOReze_UPB_AlertManager& alertManager,
+                          BrowserFileServices& files);
+    ~VOReze_UPB_PatchList() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRow) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    juce::Component* refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing) override;
+
+    void nodeSelected (juce::ValueTree& entry) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void handleAsyncUpdate() override;
+
+    /** Highlights the row of a patch (of the library's selected one when empty) without
+        loading it. */
+    void updatePaintedPatchRow (const juce::String& name);
+
+    /** Load the listed patch above or below the library's selected one; no wrap-around. */
+    void selectPrev (bool = false);
+    void selectNext (bool = false);
+
+    /** Asks, then moves the selected patch's file to the trash and drops its entry. */
+    void deleteSelectedPatch();
+    /** Moves the file to the trash and drops the entry, or says why it stays. */
+    void deletePatchNamed (const juce::String& name);
+    void revealSelectedPatch();
+
+    void setProgChangeMode (bool on);
+    bool isProgChangeMode() const noexcept { return progChangeMode; }
+
+    /** Marks for a drag onto the program-change slots. */
+    void setAllMultiDragFalse();
+    /** Copies of the marked rows in the column's order. */
+    juce::ValueTree getSortedMultiDragChildren() const;
+    void markRow (int row, juce::ModifierKeys modifiers);
+
+    juce::ValueTree& dataTree() const { return model.patchTree; }
+
+    LibraryFilterModel& model;
+    VOReze_UPB_MDL_Manager& library;
+    VOReze_UPB_AlertManager& alertManager;
+    BrowserFileServices& files;
+    juce::ListBox listBox;
+    ListBoxSelection selection { listBox };
+    TransformablePopup listPopup;
+    juce::ValueTree currentEntry;
+    int lastClickedRow = -1;
+    int multiDragAnchor = -1;
+    int edgePosition = 1;
+
+    std::function<void()> onPatchDoubleClicked;
+
+private:
+    void doRowSelected (int row);
+    juce::String selectedName() const;
+
+    bool progChangeMode = false;
+    bool isRestoringSelection = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchList)
+};

@@ -1,0 +1,72 @@
+#include "gui/ButtonAttachment.h"
+
+#include "parameters/ProcessorParameterBase.h"
+
+namespace zandrel::gui
+{
+ButtonAttachment::ButtonAttachment (juce::RangedAudioParameter* parameterToUse, juce::Button& buttonToUse,
+                                    juce::UndoManager* undoManagerToUse, bool)
+    : button (buttonToUse)
+    , parameter (parameterToUse)
+    , undoManager (undoManagerToUse)
+{
+    jassert (parameter != nullptr);
+
+    if (parameter == nullptr)
+        return;
+
+    parameterAttachment = std::make_unique<juce::ParameterAttachment> (
+        *parameter, [this] (float plainValue)
+        { setValue (plainValue); },
+        undoManager);
+
+    button.setName (parameter->getParameterID());
+    button.setToggleState (parameter->getValue() >= 0.5f, juce::dontSendNotification);
+    button.addListener (this);
+}
+
+ButtonAttachment::~ButtonAttachment()
+{
+    if (parameter != nullptr)
+        button.removeListener (this);
+
+    parameterAttachment.reset();
+}
+
+void ButtonAttachment::buttonClicked (juce::Button*)
+{
+    // The toggle is set without notification when following the parameter, so a click
+    // reaching here while following is not expected; it is still handled as a user click.
+    if (parameter == nullptr || ! (isEnabled || ignoreCallbacks))
+        return;
+
+    const auto target = parameter->convertTo0to1 (button.getToggleState() ? 1.0f : 0.0f);
+
+    if (juce::approximatelyEqual (parameter->getValue(), target))
+        return;
+
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (target);
+    parameter->endChangeGesture();
+}
+
+void ButtonAttachment::setValue (float plainValue)
+{
+    if (! isEnabled || parameter == nullptr || ProcessorParameterBase::isLocked (parameter))
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (ignoreCallbacks, true);
+    button.setToggleState (plainValue >= 0.5f, juce::dontSendNotification);
+}
+
+void ButtonAttachment::refreshComponent()
+{
+    if (! isEnabled || parameter == nullptr)
+        return;
+
+    button.setToggleState (parameter->getValue() >= 0.5f, juce::sendNotificationSync);
+}
+} // namespace zandrel::gui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+namespace zandrel::gui::SliderLookGeometry
+{
+/** The four focus-corner cells (top left, top right, bottom left, bottom right) of a frame:
+    each min(width, 19) × min(height, 19), in the frame's corners. */
+std::array<juce::Rectangle<int>, 4> focusCornerCells (juce::Rectangle<int> frame);
+
+/** A badge area smaller than 72 × 72 in surface becomes the 72 × 72 square on its centre. */
+juce::Rectangle<float> atLeastBadgeSquare (juce::Rectangle<float> area);
+
+/** Badge area of a rotary knob of the given size: centred on the knob, as a film strip's. */
+juce::Rectangle<float> rotaryBadgeArea (int width, int height);
+
+/** Badge area of a linear film strip of the given style (true: horizontal) and size. */
+juce::Rectangle<float> linearStripBadgeArea (bool horizontal, bool vertical, int width, int height);
+
+/** Badge area of a fader of width W, height H and track height. */
+juce::Rectangle<float> faderBadgeArea (int width, int height, int trackHeight);
+
+/** The frame a look shows: stepped ranges (interval ≥ 1) give each step its own frame;
+    continuous ranges truncate proportion × (frames − 1). noFrame for fewer than one frame. */
+int lookFrame (double proportion, double value, double rangeStart, double interval, int numFrames);
+} // namespace zandrel::gui::SliderLookGeometry

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "gui/MidiMappable_GUI_Base.h"
+#include "parameters/AsyncAudioParameterListener.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** The slider behind every knob and fader of the editor. It draws nothing itself: its
+    look draws it from the images it carries. It reports clicks and wheel moves, trims its
+    hit area to the drawn control, snaps tempo-synchronised values to musical notches while
+    its sync parameter is on, and carries the cross-modulation activity its look shows as a
+    glow. Message thread only. */
+class VOReze_Slider : public juce::Slider,
+                      public juce::ValueTree::Listener,
+                      public zandrel::gui::MidiMappable_GUI_Base
+{
+public:
+    /** A film strip (or a fader's cap) with its frame count. */
+    VOReze_Slider (juce::Image image, int numFrames);
+    /** A film strip of 127 frames with its glow strip; the count argument is not used. */
+    VOReze_Slider (juce::Image image, juce::Image glow, int);
+    ~VOReze_Slider() override;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void sliderClicked (VOReze_Slider*) { }
+        virtual void itemDropped (VOReze_Slider*) { }
+        virtual void sliderMouseWheeled (VOReze_Slider*) { }
+    };
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+    using juce::Slider::addListener;
+    using juce::Slider::removeListener;
+
+    /** Makes this a timebase slider: values snap to the notches while the sync parameter
+        is on (Shift bypasses), and the wheel is off. The flag is not used. */
+    void setIsTimebaseSlider (bool, std::vector<float> notchList, juce::RangedAudioParameter* syncParameter);
+
+    virtual void setTreeState (juce::AudioProcessorValueTreeState& state) { treeState = &state; }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool hitTest (int x, int y) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override { }
+    double snapValue (double attemptedValue, DragMode) override;
+
+    /** The part of a slider of this size and style that takes clicks. */
+    static juce::Rectangle<int> hitArea (SliderStyle style, int width, int height);
+    /** The notch nearest to x on an ascending list; a value halfway between two notches
+        goes to the larger. An empty list leaves x as it is. */
+    static float nearestNotch (const std::vector<float>& notchList, float x);
+    /** The activity a look shows for these sub-parameter values. */
+    static float xmodAmountFor (float lfoDepth, float envAmount);
+
+    juce::Image stripImage;
+    int numFrames = 127;
+    juce::ListenerList<Listener> listeners;
+    bool isXModdable = false;
+    float lfoDepthAmount = 0.0f;
+    float envAmountMagnitude = 0.0f;
+    float xmodAmount = 0.0f;
+    juce::AudioProcessorValueTreeState* treeState = nullptr;
+    juce::Image thumbImage;
+    juce::Image glowImage;
+    juce::Image thumbOverlayImage;
+    bool isTimebase = false;
+    bool isSynced = false;
+    zandrel::AsyncAudioParameterListener syncListener;
+    std::vector<float> notches;
+    bool snapsOnCommandKey = false;
+    bool isXModTarget = false;
+    bool isXModPanelShown = false;
+
+private:
+    void initialise();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_Slider)
+};

@@ -1,0 +1,214 @@
+#include "BrowserModelSupport.h"
+
+#include "browser/ListboxSorter.h"
+
+using namespace vellix::test;
+
+namespace
+{
+juce::ValueTree rowsOf (std::initializer_list<juce::ValueTree> rows)
+{
+    juce::ValueTree tree ("Rows");
+
+    for (const auto& row : rows)
+        tree.appendChild (row, nullptr);
+
+    return tree;
+}
+
+juce::ValueTree row (const juce::String& name, const juce::NamedValueSet& properties = {})
+{
+    juce::ValueTree tree (name);
+
+    for (const auto& p : properties)
+        tree.setProperty (p.name, p.value, nullptr);
+
+    return tree;
+}
+
+/** A column over a scripted list selection, reporting what it stores. */
+struct ColumnHarness
+{
+    explicit ColumnHarness (const juce::Identifier& type = "Cat_VT")
+        : column (type, gui, PerUserBrowserState::IDs::catLBState)
+        , selection ([this]
+                     { return column.getNumRows(); },
+                     [this] (int lastRow)
+                     { column.selectedRowsChanged (lastRow); },
+                     true)
+    {
+        column.setSelection (&selection);
+        column.factoryOrder = { "Init" };
+        column.onSelectionChanged = [this]
+        { ++reports; };
+    }
+
+    juce::var stored() const { return (*gui)[PerUserBrowserState::IDs::catLBState]; }
+
+    void click (int row, juce::ModifierKeys mods = {})
+    {
+        selection.selectRowsBasedOnModifierKeys (row, mods, false);
+        column.rowClicked (row, mods);
+    }
+
+    std::shared_ptr<juce::ValueTree> gui = std::make_shared<juce::ValueTree> ("GUIProperties");
+    FilterColumnModel column;
+    FakeListSelection selection;
+    int reports = 0;
+};
+} // namespace
+
+TEST (ListboxSorter, OrdersRowsAsTheirSortersSay)
+{
+    struct Case
+    {
+        const char* sorter;
+        juce::ValueTree rows;
+        juce::StringArray expected;
+    };
+
+    const auto fav = []
+    { return juce::NamedValueSet { { favID, "1" } }; };
+    const auto alpha = [] (int a)
+    { return juce::NamedValueSet { { alphaID, a } }; };
+    const auto order = [] (int o)
+    { return juce::NamedValueSet { { colOrderID, o } }; };
+
+    const Case cases[] = {
+        { "AtoZ", rowsOf ({ row ("pad 10"), row ("Pad 2"), row ("ALL"), row ("bass") }), { "ALL", "bass", "Pad 2", "pad 10" } },
+        { "ZtoA", rowsOf ({ row ("bass"), row ("Pad 2"), row ("ALL"), row ("pad 10") }), { "ALL", "pad 10", "Pad 2", "bass" } },
+        { "Collection", rowsOf ({ row ("User"), row ("Factory"), row ("Init", order (0)), row ("ALL") }), { "ALL", "Init", "Factory", "User" } },
+        { "Alpha", rowsOf ({ row ("D", alpha (3)), row ("C"), row ("B", alpha (1)), row ("A") }), { "B", "D", "A", "C" } },
+        { "Alpha rank 0", rowsOf ({ row ("z"), row ("y", alpha (0)) }), { "y", "z" } },
+        { "Fav", rowsOf ({ row ("d"), row ("C", fav()), row ("b"), row ("a", fav()) }), { "a", "C", "b", "d" } },
+    };
+
+    for (auto c : cases)
+    {
+        const juce::String name (c.sorter);
+
+        if (name == "AtoZ")
+        {
+            ListboxSorter::AtoZ s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name == "ZtoA")
+        {
+            ListboxSorter::ZtoA s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name == "Collection")
+        {
+            ListboxSorter::Collection s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else if (name.startsWith ("Alpha"))
+        {
+            ListboxSorter::Alpha s;
+            c.rows.sort (s, nullptr, false);
+        }
+        else
+        {
+            ListboxSorter::Fav s;
+            c.rows.sort (s, nullptr, false);
+        }
+
+        EXPECT_EQ (rowNames (c.rows), c.expected) << c.sorter;
+    }
+}
+
+TEST (FilterColumn, RebuildingListsTagsUnderAllWithoutInitOrEmptyNames)
+{
+    ColumnHarness h;
+    h.column.setDataList ({ "Init", "Pad", "", "Bass", "Pad" });
+
+    EXPECT_EQ (rowNames (h.column.dataTree), juce::StringArray ({ "ALL", "Bass", "Pad" }));
+    EXPECT_EQ (h.column.getSelectedNames(), juce::StringArray ({ "ALL" }));
+    EXPECT_EQ (h.reports, 0) << "a rebuild from code is not a user's choice";
+
+    ColumnHarness collections ("Col_VT");
+    collections.column.setDataList ({ "User", "Factory", "Init" }, true);
+    EXPECT_EQ (rowNames (collections.column.dataTree), juce::StringArray ({ "ALL", "Init", "Factory", "User" }));
+}
+
+TEST (FilterColumn, ClicksMoveAllAndStoreTagNames)
+{
+    struct Step
+    {
+        const char* what;
+        int row;
+        juce::ModifierKeys mods;
+        juce::StringArray selected;
+        juce::Array<juce::var> stored;
+        int reports;
+    };
+
+    const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    const Step steps[] = {
+        { "a tag while ALL is selected drops ALL", 2, {}, { "Keys" }, { "Keys" }, 1 },
+        { "command adds a tag", 1, cmd, { "Bass", "Keys" }, { "Bass", "Keys" }, 2 },
+        { "command removes it again", 1, cmd, { "Keys" }, { "Keys" }, 3 },
+        { "command on the last tag brings ALL back", 2, cmd, { "ALL" }, { "ALL" }, 4 },
+        { "shift from ALL to a tag keeps the range without ALL", 3, shift, { "Bass", "Keys", "Pad" }, { "Bass", "Keys", "Pad" }, 5 },
+        { "a plain click on ALL", 0, {}, { "ALL" }, { "ALL" }, 6 },
+        { "clicking ALL again changes nothing", 0, {}, { "ALL" }, { "ALL" }, 6 },
+    };
+
+    ColumnHarness h;
+    h.column.setDataList ({ "Pad", "Keys", "Bass" });
+
+    for (const auto& s : steps)
+    {
+        h.click (s.row, s.mods);
+        EXPECT_EQ (h.column.getSelectedNames(), s.selected) << s.what;
+        EXPECT_EQ (h.stored(), juce::var (s.stored)) << s.what;
+        EXPECT_EQ (h.reports, s.reports) << s.what;
+    }
+}
+
+TEST (FilterColumn, ArrowStepsStopAtTheEnds)
+{
+    ColumnHarness h;
+    h.column.setDataList ({ "A", "B" });
+
+    h.column.selectPrev (false);
+    EXPECT_EQ (h.column.getSelectedNames(), juce::StringArray ({ "ALL" }));
+
+    h.column.selectNext (false);
+    h.column.selectNext (false);
+    h.column.selectNext (false);
+    EXPECT_EQ (h.column.getSelectedNames(), juce::StringArray ({ "B" }));
+
+    h.column.selectPrev (true);
+    EXPECT_EQ (h.column.getSelectedNames(), juce::StringArray ({ "A", "B" }));
+}
+
+TEST (FilterColumn, RenameActsOnTheRowItIsOfferedForAndNeverOnInit)
+{
+    struct Case
+    {
+        juce::StringArray chosen;
+        const char* target;
+    };
+
+    const Case cases[] = {
+        { { "User" }, "User" },
+        { { "Init" }, "" },
+        { {}, "" }, // ALL
+        { { "Init", "User" }, "" }, // Init sorts first: the first selected row is Init
+        { { "Factory", "User" }, "Factory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ColumnHarness h ("Col_VT");
+        h.column.setDataList ({ "User", "Factory", "Init" }, true);
+
+        for (int i = 0; i < c.chosen.size(); ++i)
+            h.click (h.column.findRow (c.chosen[i]), i == 0 ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::commandModifier));
+
+        EXPECT_EQ (h.column.getRenameTarget(), juce::String (c.target)) << c.chosen.joinIntoString (",");
+    }
+}

@@ -1,0 +1,264 @@
+#include "PanelTestSupport.h"
+
+#include "browser/LibraryReports.h"
+
+using namespace vellix::test;
+using Column = LibraryFilterModel::Column;
+
+namespace
+{
+class LibraryPanel : public PanelFixture
+{
+protected:
+    int rowOf (const juce::String& name) { return panel->model.findPatchRow (name); }
+
+    void clickPatch (const juce::String& name)
+    {
+        const auto row = rowOf (name);
+        ASSERT_GE (row, 0) << name;
+        clickRow (panel->patchList.listBox, row);
+        pumpFor (20);
+    }
+
+    void clickTag (VOReze_UPB_List& list, const juce::String& name, juce::ModifierKeys mods = {})
+    {
+        const auto row = list.model.findRow (name);
+        ASSERT_GE (row, 0) << name;
+        clickRow (list.listBox, row, mods);
+        pumpFor (20);
+    }
+};
+} // namespace
+
+TEST_F (LibraryPanel, AClickLoadsThePatchThroughThePatchManager)
+{
+    clickPatch ("Pad");
+    EXPECT_EQ (currentPatchName(), "Pad");
+    EXPECT_FLOAT_EQ (plain (ParameterIDs::VCFFreq), 4000.0f);
+    EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), rowOf ("Pad"));
+
+    // Loading from elsewhere moves the highlight without loading twice.
+    manager().metadataLibrary->selectPatch ("Zing", true);
+    pumpFor (20);
+    EXPECT_EQ (currentPatchName(), "Zing");
+    EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), rowOf ("Zing"));
+}
+
+TEST_F (LibraryPanel, PreviousAndNextStepThroughTheListWithoutWrapping)
+{
+    panel->sortTypeChanged (1);
+    ASSERT_EQ (listed(), juce::StringArray ({ "Bass One", "Bass Two", "Pad", "Roduzaraded Ived", "Zing" }));
+
+    struct Step
+    {
+        bool next;
+        const char* expected;
+    };
+
+    clickPatch ("Bass One");
+    const Step steps[] = { { false, "Bass One" }, { true, "Bass Two" }, { true, "Pad" }, { false, "Bass Two" }, { true, "Pad" }, { true, "Roduzaraded Ived" }, { true, "Zing" }, { true, "Zing" } };
+
+    for (const auto& s : steps)
+    {
+        s.next ? panel->patchList.selectNext() : panel->patchList.selectPrev();
+        pumpFor (10);
+        EXPECT_EQ (currentPatchName(), s.expected);
+    }
+
+    // A current patch the filters hide: neither direction moves.
+    clickTag (panel->collectionList, "Factory");
+    ASSERT_EQ (listed().size(), 3);
+    panel->patchList.selectNext();
+    panel->patchList.selectPrev();
+    pumpFor (10);
+    EXPECT_EQ (currentPatchName(), "Zing");
+}
+
+TEST_F (LibraryPanel, DeleteMovesTheFileToTheTrashOnlyWhenTheTrashTakesIt)
+{
+    const auto file = factory.getChildFile ("Pad.xml");
+    clickPatch ("Pad");
+
+    // The trash refuses: the entry and the file stay, and an alert says why.
+    files.accept = false;
+    panel->patchList.deleteSelectedPatch();
+    answerAlert (0);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return newestAlert() != nullptr && newestAlert()->getTitle() == "WARNING"; }));
+    EXPECT_TRUE (newestAlert()->getMessage().startsWith ("\"Pad\" could not be moved to the trash, so it stays in the library."));
+    answerAlert (0);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (listed().contains ("Pad"));
+    EXPECT_TRUE (manager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Pad").isValid());
+
+    // "Cancel" asks the trash nothing.
+    files.asked.clear();
+    files.accept = true;
+    panel->patchList.deleteSelectedPatch();
+    answerAlert (1);
+    EXPECT_TRUE (files.asked.empty());
+
+    // The trash takes it: the entry leaves the library, its file and the list.
+    panel->patchList.deleteSelectedPatch();
+    answerAlert (0);
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (files.trash.getChildFile ("Pad.xml").existsAsFile());
+    EXPECT_FALSE (listed().contains ("Pad"));
+    EXPECT_FALSE (manager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Pad").isValid());
+
+    VOReze_UPB_MDL_Manager reread (nullptr, manager().metadataLibrary->libraryFile);
+    reread.directories = &manager().currentDirectories;
+    reread.populateVTFromFile();
+    EXPECT_FALSE (reread.libraryTree.getChildWithProperty (nameID, "Pad").isValid()) << "the library file follows";
+}
+
+TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesWithFullCounts)
+{
+    writePatch (user, { "Fresh", "User", "Keys", "Poly,", "", {} });
+
+    // Thirteen more files of a patch the library has: all duplicates.
+    const auto dups = user.getChildFile ("dups");
+    ASSERT_TRUE (dups.createDirectory().wasOk());
+    const auto copy = writePatch (dups, { "Pad", "Factory", "Pads", "", "", {} });
+
+    for (int i = 1; i < 13; ++i)
+        ASSERT_TRUE (copy.copyFileTo (dups.getChildFile ("Pad copy " + juce::String (i) + ".xml")));
+
+    for (int i = 0; i < 3; ++i)
+        user.getChildFile ("broken " + juce::String (i) + ".xml").replaceWithText ("<notapatch/>");
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return listed().contains ("Fresh") && alerts->notifications.size() >= 2; }))
+        << listed().joinIntoString (",") << " alerts " << (int) alerts->notifications.size();
+
+    auto* invalidAlert = newestAlert();
+    auto* duplicateAlert = dynamic_cast<VOReze_UPB_Alert*> (alerts->notifications[alerts->notifications.size() - 2].get());
+    ASSERT_NE (duplicateAlert, nullptr);
+
+    EXPECT_EQ (duplicateAlert->getMessage(), LibraryReports::duplicatesMessage (manager().metadataLibrary->duplicateFiles));
+    EXPECT_TRUE (duplicateAlert->getMessage().startsWith ("13 duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n"));
+    EXPECT_TRUE (duplicateAlert->getMessage().endsWith ("..."));
+    EXPECT_TRUE (invalidAlert->getMessage().startsWith ("3 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"));
+    EXPECT_EQ (invalidAlert->button1.getButtonText(), "Yes");
+
+    // The new patch is listed under its collection; the collection column is back on "ALL".
+    EXPECT_TRUE (panel->model.getColumn (Column::collectionColumn).isAllSelected());
+    EXPECT_GE (panel->model.getColumn (Column::collectionColumn).findRow ("User"), 0);
+
+    files.accept = true;
+    answerAlert (0);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (user.getChildFile ("broken " + juce::String (i) + ".xml").exists());
+
+    answerAlert (0);
+    EXPECT_TRUE (alerts->notifications.empty());
+}
+
+TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)
+{
+    clickTag (panel->collectionList, "Factory");
+    clickTag (panel->categoryList, "Basses");
+    panel->typeAndOrButton.triggerClick();
+    pumpFor (20);
+    clickTag (panel->typesList, "Mono");
+    clickTag (panel->typesList, "Analog", juce::ModifierKeys::commandModifier);
+    panel->sortTypeChanged (2);
+    panel->patchHeader.searchBox.setText ("~bass", true);
+    pumpFor (50);
+
+    const auto before = listed();
+    ASSERT_EQ (before, juce::StringArray ({ "Bass Two", "Bass One" }));
+
+    closePanel();
+    // A new collection that sorts before "Factory" arrives while the browser is closed.
+    writePatch (factory, { "Alpha", "Aardvark", "Aa", "Mono,", "", {} });
+    manager().metadataLibrary->rescanFromPatchFiles (nullptr, manager().currentDirectories, manager().scannedPatchFiles, manager().legacyPatchTest);
+    openPanel();
+
+    EXPECT_EQ (panel->model.getColumn (Column::collectionColumn).getSelectedNames(), juce::StringArray ({ "Factory" }));
+    EXPECT_EQ (panel->model.getColumn (Column::categoryColumn).getSelectedNames(), juce::StringArray ({ "Basses" }));
+    EXPECT_EQ (panel->model.getColumn (Column::typesColumn).getSelectedNames(), juce::StringArray ({ "Analog", "Mono" }));
+    EXPECT_EQ (panel->typeAndOrButton.getButtonText(), "AND");
+    EXPECT_EQ (panel->patchHeader.searchBox.getText(), "~bass");
+    EXPECT_EQ (panel->sortPopup.currentItemId, 2);
+    EXPECT_EQ (listed(), before);
+
+    panel->patchHeader.searchBox.setText ({}, true);
+    pumpFor (50);
+    EXPECT_EQ (listed(), juce::StringArray ({ "Bass One" }));
+}
+
+TEST_F (LibraryPanel, RenameOffersOnlyRealCollectionsAndChecksTheNewName)
+{
+    std::vector<std::pair<juce::String, juce::String>> renames;
+    panel->collectionList.onRenameCollection = [&] (juce::String newName, juce::String oldName)
+    { renames.emplace_back (newName, oldName); };
+
+    struct Case
+    {
+        const char* typed;
+        int answer;
+        const char* expectedNew; // empty: no rename
+        const char* followUp; // title of the alert that follows, if any
+    };
+
+    const Case cases[] = {
+        { "  Basses  ", 0, "Basses", "" },
+        { "Factory", 0, "", "" }, // unchanged
+        { "", 0, "", "WARNING" }, // refused
+        { "Init", 0, "", "WARNING" }, // reserved
+        { "Extra", 0, "", "WARNING" }, // exists: merging is asked first, here refused
+        { "Keys", 1, "", "" }, // cancelled
+    };
+
+    clickTag (panel->collectionList, "Factory");
+
+    for (const auto& c : cases)
+    {
+        renames.clear();
+        panel->collectionList.showRenameAlert();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return newestAlert() != nullptr && newestAlert()->isVisible(); }));
+        ASSERT_NE (newestAlert()->textBox, nullptr);
+        EXPECT_EQ (newestAlert()->textBox->getText(), "Factory");
+        newestAlert()->textBox->setText (c.typed, true);
+        answerAlert (c.answer);
+
+        if (juce::String (c.followUp).isNotEmpty())
+        {
+            ASSERT_TRUE (pumpUntil ([this]
+                                    { return newestAlert() != nullptr && newestAlert()->isVisible(); }))
+                << c.typed;
+            EXPECT_EQ (newestAlert()->getTitle(), c.followUp);
+            answerAlert (newestAlert()->button2.isVisible() ? 1 : 0); // "Cancel" where there is one
+        }
+
+        pumpFor (20);
+        EXPECT_TRUE (alerts->notifications.empty()) << c.typed;
+
+        if (juce::String (c.expectedNew).isEmpty())
+            EXPECT_TRUE (renames.empty()) << c.typed;
+        else
+            EXPECT_EQ (renames, (std::vector<std::pair<juce::String, juce::String>> { { c.expectedNew, "Factory" } })) << c.typed;
+    }
+
+    // "Init" is never offered for renaming.
+    clickTag (panel->collectionList, "Init");
+    panel->collectionList.showRenameAlert();
+    pumpFor (20);
+    EXPECT_TRUE (alerts->notifications.empty());
+}
+
+TEST_F (LibraryPanel, ShowPatchFileRevealsTheSelectedPatchesFile)
+{
+    panel->patchList.listBox.deselectAllRows();
+    panel->patchList.revealSelectedPatch();
+    EXPECT_TRUE (files.revealed.empty()) << "no selected row, nothing to show";
+
+    clickPatch ("Zing");
+    panel->patchList.revealSelectedPatch();
+    ASSERT_EQ (files.revealed.size(), 1u);
+    EXPECT_EQ (files.revealed[0], factory.getChildFile ("Zing.xml"));
+}
