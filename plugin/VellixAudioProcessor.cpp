@@ -1,5 +1,7 @@
 #include "plugin/VellixAudioProcessor.h"
 
+#include "editor/VellixAudioProcessorEditor.h"
+
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -249,7 +251,7 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
         patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
 
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VellixAudioProcessorEditor (*this);
 }
 
 bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -3,15 +3,19 @@
 //     vellixhost info   <bundle>              identity and parameter count
 //     vellixhost params <bundle>              every parameter with its current value
 //     vellixhost demo   <bundle> <file.wav>   renders the demo and reports its levels
+//     vellixhost editor <bundle> <cycles>     opens and closes the editor on the desktop,
+//                                             resizing it once, and reports its sizes
 //
 // <bundle> is a .vst3 folder or an .aaxplugin bundle (folder or binary).
 
 #include "tools/vellixhost/DemoScore.h"
 #include "tools/vellixhost/HostedPlugin.h"
+#include "tools/vellixhost/MessageLoop.h"
 #include "tools/vellixhost/Vst3Plugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <dlfcn.h>
 #include <iostream>
 
 namespace
@@ -30,7 +34,8 @@ int usage()
 {
     std::cerr << "usage: vellixhost info <bundle>\n"
                  "       vellixhost params <bundle>\n"
-                 "       vellixhost demo <bundle> <file.wav>\n";
+                 "       vellixhost demo <bundle> <file.wav>\n"
+                 "       vellixhost editor <bundle> <cycles>\n";
     return 2;
 }
 
@@ -140,6 +145,76 @@ int demo (HostedPlugin& plugin, const juce::File& output)
 
     return 0;
 }
+void runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        runPendingMessages();
+        juce::Thread::sleep (2);
+    }
+}
+
+juce::String sizeText (const juce::Component& c) { return juce::String (c.getWidth()) + " x " + juce::String (c.getHeight()); }
+
+/** Without a window manager (Xvfb) Xlib's default error handler would end the process on
+    the first harmless error, such as a property of an atom no one registered. */
+void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+}
+
+int editor (HostedPlugin& plugin, int cycles)
+{
+    tolerateXErrors();
+
+    auto* vst3 = dynamic_cast<Vst3Plugin*> (&plugin);
+
+    if (vst3 == nullptr)
+    {
+        std::cerr << "vellixhost: only a VST3's editor can be opened\n";
+        return 1;
+    }
+
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        auto window = vst3->createEditor();
+
+        if (window == nullptr)
+        {
+            std::cerr << "vellixhost: the plug-in gave no editor\n";
+            return 1;
+        }
+
+        window->addToDesktop (0);
+        window->setVisible (true);
+        runMessagesFor (150);
+        std::cout << "open " << cycle << " " << sizeText (*window) << "\n";
+
+        if (cycle == 0)
+        {
+            // As a host's window drag does: the plug-in answers with the size it accepts.
+            window->setSize (1500, 1500);
+            runMessagesFor (150);
+            std::cout << "resized " << sizeText (*window) << "\n";
+        }
+
+        // JUCE's embedding of the plug-in's X window posts work that refers to it: let that
+        // run out before the window goes.
+        runMessagesFor (100);
+        window.reset();
+        runMessagesFor (50);
+    }
+
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -149,7 +224,7 @@ int main (int argc, char** argv)
 
     const juce::String command (argv[1]);
 
-    if (! ((command == "info" || command == "params") && argc == 3) && ! (command == "demo" && argc == 4))
+    if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4))
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -167,6 +242,9 @@ int main (int argc, char** argv)
 
     if (command == "params")
         return params (*plugin);
+
+    if (command == "editor")
+        return editor (*plugin, juce::String (argv[3]).getIntValue());
 
     return demo (*plugin, argumentFile (argv[3]));
 }

@@ -201,3 +201,11 @@ void Vst3Plugin::idle()
     runPendingMessages();
 }
 } // namespace vellix::host
+
+namespace vellix::host
+{
+std::unique_ptr<juce::AudioProcessorEditor> Vst3Plugin::createEditor()
+{
+    return std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditorIfNeeded());
+}
+} // namespace vellix::host

@@ -41,6 +41,10 @@ public:
 
     void idle() override;
 
+    /** The plug-in's editor as a host window shows it (null when it has none); the caller
+        owns it and deletes it before the plug-in. */
+    std::unique_ptr<juce::AudioProcessorEditor> createEditor();
+
 private:
     /** What JUCE's VST3 hosting turns into the plug-in's process context every block. */
     class HostPlayHead final : public juce::AudioPlayHead

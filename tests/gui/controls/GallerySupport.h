@@ -169,6 +169,7 @@ struct Gallery : juce::Component
         xmodFader.suffix = "LfoRate";
         xmodFader.slider.setSliderStyle (juce::Slider::LinearVertical);
         xmodFader.slider.setLookAndFeel (&filmLook);
+        xmodFader.slider.setMidiCCManager (manager);
         addAndMakeVisible (xmodFader.slider);
         xmodFader.slider.setBounds (700, 0, 40, 200);
         xmodFader.swapAttachment (tree, ParameterIDs::VCFFreq);

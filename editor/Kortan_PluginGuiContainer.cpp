@@ -1,0 +1,160 @@
+#include "editor/Kortan_PluginGuiContainer.h"
+
+#include "editor/Vellix_EditorGeometry.h"
+#include "gui/PluginSettingsDialogue.h"
+#include "gui/TooltipHandler.h"
+#include "parameters/StateNodes.h"
+#include "plugin/VellixAudioProcessor.h"
+
+namespace SN = Constants::StateNodes;
+namespace Geometry = Vellix_EditorGeometry;
+
+namespace
+{
+juce::Rectangle<int> getPrimaryDisplayArea()
+{
+    // No X display (a headless test): no primary display.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+} // namespace
+
+Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, juce::AudioProcessorEditor& e)
+    : processor (p)
+    , editor (e)
+    , processorData (&p.getProcessorState())
+    , userState (p.getSharedUserState())
+    , frame (p.getParameterTree())
+    , gui (p.getParameterTree(), p, processorData, e, userState, alertManager)
+    , alertManager (*this)
+{
+    const auto maximum = Geometry::getMaximumWindowSize (getPrimaryDisplayArea(), hostType.isReaper());
+    maxWidth = maximum.x;
+    maxHeight = maximum.y;
+
+    processorData->addListener (this);
+    userState->addListener (this);
+
+    auto& header = frame.header;
+    header.setPerInstanceSettings (processorData);
+    header.setPatchBrowser (&gui.patchBrowser);
+    header.settingsButton.onClick = [this]
+    { showSettingsDialog(); };
+    header.setPatchManager (&processor.getPatchManager());
+
+    auto& footer = frame.footer;
+    footer.setMidiCCManager (&processor.getMidiCCManager());
+    footer.setProcessorProperties (*processorData, *userState);
+
+    // The tempo is a read-out: it never writes the session's tempo back. The tuning is the
+    // user's: only a user's change of the control writes it.
+    footer.tempoSlider.onValueChange = nullptr;
+    footer.tuningSlider.onValueChange = [this]
+    {
+        userState->setProperty (SN::GlobalTuning, frame.footer.tuningSlider.getValue(), nullptr);
+    };
+
+    addAndMakeVisible (frame);
+    addAndMakeVisible (gui);
+
+    gui.addMouseListener (&header, true);
+    gui.openSettings = [this]
+    { showSettingsDialog(); };
+
+    footer.clearMappingsButton.onClick = [this]
+    {
+        alertManager.createAndShowAlert (
+            [this] (int result)
+            {
+                if (result == 0)
+                    processor.getMidiCCManager().removeAllMappings();
+            },
+            "Clear MIDI CC Mappings",
+            "Pressing Yes will reset every current CC assignment for every parameter. Are you sure you want to do this? "
+            "If you want to remove specific CC assignments, we suggest you press Cancel and then double click on the "
+            "control to reset individual assignments.",
+            "Yes",
+            "Cancel",
+            {},
+            false,
+            false);
+    };
+}
+
+Kortan_PluginGuiContainer::~Kortan_PluginGuiContainer()
+{
+    settingsWindow.reset();
+    processorData->removeListener (this);
+    userState->removeListener (this);
+    gui.removeMouseListener (&frame.header);
+}
+
+void Kortan_PluginGuiContainer::resized()
+{
+    frame.setBounds (getLocalBounds());
+    gui.setBounds (Geometry::getViewBounds (frame.getWidth(), frame.getHeight()));
+    alertManager.alertBounds = gui.getAlertBounds();
+    gui.layoutAlerts();
+}
+
+void Kortan_PluginGuiContainer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == SN::ExtendMode && tree.hasType (SN::ProcessorStateNode))
+        toggleExtendCollapseView ((bool) tree[property]);
+}
+
+void Kortan_PluginGuiContainer::toggleExtendCollapseView (bool extended)
+{
+    const auto content = Geometry::getContentBounds (extended);
+    frame.setBounds (content);
+    gui.setBounds (Geometry::getViewBounds (frame.getWidth(), frame.getHeight()));
+    gui.toggleExtendCollapseView (extended);
+
+    if (auto* constrainer = editor.getConstrainer())
+        constrainer->setFixedAspectRatio (juce::jmax (0.0, (double) content.getWidth() / (double) content.getHeight()));
+
+    // The width stays, so toggling never creeps the window wider.
+    const auto size = Geometry::getWindowSizeForWidth (editor.getWidth(), extended);
+    editor.setSize (size.x, size.y);
+    editor.setResizeLimits (Geometry::minimumWidth, Geometry::minimumHeight, maxWidth, maxHeight);
+
+    alertManager.alertBounds = gui.getAlertBounds();
+    gui.layoutAlerts();
+}
+
+std::vector<zandrel::gui::PluginSettingsComponent::Setting> Kortan_PluginGuiContainer::getSettingsList()
+{
+    return {
+        { { "Off", "On" }, "Allow tail-off on host transport stop", SN::TailOffOnTransportStop },
+        { { "100%", "110%", "120%", "130%", "140%", "150%" }, "Patch browser font scale", SN::UPBFontSize },
+        { { "1", "2", "3", "4", "5" }, "Tooltip timeout length (seconds)", zandrel::gui::TooltipHandler::TimeoutLength },
+        { { "Low", "Medium", "High", "Off" }, "Mod wheel sensitivity", SN::ModWheelSensitivity },
+    };
+}
+
+void Kortan_PluginGuiContainer::showSettingsDialog()
+{
+    if (settingsWindow != nullptr && settingsWindow->isVisible())
+    {
+        settingsWindow->closeButtonPressed();
+        return;
+    }
+
+    auto dialogue = std::make_unique<zandrel::gui::PluginSettingsDialogue> (userState, getSettingsList(), &processor);
+    dialogue->setSize (600, 700);
+    const auto background = dialogue->lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (dialogue.release());
+    options.dialogTitle = TRANS ("Settings");
+    options.dialogBackgroundColour = background;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.componentToCentreAround = nullptr;
+
+    settingsWindow.reset (options.create());
+    settingsWindow->setVisible (true);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "editor/Vellix_BrowserPlaceholder.h"
+#include "editor/Vellix_Parameter_Display.h"
+#include "gui/PluginHeaderComponent.h"
+
+/** The patch browser type the header drives. */
+using Kortan_PatchBrowserType = Vellix_BrowserPlaceholder;
+
+/** The instrument's header: the header template plus the Extend/Retract toggle of the
+    extended view (undoable). Message thread only. */
+class Kortan_PluginHeaderComponent : public zandrel::gui::PluginHeaderComponent<Vellix_Parameter_Display, Kortan_PatchBrowserType>
+{
+public:
+    explicit Kortan_PluginHeaderComponent (juce::AudioProcessorValueTreeState& tree);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    zandrel::gui::DrawableButton extendButton { HeaderIcons::retract, svgSize (HeaderIcons::retract), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite,
+                                                HeaderIcons::expand, svgSize (HeaderIcons::expand), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite };
+    bool extended = false;
+};

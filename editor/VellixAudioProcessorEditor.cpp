@@ -1,0 +1,96 @@
+#include "editor/VellixAudioProcessorEditor.h"
+
+#include "parameters/StateNodes.h"
+#include "plugin/StateTrees.h"
+#include "plugin/VellixAudioProcessor.h"
+
+namespace Geometry = Vellix_EditorGeometry;
+
+VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , parameters (p.getParameterTree())
+    , userState (p.getSharedUserState())
+    , container (p, *this)
+    , tooltipLookAndFeel (&tooltipHandler)
+    , tooltipWindow (this, 700)
+    , tooltipHandler (this, &parameters, std::make_unique<Vellix_TooltipLookAndFeel>())
+{
+    userState->addListener (this);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
+
+    // The content's reference size is fixed: a missing or smaller background picture must
+    // not change the layout or make the scale infinite.
+    setResizable (true, true);
+    setSize ((int) baseWidth, (int) baseHeight);
+    addAndMakeVisible (container);
+    container.setBounds (0, 0, (int) baseWidth, (int) baseHeight);
+
+    const auto maximum = Geometry::getMaximumWindowSize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+                                                             ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
+                                                             : juce::Rectangle<int>(),
+                                                         false);
+    setResizeLimits ((int) (baseWidth * 0.2f), (int) (baseHeight * 0.2f), maximum.x, maximum.y);
+    setSize ((int) userState->getProperty (StateTrees::width, Geometry::defaultWindowWidth),
+             (int) userState->getProperty (StateTrees::height, Geometry::defaultWindowHeight));
+
+    commandManager.registerAllCommandsForTarget (&container.gui);
+    commandManager.setFirstCommandTarget (&container.gui);
+    addKeyListener (commandManager.getKeyMappings());
+
+    // The start-up patch under the AAX wrapper is chosen by the processor when it creates
+    // this editor.
+    initialised = true;
+
+    processor.getPatchManager().listeners.add (&tooltipHandler);
+    tooltipHandler.registerAllClients();
+
+    StateTrees::reannounce (processor.getProcessorState(), *userState);
+}
+
+VellixAudioProcessorEditor::~VellixAudioProcessorEditor()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    removeKeyListener (commandManager.getKeyMappings());
+    processor.getPatchManager().listeners.remove (&tooltipHandler);
+    tooltipWindow.setLookAndFeel (nullptr);
+    userState->removeListener (this);
+}
+
+void VellixAudioProcessorEditor::resized()
+{
+    // A host may set any size: bring it within the limits and the view's proportions, the
+    // width deciding (as a drag of the right edge would).
+    if (auto* constrainer = getConstrainer())
+    {
+        auto bounds = getBounds();
+        constrainer->checkBounds (bounds, getBounds(), {}, false, false, false, true);
+
+        if (bounds.getWidth() != getWidth() || bounds.getHeight() != getHeight())
+        {
+            setSize (bounds.getWidth(), bounds.getHeight());
+            return;
+        }
+    }
+
+    const auto scale = getWidth() / baseWidth;
+    scaleTransform = juce::AffineTransform::scale (scale);
+    container.setTransform (scaleTransform);
+    container.gui.patchBrowser.setPopupTransform (container.getTransform());
+
+    if (initialised)
+    {
+        userState->setProperty (StateTrees::width, getWidth(), nullptr);
+        userState->setProperty (StateTrees::height, getHeight(), nullptr);
+    }
+
+    // A pop-up left at the old scale would point at the wrong place.
+    tooltipHandler.hideTip();
+}
+
+void VellixAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property == zandrel::gui::TooltipHandler::TimeoutLength)
+        tooltipHandler.setTimeout (zandrel::gui::TooltipHandler::timeoutForSetting ((int) tree[property]));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editor/Kortan_PluginGuiContainer.h"
+#include "gui/Vellix_LookAndFeel.h"
+#include "gui/Vellix_TooltipHandler.h"
+#include "gui/Vellix_TooltipLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class VellixAudioProcessor;
+
+/** The plug-in's editor. The content is built once at its reference size (2579 wide) and
+    only scaled to the window; the window keeps the content's proportions, its last size is
+    kept per user, and the stored state is announced again when the editor opens so that
+    every part starts from it. Message thread only.
+*/
+class VellixAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::DragAndDropContainer,
+                                   public juce::ValueTree::Listener
+{
+public:
+    explicit VellixAudioProcessorEditor (VellixAudioProcessor& processor);
+    ~VellixAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override { }
+    void resized() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    Kortan_PluginGuiContainer& getContainer() noexcept { return container; }
+    Vellix_TooltipHandler& getTooltipHandler() noexcept { return tooltipHandler; }
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    float getScale() const noexcept { return scaleTransform.mat00; }
+
+private:
+    juce::AffineTransform scaleTransform;
+    Vellix_LookAndFeel lookAndFeel;
+    VellixAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    std::shared_ptr<juce::ValueTree> userState;
+    bool initialised = false;
+    float baseWidth = (float) Vellix_EditorGeometry::referenceWidth;
+    float baseHeight = (float) Vellix_EditorGeometry::referenceHeight;
+    juce::ApplicationCommandManager commandManager;
+    Kortan_PluginGuiContainer container;
+    Vellix_TooltipLookAndFeel tooltipLookAndFeel;
+    juce::TooltipWindow tooltipWindow;
+    Vellix_TooltipHandler tooltipHandler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessorEditor)
+};

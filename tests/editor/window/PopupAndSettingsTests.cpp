@@ -1,0 +1,245 @@
+#include "EditorTestSupport.h"
+
+#include "gui/PluginSettingsDialogue.h"
+
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+namespace SN = Constants::StateNodes;
+namespace ids = ParameterIDs;
+using zandrel::gui::TooltipHandler;
+
+/** A control that shows the value pop-up, as the image controls do. */
+struct PopUpSlider : juce::Slider, zandrel::gui::TooltipClient
+{
+    PopUpSlider()
+        : zandrel::gui::TooltipClient (static_cast<juce::Slider&> (*this))
+    {
+    }
+};
+
+class ValuePopUp : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        open();
+
+        for (auto* s : { &cutoff, &resonance })
+        {
+            container().gui.mainSection.addAndMakeVisible (*s);
+            s->parameter = processor->getParameterTree().getParameter (s == &cutoff ? ids::VCFFreq : ids::VCFResonance);
+        }
+
+        cutoff.setBounds (200, 200, 160, 160);
+        resonance.setBounds (600, 200, 160, 160);
+        handler().registerAllClients();
+        handler().setTimeout (300);
+    }
+
+    void TearDown() override
+    {
+        for (auto* s : { &cutoff, &resonance })
+            container().gui.mainSection.removeChildComponent (s);
+
+        EditorFixture::TearDown();
+    }
+
+    Vellix_TooltipHandler& handler() { return editor->getTooltipHandler(); }
+    juce::Component& tip() { return handler().getTip(); }
+
+    juce::MouseEvent eventOn (juce::Component& c)
+    {
+        const juce::Point<float> centre (c.getWidth() / 2.0f, c.getHeight() / 2.0f);
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, centre, now, 1, false };
+    }
+
+    void automate (juce::RangedAudioParameter& parameter, float value)
+    {
+        std::thread host ([&]
+                          { parameter.setValueNotifyingHost (value); });
+        host.join();
+    }
+
+    PopUpSlider cutoff, resonance;
+};
+
+TEST_F (ValuePopUp, ShowsBesideADraggedControlAndHidesAfterItsTimeOut)
+{
+    handler().mouseDown (eventOn (cutoff));
+    ASSERT_TRUE (tip().isVisible());
+    EXPECT_EQ (handler().getCurrentClient(), &cutoff);
+    EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents());
+
+    // Beside the control: 40 px right of and below its centre, in the editor's coordinates.
+    const auto expected = editor->getLocalPoint (&cutoff, juce::Point<int> (120, 120));
+    EXPECT_EQ (tip().getPosition(), expected);
+
+    cutoff.parameter->setValueNotifyingHost (0.3f);
+    handler().mouseDrag (eventOn (cutoff));
+    EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents());
+
+    handler().mouseUp (eventOn (cutoff));
+    pumpFor (150);
+    EXPECT_TRUE (tip().isVisible());
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! tip().isVisible(); },
+                            2000));
+}
+
+TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsStaySilent)
+{
+    handler().hideTip();
+    const auto start = juce::Time::getMillisecondCounter();
+    automate (*resonance.parameter, 0.7f);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return tip().isVisible(); },
+                            1000));
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 2u * TooltipHandler::drainIntervalMs + 50u);
+    EXPECT_EQ (handler().getCurrentClient(), &resonance);
+    EXPECT_EQ (handler().getTip().label.getText(), resonance.getTipContents());
+
+    // While a patch is applied the pop-up stays away.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! tip().isVisible(); },
+                            2000));
+    auto& manager = processor->getPatchManager();
+    handler().prePatchChange (&manager);
+    automate (*cutoff.parameter, 0.2f);
+    automate (*resonance.parameter, 0.2f);
+    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    EXPECT_FALSE (tip().isVisible());
+    handler().patchChanged (&manager);
+
+    // A control that is not showing is queued but shows nothing.
+    cutoff.setVisible (false);
+    automate (*cutoff.parameter, 0.6f);
+    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    EXPECT_FALSE (tip().isVisible());
+}
+
+TEST_F (ValuePopUp, TypedValuesApply)
+{
+    handler().mouseDown (eventOn (cutoff));
+    handler().mouseUp (eventOn (cutoff));
+    auto& parameter = *cutoff.parameter;
+
+    struct Case
+    {
+        const char* typed;
+        std::optional<float> plain;
+    };
+
+    for (const auto& c : { Case { "600 Hz", 600.0f }, Case { "1x2x00", 1200.0f }, Case { "Hz", {} }, Case { "1/2", {} }, Case { "4000", 4000.0f } })
+    {
+        const auto before = parameter.getValue();
+        handler().getTip().label.setText (c.typed, juce::sendNotificationSync);
+
+        if (c.plain)
+            EXPECT_NEAR (parameter.convertFrom0to1 (parameter.getValue()), *c.plain, 1.0f) << c.typed;
+        else
+            EXPECT_EQ (parameter.getValue(), before) << c.typed;
+
+        // The box then shows the value as stored.
+        EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents()) << c.typed;
+    }
+}
+
+TEST_F (ValuePopUp, TheTimeOutFollowsTheUserSetting)
+{
+    for (const auto& [index, ms] : std::map<int, int> { { 0, 1000 }, { 1, 2000 }, { 4, 5000 } })
+    {
+        userState().setProperty (TooltipHandler::TimeoutLength, index, nullptr);
+        EXPECT_EQ (handler().getTimeout(), ms) << index;
+    }
+}
+
+using SettingsDialog = EditorFixture;
+
+TEST_F (SettingsDialog, FourRowsWriteAtOnceAndSurviveANewInstance)
+{
+    open();
+    container().showSettingsDialog();
+    auto* window = container().getSettingsWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Settings");
+    auto* dialogue = dynamic_cast<zandrel::gui::PluginSettingsDialogue*> (window->getContentComponent());
+    ASSERT_NE (dialogue, nullptr);
+
+    auto& rows = dialogue->window.settingsComponent.rows;
+    ASSERT_EQ (rows.size(), 4u);
+
+    struct Row
+    {
+        juce::String label;
+        juce::Identifier key;
+        int shownAtStart, chosen;
+    };
+
+    const Row table[] = { { "Allow tail-off on host transport stop:", SN::TailOffOnTransportStop, 1, 0 },
+                          { "Patch browser font scale:", SN::UPBFontSize, 0, 5 },
+                          { "Tooltip timeout length (seconds):", TooltipHandler::TimeoutLength, 1, 4 },
+                          { "Mod wheel sensitivity:", SN::ModWheelSensitivity, 0, 3 } };
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ (rows[i]->rowLabel.getText(), table[i].label);
+        EXPECT_EQ (rows[i]->getSelectedItemIndex(), table[i].shownAtStart) << table[i].label;
+        rows[i]->setSelectedItemIndex (table[i].chosen, juce::sendNotificationSync);
+        EXPECT_EQ ((int) userState()[table[i].key], table[i].chosen) << table[i].label;
+    }
+
+    EXPECT_EQ (container().gui.patchBrowser.getFontSize(), 1.5f);
+    EXPECT_EQ (editor->getTooltipHandler().getTimeout(), 5000);
+
+    // Closing keeps the choices; a new instance reads them from the user's file.
+    container().showSettingsDialog();
+    close();
+    processor.reset();
+    createProcessor();
+
+    for (const auto& row : table)
+        EXPECT_EQ ((int) userState()[row.key], row.chosen) << row.label;
+
+    open();
+    container().showSettingsDialog();
+    auto* reopened = dynamic_cast<zandrel::gui::PluginSettingsDialogue*> (container().getSettingsWindow()->getContentComponent());
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->window.settingsComponent.rows[1]->getText(), "150%");
+}
+
+TEST_F (SettingsDialog, AStoredIndexOutsideTheListShowsAnEmptyRow)
+{
+    createProcessor();
+    userState().setProperty (TooltipHandler::TimeoutLength, 9, nullptr);
+    open();
+    container().showSettingsDialog();
+    auto* dialogue = dynamic_cast<zandrel::gui::PluginSettingsDialogue*> (container().getSettingsWindow()->getContentComponent());
+    ASSERT_NE (dialogue, nullptr);
+    auto& row = *dialogue->window.settingsComponent.rows[2];
+    EXPECT_EQ (row.getSelectedItemIndex(), -1);
+    row.setSelectedItemIndex (2, juce::sendNotificationSync);
+    EXPECT_EQ ((int) userState()[TooltipHandler::TimeoutLength], 2);
+}
+
+TEST (SettingsVersionText, NamesTheRunningFormat)
+{
+    using D = zandrel::gui::PluginSettingsDialogue;
+    EXPECT_EQ (D::getVersionText (juce::AudioProcessor::wrapperType_AAX), "Vellix (AAX) - v1.0");
+    EXPECT_EQ (D::getVersionText (juce::AudioProcessor::wrapperType_VST3), "Vellix (VST3) - v1.0");
+    EXPECT_EQ (D::getVersionText (juce::AudioProcessor::wrapperType_Undefined), "Vellix (Undefined) - v1.0");
+}
+
+TEST (TypedValueCleaning, KeepsOnlyOneNumber)
+{
+    for (const auto& [typed, cleaned] : std::map<juce::String, juce::String> {
+             { "440 Hz", "440" }, { "4x4", "44" }, { " -3.5dB ", "-3.5" }, { "1/2", "" }, { "abc", "" }, { "1.2.3", "" }, { "4 4", "" }, { ".5", ".5" } })
+        EXPECT_EQ (TooltipHandler::cleanTypedValue (typed), cleaned) << typed;
+}
+} // namespace
+} // namespace vellix::test

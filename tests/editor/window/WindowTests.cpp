@@ -1,0 +1,147 @@
+#include "EditorTestSupport.h"
+
+#include "gui/ImageHandler.h"
+
+namespace vellix::test
+{
+namespace
+{
+namespace SN = Constants::StateNodes;
+namespace G = Vellix_EditorGeometry;
+
+using WindowSizing = EditorFixture;
+
+juce::Point<int> sizeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
+
+TEST_F (WindowSizing, FreshDefaultsOpenAt1185WideInBothViews)
+{
+    auto& e = open();
+    EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 739));
+    EXPECT_FLOAT_EQ (e.getScale(), 1185.0f / 2579.0f);
+    EXPECT_EQ (container().getBounds(), juce::Rectangle<int> (0, 0, 2579, 1608));
+
+    processorData().setProperty (SN::ExtendMode, false, nullptr);
+    EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 567));
+    EXPECT_EQ (container().frame.footer.getBounds(), juce::Rectangle<int> (0, 1193, 2579, 40));
+    EXPECT_FALSE (container().gui.fxSection.isVisible());
+    EXPECT_EQ (container().gui.mainSection.getPosition(), juce::Point<int> (0, 0));
+
+    // The stored size is the window's, written on every resize after opening.
+    EXPECT_EQ ((int) userState()[StateTrees::width], 1185);
+    EXPECT_EQ ((int) userState()[StateTrees::height], 567);
+}
+
+TEST_F (WindowSizing, TheContentScalesWithTheWindowAndKeepsItsProportions)
+{
+    auto& e = open();
+
+    struct Case
+    {
+        juce::Point<int> requested;
+        bool extended;
+        juce::Point<int> expected;
+    };
+
+    for (const auto& c : { Case { { 2579, 100 }, true, { 2579, 1608 } },
+                           Case { { 2579, 100 }, false, { 2579, 1233 } },
+                           Case { { 1800, 2000 }, true, { 1800, 1122 } },
+                           Case { { 100, 50 }, true, { 515, 321 } },
+                           Case { { 100, 50 }, false, { 515, 246 } } })
+    {
+        processorData().setProperty (SN::ExtendMode, c.extended, nullptr);
+        e.setSize (c.requested.x, c.requested.y);
+        EXPECT_EQ (sizeOf (e), c.expected) << c.requested.x << " x " << c.requested.y;
+        EXPECT_FLOAT_EQ (e.getScale(), (float) c.expected.x / 2579.0f);
+        EXPECT_EQ (container().getTransform(), juce::AffineTransform::scale ((float) c.expected.x / 2579.0f));
+    }
+
+    // Never beyond 97 % of the display (the test screen is 2800 x 1800).
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto maximum = G::getMaximumWindowSize (display->userArea, false);
+    processorData().setProperty (SN::ExtendMode, true, nullptr);
+    e.setSize (9000, 9000);
+    EXPECT_LE (e.getWidth(), maximum.x);
+    EXPECT_LE (e.getHeight(), maximum.y);
+    EXPECT_NEAR ((double) e.getWidth() / e.getHeight(), 2579.0 / 1608.0, 0.002);
+}
+
+TEST_F (WindowSizing, TwentyTogglesLeaveTheWidthAlone)
+{
+    auto& e = open();
+
+    for (auto width : { 515, 648, 1185, 1999, 2579 })
+    {
+        processorData().setProperty (SN::ExtendMode, true, nullptr);
+        e.setSize (width, 10);
+        const auto extendedSize = sizeOf (e);
+        ASSERT_EQ (extendedSize.x, width);
+
+        for (int toggle = 0; toggle < 20; ++toggle)
+            processorData().setProperty (SN::ExtendMode, toggle % 2 == 1, nullptr);
+
+        EXPECT_EQ (sizeOf (e), extendedSize) << width;
+    }
+}
+
+TEST_F (WindowSizing, TheSizeSurvivesClosingAndReopening)
+{
+    open().setSize (1500, 10);
+    const auto left = sizeOf (*editor);
+    EXPECT_EQ (left, juce::Point<int> (1500, 935));
+    close();
+
+    EXPECT_EQ (sizeOf (open()), left);
+
+    processorData().setProperty (SN::ExtendMode, false, nullptr);
+    const auto collapsed = sizeOf (*editor);
+    close();
+    EXPECT_EQ (sizeOf (open()), collapsed);
+}
+
+TEST_F (WindowSizing, RepeatedOpeningAndClosingLeavesNothingBehind)
+{
+    createProcessor();
+    const auto userListenersBefore = userState().getReferenceCount();
+
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        open();
+        processorData().setProperty (SN::ExtendMode, cycle % 2 == 0, nullptr);
+        processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, cycle % 3 == 0, nullptr);
+        close();
+    }
+
+    processorData().setProperty (SN::ExtendMode, true, nullptr);
+    processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, false, nullptr);
+    EXPECT_EQ (userState().getReferenceCount(), userListenersBefore);
+}
+
+TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
+{
+    const auto folder = buildFolder().getChildFile ("screenshots");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    // The pictures the build drew, installed where the editor looks for them.
+    const juce::File archive (ImageHandler::getPathToCPT());
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (buildFolder().getChildFile ("data.cpt5").copyFileTo (archive));
+    auto& e = open();
+
+    for (auto width : { 1185, 2579 })
+    {
+        e.setSize (width, 10);
+        pumpFor (50);
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), width);
+
+        juce::PNGImageFormat png;
+        const auto file = folder.getChildFile ("editor-" + juce::String (width) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (png.writeImageToStream (image, stream));
+    }
+}
+} // namespace
+} // namespace vellix::test
