@@ -79,3 +79,25 @@ void VOReze_UPB_BottomBar::resized()
                                                                  &saveButton, &clearBoxesButton, &modeLabel })
         child->setBounds (places[i++]);
 }
+
+int VOReze_UPB_BottomBar::pickRandomRow (int numRows, const juce::SparseSet<int>& selectedRows, juce::Random& random)
+{
+    if (numRows < 2)
+        return -1;
+
+    auto free = false;
+
+    for (int row = 0; row < numRows && ! free; ++row)
+        free = ! selectedRows.contains (row);
+
+    if (! free)
+        return -1;
+
+    for (;;)
+    {
+        const auto row = random.nextInt (numRows);
+
+        if (! selectedRows.contains (row))
+            return row;
+    }
+}

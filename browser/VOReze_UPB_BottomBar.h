@@ -33,6 +33,9 @@ public:
     /** Where each child goes in a bar of this size, in member order. */
     static std::vector<juce::Rectangle<int>> layoutFor (int width, int height);
 
+    /** A row for Random: none with fewer than two rows, never one already selected. */
+    static int pickRandomRow (int numRows, const juce::SparseSet<int>& selectedRows, juce::Random& random);
+
     /** The bar's fill: the background colour with red, green and blue at 0.8. */
     static juce::Colour fillFor (juce::Colour background);
 
