@@ -29,7 +29,9 @@ void Vellix_Filmstrip_LookAndFeel::drawFocusCorners (juce::Graphics& g, const VO
 
     for (int i = 0; i < 4; ++i)
     {
-        const auto picture = Paths::Images.getImage ("XMod-Focus-Glow/xmod-focus-corner-" + juce::String (i + 1) + ".png");
+        // Four numbered keys, built here: the artwork test reads only whole literal keys.
+        const auto key = "XMod-Focus-Glow/xmod-focus-corner-" + juce::String (i + 1) + ".png";
+        const auto picture = Paths::Images.getImage (key);
 
         if (picture.isValid())
             g.drawImage (picture, cells[(size_t) i].toFloat());

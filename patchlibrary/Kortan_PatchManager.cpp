@@ -4,7 +4,7 @@
 
 void Kortan_PatchManager::restoreParameters (juce::ValueTree parameterData)
 {
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    if (isUndoingOrRedoing())
         return;
 
     PatchFile::applyParameterData (*parameterTree, parameterData);

@@ -2,6 +2,8 @@
 
 #include "parameters/ProcessorParameterBase.h"
 
+#include <algorithm>
+
 namespace PatchFile
 {
 namespace
@@ -163,7 +165,30 @@ juce::File fileFromStoredPath (const juce::String& path)
 
 juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& parameters)
 {
-    return parameters.copyState();
+    // The values the parameter tree would flush into its own tree, read from their atomics:
+    // that tree and its undo manager are the message thread's, and hosts save on any thread.
+    // The order is the tree's own (by identifier), so both give the same snapshot.
+    juce::StringArray ids;
+
+    for (const auto* parameter : parameters.processor.getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            if (parameters.getRawParameterValue (withId->paramID) != nullptr)
+                ids.add (withId->paramID);
+
+    std::sort (ids.begin(), ids.end(), [] (const juce::String& a, const juce::String& b)
+               { return a.compare (b) < 0; });
+
+    juce::ValueTree data (parameters.state.getType());
+
+    for (const auto& id : ids)
+    {
+        juce::ValueTree param (parameterID);
+        param.setProperty (idID, id, nullptr);
+        param.setProperty (valueID, parameters.getRawParameterValue (id)->load(), nullptr);
+        data.appendChild (param, nullptr);
+    }
+
+    return data;
 }
 
 void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& parameterData)

@@ -50,8 +50,8 @@ juce::String legalFileName (const juce::String& patchName);
 /** The file a stored path text names; a default (empty) file unless it is an absolute path. */
 juce::File fileFromStoredPath (const juce::String& path);
 
-/** A snapshot of the host parameters, taken under the parameter tree's lock: `parameter_data`
-    with one `PARAM` per parameter, in the order the parameter tree keeps them. */
+/** A snapshot of the host parameters, on any thread: `parameter_data` with one `PARAM` per
+    parameter, in the order the parameter tree keeps them (by identifier). */
 juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& parameters);
 
 /** Sets the host parameters named by the `PARAM` children. Unknown ids, values that are not

@@ -212,6 +212,19 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
                                              std::move (factory.names),
                                              metadataLibrary->wildcard,
                                              legacyPatchTest);
+
+    // Its result is merged on the message thread. Constructed on another thread, the owner
+    // still reads the library there until ownerConstructed, so the scan waits until then.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ownerConstructed();
+}
+
+void VOReze_UniversalPatchManager::ownerConstructed()
+{
+    if (firstScan == nullptr || firstScanStarted)
+        return;
+
+    firstScanStarted = true;
     firstScan->startThread();
 }
 
@@ -273,6 +286,15 @@ void VOReze_UniversalPatchManager::handleAsyncUpdate()
 {
     cancelPendingUpdate();
 
+    // A handed-over patch announces itself; one handed over after this point triggers again.
+    if (applyHandedOverPatch())
+        return;
+
+    notifyPatchChanged();
+}
+
+void VOReze_UniversalPatchManager::notifyPatchChanged()
+{
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l)
                     { l.patchChanged (this); });
@@ -283,14 +305,23 @@ void VOReze_UniversalPatchManager::getDataNodesForPatchSave (juce::ValueTree&, j
 
 juce::ValueTree VOReze_UniversalPatchManager::getParameterDataFromTreeState()
 {
+    // From the parameters themselves: the parameter tree's own tree and its undo manager
+    // belong to the message thread, and a host may ask on a thread of its own.
     return PatchFile::createParameterData (*parameterTree);
+}
+
+bool VOReze_UniversalPatchManager::isUndoingOrRedoing() const
+{
+    return undoManager != nullptr
+        && juce::MessageManager::existsAndIsCurrentThread()
+        && undoManager->isPerformingUndoRedo();
 }
 
 void VOReze_UniversalPatchManager::setDataNodesFromPatchLoad (juce::ValueTree&) { }
 
 void VOReze_UniversalPatchManager::restoreParameters (juce::ValueTree parameterData)
 {
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    if (isUndoingOrRedoing())
         return;
 
     for (const auto& child : parameterData)
@@ -326,6 +357,12 @@ void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
     if (! patch.isValid())
         return;
 
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreOffMessageThread (patch, path, {});
+        return;
+    }
+
     restoreState (patch);
     currentPatchPath = path;
 }
@@ -350,18 +387,114 @@ void VOReze_UniversalPatchManager::setMdlWildCard()
 
 void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 {
-    // The library also reports other properties that turn true (a rank, a collection renamed
-    // on a task thread); only the selection on the message thread loads a patch.
-    if (! juce::MessageManager::existsAndIsCurrentThread() || ! (bool) entry[selectedID])
+    if (! (bool) entry[selectedID])
         return;
 
     handlePatchLoad (entry[pathID].toString());
 }
 
+void VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        metadataLibrary->selectPatch (name, true);
+        return;
+    }
+
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return;
+
+    const auto path = entry[pathID].toString();
+    const auto file = PatchFile::fileFromStoredPath (path);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    if (const auto patch = PatchFile::readFile (file); patch.isValid())
+        restoreOffMessageThread (patch, path, name);
+}
+
 //==============================================================================
+void VOReze_UniversalPatchManager::restoreOffMessageThread (const juce::ValueTree& patch,
+                                                            const juce::String& path,
+                                                            const juce::String& selection)
+{
+    // Host thread -> message thread: the parameters are atomics that the next block reads, so
+    // they change here; the trees and the listeners are the message thread's.
+    restoreParameters (patch.getChildWithName (paramDataID));
+    handOver ({ patch.createCopy(), path, selection, true });
+}
+
+void VOReze_UniversalPatchManager::handOver (HandedOverPatch patch)
+{
+    {
+        const juce::ScopedLock sl (currentPatchLock);
+        handedOver = std::move (patch);
+    }
+
+    triggerAsyncUpdate();
+}
+
+bool VOReze_UniversalPatchManager::applyHandedOverPatch()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    HandedOverPatch next;
+
+    {
+        const juce::ScopedLock sl (currentPatchLock);
+        next = handedOver;
+    }
+
+    if (! next.patch.isValid())
+        return false;
+
+    if (next.announce)
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        listeners.call ([this] (Listener& l)
+                        { l.prePatchChange (this); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+        setDataNodesFromPatchLoad (next.patch);
+    }
+
+    // Marked only: its parameters are in effect already, and a reload would set them again
+    // over whatever a host has set since.
+    if (next.selection.isNotEmpty())
+        metadataLibrary->selectPatch (next.selection, false);
+
+    makeCurrent (next.patch);
+
+    if (next.path.isNotEmpty())
+        currentPatchPath = next.path;
+
+    {
+        // Another thread may have handed over a newer one meanwhile; that one stays.
+        const juce::ScopedLock sl (currentPatchLock);
+
+        if (handedOver.patch == next.patch)
+            handedOver = {};
+    }
+
+    notifyPatchChanged();
+    return true;
+}
+
 void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreOffMessageThread (state, {}, {});
+        return;
+    }
+
     cancelPendingUpdate();
+
+    // One handed over before this comes first, so that this one ends current.
+    applyHandedOverPatch();
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l)
@@ -369,7 +502,7 @@ void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     // Inside an undo or redo of the selection the undo manager restores the parameters itself.
-    if (undoManager == nullptr || ! undoManager->isPerformingUndoRedo())
+    if (! isUndoingOrRedoing())
     {
         restoreParameters (state.getChildWithName (paramDataID));
         setDataNodesFromPatchLoad (state);
@@ -380,25 +513,48 @@ void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 
 void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        handOver ({ patch.createCopy(), {}, {}, false });
+        return;
+    }
+
+    makeCurrent (patch);
+    handleAsyncUpdate();
+}
+
+void VOReze_UniversalPatchManager::makeCurrent (const juce::ValueTree& patch)
+{
     if (! currentPatch.isValid())
         currentPatch = createPatchTemplate();
 
-    {
-        const juce::ScopedLock sl (currentPatchLock);
-        currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
-        currentMetadata = currentPatch.getChildWithName (metaDataID);
-    }
+    currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
+    currentMetadata = currentPatch.getChildWithName (metaDataID);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    // Message thread -> any thread: readers get a copy nobody changes afterwards.
+    auto published = currentMetadata.createCopy();
+    const juce::ScopedLock sl (currentPatchLock);
+    publishedMetadata = std::move (published);
+}
+
+juce::ValueTree VOReze_UniversalPatchManager::newestMetadata() const
+{
+    if (handedOver.patch.isValid())
+        return handedOver.patch.getChildWithName (metaDataID);
+
+    return publishedMetadata;
 }
 
 juce::ValueTree VOReze_UniversalPatchManager::copyCurrentMetadata() const
 {
     const juce::ScopedLock sl (currentPatchLock);
-    return currentMetadata.createCopy();
+    return newestMetadata().createCopy();
+}
+
+juce::String VOReze_UniversalPatchManager::getCurrentPatchName() const
+{
+    const juce::ScopedLock sl (currentPatchLock);
+    return newestMetadata()[nameID].toString();
 }
 
 juce::ValueTree VOReze_UniversalPatchManager::createPatchTemplate() const
@@ -458,6 +614,9 @@ void VOReze_UniversalPatchManager::parseUserInputtedMetadata (juce::ValueTree& m
 
 void VOReze_UniversalPatchManager::selectProgramChangePatch (const juce::String& name)
 {
+    // Compared with the newest patch, one a host restored just before included.
+    applyHandedOverPatch();
+
     if (name.isEmpty() || name == currentMetadata[nameID].toString())
         return;
 

@@ -22,9 +22,12 @@ class VOReze_AlertWithThread;
     added listener first. It also keeps what must outlive the editor: the per-user browser
     state, the browser's interface state and the audition keyboard.
 
-    Threads: the message thread for everything, except restoreState and
-    getParameterDataFromTreeState, which the host's state calls may run on its own thread, and
-    programChangeReceiver.handleProgramChange, which the audio thread calls.
+    Threads: the message thread owns every tree here (the current patch, the library, the
+    per-user state) and calls every listener. A host calls restoreState and
+    getParameterDataFromTreeState on threads of its own: there the parameters change at once
+    (the next audio block plays them) and the patch is handed to the message thread, which
+    makes it current at its next turn; until then copyCurrentMetadata and getCurrentPatchName
+    already answer with it. The audio thread calls programChangeReceiver.handleProgramChange.
 */
 class VOReze_UniversalPatchManager : public juce::AsyncUpdater,
                                      public VOReze_UPB_MDL_Manager::Listener
@@ -87,18 +90,40 @@ public:
     /** Sets the library's scan pattern to "*.xml". */
     virtual void setMdlWildCard();
 
-    /** The library reports an entry: loads its file when the entry is the selected one and the
-        report comes on the message thread (a task thread never loads patches). */
+    /** The library reports an entry: loads its file when the entry is the selected one. */
     void nodeSelected (juce::ValueTree& entry) override;
 
     /** Applies a tree with `parameter_data` and `metadata` (a patch, or the session's `STATE`)
-        and makes it the current patch. prePatchChange is called on the calling thread first;
-        parameters are left alone while the undo manager undoes or redoes. */
+        and makes it the current patch. On the message thread prePatchChange comes first and
+        parameters are left alone while the undo manager undoes or redoes. On any other thread
+        the parameters are set at once and the rest is handed to the message thread. */
     void restoreState (juce::ValueTree& state);
 
     /** Makes a copy of the tree the current patch without touching parameters and announces
-        patchChanged (at once on the message thread, asynchronously from any other). */
+        patchChanged; from another thread, through the message thread. */
     void setCurrentPatch (juce::ValueTree patch);
+
+    /** The owner's start-up selection of a patch by name, on whichever thread constructs the
+        owner. On the message thread this is the library's selection with notification. On
+        another thread the library is still that thread's alone (the background scan's merge
+        waits for ownerConstructed): the patch's parameters are set at once, and its selection
+        in the library, the current patch and its path follow on the message thread. A name no
+        entry has loads nothing. */
+    void selectStartUpPatch (const juce::String& name);
+
+    /** Called by the owner at the end of its constructor, on the constructing thread: from now
+        on the message thread may write the library (the background scan starts). */
+    void ownerConstructed();
+
+    /** Message thread: makes a patch handed over by another thread current (prePatchChange,
+        the library's selection, the current patch and its path, patchChanged). Runs by itself
+        at the message thread's next turn; callers that must see the newest patch call it
+        first. True when a patch was waiting. */
+    bool applyHandedOverPatch();
+
+    /** Any thread: the current patch's name, or that of a patch handed over and not yet
+        current; empty when there is none. */
+    juce::String getCurrentPatchName() const;
 
     /** A new `patch` with an empty `metadata` skeleton and an empty `parameter_data`. */
     juce::ValueTree createPatchTemplate() const;
@@ -125,22 +150,48 @@ public:
     juce::ValueTree currentMetadata;
     juce::String currentPatchPath;
 
-    /** A copy of the current patch's metadata, for a host saving the session on any thread
-        while a load (message thread, or a session restore on the host's thread) replaces it. */
+    /** Any thread: a copy of the current patch's metadata, or of a handed-over patch's that
+        is not current yet, for a host saving the session on a thread of its own. */
     juce::ValueTree copyCurrentMetadata() const;
     juce::ValueTree metadataLibraryTree;
     std::function<bool (juce::File)> legacyPatchTest;
 
+protected:
+    /** Whether the undo manager is undoing or redoing on this thread (only the message thread
+        ever does). */
+    bool isUndoingOrRedoing() const;
+
 private:
     class FirstScan;
 
+    /** A patch a thread other than the message thread applied; its trees wait for the message
+        thread. */
+    struct HandedOverPatch
+    {
+        juce::ValueTree patch; // never changed once handed over
+        juce::String path; // becomes currentPatchPath when not empty
+        juce::String selection; // selected in the library, without a reload, when not empty
+        bool announce = true; // prePatchChange first, as for a load
+    };
+
+    /** Sets the patch's parameters at once and hands its trees to the message thread. */
+    void restoreOffMessageThread (const juce::ValueTree& patch, const juce::String& path, const juce::String& selection);
+    void handOver (HandedOverPatch patch);
+    void makeCurrent (const juce::ValueTree& patch);
+    void notifyPatchChanged();
+    juce::ValueTree newestMetadata() const; // under currentPatchLock
+
+    // Guards handedOver and publishedMetadata, the two things other threads read.
     juce::CriticalSection currentPatchLock;
+    HandedOverPatch handedOver;
+    juce::ValueTree publishedMetadata; // a copy of currentMetadata, replaced, never changed
 
     void fillLibrary (const juce::File& metadataLibraryFile);
     void selectProgramChangePatch (const juce::String& name);
     void mergeFirstScan();
 
     std::unique_ptr<FirstScan> firstScan;
+    bool firstScanStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UniversalPatchManager)
 };

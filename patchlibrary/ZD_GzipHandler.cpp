@@ -123,6 +123,10 @@ private:
     /** A zero-terminated UTF-8 text. */
     std::optional<juce::String> readString()
     {
+        // memchr may not be handed the null pointer of an empty buffer, even for no bytes.
+        if (remaining() == 0)
+            return {};
+
         const auto* terminator = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining()));
 
         if (terminator == nullptr)

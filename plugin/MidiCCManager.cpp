@@ -45,6 +45,15 @@ MidiCCManager::MidiCCManager (juce::AudioProcessorValueTreeState& parameterTree)
 {
     midiCCTree.addListener (this);
     rebuildMappingTable();
+
+    // Built on the message thread, nothing can run the timer before construction ends.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ownerConstructed();
+}
+
+void MidiCCManager::ownerConstructed()
+{
+    timerAllowed = true;
     updateTimer();
 }
 
@@ -434,6 +443,9 @@ void MidiCCManager::drainLearnCaptures()
 
 void MidiCCManager::updateTimer()
 {
+    if (! timerAllowed)
+        return;
+
     startTimer (isLearning.load() ? learningTimerMs : idleTimerMs);
 }
 } // namespace zandrel

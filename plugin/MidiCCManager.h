@@ -50,6 +50,11 @@ public:
         mapping of the same id) are dropped; learning is always off afterwards. */
     void restoreFromProperties (const juce::ValueTree& propertiesRoot, const juce::String& defaultFocus);
 
+    /** Called by the owner at the end of its constructor, on the constructing thread: the
+        message thread's timer starts now. A host may construct on a thread of its own, and
+        the timer reads what construction still writes. */
+    void ownerConstructed();
+
     /** The mapping tree, for storing it and for the learn switch (`learn`), which the footer
         and the editor write through the tree. */
     juce::ValueTree& getState() noexcept { return midiCCTree; }
@@ -152,6 +157,7 @@ private:
     void learnStateChanged();
     void drainLearnCaptures();
     void updateTimer();
+    bool timerAllowed = false; // constructing thread, then the message thread
 
     juce::ValueTree midiCCTree { treeType };
 

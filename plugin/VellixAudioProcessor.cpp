@@ -111,16 +111,36 @@ VellixAudioProcessor::VellixAudioProcessor()
 
     installHandlers();
 
-    // Under the AAX wrapper the editor selects it, so that a session restored first keeps its patch.
+    // Under the AAX wrapper the editor selects it, so that a session restored first keeps its
+    // patch. Constructed on a host thread, its sound is in effect at once and its trees follow
+    // on the message thread.
     if (wrapperType != wrapperType_AAX)
-        patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
+        patchManager.selectStartUpPatch (startUpPatchName);
 
     StateTrees::reannounce (processorData, *userState);
-    undoManager.clearUndoHistory();
+    publishProcessorState();
+
+    // Nothing done during construction can be undone. The undo manager is the message
+    // thread's: a host thread leaves the clearing to it, after the start-up selection.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        clearConstructionHistory();
+    }
+    else
+    {
+        constructionHistoryPending = true;
+        handedOverStateCall.request();
+    }
+
+    patchManager.ownerConstructed();
+    midiCCManager.ownerConstructed();
 }
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
+    // A host thread may destroy the instance: none of its own message-thread work starts now.
+    hostTempoWriter.stop();
+    handedOverStateCall.cancel();
     processorData.removeListener (this);
     userState->removeListener (this);
     userState->removeListener (&midiCCManager);
@@ -242,12 +262,22 @@ bool VellixAudioProcessor::hasEditor() const { return true; }
 int VellixAudioProcessor::getNumPrograms() { return 1; }
 int VellixAudioProcessor::getCurrentProgram() { return 0; }
 void VellixAudioProcessor::setCurrentProgram (int) { }
-const juce::String VellixAudioProcessor::getProgramName (int) { return {}; }
 void VellixAudioProcessor::changeProgramName (int, const juce::String&) { }
+
+const juce::String VellixAudioProcessor::getProgramName (int)
+{
+    // Hosts list the one program by this name, on threads of their own.
+    const auto name = patchManager.getCurrentPatchName();
+    return name.isNotEmpty() ? name : noPatchProgramName;
+}
+
 void VellixAudioProcessor::releaseResources() { }
 
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
 {
+    // A session a host restored before counts as current.
+    applyHandedOverState();
+
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
         patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
 
@@ -555,6 +585,8 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
         return;
     }
 
+    publishProcessorState();
+
     if (property == SN::GlobalTempo)
     {
         const auto bpm = (float) TimeUnit::usableTempo ((double) value);
@@ -583,6 +615,8 @@ void VellixAudioProcessor::valueTreeRedirected (juce::ValueTree& tree)
 {
     if (! tree.isValid() || ! tree.hasType (SN::ProcessorStateNode))
         return;
+
+    publishProcessorState();
 
     for (const auto* property : { &SN::GlobalTempo, &SN::ReverbLock, &SN::DelayLock, &SN::DistortionLock,
                                   &SN::BendRangeLock, &SN::NoteLock, &SN::VelocityLock, &SN::SequencerLock })
@@ -660,14 +694,26 @@ void VellixAudioProcessor::writePropertiesToFile()
 
 void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    juce::ValueTree processorState;
+
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyHandedOverState();
         writePropertiesToFile();
+        processorState = processorData;
+    }
     else
+    {
+        // Host thread -> message thread: the per-user trees are the message thread's; the
+        // file is written there, at its next turn.
         propertiesWritePending = true;
+        handedOverStateCall.request();
+        processorState = readProcessorState();
+    }
 
     const auto state = SessionState::createState (patchManager.copyCurrentMetadata(),
                                                   patchManager.getParameterDataFromTreeState(),
-                                                  processorData);
+                                                  processorState);
     destData = SessionState::writeBlock (state);
 }
 
@@ -678,7 +724,14 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! state.isValid())
         return;
 
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // A restore handed over earlier comes first, so that this one ends current.
+    if (onMessageThread)
+        applyHandedOverState();
+
     // The parameters and the current patch's metadata; locked parameters and Record stay.
+    // From a host thread the parameters change at once and the patch follows.
     patchManager.restoreState (state);
 
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
@@ -689,7 +742,72 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // A restore applies no reverb preset: the reverb keeps the values just restored.
     auto incoming = storedProcessorState.createCopy();
     incoming.setProperty (SN::CurrentReverbPreset, -1, nullptr);
-    processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
+
+    if (onMessageThread)
+    {
+        processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
+        publishProcessorState();
+        return;
+    }
+
+    // Host thread -> message thread: the tree and its listeners are the message thread's.
+    {
+        const juce::ScopedLock sl (processorStateLock);
+        handedOverProcessorState = incoming;
+    }
+
+    handedOverStateCall.request();
+}
+
+void VellixAudioProcessor::applyHandedOverState()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    patchManager.applyHandedOverPatch();
+
+    juce::ValueTree incoming;
+
+    {
+        const juce::ScopedLock sl (processorStateLock);
+        incoming = handedOverProcessorState;
+    }
+
+    if (incoming.isValid())
+    {
+        processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
+        publishProcessorState();
+
+        // A newer one handed over meanwhile stays for the next turn.
+        const juce::ScopedLock sl (processorStateLock);
+
+        if (handedOverProcessorState == incoming)
+            handedOverProcessorState = {};
+    }
+
+    if (constructionHistoryPending.exchange (false))
+        clearConstructionHistory();
+
+    if (propertiesWritePending.exchange (false))
+        writePropertiesToFile();
+}
+
+void VellixAudioProcessor::clearConstructionHistory()
+{
+    [[maybe_unused]] const auto flushed = parameterTree.copyState();
+    undoManager.clearUndoHistory();
+}
+
+void VellixAudioProcessor::publishProcessorState()
+{
+    auto published = processorData.createCopy();
+    const juce::ScopedLock sl (processorStateLock);
+    publishedProcessorState = std::move (published);
+}
+
+juce::ValueTree VellixAudioProcessor::readProcessorState() const
+{
+    const juce::ScopedLock sl (processorStateLock);
+    return handedOverProcessorState.isValid() ? handedOverProcessorState : publishedProcessorState;
 }
 
 //==============================================================================

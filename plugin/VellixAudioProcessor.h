@@ -31,10 +31,13 @@
     parameter tree, the state trees, the controller mappings, the shared values and the
     engine, renders blocks, and saves and restores the session state.
 
-    Threads: construction, destruction, tree reactions and the controller targets run on the
-    message thread; prepareToPlay and processBlock on the host's audio thread; the state
-    calls on whichever thread the host uses. The audio thread never reads or writes a value
-    tree: the host tempo and the per-user settings it needs cross over as atomics.
+    Threads: the message thread owns every value tree (tree reactions, the controller targets,
+    the patch manager); prepareToPlay and processBlock run on the host's audio thread. Hosts
+    construct the processor and make their state and program calls on threads of their own:
+    there the parameters change at once, for the next block, and the trees and the current
+    patch are handed to the message thread, which applies them at its next turn; a state saved
+    before then already holds them. The audio thread never reads or writes a value tree: the
+    host tempo and the per-user settings it needs cross over as atomics.
 */
 class VellixAudioProcessor : public juce::AudioProcessor,
                              public Vellix_AudioProcessorBase,
@@ -82,6 +85,11 @@ public:
     /** Writes the per-user properties file (settings, controller mappings). Message thread. */
     void writePropertiesToFile();
 
+    /** Message thread: applies what host threads handed over (a restored session's trees and
+        patch, the end of a construction, a properties write). Runs by itself at the message
+        thread's next turn; called first by what must see the newest state. */
+    void applyHandedOverState();
+
     /** Starts a step note the way a MIDI note-on does. Audio thread, inside a block. */
     void handleSequencerNoteOn (int midiChannel, int midiNoteNumber, int velocity);
 
@@ -125,6 +133,9 @@ public:
 
     static inline const juce::String startUpPatchName { "Roduzaraded Ived" };
 
+    /** The name of the one program while no patch with a name is current. */
+    static inline const juce::String noPatchProgramName { "Init" };
+
 private:
     /** Runs a function every few milliseconds on the message thread. */
     struct MessageThreadPoll final : private juce::Timer
@@ -137,10 +148,41 @@ private:
 
         ~MessageThreadPoll() override { stopTimer(); }
 
+        void stop() { stopTimer(); }
+
     private:
         void timerCallback() override { function(); }
         const std::function<void()> function;
     };
+
+    /** Runs a function on the message thread soon after any thread asks. */
+    struct MessageThreadCall final : private juce::AsyncUpdater
+    {
+        explicit MessageThreadCall (std::function<void()> f)
+            : function (std::move (f))
+        {
+        }
+
+        ~MessageThreadCall() override { cancelPendingUpdate(); }
+
+        void request() { triggerAsyncUpdate(); }
+        void cancel() { cancelPendingUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override { function(); }
+        const std::function<void()> function;
+    };
+
+    /** Message thread: the parameter tree's pending changes are flushed into its tree (which
+        records them in the undo manager), then the undo history is cleared. */
+    void clearConstructionHistory();
+
+    /** Message thread: a copy of processor_data for host threads, after every change. */
+    void publishProcessorState();
+
+    /** Any thread: processor_data as a host should see it: a restored one not yet applied,
+        else the last published copy. */
+    juce::ValueTree readProcessorState() const;
 
     void addVoicesAndSound();
     void initialiseProcessorParameters();
@@ -222,6 +264,15 @@ private:
                                                 writePropertiesToFile();
                                         },
                                         10 };
+
+    // Host thread -> message thread: a restored processor_data waits here until the message
+    // thread copies it into the live tree; the message thread publishes a copy of the live
+    // tree after each change. Both are copies nobody changes; the lock guards the handles.
+    juce::CriticalSection processorStateLock;
+    juce::ValueTree handedOverProcessorState, publishedProcessorState;
+    std::atomic<bool> constructionHistoryPending { false };
+    MessageThreadCall handedOverStateCall { [this]
+                                            { applyHandedOverState(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessor)
 };

@@ -27,7 +27,11 @@ Demo makeDemo (const HostedPlugin& plugin, double sampleRate)
             score.addParameterChange (at (seconds), index, value);
     };
 
-    // The plug-in starts with its oscillators and amplifier off: a sound of the demo's own.
+    // A sound of the demo's own, whatever patch the instance starts on: every parameter back
+    // to its default first (the oscillators and the amplifier off), then the demo's settings.
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+        score.addParameterChange (0, i, plugin.getParameterInfo (i).defaultValue);
+
     const std::pair<const char*, float> patch[] = {
         { "Saw Amp", 0.9f },
         { "Pulse Amp", 0.75f },

@@ -3,6 +3,7 @@
 #include "tools/vellixhost/MessageLoop.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 namespace vellix::host
 {
@@ -194,6 +195,36 @@ bool Vst3Plugin::setState (const juce::MemoryBlock& state)
 {
     instance->setStateInformation (state.getData(), (int) state.getSize());
     return true;
+}
+
+juce::String Vst3Plugin::getFirstProgramName() const
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        void* component = nullptr;
+    };
+
+    ComponentFinder finder;
+    instance->getExtensions (finder);
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (finder.component);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != Steinberg::kResultOk
+        || units == nullptr)
+        return {};
+
+    juce::String name;
+    Steinberg::Vst::ProgramListInfo list {};
+    Steinberg::Vst::String128 text {};
+
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo (0, list) == Steinberg::kResultOk
+        && list.programCount > 0 && units->getProgramName (list.id, 0, text) == Steinberg::kResultOk)
+        name = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+
+    units->release();
+    return name;
 }
 
 void Vst3Plugin::idle()

@@ -31,6 +31,11 @@ public:
     /** Every parameter the VST3 shows, the wrapper's own included. */
     int getNumHostedParameters() const { return instance->getParameters().size(); }
 
+    /** The name of the first program of the plug-in's first program list, asked through its
+        unit information as a VST3 host (and Steinberg's validator) asks it; empty when it
+        has none. */
+    juce::String getFirstProgramName() const;
+
     int getNumOutputChannels() const override { return instance->getTotalNumOutputChannels(); }
     bool prepare (double sampleRate, int maximumBlockSize) override;
     bool setTransport (const std::optional<TransportState>& transport) override;

@@ -73,6 +73,16 @@ TEST_F (Alerts, AnAlertIsDestroyedOnlyAfterItsButtonCallbackHasReturned)
     ASSERT_EQ (manager.notifications.size(), 1u);
     EXPECT_EQ (shownAlert()->getTitle(), "NEXT");
     EXPECT_EQ (parent.getIndexOfChildComponent (shownAlert()), parent.getNumChildComponents() - 1);
+
+    // Pressed synchronously, as a click delivers it: the alert leaves the list at once but
+    // lives on until the click handler has unwound, and goes on the next turn of the loop.
+    juce::Component::SafePointer<VOReze_UPB_Alert> next (manager.getNewestAlert());
+    next->buttonPressed (0);
+    ASSERT_NE (next, nullptr) << "destroyed inside its own button's handler";
+    EXPECT_FALSE (next->isVisible());
+    EXPECT_TRUE (manager.notifications.empty());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return next == nullptr; }));
 }
 
 TEST_F (Alerts, ButtonsSitWhereTheirCountSays)

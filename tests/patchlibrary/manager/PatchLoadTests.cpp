@@ -210,7 +210,7 @@ TEST_F (PatchLoadTest, OnlyTheSelectionOnTheMessageThreadLoadsAPatch)
     manager->listeners.remove (&listener);
 }
 
-TEST_F (PatchLoadTest, SessionStateFromAHostThreadIsAnnouncedOnceOnTheMessageThread)
+TEST_F (PatchLoadTest, SessionStateFromAHostThreadSetsParametersAtOnceAndIsAppliedOnceOnTheMessageThread)
 {
     const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
     makeManager();
@@ -233,17 +233,24 @@ TEST_F (PatchLoadTest, SessionStateFromAHostThreadIsAnnouncedOnceOnTheMessageThr
     std::thread hostThread (applyRepeatedly);
     hostThread.join();
 
+    // The parameters are the audio thread's to read at once; the trees wait for the message
+    // thread, but the host already sees the session's patch (it has no name).
     EXPECT_NEAR (plain ("VCFFreq"), 1200.0f, 0.5f);
-    ASSERT_EQ (log.count ("pre"), 5);
-    EXPECT_FALSE (log.events.front().onMessageThread) << "prePatchChange comes on the applying thread";
-    EXPECT_EQ (log.count ("changed"), 0);
+    EXPECT_TRUE (log.events.empty()) << "a listener was called on the host's thread";
+    EXPECT_EQ (currentName(), "Alpha");
+    EXPECT_EQ (manager->getCurrentPatchName(), "");
+    EXPECT_FALSE (manager->copyCurrentMetadata().isValid());
 
     ASSERT_TRUE (runMessageLoopUntil ([this]
                                       { return log.count ("changed") > 0; }));
     runMessageLoopFor (50);
 
+    EXPECT_EQ (log.count ("pre"), 1);
     EXPECT_EQ (log.count ("changed"), 1);
-    EXPECT_TRUE (log.events.back().onMessageThread);
+
+    for (const auto& event : log.events)
+        EXPECT_TRUE (event.onMessageThread);
+
     EXPECT_FALSE (manager->currentMetadata.isValid());
     EXPECT_EQ (currentName(), "");
     EXPECT_TRUE (manager->currentPatch.getChildWithName ("processor_data").isValid());
@@ -254,5 +261,26 @@ TEST_F (PatchLoadTest, SessionStateFromAHostThreadIsAnnouncedOnceOnTheMessageThr
     EXPECT_TRUE (manager->currentPatch.getChildWithName (paramDataID).isValid());
 
     manager->listeners.remove (&listener);
+}
+
+TEST_F (PatchLoadTest, AHostThreadsRestoreComesBeforeALoadOnTheMessageThread)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    writeFactoryPatch ("Beta", { { "VCFFreq", "880" } });
+    makeManager();
+    select ("Alpha");
+
+    auto session = makePatch ("Session", { { "VCFFreq", "1200" } });
+    std::thread hostThread ([this, &session]
+                            { manager->restoreState (session); });
+    hostThread.join();
+
+    // Chosen after the host's restore: Beta ends current, with its own sound.
+    select ("Beta");
+    runMessageLoopFor (50);
+
+    EXPECT_EQ (currentName(), "Beta");
+    EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f);
+    EXPECT_EQ (manager->getCurrentPatchName(), "Beta");
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "parameters/ParameterIDs.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/VellixParameterLayout.h"
@@ -103,19 +104,69 @@ TEST (FactoryPatchFolder, RanksAreDistinct)
     }
 }
 
-TEST (InitPatchFile, HoldsEveryParameterAtItsLayoutDefault)
+// Init is where a new sound starts: one saw at a sensible level through the open filter, an
+// amplifier that holds while a key is down, the effects off, and nothing else changed.
+TEST (InitPatchFile, IsOneSawThroughTheOpenFilterWithTheEffectsOff)
 {
     vellix::test::LayoutHost layout;
     const auto data = PatchFile::readFile (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension))
                           .getChildWithName (paramDataID);
     ASSERT_EQ (data.getNumChildren(), VellixParameterLayout::numParameters);
 
+    const auto valueOf = [&data] (const juce::String& id)
+    { return (float) (double) data.getChildWithProperty (PatchFile::idID, id)[PatchFile::valueID]; };
+
+    const auto rangeEnd = [&layout] (const juce::String& id)
+    { return layout.state().getParameter (id)->getNormalisableRange().end; };
+
+    struct Setting
+    {
+        const char* id;
+        float lowest, highest; // plain values
+    };
+
+    namespace ids = ParameterIDs;
+
+    const Setting settings[] = {
+        { "SawAmp", 0.5f, 0.9f },
+        { "NoiseAmp", 0.0f, 0.0f },
+        { "PulseAmp", 0.0f, 0.0f },
+        { "SubOscAmp", 0.0f, 0.0f },
+        { "VCFFreq", rangeEnd (ids::VCFFreq), rangeEnd (ids::VCFFreq) },
+        { "VCFResonance", 0.0f, 0.0f },
+        { "VCFEnvModDepth", 0.0f, 0.0f },
+        { "ADSRAttack", 0.0f, 0.01f },
+        { "ADSRSustain", 1.0f, 1.0f },
+        { "ADSRRelease", 0.05f, 0.5f },
+        { "VCAModAmount", 1.0f, 1.0f }, // the envelope drives the amplifier fully
+        { "VCAGain", 0.0f, 0.0f }, // and nothing sounds without it
+        { "DistState", 0.0f, 0.0f },
+        { "DelayState", 0.0f, 0.0f },
+        { "ReverbState", 0.0f, 0.0f },
+    };
+
+    juce::StringArray checked;
+
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE (setting.id);
+        ASSERT_TRUE (data.getChildWithProperty (PatchFile::idID, setting.id).isValid());
+        EXPECT_GE (valueOf (setting.id), setting.lowest);
+        EXPECT_LE (valueOf (setting.id), setting.highest);
+        checked.add (setting.id);
+    }
+
     for (const auto& child : data)
     {
-        auto* parameter = layout.state().getParameter (child[PatchFile::idID].toString());
-        ASSERT_NE (parameter, nullptr) << child[PatchFile::idID].toString();
+        const auto id = child[PatchFile::idID].toString();
+
+        if (checked.contains (id))
+            continue;
+
+        auto* parameter = layout.state().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
         const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        EXPECT_FLOAT_EQ ((float) (double) child[PatchFile::valueID], defaultValue) << parameter->getParameterID();
+        EXPECT_FLOAT_EQ ((float) (double) child[PatchFile::valueID], defaultValue) << id;
     }
 }
 

@@ -188,23 +188,49 @@ TEST_P (FactoryPatchSound, PlaysThePhraseAtASensibleLevelAndFallsSilentAfterward
     }
 }
 
-std::vector<std::string> soundingPatchFileNames()
-{
-    // Init holds the defaults, whose mixer levels are all at zero: it is silent by design.
-    auto names = patchFileNames();
-    names.erase (std::remove (names.begin(), names.end(), (initPatchName + PatchFile::fileExtension).toStdString()), names.end());
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchSound, ::testing::ValuesIn (soundingPatchFileNames()),
+INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchSound, ::testing::ValuesIn (patchFileNames()),
                           [] (const auto& info)
                           { return testNameFor (info.param); });
 
-TEST (InitPatchSound, LoadingInitAfterAnotherPatchReturnsEveryParameterToItsDefault)
+TEST (InitPatchSound, HoldsAPlainSawAtItsPitchWhileTheKeyIsDown)
+{
+    PreparedProcessor host;
+    host.load (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension));
+    host.render (toSamples (settleSeconds));
+
+    constexpr int note = 57; // 220 Hz
+    juce::MidiBuffer events;
+    events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    const auto audio = host.render (toSamples (3.0), events);
+    const auto* left = audio.getReadPointer (0);
+
+    const auto early = signal::rms (left + toSamples (0.25), (size_t) toSamples (0.25));
+    const auto late = signal::rms (left + toSamples (2.5), (size_t) toSamples (0.25));
+    EXPECT_NEAR (signal::toDecibels (late), signal::toDecibels (early), 1.0) << "the level holds";
+
+    const auto hz = signal::frequencyByZeroCrossings (left + toSamples (1.0), (size_t) toSamples (1.0), sampleRate);
+    EXPECT_NEAR (12.0 * std::log2 (hz / 220.0), 0.0, 0.1);
+
+    // A saw through an open filter: the upper harmonics fall as 1/n, not faster.
+    const auto spectrum = signal::magnitudeSpectrum (left + toSamples (1.0), 1 << 15, 15);
+    const auto fundamental = signal::peakMagnitude (spectrum, sampleRate, 200.0, 240.0);
+
+    for (const auto harmonic : { 2, 4, 8 })
+    {
+        SCOPED_TRACE ("harmonic " + std::to_string (harmonic));
+        const auto level = signal::peakMagnitude (spectrum, sampleRate, 220.0 * harmonic - 20.0, 220.0 * harmonic + 20.0);
+        EXPECT_NEAR (signal::toDecibels (level / fundamental), signal::toDecibels (1.0 / harmonic), 3.0);
+    }
+}
+
+TEST (InitPatchSound, LoadingInitAfterAnotherPatchLeavesNothingOfIt)
 {
     PreparedProcessor host;
     host.load (patchFolder().getChildFile (VellixAudioProcessor::startUpPatchName + PatchFile::fileExtension));
     host.render (blockSize);
+
+    const auto init = PatchFile::readFile (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension))
+                          .getChildWithName (paramDataID);
     host.load (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension));
     host.render (blockSize);
 
@@ -212,7 +238,10 @@ TEST (InitPatchSound, LoadingInitAfterAnotherPatchReturnsEveryParameterToItsDefa
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
-        EXPECT_NEAR (ranged->getValue(), ranged->getDefaultValue(), 1.0e-6) << ranged->getParameterID();
+        const auto stored = init.getChildWithProperty (PatchFile::idID, ranged->getParameterID());
+        ASSERT_TRUE (stored.isValid()) << ranged->getParameterID();
+        EXPECT_NEAR (ranged->getValue(), ranged->convertTo0to1 ((float) (double) stored[PatchFile::valueID]), 1.0e-6)
+            << ranged->getParameterID();
     }
 }
 } // namespace

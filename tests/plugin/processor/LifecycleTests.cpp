@@ -29,13 +29,15 @@ TEST_F (Lifecycle, AnswersTheHostsIdentityQuestions)
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
 
+    // The one program carries a name for hosts that list it; with no patch current it is
+    // the starting point's.
     for (auto index : { -1, 0, 1, 127, 100000 })
-        EXPECT_EQ (processor.getProgramName (index), juce::String()) << index;
+        EXPECT_EQ (processor.getProgramName (index), "Init") << index;
 
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "Renamed");
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), "Init");
 
     EXPECT_EQ (processor.getBusCount (true), 0);
     ASSERT_EQ (processor.getBusCount (false), 1);

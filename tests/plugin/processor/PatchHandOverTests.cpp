@@ -70,6 +70,24 @@ TEST_F (PatchHandOver, TheStartUpPatchIsCurrentAfterConstructionAndCannotBeUndon
     EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 500.0f);
     EXPECT_FALSE (p().getUndoManager().canUndo());
+
+    // Not even once the parameter tree has taken the start-up values into its own tree.
+    runMessageLoop (300);
+    EXPECT_FALSE (p().getUndoManager().canUndo());
+}
+
+TEST_F (PatchHandOver, TheOneProgramIsNamedAfterTheCurrentPatch)
+{
+    EXPECT_EQ (p().getProgramName (0), VellixAudioProcessor::startUpPatchName);
+
+    p().getPatchManager().metadataLibrary->selectPatch ("Bright", true);
+    EXPECT_EQ (p().getProgramName (0), "Bright");
+
+    // A session without a patch name leaves the starting point's name.
+    auto state = juce::ValueTree ("STATE");
+    state.appendChild (juce::ValueTree (paramDataID), nullptr);
+    p().getPatchManager().restoreState (state);
+    EXPECT_EQ (p().getProgramName (0), "Init");
 }
 
 TEST_F (PatchHandOver, UnderTheAAXWrapperTheFirstEditorSelectsTheStartUpPatch)

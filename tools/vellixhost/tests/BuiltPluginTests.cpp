@@ -276,6 +276,12 @@ public:
     /** Null when the state could not be read. */
     juce::XmlElement* get() const noexcept { return tree; }
 
+    /** The plug-in's own block: the session's root `STATE`. Null when it could not be read. */
+    juce::XmlElement* getSession() const noexcept { return session.get(); }
+
+    /** The plug-in's own block, without what a format adds around it. */
+    const juce::MemoryBlock& getBlock() const noexcept { return block; }
+
     bool storeInto (HostedPlugin& plugin) const
     {
         if (tree == nullptr)
@@ -764,6 +770,139 @@ TEST_P (MidiRouting, SustainPedalHoldsReleasedNotesUntilItIsLifted)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, MidiRouting, ::testing::ValuesIn (bundles), formatName);
+
+//==============================================================================
+/** The factory patches where the plug-in looks for them, as an installation leaves them, and
+    no library file yet, so that the next instance indexes them; all removed again after. */
+class InstalledFactoryPatches
+{
+public:
+    InstalledFactoryPatches()
+        : dataFolder (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", "/nonexistent")).getChildFile ("Zandrel/Vellix"))
+    {
+        const auto patches = dataFolder.getChildFile ("Patches");
+
+        if (! patches.createDirectory())
+            return;
+
+        for (const auto& file : juce::File (VELLIXHOST_FACTORY_PATCHES).findChildFiles (juce::File::findFiles, false, "*.xml"))
+            if (file.copyFileTo (patches.getChildFile (file.getFileName())))
+                ++count;
+
+        libraryFile().deleteFile();
+    }
+
+    ~InstalledFactoryPatches()
+    {
+        dataFolder.getChildFile ("Patches").deleteRecursively();
+        libraryFile().deleteFile();
+    }
+
+    int count = 0;
+
+private:
+    juce::File libraryFile() const { return dataFolder.getChildFile ("UPB_md_lib.xml"); }
+
+    const juce::File dataFolder;
+};
+
+/** The `metadata` of the session's current patch; null when the session names none. */
+const juce::XmlElement* currentPatchIn (const InstanceSettings& session)
+{
+    return session.getSession() != nullptr ? session.getSession()->getChildByName ("metadata") : nullptr;
+}
+
+/** A six-note chord held for a second and a half, nothing else: no parameter is set. */
+RenderResult renderChordAsIs (HostedPlugin& plugin)
+{
+    Score score;
+
+    for (const auto note : { 48, 52, 55, 60, 64, 67 })
+        score.addNote (0, seconds (1.5), note, 100);
+
+    return render (plugin, score, sampleRate, blockSize, seconds (1.5));
+}
+
+constexpr auto startUpPatchName = "Roduzaraded Ived";
+
+TEST (FreshInstance, Vst3StartsOnTheStartUpPatchAndSoundsAtOnce)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+
+    if (! bundle.exists())
+    {
+        GTEST_SKIP() << "VST3 bundle not built";
+    }
+
+    const InstalledFactoryPatches factory;
+    ASSERT_GT (factory.count, 1);
+
+    juce::String error;
+    auto plugin = Vst3Plugin::load (bundle, 2, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // Asked at once, before the plug-in's message thread need have done anything.
+    const InstanceSettings session (*plugin);
+    const auto* patch = currentPatchIn (session);
+    ASSERT_NE (patch, nullptr) << "the session names no current patch";
+    EXPECT_EQ (patch->getStringAttribute ("name"), startUpPatchName);
+    EXPECT_EQ (patch->getStringAttribute ("collection"), "Factory");
+    EXPECT_EQ (static_cast<Vst3Plugin&> (*plugin).getFirstProgramName(), startUpPatchName);
+
+    const auto result = renderChordAsIs (*plugin);
+    ASSERT_TRUE (result.succeeded);
+    const auto levels = Levels::measure (result.audio);
+    EXPECT_TRUE (levels.finite);
+    EXPECT_GT (juce::Decibels::gainToDecibels (levels.peak), -40.0f);
+}
+
+// Under the AAX wrapper only the first editor selects the start-up patch, so that a session
+// restored before it keeps its own. The stand-in host opens no editor: it plays the
+// parameters' defaults, which are silent, until a session or the user says otherwise.
+TEST (FreshInstance, AAXStartsOnNoPatchAndKeepsARestoredSessionsPatch)
+{
+    const juce::File vst3Bundle (VELLIXHOST_VST3_BUNDLE), aaxBundle (VELLIXHOST_AAX_BUNDLE);
+
+    if (! vst3Bundle.exists() || ! aaxBundle.exists())
+    {
+        GTEST_SKIP() << "bundles not built";
+    }
+
+    const InstalledFactoryPatches factory;
+    ASSERT_GT (factory.count, 1);
+
+    juce::String error;
+    auto aax = AAXStandInPlugin::load (aaxBundle, 2, error);
+    ASSERT_NE (aax, nullptr) << error;
+
+    const InstanceSettings fresh (*aax);
+    ASSERT_NE (fresh.getSession(), nullptr);
+    const auto* none = currentPatchIn (fresh);
+    EXPECT_TRUE (none == nullptr || none->getStringAttribute ("name").isEmpty());
+
+    const auto silent = renderChordAsIs (*aax);
+    ASSERT_TRUE (silent.succeeded);
+    EXPECT_LT (Levels::measure (silent.audio).peak, 1.0e-6f);
+
+    // The session of an instance that did start on the start-up patch.
+    auto vst3 = Vst3Plugin::load (vst3Bundle, 2, error);
+    ASSERT_NE (vst3, nullptr) << error;
+    const InstanceSettings saved (*vst3);
+    ASSERT_NE (saved.getSession(), nullptr);
+
+    auto restored = AAXStandInPlugin::load (aaxBundle, 2, error);
+    ASSERT_NE (restored, nullptr) << error;
+    ASSERT_TRUE (restored->setState (saved.getBlock()));
+
+    const InstanceSettings session (*restored);
+    const auto* patch = currentPatchIn (session);
+    ASSERT_NE (patch, nullptr);
+    EXPECT_EQ (patch->getStringAttribute ("name"), startUpPatchName);
+
+    const auto result = renderChordAsIs (*restored);
+    ASSERT_TRUE (result.succeeded);
+    EXPECT_GT (juce::Decibels::gainToDecibels (Levels::measure (result.audio).peak), -40.0f);
+}
 
 TEST (BuiltVst3, WrapperParametersAreNotCounted)
 {

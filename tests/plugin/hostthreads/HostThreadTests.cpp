@@ -1,0 +1,328 @@
+// A host as Linux hosts run the plug-in: the plug-in's message loop on one thread (here the
+// test's main thread), audio on a second, and construction and the state calls on a third.
+// Built with ThreadSanitizer (make tsan) this also checks that no state is shared unguarded.
+
+#include "plugin/processor/ProcessorTestSupport.h"
+
+#include "parameters/ParameterIDs.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "plugin/SessionState.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+namespace SN = Constants::StateNodes;
+namespace ids = ParameterIDs;
+
+using Values = std::map<juce::String, juce::String>;
+
+juce::ValueTree makePatch (const juce::String& name, const Values& values)
+{
+    juce::ValueTree metadata (metaDataID);
+
+    for (const auto& id : { nameID, authorID, notesID, categoryID, typesID, timbresID })
+        metadata.setProperty (id, juce::String(), nullptr);
+
+    metadata.setProperty (nameID, name, nullptr);
+    metadata.setProperty (collectionID, "Factory", nullptr);
+    metadata.setProperty (favID, "0", nullptr);
+    metadata.setProperty (instrumentID, "Vellix", nullptr);
+
+    juce::ValueTree parameters (paramDataID);
+
+    for (const auto& [id, value] : values)
+    {
+        juce::ValueTree param (PatchFile::parameterID);
+        param.setProperty (PatchFile::idID, id, nullptr);
+        param.setProperty (PatchFile::valueID, value, nullptr);
+        parameters.appendChild (param, nullptr);
+    }
+
+    juce::ValueTree patch (PatchFile::patchID);
+    patch.appendChild (metadata, nullptr);
+    patch.appendChild (parameters, nullptr);
+    return patch;
+}
+
+/** The parts of a saved session a host thread checks. */
+struct SavedSession
+{
+    explicit SavedSession (const juce::MemoryBlock& block)
+        : root (SessionState::readBlock (block.getData(), (int) block.getSize()))
+    {
+    }
+
+    juce::String patchName() const { return root.getChildWithName (metaDataID)[nameID].toString(); }
+    juce::var processorSetting (const juce::Identifier& key) const { return root.getChildWithName (SN::ProcessorStateNode)[key]; }
+
+    juce::var parameter (const juce::String& id) const
+    {
+        return root.getChildWithName (paramDataID).getChildWithProperty (PatchFile::idID, id)[PatchFile::valueID];
+    }
+
+    juce::ValueTree root;
+};
+
+/** Renders blocks with a held chord on its own thread until stopped, keeping each block's peak. */
+class AudioThread
+{
+public:
+    explicit AudioThread (VellixAudioProcessor& processorToPlay)
+        : processor (processorToPlay)
+        , thread ([this]
+                  { run(); })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocksRendered() const { return numBlocks.load(); }
+
+    /** Waits until this many blocks more than now have been rendered; the index of the first
+        block that started after the call. */
+    int waitForBlocks (int count)
+    {
+        const auto first = numBlocks.load() + 1;
+
+        while (numBlocks.load() < first + count - 1 && running.load())
+            std::this_thread::yield();
+
+        return first;
+    }
+
+    /** The loudest sample of blocks [from, to). Only once stopped. */
+    float peak (int from, int to) const
+    {
+        auto result = 0.0f;
+
+        for (auto i = std::max (0, from); i < std::min (to, (int) peaks.size()); ++i)
+            result = std::max (result, peaks[(size_t) i]);
+
+        return result;
+    }
+
+    static constexpr int blockSize = 256;
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        peaks.reserve (100000);
+
+        while (running.load())
+        {
+            midi.clear();
+
+            if (numBlocks.load() == 0)
+                for (const auto note : { 48, 55, 60, 64 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            peaks.push_back (buffer.getMagnitude (0, blockSize));
+            ++numBlocks;
+
+            // Roughly real time, so that the other threads get their turns.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    }
+
+    VellixAudioProcessor& processor;
+    std::vector<float> peaks;
+    std::atomic<int> numBlocks { 0 };
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+/** The message loop on this (the main) thread until the function, on a thread of its own,
+    returns. */
+void runMessageLoopWhile (const std::function<void()>& hostThreadWork)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          hostThreadWork();
+                          done = true; });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+
+    host.join();
+}
+
+class HostThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto folder = configHome.factoryPatchFolder();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const Values startUp { { ids::SawAmp, "0.8" }, { ids::ADSRSustain, "1" }, { ids::OutputAmp, "0.8" } };
+        ASSERT_TRUE (PatchFile::writeFile (makePatch (VellixAudioProcessor::startUpPatchName, startUp),
+                                           folder.getChildFile (VellixAudioProcessor::startUpPatchName + ".xml")));
+    }
+
+    /** A session another instance saved: its patch, silent (master volume 0), at 133 BPM. */
+    static juce::MemoryBlock sessionBlock()
+    {
+        auto patch = makePatch ("Session Patch", {});
+        auto parameters = juce::ValueTree (paramDataID);
+
+        for (const auto& [id, value] : Values { { ids::SawAmp, "0.8" }, { ids::ADSRSustain, "1" }, { ids::OutputAmp, "0" } })
+        {
+            juce::ValueTree param (PatchFile::parameterID);
+            param.setProperty (PatchFile::idID, id, nullptr);
+            param.setProperty (PatchFile::valueID, value, nullptr);
+            parameters.appendChild (param, nullptr);
+        }
+
+        juce::ValueTree processorState (SN::ProcessorStateNode);
+        processorState.setProperty (SN::GlobalTempo, 133.0, nullptr);
+        processorState.setProperty (SN::SequencerPlayMode, 2, nullptr);
+
+        return SessionState::writeBlock (SessionState::createState (patch.getChildWithName (metaDataID), parameters, processorState));
+    }
+
+    TemporaryConfigHome configHome;
+};
+} // namespace
+
+TEST_F (HostThreads, AFreshInstanceMadeOnAHostThreadPlaysItsStartUpPatchAtOnce)
+{
+    std::unique_ptr<VellixAudioProcessor> processor;
+    juce::String savedName;
+    float peak = 0.0f;
+
+    runMessageLoopWhile ([&]
+                         {
+                             processor = std::make_unique<VellixAudioProcessor>();
+                             savedName = SavedSession ([&] { juce::MemoryBlock b; processor->getStateInformation (b); return b; }()).patchName();
+                             processor->setRateAndBufferSizeDetails (48000.0, AudioThread::blockSize);
+                             processor->prepareToPlay (48000.0, AudioThread::blockSize);
+
+                             AudioThread audio (*processor);
+                             const auto first = audio.waitForBlocks (40);
+                             audio.stop();
+                             peak = audio.peak (first + 20, first + 40); });
+
+    EXPECT_EQ (savedName, VellixAudioProcessor::startUpPatchName);
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (processor->getProgramName (0), VellixAudioProcessor::startUpPatchName);
+
+    // The trees followed on the message thread, and the construction left nothing to undo.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (processor->getPatchManager().currentMetadata[nameID].toString(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_TRUE ((bool) processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, VellixAudioProcessor::startUpPatchName)[selectedID]);
+    EXPECT_FALSE (processor->getUndoManager().canUndo());
+
+    processor.reset();
+}
+
+TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRestored)
+{
+    std::unique_ptr<VellixAudioProcessor> processor;
+    const auto session = sessionBlock();
+
+    struct Observed
+    {
+        juce::String nameBefore, nameBetween;
+        juce::var tempoBetween, playModeBetween, volumeBetween;
+        juce::String programBetween;
+        float loudBefore = 0.0f, firstBlockAfter = 1.0f, afterRamp = 1.0f;
+        bool treesWaited = false;
+    } seen;
+
+    std::atomic<bool> busy { false };
+    juce::WaitableEvent release;
+
+    const auto save = [&]
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return SavedSession (block);
+    };
+
+    runMessageLoopWhile ([&]
+                         {
+                             processor = std::make_unique<VellixAudioProcessor>();
+                             processor->setRateAndBufferSizeDetails (48000.0, AudioThread::blockSize);
+                             processor->prepareToPlay (48000.0, AudioThread::blockSize);
+                             seen.nameBefore = save().patchName();
+
+                             AudioThread audio (*processor);
+                             const auto playing = audio.waitForBlocks (40);
+
+                             // The message thread is kept busy elsewhere from here on.
+                             juce::MessageManager::callAsync ([&]
+                                                              {
+                                                                  busy = true;
+                                                                  release.wait (10000); });
+
+                             while (! busy.load())
+                                 std::this_thread::yield();
+
+                             processor->setStateInformation (session.getData(), (int) session.getSize());
+                             // The master volume glides to a new value over some 20 ms.
+                             constexpr int rampBlocks = 10;
+                             const auto afterRestore = audio.waitForBlocks (rampBlocks);
+
+                             const auto between = save();
+                             seen.nameBetween = between.patchName();
+                             seen.tempoBetween = between.processorSetting (SN::GlobalTempo);
+                             seen.playModeBetween = between.processorSetting (SN::SequencerPlayMode);
+                             seen.volumeBetween = between.parameter (ids::OutputAmp);
+                             seen.programBetween = processor->getProgramName (0);
+
+                             // Still busy: nothing above needed the message thread.
+                             seen.treesWaited = busy.load();
+                             release.signal();
+
+                             audio.waitForBlocks (5);
+                             audio.stop();
+                             seen.loudBefore = audio.peak (playing + 20, playing + 40);
+
+                             seen.firstBlockAfter = audio.peak (afterRestore, afterRestore + 1);
+                             seen.afterRamp = audio.peak (afterRestore + rampBlocks, audio.blocksRendered()); });
+
+    EXPECT_EQ (seen.nameBefore, VellixAudioProcessor::startUpPatchName);
+    EXPECT_GT (seen.loudBefore, 0.01f);
+    EXPECT_TRUE (seen.treesWaited);
+    EXPECT_LT (seen.firstBlockAfter, 0.9f * seen.loudBefore) << "the next block does not start towards the restored volume";
+    EXPECT_EQ (seen.afterRamp, 0.0f) << "the restored master volume (0) is not in effect";
+
+    EXPECT_EQ (seen.nameBetween, "Session Patch");
+    EXPECT_EQ (seen.programBetween, "Session Patch");
+    EXPECT_EQ ((double) seen.tempoBetween, 133.0);
+    EXPECT_EQ ((int) seen.playModeBetween, 2);
+    EXPECT_EQ ((double) seen.volumeBetween, 0.0);
+
+    // On the message thread, once it had turned: the trees and the current patch.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (processor->getPatchManager().currentMetadata[nameID].toString(), "Session Patch");
+    EXPECT_EQ ((double) processor->getProcessorState()[SN::GlobalTempo], 133.0);
+    EXPECT_EQ ((int) processor->getProcessorState()[SN::CurrentReverbPreset], -1);
+
+    // Hosts also remove instances on threads of their own, while the message loop runs.
+    const auto propertiesFile = configHome.propertiesFile();
+    propertiesFile.deleteFile();
+    runMessageLoopWhile ([&]
+                         { processor.reset(); });
+    EXPECT_TRUE (propertiesFile.existsAsFile()) << "closing an instance stores the per-user settings";
+}
+} // namespace vellix::test
