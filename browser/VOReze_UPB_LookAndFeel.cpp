@@ -1,6 +1,7 @@
 #include "browser/VOReze_UPB_LookAndFeel.h"
 
 #include "browser/TextBar.h"
+#include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
 
 namespace
 {
@@ -316,6 +317,14 @@ void VOReze_UPB_LookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* im
 {
     const auto decoded = decodeOverlayColour (overlayColour, styleSheet->getMainAccentColour());
     juce::LookAndFeel_V4::drawImageButton (g, image, imageX, imageY, imageW, imageH, decoded, imageOpacity, button);
+}
+
+juce::Typeface::Ptr VOReze_UPB_LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto embedded = Vellix_EmbeddedFontsLookAndFeel::typefaceFor (font))
+        return embedded;
+
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
 //==============================================================================

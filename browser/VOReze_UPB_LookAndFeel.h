@@ -38,6 +38,9 @@ public:
     void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH,
                           const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton&) override;
 
+    /** "Oswald" and "Sintony" are the faces compiled into the plug-in. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     virtual void drawMidiNoteSlider (juce::Graphics&, juce::Slider*);
     virtual void drawZD_Alert (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);
     virtual void drawZD_Notification (juce::Graphics&, juce::Rectangle<int> bounds, juce::String title, juce::String message);

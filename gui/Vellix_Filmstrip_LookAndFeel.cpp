@@ -25,13 +25,13 @@ void Vellix_Filmstrip_LookAndFeel::drawFocusCorners (juce::Graphics& g, const VO
     if (! (slider.isXModdable && slider.isXModPanelShown && slider.isXModTarget))
         return;
 
+    static const char* const cornerKeys[] = { "XMod-Focus-Glow/xmod-focus-corner-1.png", "XMod-Focus-Glow/xmod-focus-corner-2.png",
+                                              "XMod-Focus-Glow/xmod-focus-corner-3.png", "XMod-Focus-Glow/xmod-focus-corner-4.png" };
     const auto cells = geometry::focusCornerCells (frame);
 
     for (int i = 0; i < 4; ++i)
     {
-        // Four numbered keys, built here: the artwork test reads only whole literal keys.
-        const auto key = "XMod-Focus-Glow/xmod-focus-corner-" + juce::String (i + 1) + ".png";
-        const auto picture = Paths::Images.getImage (key);
+        const auto picture = Paths::Images.getImage (cornerKeys[i]);
 
         if (picture.isValid())
             g.drawImage (picture, cells[(size_t) i].toFloat());

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "gui/CurrentModifiers.h"
+
 #include <thread>
 
 namespace vellix::test
@@ -447,6 +449,18 @@ TEST_F (ViewAndHeader, BrowseOpensAndClosesTheBrowserOverADimmedView)
     EXPECT_FALSE ((bool) processorData()[Constants::StateNodes::isBrowserVisible]);
     EXPECT_FALSE (view.patchBrowser.isVisible());
     EXPECT_FALSE (view.browserOverlay.isVisible());
+    EXPECT_FALSE (header().saveButton.getToggleState());
+
+    // Save with the command key held is a quick save and nothing else.
+    int quickSaves = 0;
+    view.patchBrowser.quickSave = [&]
+    { ++quickSaves; };
+    zandrel::gui::setCurrentModifiersSource ([]
+                                             { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+    header().saveButton.onClick();
+    zandrel::gui::setCurrentModifiersSource ({});
+    EXPECT_EQ (quickSaves, 1);
+    EXPECT_FALSE (view.patchBrowser.isVisible());
     EXPECT_FALSE (header().saveButton.getToggleState());
 
     // The per-user copy of the key is not what the overlay follows.

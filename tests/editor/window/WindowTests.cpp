@@ -122,10 +122,17 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
     const auto folder = buildFolder().getChildFile ("screenshots");
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
-    // The pictures the build drew, installed where the editor looks for them.
+    // The pictures the build drew, installed where the editor looks for them (a tree that built
+    // only the tests has none: the view is then black).
     const juce::File archive (ImageHandler::getPathToCPT());
-    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (buildFolder().getChildFile ("data.cpt5").copyFileTo (archive));
+    const auto built = buildFolder().getChildFile ("data.cpt5");
+
+    if (built.existsAsFile())
+    {
+        ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (built.copyFileTo (archive));
+    }
+
     auto& e = open();
 
     for (auto width : { 1185, 2579 })
