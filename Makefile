@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps configure build clean tsan asan
+.PHONY: test demo deps configure build clean tsan asan plugin
 
 deps:
 	@./scripts/install-deps.sh
@@ -18,6 +18,11 @@ test: build
 
 demo: configure
 	@./scripts/demo.sh $(BUILD_DIR) $(JOBS)
+
+# The plug-in as users get it: no tests, and failed assertions are not logged (separate tree).
+plugin: deps
+	@cmake -S . -B build-plugin -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLIX_BUILD_TESTS=OFF
+	@cmake --build build-plugin --parallel $(JOBS) --target Vellix_VST3 Vellix_Standalone VellixAAX
 
 # The whole suite, JUCE included, under ThreadSanitizer (separate tree, not part of CI).
 tsan: deps

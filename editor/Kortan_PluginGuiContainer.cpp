@@ -34,6 +34,8 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     maxWidth = maximum.x;
     maxHeight = maximum.y;
 
+    alertManager.lookAndFeel = &alertLookAndFeel;
+
     processorData->addListener (this);
     userState->addListener (this);
 

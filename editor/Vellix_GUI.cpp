@@ -24,7 +24,7 @@ juce::Image loadImage (const juce::String& key)
 }
 } // namespace
 
-Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState&,
+Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState& tree,
                         VellixAudioProcessor& p,
                         juce::ValueTree* data,
                         juce::AudioProcessorEditor& e,
@@ -33,6 +33,8 @@ Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState&,
     : processorData (data)
     , editor (e)
     , userState (std::move (user))
+    , fxSection (tree, *this, p, p.getClipboard(), alerts)
+    , mainSection (tree, *this, p, userState, fxSection.xmodPanel, alerts)
     , patchBrowser (p.getPatchManager())
     , alertManager (&alerts)
     , background (loadImage (keyboardBackgroundKey))
@@ -169,8 +171,9 @@ void Vellix_GUI::layoutAlerts()
     if (alertManager->alertBounds.isEmpty())
         alertManager->alertBounds = alertManager->parent->getLocalBounds();
 
-    for (auto& alert : alertManager->notifications)
-        if (alert != nullptr)
+    // Notifications keep their own corner; only alerts fill the alert area.
+    for (auto& shown : alertManager->notifications)
+        if (auto* alert = dynamic_cast<VOReze_UPB_Alert*> (shown.get()))
             alert->setBounds (alertManager->alertBounds);
 }
 

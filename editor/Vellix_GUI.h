@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/Kortan_PluginHeaderComponent.h"
+#include "editor/Vellix_FX_XMod_Section.h"
+#include "editor/Vellix_Main_Section.h"
 #include "gui/ShadowImageComponent.h"
 #include "gui/TranslucentOverlay.h"
 
@@ -17,8 +19,6 @@ class VOReze_UPB_AlertManager;
     picture, holds the effects and cross-modulation strip (extended view only), the main
     section and the patch browser over a dimming layer, follows the stored view settings and
     is the target of the editor's keyboard commands. Message thread only.
-
-    The two sections are empty places here; the panels fill them.
 */
 class Vellix_GUI : public juce::Component,
                    public juce::ValueTree::Listener,
@@ -64,8 +64,8 @@ public:
     juce::AudioProcessorEditor& editor;
     std::shared_ptr<juce::ValueTree> userState;
 
-    /** The places of the effects and cross-modulation strip and of the main section. */
-    juce::Component fxSection, mainSection;
+    Vellix_FX_XMod_Section fxSection;
+    Vellix_Main_Section mainSection;
 
     Kortan_PatchBrowserType patchBrowser;
     zandrel::gui::ShadowImageComponent browserShadow { patchBrowser };

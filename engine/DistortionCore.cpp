@@ -179,7 +179,127 @@ inline float snapTone (float x) noexcept
 {
     return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f;
 }
+
+// The two channels' settled filters as two lanes of one vector (a mono run mirrors its
+// channel into the second lane). Each state update is rewritten so that a state waits on
+// one multiply and one subtraction of the previous states instead of the output's chain
+// of four operations: the same filter, its results differing from the direct form's by
+// rounding only.
+using Lanes = float __attribute__ ((vector_size (16)));
+
+struct BiquadLanes
+{
+    BiquadLanes (const ZD_PreEmphasis::Biquad& left, const ZD_PreEmphasis::Biquad& right) noexcept
+    {
+        // y = c0 x + s1; s1' = c1 x - c3 y + s2 = (c1 - c3 c0) x + s2 - c3 s1; s2' likewise.
+        const auto lanes = [&] (auto coefficient)
+        { return Lanes { coefficient (left.c), coefficient (right.c), 0.0f, 0.0f }; };
+
+        c0 = lanes ([] (const auto& c)
+                    { return c[0]; });
+        c3 = lanes ([] (const auto& c)
+                    { return c[3]; });
+        c4 = lanes ([] (const auto& c)
+                    { return c[4]; });
+        d1 = lanes ([] (const auto& c)
+                    { return (float) ((double) c[1] - (double) c[3] * (double) c[0]); });
+        d2 = lanes ([] (const auto& c)
+                    { return (float) ((double) c[2] - (double) c[4] * (double) c[0]); });
+        s1 = Lanes { left.s1, right.s1, 0.0f, 0.0f };
+        s2 = Lanes { left.s2, right.s2, 0.0f, 0.0f };
+    }
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const auto y = x * c0 + s1;
+        const auto next1 = (x * d1 + s2) - c3 * s1;
+        s2 = x * d2 - c4 * s1;
+        s1 = next1;
+        return y;
+    }
+
+    /** For a mono run the first lane is stored last, over the mirror's. */
+    void storeStates (ZD_PreEmphasis::Biquad& left, ZD_PreEmphasis::Biquad& right) const noexcept
+    {
+        right.s1 = s1[1];
+        right.s2 = s2[1];
+        left.s1 = s1[0];
+        left.s2 = s2[0];
+    }
+
+    Lanes c0, c3, c4, d1, d2, s1, s2;
+};
+
+struct ToneLanes
+{
+    ToneLanes (const DistortionCore::ToneFilter& left, const DistortionCore::ToneFilter& right) noexcept
+    {
+        // y = c0 x + s; s' = c1 x - c2 y = (c1 - c2 c0) x - c2 s.
+        const auto d = [] (const DistortionCore::ToneFilter& f)
+        { return (float) ((double) f.c[1] - (double) f.c[2] * (double) f.c[0]); };
+
+        c0 = Lanes { left.c[0], right.c[0], 0.0f, 0.0f };
+        c2 = Lanes { left.c[2], right.c[2], 0.0f, 0.0f };
+        d1 = Lanes { d (left), d (right), 0.0f, 0.0f };
+        s = Lanes { left.s, right.s, 0.0f, 0.0f };
+    }
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const auto y = x * c0 + s;
+        s = x * d1 - c2 * s;
+        return y;
+    }
+
+    Lanes c0, c2, d1, s;
+};
 } // namespace
+
+void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+{
+    const auto r = numChannels == 2 ? 1 : 0;
+    const auto* right = os[(size_t) r];
+    BiquadLanes low (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
+    BiquadLanes high (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
+    const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
+    const auto highOffset = highShelfEmphasis.getSettledOffset (0);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
+        const auto x = high.processSample (low.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f }) + lowOffset) + highOffset;
+        drivenSamples[0][(size_t) i] = (double) (float) (drive * (double) x[0]);
+        drivenSamples[1][(size_t) i] = (double) (float) (drive * (double) x[1]);
+    }
+
+    low.storeStates (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
+    high.storeStates (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
+}
+
+void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+{
+    const auto r = numChannels == 2 ? 1 : 0;
+    const auto& shapedRight = shapedSamples[(size_t) r];
+    auto* right = os[(size_t) r];
+    BiquadLanes low (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, r));
+    BiquadLanes high (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, r));
+    ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
+    const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
+    const auto highOffset = highShelfEmphasis.getSettledOffset (1);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const Lanes y { (float) (1.8 * shapedSamples[0][(size_t) i]), (float) (1.8 * shapedRight[(size_t) i]), 0.0f, 0.0f };
+        const auto out = tone.processSample (high.processSample (low.processSample (y) + lowOffset) + highOffset);
+        right[i] = out[1];
+        os[0][i] = out[0];
+    }
+
+    low.storeStates (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, r));
+    high.storeStates (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, r));
+    toneFilters[(size_t) r].s = tone.s[1];
+    toneFilters[0].s = tone.s[0];
+}
 
 template <int numChannels>
 void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noexcept
@@ -193,34 +313,12 @@ void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noex
 
     if (preSettled)
     {
-        std::array<ZD_PreEmphasis::Biquad, numChannels> low, high;
+        filterPairPre (os, length, numChannels);
 
         for (size_t c = 0; c < (size_t) numChannels; ++c)
         {
-            low[c] = lowShelfEmphasis.getFilter (0, (int) c);
-            high[c] = highShelfEmphasis.getFilter (0, (int) c);
-        }
-
-        const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
-        const auto highOffset = highShelfEmphasis.getSettledOffset (0);
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto drive = driveAt (i);
-
-            for (size_t c = 0; c < (size_t) numChannels; ++c)
-            {
-                const auto x = high[c].processSample (low[c].processSample (os[c][i]) + lowOffset) + highOffset;
-                drivenSamples[c][(size_t) i] = (double) (float) (drive * (double) x);
-            }
-        }
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            low[c].snapStates();
-            high[c].snapStates();
-            lowShelfEmphasis.getFilter (0, (int) c) = low[c];
-            highShelfEmphasis.getFilter (0, (int) c) = high[c];
+            lowShelfEmphasis.getFilter (0, (int) c).snapStates();
+            highShelfEmphasis.getFilter (0, (int) c).snapStates();
         }
     }
     else
@@ -239,56 +337,37 @@ void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noex
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         shapers[c].processBlock (drivenSamples[c].data(), shapedSamples[c].data(), length);
 
+    if (postSettled)
+    {
+        filterPairPost (os, length, numChannels);
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            lowShelfEmphasis.getFilter (1, (int) c).snapStates();
+            highShelfEmphasis.getFilter (1, (int) c).snapStates();
+            toneFilters[c].s = snapTone (toneFilters[c].s);
+        }
+
+        return;
+    }
+
     std::array<ToneFilter, numChannels> tone;
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         tone[c] = toneFilters[c];
 
-    if (postSettled)
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
     {
-        std::array<ZD_PreEmphasis::Biquad, numChannels> low, high;
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            low[c] = lowShelfEmphasis.getFilter (1, (int) c);
-            high[c] = highShelfEmphasis.getFilter (1, (int) c);
-        }
-
-        const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
-        const auto highOffset = highShelfEmphasis.getSettledOffset (1);
+        auto* data = os[c];
 
         for (int i = 0; i < length; ++i)
-        {
-            for (size_t c = 0; c < (size_t) numChannels; ++c)
-            {
-                const auto y = (float) (1.8 * shapedSamples[c][(size_t) i]);
-                os[c][i] = tone[c].processSample (high[c].processSample (low[c].processSample (y) + lowOffset) + highOffset);
-            }
-        }
+            data[i] = (float) (1.8 * shapedSamples[c][(size_t) i]);
 
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            low[c].snapStates();
-            high[c].snapStates();
-            lowShelfEmphasis.getFilter (1, (int) c) = low[c];
-            highShelfEmphasis.getFilter (1, (int) c) = high[c];
-        }
-    }
-    else
-    {
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            auto* data = os[c];
+        lowShelfEmphasis.processPostReplacing (data, (int) c, length);
+        highShelfEmphasis.processPostReplacing (data, (int) c, length);
 
-            for (int i = 0; i < length; ++i)
-                data[i] = (float) (1.8 * shapedSamples[c][(size_t) i]);
-
-            lowShelfEmphasis.processPostReplacing (data, (int) c, length);
-            highShelfEmphasis.processPostReplacing (data, (int) c, length);
-
-            for (int i = 0; i < length; ++i)
-                data[i] = tone[c].processSample (data[i]);
-        }
+        for (int i = 0; i < length; ++i)
+            data[i] = tone[c].processSample (data[i]);
     }
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)

@@ -72,6 +72,10 @@ private:
     template <int numChannels>
     void shapeRun (const std::array<float*, 2>& os, int length) noexcept;
 
+    /** shapeRun's settled emphasis filters (and tone filter) for both channels in one loop. */
+    void filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+    void filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+
     std::array<DistortionOversampler, 2> oversamplers;
     std::array<std::vector<float>, 2> inputCopies;
     std::array<std::vector<float>, 2> oversampledBuffers;

@@ -55,6 +55,12 @@ public:
 
     void process_block (float* out, const float* in, long n) noexcept override
     {
+        if constexpr (NC % 2 == 0)
+        {
+            processBlockTwoLanes (out, in, n);
+            return;
+        }
+
         // process_sample with the states in locals: as members they could alias `out`, and
         // every sample would store and reload them.
         float c[NC], xs[NC], ys[NC];
@@ -86,6 +92,46 @@ public:
 
         std::copy (xs, xs + NC, x);
         std::copy (ys, ys + NC, y);
+    }
+
+    /** process_block with the two paths as two lanes of one vector, section k of path A
+        beside section k of path B: the same operations in the same order on each lane, so
+        the same results as one path after the other. */
+    void processBlockTwoLanes (float* out, const float* in, long n) noexcept
+    {
+        using Lanes = float __attribute__ ((vector_size (16)));
+        constexpr int numSections = NC / 2;
+        Lanes c[numSections], xs[numSections], ys[numSections];
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            c[k] = Lanes { coefs[2 * k], coefs[2 * k + 1], 0.0f, 0.0f };
+            xs[k] = Lanes { x[2 * k], x[2 * k + 1], 0.0f, 0.0f };
+            ys[k] = Lanes { y[2 * k], y[2 * k + 1], 0.0f, 0.0f };
+        }
+
+        for (long j = 0; j < n; ++j)
+        {
+            auto v = Lanes { in[2 * j + 1], in[2 * j], 0.0f, 0.0f } + antiDenormal;
+
+            for (int k = 0; k < numSections; ++k)
+            {
+                const auto w = (v - ys[k]) * c[k] + xs[k];
+                xs[k] = v;
+                ys[k] = w;
+                v = w;
+            }
+
+            out[j] = 0.5f * (v[0] + v[1]);
+        }
+
+        for (int k = 0; k < numSections; ++k)
+        {
+            x[2 * k] = xs[k][0];
+            x[2 * k + 1] = xs[k][1];
+            y[2 * k] = ys[k][0];
+            y[2 * k + 1] = ys[k][1];
+        }
     }
 
     void clear_buffers() noexcept override

@@ -19,10 +19,18 @@ constexpr std::array<std::array<int, 16>, 4> scaleTables { {
     { 0, 1, 0, 0, -1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0 },
 } };
 
-void setHostValue (juce::RangedAudioParameter* parameter, float plainValue)
+void setHostValue (juce::AudioProcessorValueTreeState& tree, juce::RangedAudioParameter* parameter, float plainValue)
 {
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 (plainValue);
+
+    // The audio thread leaves the host and the listeners to the message thread.
+    if (zandrel::ScopedAudioThread::isActive())
+        zandrel::ProcessorParameterBase::setValueFromAudioThread (tree, *parameter, normalised);
+    else
+        parameter->setValueNotifyingHost (normalised);
 }
 
 float hostValueOf (const juce::RangedAudioParameter* parameter)
@@ -175,7 +183,7 @@ float Kortan_Sequencer::currentHostValue (const juce::String& id) const
 
 void Kortan_Sequencer::setHostParameter (const juce::String& id, float plainValue)
 {
-    setHostValue (valueTreeState.getParameter (id), plainValue);
+    setHostValue (valueTreeState, valueTreeState.getParameter (id), plainValue);
 }
 
 void Kortan_Sequencer::lengthChanged (float value)
@@ -310,8 +318,8 @@ void Kortan_Sequencer::recordKey (int note, int velocity, int midiChannel)
 
     // The step takes what its host parameter now holds: a locked step keeps its value, and
     // a key outside the step range is stored as the nearest step note the host accepts.
-    setHostValue (step.velocity.hostParameter, (float) velocity);
-    setHostValue (step.note.hostParameter, (float) note);
+    setHostValue (valueTreeState, step.velocity.hostParameter, (float) velocity);
+    setHostValue (valueTreeState, step.note.hostParameter, (float) note);
     Kortan_Step::jump (step.velocity, hostValueOf (step.velocity.hostParameter));
     Kortan_Step::jump (step.note, hostValueOf (step.note.hostParameter));
     step.channel = midiChannel;

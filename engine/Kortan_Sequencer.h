@@ -59,6 +59,13 @@ public:
     /** Host transport start (or any block while it plays) and stop. */
     void setIsTransportPlaying (bool playing);
 
+    /** The host's tempo, taken at the next drain of the sequencer's queues. Audio thread. */
+    void setHostTempo (double bpm) noexcept
+    {
+        pendingTempo = bpm;
+        tempoChangePending = true;
+    }
+
     /** Host position in beats, stored before a transport report. */
     void setSongPosition (double beats) noexcept { sequence.songPosition = beats; }
 

@@ -4,6 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELLIX_OSC_EIGHT_WIDE 1
+#else
+#define VELLIX_OSC_EIGHT_WIDE 0
+#endif
 
 namespace zandrel::ohm::dsp
 {
@@ -103,8 +111,15 @@ public:
         const auto offset = Data::_table_index[(size_t) level];
         const DT* t1 = table1 + offset;
         const DT* t2 = table2 + offset;
+        long i = 0;
 
-        for (long i = 0; i < n; ++i)
+#if VELLIX_OSC_EIGHT_WIDE
+        if constexpr (std::is_same_v<DT, short>)
+            if (n >= 8 && hasEightWide())
+                i = processBlockEightWide (t1, t2, out1, out2, n);
+#endif
+
+        for (; i < n; ++i)
         {
             const int s1 = interpolate (t1, phase1);
             const int s2 = interpolate (t2, phase2);
@@ -120,8 +135,15 @@ public:
     void process_wave (DT* out1, long n) noexcept
     {
         const DT* t1 = table1 + Data::_table_index[(size_t) level];
+        long i = 0;
 
-        for (long i = 0; i < n; ++i)
+#if VELLIX_OSC_EIGHT_WIDE
+        if constexpr (std::is_same_v<DT, short>)
+            if (n >= 8 && hasEightWide())
+                i = processWaveEightWide (t1, out1, n);
+#endif
+
+        for (; i < n; ++i)
         {
             out1[i] = DT (interpolate (t1, phase1));
             phase1 = (phase1 + phaseInc) & phaseMask;
@@ -140,6 +162,114 @@ public:
     }
 
 private:
+#if VELLIX_OSC_EIGHT_WIDE
+    static bool hasEightWide() noexcept
+    {
+        static const bool supported = __builtin_cpu_supports ("avx2");
+        return supported;
+    }
+
+    /** The next eight table positions and fractions of a reader, which it then leaves behind them. */
+    void stepEight (std::uint64_t& phase, std::uint32_t* index, std::uint32_t* fraction) const noexcept
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            index[k] = std::uint32_t (phase >> 32);
+            fraction[k] = std::uint32_t (phase);
+            phase = (phase + phaseInc) & phaseMask;
+        }
+    }
+
+    /** floor (x f / 2^32) on eight lanes, x signed and small, f unsigned: the upper half of the
+        unsigned product, less f where x is negative (its unsigned reading is x + 2^32). */
+    __attribute__ ((target ("avx2"))) static __m256i multiplyHigh (__m256i x, __m256i f) noexcept
+    {
+        const auto even = _mm256_mul_epu32 (x, f);
+        const auto odd = _mm256_mul_epu32 (_mm256_srli_epi64 (x, 32), _mm256_srli_epi64 (f, 32));
+        const auto high = _mm256_blend_epi32 (_mm256_srli_epi64 (even, 32), odd, 0xaa);
+        return _mm256_sub_epi32 (high, _mm256_and_si256 (_mm256_srai_epi32 (x, 31), f));
+    }
+
+    /** Division by 2 rounding towards zero, as the integer division does. */
+    __attribute__ ((target ("avx2"))) static __m256i half (__m256i v) noexcept
+    {
+        return _mm256_srai_epi32 (_mm256_add_epi32 (v, _mm256_srli_epi32 (v, 31)), 1);
+    }
+
+    /** interpolate on eight readings: the same integer steps, so the same results. */
+    __attribute__ ((target ("avx2"))) static __m256i interpolateEight (const short* table, const std::uint32_t* index,
+                                                                       const std::uint32_t* fraction) noexcept
+    {
+        const auto positions = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (index));
+        const auto f = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (fraction));
+
+        // Each 32-bit gather brings two neighbouring samples: s[-1] and s[0], then s[1] and s[2].
+        const auto before = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table - 1), positions, 2);
+        const auto after = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table + 1), positions, 2);
+
+        const auto ym1 = _mm256_srai_epi32 (_mm256_slli_epi32 (before, 16), 16);
+        const auto y0 = _mm256_srai_epi32 (before, 16);
+        const auto y1 = _mm256_srai_epi32 (_mm256_slli_epi32 (after, 16), 16);
+        const auto y2 = _mm256_srai_epi32 (after, 16);
+
+        const auto c = half (_mm256_sub_epi32 (y1, ym1));
+        const auto v = _mm256_sub_epi32 (y0, y1);
+        const auto w = _mm256_add_epi32 (c, v);
+        const auto a = _mm256_add_epi32 (_mm256_add_epi32 (w, v), half (_mm256_sub_epi32 (y2, y0)));
+        const auto bNeg = _mm256_add_epi32 (w, a);
+
+        auto t = multiplyHigh (a, f);
+        t = multiplyHigh (_mm256_sub_epi32 (t, bNeg), f);
+        return _mm256_add_epi32 (y0, multiplyHigh (_mm256_add_epi32 (t, c), f));
+    }
+
+    /** Eight 32-bit lanes cut to 16 bits, as the conversion to short does, and stored. */
+    __attribute__ ((target ("avx2"))) static void storeEight (short* out, __m256i v) noexcept
+    {
+        const auto narrow = _mm256_srai_epi32 (_mm256_slli_epi32 (v, 16), 16);
+        const auto packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (narrow, narrow), 0x08);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (packed));
+    }
+
+    /** process_block's loop eight samples at a time; returns how many samples it wrote. */
+    __attribute__ ((target ("avx2"))) long processBlockEightWide (const short* t1, const short* t2, short* out1, short* out2, long n) noexcept
+    {
+        alignas (32) std::uint32_t index1[8], fraction1[8], index2[8], fraction2[8];
+        const auto correction = _mm256_set1_epi32 (pulseCorrection);
+        long i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            stepEight (phase1, index1, fraction1);
+            stepEight (phase2, index2, fraction2);
+
+            const auto s1 = interpolateEight (t1, index1, fraction1);
+            const auto s2 = interpolateEight (t2, index2, fraction2);
+            const auto wave = _mm256_srai_epi32 (_mm256_slli_epi32 (s1, 16), 16);
+
+            storeEight (out1 + i, wave);
+            storeEight (out2 + i, _mm256_sub_epi32 (_mm256_add_epi32 (wave, correction), s2));
+        }
+
+        return i;
+    }
+
+    /** process_wave's loop eight samples at a time; returns how many samples it wrote. */
+    __attribute__ ((target ("avx2"))) long processWaveEightWide (const short* t1, short* out1, long n) noexcept
+    {
+        alignas (32) std::uint32_t index1[8], fraction1[8];
+        long i = 0;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            stepEight (phase1, index1, fraction1);
+            storeEight (out1 + i, interpolateEight (t1, index1, fraction1));
+        }
+
+        return i;
+    }
+#endif
+
     void update_reader_2() noexcept
     {
         phase2 = (phase1 - (std::uint64_t (pulseOffset) << sizeLog2)) & phaseMask;

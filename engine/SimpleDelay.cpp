@@ -88,29 +88,44 @@ float SimpleDelay::processFrame (float x, float delaySeconds) noexcept
     return out;
 }
 
-void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexcept
+namespace
 {
-    if (buffer.empty() || n <= 0)
-    {
-        std::fill (out, out + std::max (n, 0), 0.0f);
-        return;
-    }
+template <int W>
+struct Vectors;
 
-    // Four frames at a time: readTap's arithmetic on four lanes, the taps loaded one by one.
+template <>
+struct Vectors<4>
+{
     using Floats = float __attribute__ ((vector_size (16)));
     using Ints = int __attribute__ ((vector_size (16)));
+};
 
-    const auto* data = buffer.data();
-    const auto size = bufferSize;
+template <>
+struct Vectors<8>
+{
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Ints = int __attribute__ ((vector_size (32)));
+};
+
+/** readBlock's frames W at a time: readTap's arithmetic on W lanes, the taps loaded as
+    vectors when they sit side by side, otherwise one by one. Returns the frames done and
+    leaves `index` at the write position after them. */
+template <int W>
+__attribute__ ((always_inline)) inline int readFramesWide (const float* data, int size, float rate, float top, int& index,
+                                                           const float* delaySeconds, float* out, int n) noexcept
+{
+    using Floats = typename Vectors<W>::Floats;
+    using Ints = typename Vectors<W>::Ints;
+
     const auto sizeF = (float) size;
-    const auto rate = sampleRate;
-    const auto top = (float) capacity;
-    const auto wrap = [size] (Ints index)
-    { return index >= size ? index - size : index; };
-    auto index = writeIndex;
+    Ints ramp;
+
+    for (int lane = 0; lane < W; ++lane)
+        ramp[lane] = lane;
+
     int k = 0;
 
-    for (; k + 4 <= n; k += 4)
+    for (; k + W <= n; k += W)
     {
         Floats seconds;
         std::memcpy (&seconds, delaySeconds + k, sizeof (seconds));
@@ -118,7 +133,8 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
         d = d < 0.0f ? Floats {} : d;
         d = top < d ? Floats {} + top : d;
 
-        const auto writes = wrap (Ints { index, index + 1, index + 2, index + 3 });
+        const auto unwrapped = ramp + index;
+        const auto writes = unwrapped >= size ? unwrapped - size : unwrapped;
         auto position = __builtin_convertvector(writes, Floats) - d;
         position = position < 0.0f ? position + sizeF : position;
 
@@ -126,16 +142,17 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
         const auto f = position - __builtin_convertvector(i, Floats);
         i = i >= size ? i - size : i;
 
-        const auto before = i == 0 ? i + (size - 1) : i - 1;
-        const auto after = wrap (i + 1);
-        const auto afterNext = wrap (i + 2);
-
         Floats ym1, y0, y1, y2;
         const auto first = i[0];
 
-        // The delay moves slowly: the four taps usually sit side by side, away from the
-        // ring's ends, and load as vectors; otherwise one by one.
-        if (i[1] == first + 1 && i[2] == first + 2 && i[3] == first + 3 && first >= 1 && first + 5 < size)
+        // The delay moves slowly: the taps usually sit side by side, away from the ring's
+        // ends, and load as vectors; otherwise one by one.
+        auto sideBySide = first >= 1 && first + W + 1 < size;
+
+        for (int lane = 1; lane < W && sideBySide; ++lane)
+            sideBySide = i[lane] == first + lane;
+
+        if (sideBySide)
         {
             std::memcpy (&ym1, data + first - 1, sizeof (ym1));
             std::memcpy (&y0, data + first, sizeof (y0));
@@ -144,7 +161,11 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
         }
         else
         {
-            for (int lane = 0; lane < 4; ++lane)
+            const auto before = i == 0 ? i + (size - 1) : i - 1;
+            const auto after = i + 1 >= size ? i + 1 - size : i + 1;
+            const auto afterNext = i + 2 >= size ? i + 2 - size : i + 2;
+
+            for (int lane = 0; lane < W; ++lane)
             {
                 ym1[lane] = data[before[lane]];
                 y0[lane] = data[i[lane]];
@@ -159,8 +180,45 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
         const auto y = ((c3 * f + c2) * f + c1) * f + y0;
         std::memcpy (out + k, &y, sizeof (y));
 
-        index = wrap (Ints {} + (index + 4))[0];
+        index = index + W >= size ? index + W - size : index + W;
     }
+
+    return k;
+}
+
+int readFramesFour (const float* data, int size, float rate, float top, int& index, const float* delaySeconds, float* out, int n) noexcept
+{
+    return readFramesWide<4> (data, size, rate, top, index, delaySeconds, out, n);
+}
+
+// Without fused multiply-adds: every lane computes exactly what the four-lane form does.
+__attribute__ ((target ("avx2"))) int readFramesEight (const float* data, int size, float rate, float top, int& index,
+                                                       const float* delaySeconds, float* out, int n) noexcept
+{
+    return readFramesWide<8> (data, size, rate, top, index, delaySeconds, out, n);
+}
+
+const auto readFrames = []
+{
+    __builtin_cpu_init(); // static initialisation may run before the library's own
+    return __builtin_cpu_supports ("avx2") ? readFramesEight : readFramesFour;
+}();
+} // namespace
+
+void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexcept
+{
+    if (buffer.empty() || n <= 0)
+    {
+        std::fill (out, out + std::max (n, 0), 0.0f);
+        return;
+    }
+
+    const auto* data = buffer.data();
+    const auto size = bufferSize;
+    const auto rate = sampleRate;
+    const auto top = (float) capacity;
+    auto index = writeIndex;
+    auto k = readFrames (data, size, rate, top, index, delaySeconds, out, n);
 
     for (; k < n; ++k)
     {

@@ -3,6 +3,7 @@
 #include "engine/Kortan_Sequencer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
+#include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
 #include "plugin/MidiCCManager.h"
 
@@ -62,12 +63,19 @@ Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
         ParameterIDs::DetuneAmount, 1);
 
     stages.reserve (8);
-    keyboardHold.addListener (this);
+
+    // Called on the writing thread: the audio thread routing the pedal, or the message thread
+    // for a mapped controller or the interface. Either way the voices wait for the audio thread.
+    keyboardHold.onChange = [this] (int held)
+    {
+        if (held == 0)
+            holdReleasePending = true;
+    };
 }
 
 Synthesiser::~Synthesiser()
 {
-    keyboardHold.removeListener (this);
+    keyboardHold.onChange = nullptr;
 }
 
 void Synthesiser::addXModdedProcessor (Vellix_XModdedProcessor* stage)
@@ -173,11 +181,70 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 }
 
 //==============================================================================
-void Synthesiser::valueChanged (zandrel::Value<int>* value)
+void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
 {
-    // Message thread -> audio thread: the voices and the sequencer belong to the audio thread.
-    if (value == &keyboardHold && value->getValue() == 0)
-        holdReleasePending = true;
+    // Changes waiting since the last block (a mode, a pedal's release) act before the first
+    // event or step note of this one, not after it; nothing advances in time here.
+    blockBuffer = nullptr;
+    updateParameters (0);
+
+    blockBuffer = &buffer;
+    renderedUpTo = 0;
+    eventPosition = 0;
+}
+
+void Synthesiser::renderPending()
+{
+    if (blockBuffer == nullptr)
+        return;
+
+    const auto end = juce::jmin (eventPosition, blockBuffer->getNumSamples());
+
+    if (end <= renderedUpTo)
+        return;
+
+    // Marked first: the render's own parameter update may release notes, which come back here.
+    const auto start = renderedUpTo;
+    renderedUpTo = end;
+    renderVoices (*blockBuffer, start, end - start);
+}
+
+void Synthesiser::dispatchMidiEvent (const juce::MidiMessageMetadata& event)
+{
+    renderPending();
+
+    if (event.numBytes <= 0 || event.numBytes > 3 || event.data[0] == 0xf0)
+        return;
+
+    handleMidiEvent (juce::MidiMessage (event.data, event.numBytes, 0.0));
+}
+
+void Synthesiser::endBlock (int numSamples)
+{
+    eventPosition = numSamples;
+    renderPending();
+    blockBuffer = nullptr;
+}
+
+void Synthesiser::handlePitchWheel (int midiChannel, int wheelValue)
+{
+    for (auto* voice : voices)
+        if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+            voice->pitchWheelMoved (wheelValue);
+}
+
+void Synthesiser::handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue)
+{
+    for (auto* voice : voices)
+        if (voice->getCurrentlyPlayingNote() == midiNoteNumber && (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
+            voice->aftertouchChanged (aftertouchValue);
+}
+
+void Synthesiser::handleChannelPressure (int midiChannel, int channelPressureValue)
+{
+    for (auto* voice : voices)
+        if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+            voice->channelPressureChanged (channelPressureValue);
 }
 
 void Synthesiser::applyPendingHoldRelease()
@@ -206,6 +273,8 @@ void Synthesiser::stagesNoteOff()
 
 void Synthesiser::releaseAllVoices()
 {
+    renderPending();
+
     for (auto* voice : voiceList)
         voice->voice.setAllNotesOff (0.0f);
 
@@ -342,6 +411,8 @@ void Synthesiser::handleController (int midiChannel, int controllerNumber, int c
 //==============================================================================
 void Synthesiser::handleSequencerNoteOn (int midiChannel, int note, int velocity)
 {
+    renderPending();
+
     const auto engineVelocity = 2.0f * (float) velocity / 127.0f;
     stagesNoteOn (note, engineVelocity);
 
@@ -382,6 +453,8 @@ void Synthesiser::handleSequencerNoteOn (int midiChannel, int note, int velocity
 
 void Synthesiser::releaseSequencerNote (int midiChannel, int note)
 {
+    renderPending();
+
     stagesNoteOff();
     releaseKey (midiChannel, note);
 }
@@ -389,8 +462,17 @@ void Synthesiser::releaseSequencerNote (int midiChannel, int note)
 //==============================================================================
 void Synthesiser::setHostParameter (const juce::String& id, float plainValue)
 {
-    if (auto* parameter = parameterTree.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    auto* parameter = parameterTree.getParameter (id);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 (plainValue);
+
+    if (zandrel::ScopedAudioThread::isActive())
+        zandrel::ProcessorParameterBase::setValueFromAudioThread (parameterTree, *parameter, normalised);
+    else
+        parameter->setValueNotifyingHost (normalised);
 }
 
 void Synthesiser::keyboardModeParameterChanged (float value)

@@ -27,12 +27,13 @@ class MidiCCManager;
     hear note-on and note-off, and the keyboard hold.
 
     Audio thread: MIDI handling, rendering, the parameter handlers and the sequencer's calls.
-    The hold listener runs on the message thread and only raises a flag for the audio thread.
+    The keyboard hold's change callback runs on whichever thread writes the hold and only
+    raises a flag for the audio thread. Nothing here takes the base's lock: the voices and
+    sounds change only while audio is stopped.
 */
 class Synthesiser : public ZD_Synthesiser_Base,
                     public Vellix_XModdedProcessor,
-                    public SequencerNoteTarget,
-                    private zandrel::Value<int>::Listener
+                    public SequencerNoteTarget
 {
 public:
     /** The sample rate and the patch manager are not used: the rate arrives with
@@ -69,6 +70,26 @@ public:
 
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
+    //==============================================================================
+    /** Rendering driven sample by sample by the processor, so that a note the sequencer
+        starts or ends sounds from its own sample: beginBlock, then for each event or clock
+        sample setEventPosition before it acts (a step note renders the voices up to there
+        first), then endBlock renders the rest. Audio thread. */
+    void beginBlock (juce::AudioBuffer<float>& buffer);
+    void setEventPosition (int sample) noexcept { eventPosition = sample; }
+
+    /** Renders the voices up to the event position and dispatches one MIDI event there.
+        System exclusive messages are skipped: nothing here reads them, and copying one into
+        a message would allocate. */
+    void dispatchMidiEvent (const juce::MidiMessageMetadata& event);
+
+    void endBlock (int numSamples);
+
+    /** The voices playing a channel (or all for channel 0 or less) hear the wheel. */
+    void handlePitchWheel (int midiChannel, int wheelValue) override;
+    void handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue) override;
+    void handleChannelPressure (int midiChannel, int channelPressureValue) override;
+
     /** Forwards to the controller delegate unless it is learning. The sustain pedal is not
         handled here. */
     void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
@@ -98,7 +119,8 @@ protected:
     using juce::Synthesiser::renderVoices;
 
 private:
-    void valueChanged (zandrel::Value<int>* value) override;
+    /** Renders what is still due before the event position. */
+    void renderPending();
 
     void applyPendingHoldRelease();
     void applyPerformanceLfoRate (float beatsPerCycle);
@@ -134,8 +156,12 @@ private:
 
     std::array<float, maxVoices> voiceDetune {};
 
-    // Message thread -> audio thread: the hold went off; applied at the next block.
+    // Any thread -> audio thread: the hold went off; applied before the voices render next.
     std::atomic<bool> holdReleasePending { false };
+
+    // The block being rendered (audio thread).
+    juce::AudioBuffer<float>* blockBuffer = nullptr;
+    int renderedUpTo = 0, eventPosition = 0;
 
     // Another thread announced a tempo change; the LFO period follows at the next update.
     std::atomic<bool> lfoTempoPending { false };

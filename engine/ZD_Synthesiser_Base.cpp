@@ -11,7 +11,6 @@ ZD_Synthesiser_Base::ZD_Synthesiser_Base (juce::AudioProcessorValueTreeState& tr
     , parameterTree (tree)
     , sequencer (sequencerToUse)
 {
-    heldNotes.ensureStorageAllocated (heldNotesCapacity);
     voiceList.reserve (maxVoices);
 }
 
@@ -328,8 +327,7 @@ void ZD_Synthesiser_Base::allocateVoice (juce::SynthesiserSound*& sound, SynthVo
 
 juce::SynthesiserVoice* ZD_Synthesiser_Base::findFreeVoice (juce::SynthesiserSound* sound, int, int, bool) const
 {
-    const juce::ScopedLock sl (lock);
-
+    // No lock: the voice list changes only while audio is stopped.
     const auto count = juce::jmin (numVoicesInUse, (int) voiceList.size());
 
     for (int i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <vector>
 
 class Kortan_Sequencer;
@@ -17,9 +18,9 @@ class SynthVoice;
     Duo keys take the Mono road: they reach the one voice through allocateVoice and leave the
     held-key list on release; the voice keyboard then reports the lowest and highest key.
 
-    Everything runs on the audio thread: inside renderNextBlock, which holds the base's lock,
-    or, for step notes, inside the processor's per-sample sequencer clock. No other thread
-    takes that lock, so the audio thread never waits on it.
+    Everything runs on the audio thread, inside the processor's block: MIDI events and step
+    notes arrive between the spans the voices render. The base's lock is not taken on that
+    path: the voices and sounds change only while audio is stopped.
 */
 class ZD_Synthesiser_Base : public juce::Synthesiser
 {
@@ -36,9 +37,45 @@ public:
     static constexpr int maxVoices = 6;
     static constexpr int heldNotesCapacity = 192;
 
-    // The capacity is also the least storage: removals never shrink it, so appends never
-    // reallocate on the audio thread.
-    using HeldNoteList = juce::Array<juce::MidiMessage, juce::DummyCriticalSection, heldNotesCapacity>;
+    /** The keys held, oldest first, in storage of its own: adding and removing never touch
+        the heap, so the audio thread may do both from its first note on. */
+    class HeldNoteList
+    {
+    public:
+        int size() const noexcept { return numUsed; }
+        bool isEmpty() const noexcept { return numUsed == 0; }
+
+        const juce::MidiMessage& getReference (int index) const noexcept { return notes[(size_t) juce::jlimit (0, heldNotesCapacity - 1, index)]; }
+        juce::MidiMessage getLast() const noexcept { return numUsed > 0 ? notes[(size_t) numUsed - 1] : juce::MidiMessage(); }
+
+        /** False, and nothing added, when the list is full. */
+        bool add (const juce::MidiMessage& message) noexcept
+        {
+            if (numUsed >= heldNotesCapacity)
+                return false;
+
+            notes[(size_t) numUsed++] = message;
+            return true;
+        }
+
+        void remove (int index) noexcept
+        {
+            if (! juce::isPositiveAndBelow (index, numUsed))
+                return;
+
+            for (auto i = index; i + 1 < numUsed; ++i)
+                notes[(size_t) i] = notes[(size_t) i + 1];
+
+            --numUsed;
+        }
+
+        void clearQuick() noexcept { numUsed = 0; }
+
+    private:
+        // Note messages are three bytes: copying them never allocates.
+        std::array<juce::MidiMessage, (size_t) heldNotesCapacity> notes;
+        int numUsed = 0;
+    };
 
     ZD_Synthesiser_Base (juce::AudioProcessorValueTreeState& parameterTree, Kortan_Sequencer* sequencer);
     ~ZD_Synthesiser_Base() override;

@@ -26,43 +26,50 @@ juce::Image ImageHandler::getLooseImage (const juce::String& relativePath)
     return file.existsAsFile() ? juce::ImageCache::getFromFile (file) : juce::Image();
 }
 
-ImageHandler::ImageHandler()
-{
-    const auto path = getPathToCPT();
-    const juce::File location (path);
-
-    if (! location.existsAsFile())
-    {
-        archiveFailed = true;
-        return;
-    }
-
-    try
-    {
-        archive = std::make_unique<zandrel::zdl::CPTFile> (path, Paths::getExtractionCacheFolder());
-    }
-    catch (const zandrel::zdl::Exception&)
-    {
-        archive.reset();
-        archiveFailed = true;
-    }
-}
+ImageHandler::ImageHandler() = default;
 
 ImageHandler::~ImageHandler() = default;
+
+zandrel::zdl::CPTFile* ImageHandler::openArchive() const
+{
+    const auto path = getPathToCPT();
+
+    if (path == openedPath)
+        return archive.get();
+
+    openedPath = path;
+    archive.reset();
+
+    if (juce::File (path).existsAsFile())
+    {
+        try
+        {
+            archive = std::make_unique<zandrel::zdl::CPTFile> (path, Paths::getExtractionCacheFolder());
+        }
+        catch (const zandrel::zdl::Exception&)
+        {
+            archive.reset();
+        }
+    }
+
+    return archive.get();
+}
 
 juce::Image ImageHandler::getImage (juce::String key) const
 {
     if (const auto& source = replacementSource(); source != nullptr)
         return source (key);
 
-    if (archiveFailed || archive == nullptr)
+    auto* cpt = openArchive();
+
+    if (cpt == nullptr)
         return {};
 
     juce::File extracted;
 
     try
     {
-        extracted = archive->GetJuceFileForPath (key);
+        extracted = cpt->GetJuceFileForPath (key);
     }
     catch (const zandrel::zdl::Exception&)
     {

@@ -19,7 +19,9 @@ class CPTFile;
 class ImageHandler
 {
 public:
-    /** Opens the archive at getPathToCPT(); never throws. */
+    /** The archive at getPathToCPT() is opened when a picture is first asked for, and again
+        when that place changes, so the handler every control shares never keeps what was
+        (not) installed when the library was loaded. Never throws. */
     ImageHandler();
     ~ImageHandler();
 
@@ -40,8 +42,10 @@ public:
     static void setSource (Source newSource);
 
 private:
-    bool archiveFailed = false;
-    std::unique_ptr<zandrel::zdl::CPTFile> archive;
+    zandrel::zdl::CPTFile* openArchive() const;
+
+    mutable juce::String openedPath;
+    mutable std::unique_ptr<zandrel::zdl::CPTFile> archive;
 
     JUCE_DECLARE_NON_COPYABLE (ImageHandler)
 };

@@ -73,9 +73,12 @@ void AudioProcessorBase::drain (ParameterQueue& queue, float numSamples)
 void AudioProcessorBase::bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue)
 {
     auto* p = &parameter;
-    parameter.queueForChange = [p, queue = &changeQueue] { return queue->push (p); };
-    parameter.queueForTick = [p, queue = &tickQueue] { return queue->push (p); };
-    parameter.queueForCollection = [queue = &tickQueue] { queue->collectionRequested = true; };
+    parameter.queueForChange = [p, queue = &changeQueue]
+    { return queue->push (p); };
+    parameter.queueForTick = [p, queue = &tickQueue]
+    { return queue->push (p); };
+    parameter.queueForCollection = [queue = &tickQueue]
+    { queue->collectionRequested = true; };
 
     // A change reported on another thread before the functions were installed is not lost.
     if (parameter.collectionPending.load())
@@ -99,5 +102,14 @@ void AudioProcessorBase::initialiseParameter (Parameter& parameter, std::functio
     bindToQueues (parameter, changeQueue, tickQueue);
 
     parameters.push_back (&parameter);
+    fitQueuesToParameters();
+}
+
+void AudioProcessorBase::fitQueuesToParameters()
+{
+    // Each parameter waits in at most one FIFO at a time: one slot apiece is all either needs.
+    const auto numParameters = (int) parameters.size();
+    changeQueue.setCapacity (numParameters);
+    tickQueue.setCapacity (numParameters);
 }
 } // namespace zandrel

@@ -42,6 +42,9 @@ public:
     static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
 
 protected:
+    /** Gives both FIFOs a slot for every parameter held. While the owner is built. */
+    void fitQueuesToParameters();
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::vector<Parameter*> parameters; // not owned; members of the deriving stage
 

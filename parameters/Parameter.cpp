@@ -16,7 +16,12 @@ void Parameter::detachFromHostParameter()
 {
     // removeListener waits for a notification running on another thread to finish.
     if (hostParameter != nullptr)
+    {
         hostParameter->removeListener (this);
+
+        if (auto* base = ProcessorParameterBase::from (hostParameter))
+            base->removeFollower (this);
+    }
 
     hostParameter = nullptr;
 }
@@ -47,7 +52,19 @@ bool Parameter::attachToHostParameter (juce::AudioProcessorValueTreeState& state
 
     pending = true;
     found->addListener (this);
+
+    if (auto* base = ProcessorParameterBase::from (found))
+        base->addFollower (this);
+
     return true;
+}
+
+void Parameter::parameterValueChanged (int, float newNormalisedValue)
+{
+    if (ProcessorParameterBase::isEchoingAudioThreadWrite())
+        return;
+
+    hostValueChanged (newNormalisedValue);
 }
 
 void Parameter::attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)

@@ -11,7 +11,7 @@ namespace zandrel
 struct ParameterRamp
 {
     std::atomic<float> newValue { 0.0f }; // plain units; written by the host listener
-    std::atomic<bool> changed { true };   // newValue was written since the last ramp step
+    std::atomic<bool> changed { true }; // newValue was written since the last ramp step
     float currentValue = 0.0f;
     float targetValue = 0.0f;
     float rampSampleRate = 48000.0f;
@@ -36,8 +36,10 @@ public:
     Parameter() = default;
     ~Parameter() override;
 
-    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override = 0;
-    void parameterGestureChanged (int, bool) override {}
+    /** A change the host or the editor reports. Not passed on when it only repeats, on the
+        message thread, a value the audio thread already gave this follower. */
+    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
+    void parameterGestureChanged (int, bool) override { }
 
     /** Follows host parameter id of state, which must exist. */
     virtual void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id);
@@ -65,9 +67,9 @@ public:
 
     enum class CallingThread
     {
-        message,    // may push into changeQueue
+        message, // may push into changeQueue
         audioBlock, // inside a processed block: may touch engine state and push into tickQueue
-        other       // may only store atomics and request collection
+        other // may only store atomics and request collection
     };
 
     static CallingThread getCallingThread() noexcept;
@@ -82,9 +84,9 @@ public:
 
     //==============================================================================
     std::function<void (float)> valueCallback; // receives the delivered value; may be empty
-    std::function<bool()> queueForChange;      // pushes into the owner's changeQueue
-    std::function<bool()> queueForTick;        // pushes into the owner's tickQueue
-    std::function<void()> queueForCollection;  // tells the owner's drain to collect marked parameters
+    std::function<bool()> queueForChange; // pushes into the owner's changeQueue
+    std::function<bool()> queueForTick; // pushes into the owner's tickQueue
+    std::function<void()> queueForCollection; // tells the owner's drain to collect marked parameters
 
     float sampleRate = -1.0f;
     juce::RangedAudioParameter* hostParameter = nullptr;
@@ -93,10 +95,13 @@ public:
     float rangeEnd = 1.0f;
     std::atomic<bool> pending { false }; // a value waits to be delivered
     juce::String parameterID;
-    std::atomic<bool> queued { false };            // waiting in one of the owner's FIFOs
+    std::atomic<bool> queued { false }; // waiting in one of the owner's FIFOs
     std::atomic<bool> collectionPending { false }; // changed on a thread that may not push
 
 protected:
+    /** The reaction to a new host value: store it and hand it on as the thread allows. */
+    virtual void hostValueChanged (float newNormalisedValue) { juce::ignoreUnused (newNormalisedValue); }
+
     /** Looks the host parameter up and follows it; false (after an assertion) when id names none. */
     bool attachToHostParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id);
 

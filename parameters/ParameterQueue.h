@@ -1,9 +1,9 @@
 #pragma once
 
-#include "parameters/LockFreeQueue.h"
+#include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
+#include <vector>
 
 namespace zandrel
 {
@@ -15,40 +15,97 @@ class Parameter;
     the audio thread) and one consumer, the audio thread's drain. Changes reported on any
     other thread never push: they mark the parameter and raise collectionRequested, and the
     drain collects them.
+
+    A parameter waits in at most one of its owner's FIFOs at a time, so a FIFO with a slot for
+    every parameter its owner holds never fills; the owner sizes it while it is built.
 */
 class ParameterQueue
 {
 public:
-    static constexpr int size = 8192;
+    /** The room a FIFO has even for an owner with fewer parameters. */
+    static constexpr int minimumCapacity = 32;
 
-    ParameterQueue() = default;
+    ParameterQueue() { setCapacity (minimumCapacity); }
 
-    /** One entry; false (and nothing changes) when 8191 entries are already pending. */
-    bool push (Parameter* parameter) { return fifo.write (parameter); }
+    /** Room for at least numEntries waiting at once; never shrinks. Entries waiting now are
+        kept. Only while no other thread uses the FIFO (while its owner is built). */
+    void setCapacity (int numEntries)
+    {
+        if (numEntries <= capacity())
+            return;
+
+        std::vector<Parameter*> waiting;
+
+        while (getNumReady() > 0)
+            waiting.push_back (read());
+
+        slots.assign ((size_t) numEntries + 1, nullptr);
+        scratch.assign ((size_t) numEntries, nullptr);
+        writePosition = 0;
+        readPosition = 0;
+
+        for (auto* parameter : waiting)
+            push (parameter);
+    }
+
+    /** Entries that can wait at once. */
+    int capacity() const noexcept { return (int) slots.size() - 1; }
+
+    /** One entry; false (and nothing changes) when the FIFO is full. */
+    bool push (Parameter* parameter) noexcept
+    {
+        const auto position = writePosition.load (std::memory_order_relaxed);
+        const auto next = advance (position);
+
+        if (next == readPosition.load (std::memory_order_acquire))
+            return false;
+
+        slots[(size_t) position] = parameter;
+        writePosition.store (next, std::memory_order_release);
+        return true;
+    }
 
     /** Moves every entry ready now into the scratch array, oldest first, and frees their
         slots before any of them is ticked; returns how many were taken.
     */
     int takeAll() noexcept
     {
-        const auto numReady = fifo.getNumReady();
+        const auto numReady = getNumReady();
 
         for (int i = 0; i < numReady; ++i)
-            scratch[(size_t) i] = fifo.read();
+            scratch[(size_t) i] = read();
 
         return numReady;
     }
 
     Parameter* getTaken (int index) const noexcept { return scratch[(size_t) index]; }
 
-    int getNumReady() const noexcept { return fifo.getNumReady(); }
+    int getNumReady() const noexcept
+    {
+        const auto pending = writePosition.load (std::memory_order_acquire) - readPosition.load (std::memory_order_acquire);
+        return pending >= 0 ? pending : pending + (int) slots.size();
+    }
 
     /** Raised by a parameter changed on a thread that may not push; cleared by the drain. */
     std::atomic<bool> collectionRequested { false };
 
 private:
-    LockFreeQueue<Parameter*, size> fifo;
-    std::array<Parameter*, (size_t) size> scratch {};
+    Parameter* read() noexcept
+    {
+        const auto position = readPosition.load (std::memory_order_relaxed);
+
+        if (position == writePosition.load (std::memory_order_acquire))
+            return nullptr;
+
+        auto* parameter = slots[(size_t) position];
+        readPosition.store (advance (position), std::memory_order_release);
+        return parameter;
+    }
+
+    int advance (int position) const noexcept { return position + 1 < (int) slots.size() ? position + 1 : 0; }
+
+    std::vector<Parameter*> slots, scratch;
+    std::atomic<int> writePosition { 0 }, readPosition { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterQueue)
 };

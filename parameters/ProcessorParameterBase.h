@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace zandrel
 {
@@ -39,9 +41,93 @@ public:
         return base != nullptr && base->locked.load();
     }
 
+    //==============================================================================
+    /** Audio thread: the value a parameter takes from the engine (a learnt controller, a mode
+        that switches another off). It is stored and the engine's followers hear it at once;
+        the host and every other listener hear it later on the message thread, from
+        notifyListenersOfAudioThreadWrites, so the audio thread neither locks the parameter's
+        listener list nor runs listeners it does not know. The tree's raw value, which the
+        engine reads too, follows at once. A locked parameter keeps its value. A parameter of
+        any other class is only stored. */
+    static void setValueFromAudioThread (juce::AudioProcessorValueTreeState& tree,
+                                         juce::RangedAudioParameter& parameter,
+                                         float newNormalisedValue)
+    {
+        auto* base = from (&parameter);
+
+        if (base != nullptr && base->locked.load())
+            return;
+
+        parameter.setValue (newNormalisedValue);
+        const auto stored = parameter.getValue();
+
+        if (auto* raw = tree.getRawParameterValue (parameter.getParameterID()))
+            raw->store (parameter.convertFrom0to1 (stored));
+
+        if (base == nullptr)
+            return;
+
+        const auto index = parameter.getParameterIndex();
+
+        for (auto* follower : base->followers)
+            follower->parameterValueChanged (index, stored);
+
+        // Audio thread -> message thread: collected by notifyListenersOfAudioThreadWrites.
+        base->listenersNotificationPending.store (true, std::memory_order_release);
+    }
+
+    /** Message thread: every parameter the audio thread wrote tells its listeners and the host
+        its present value; the engine's followers, told already, are not told again. */
+    static void notifyListenersOfAudioThreadWrites (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+    {
+        for (auto* parameter : parameters)
+        {
+            auto* base = from (parameter);
+
+            if (base == nullptr || ! base->listenersNotificationPending.exchange (false, std::memory_order_acq_rel))
+                continue;
+
+            const ScopedEcho echo;
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        }
+    }
+
+    /** True while the message thread passes on a value the engine's followers already hold. */
+    static bool isEchoingAudioThreadWrite() noexcept { return echoing(); }
+
+    /** An engine-side follower, told at once of values the audio thread writes. Registered and
+        removed while the processor is built and destroyed, never while blocks are processed. */
+    void addFollower (juce::AudioProcessorParameter::Listener* follower)
+    {
+        if (std::find (followers.begin(), followers.end(), follower) == followers.end())
+            followers.push_back (follower);
+    }
+
+    void removeFollower (juce::AudioProcessorParameter::Listener* follower)
+    {
+        followers.erase (std::remove (followers.begin(), followers.end(), follower), followers.end());
+    }
+
 protected:
     ProcessorParameterBase() = default;
 
+private:
+    struct ScopedEcho
+    {
+        ScopedEcho() noexcept { echoing() = true; }
+        ~ScopedEcho() noexcept { echoing() = false; }
+    };
+
+    static bool& echoing() noexcept
+    {
+        thread_local bool flag = false;
+        return flag;
+    }
+
+    std::vector<juce::AudioProcessorParameter::Listener*> followers;
+    std::atomic<bool> listenersNotificationPending { false };
+
+protected:
     // Never deleted through this base: the owning juce::RangedAudioParameter's
     // virtual destructor destroys the whole object.
     ~ProcessorParameterBase() = default;

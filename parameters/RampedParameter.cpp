@@ -29,7 +29,7 @@ bool RampedParameter::storeChange (float newNormalisedValue)
     return true;
 }
 
-void RampedParameter::parameterValueChanged (int, float newNormalisedValue)
+void RampedParameter::hostValueChanged (float newNormalisedValue)
 {
     storeChange (newNormalisedValue);
 }

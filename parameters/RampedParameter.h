@@ -17,9 +17,9 @@ public:
     RampedParameter() = default;
     ~RampedParameter() override = default;
 
-    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
     void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id) override;
     void tick (float numSamples) override;
+    void hostValueChanged (float newNormalisedValue) override;
 
 protected:
     /** Stores the change; false when it is dropped (unattached or locked). */

@@ -11,7 +11,7 @@ void RampedQueueableParameter::attachToValueTreeParameter (juce::AudioProcessorV
         requestChangeTick();
 }
 
-void RampedQueueableParameter::parameterValueChanged (int, float newNormalisedValue)
+void RampedQueueableParameter::hostValueChanged (float newNormalisedValue)
 {
     if (! storeChange (newNormalisedValue))
         return;

@@ -13,8 +13,10 @@ public:
     RampedQueueableParameter() = default;
     ~RampedQueueableParameter() override = default;
 
-    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
     void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id) override;
     void tick (float numSamples) override;
+
+protected:
+    void hostValueChanged (float newNormalisedValue) override;
 };
 } // namespace zandrel

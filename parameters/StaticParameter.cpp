@@ -13,10 +13,10 @@ void StaticParameter::attachToValueTreeParameter (juce::AudioProcessorValueTreeS
         return;
 
     isDiscrete = dynamic_cast<ProcessorParameterInt*> (hostParameter) != nullptr
-                 || dynamic_cast<ProcessorParameterBool*> (hostParameter) != nullptr;
+        || dynamic_cast<ProcessorParameterBool*> (hostParameter) != nullptr;
 }
 
-void StaticParameter::parameterValueChanged (int, float newNormalisedValue)
+void StaticParameter::hostValueChanged (float newNormalisedValue)
 {
     if (hostParameter == nullptr || isHostParameterLocked())
         return;

@@ -13,10 +13,12 @@ public:
     StaticParameter() = default;
     ~StaticParameter() override = default;
 
-    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
     void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id) override;
     void tick (float numSamples) override;
 
     bool isDiscrete = false;
+
+protected:
+    void hostValueChanged (float newNormalisedValue) override;
 };
 } // namespace zandrel

@@ -48,6 +48,7 @@ void Vellix_XModdedProcessor::initialiseXModParameter (zandrel::XModParameter& p
     parameter.subParameters.insert (parameter.subParameters.end(), parameter.xLfo.subParameters.begin(), parameter.xLfo.subParameters.end());
     parameter.subParameters.insert (parameter.subParameters.end(), parameter.xAdsr.subParameters.begin(), parameter.xAdsr.subParameters.end());
     parameters.insert (parameters.end(), parameter.subParameters.begin(), parameter.subParameters.end());
+    fitQueuesToParameters();
 
     xModParameters.push_back (&parameter);
 }

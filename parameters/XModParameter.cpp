@@ -90,7 +90,7 @@ void XModParameter::attachToValueTreeParameter (juce::AudioProcessorValueTreeSta
         requestChangeTick();
 }
 
-void XModParameter::parameterValueChanged (int, float newNormalisedValue)
+void XModParameter::hostValueChanged (float newNormalisedValue)
 {
     if (hostParameter == nullptr || isHostParameterLocked())
         return;

@@ -37,9 +37,9 @@ public:
     XModParameter (ohm::mppi::TimeUnit& timeUnit, int a, int b, XModParameterType type);
     ~XModParameter() override;
 
-    void parameterValueChanged (int parameterIndex, float newNormalisedValue) override;
     void attachToValueTreeParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id) override;
     void tick (float numSamples) override;
+    void hostValueChanged (float newNormalisedValue) override;
     void setSampleRate (float rate) override;
     void killRamp() override;
 

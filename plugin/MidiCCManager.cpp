@@ -201,6 +201,7 @@ void MidiCCManager::runPendingActions()
 void MidiCCManager::timerCallback()
 {
     runPendingActions();
+    ProcessorParameterBase::notifyListenersOfAudioThreadWrites (parameters.processor.getParameters());
 
     if (isLearning.load())
         drainLearnCaptures();
@@ -310,7 +311,7 @@ void MidiCCManager::handleControllerMessage (int, int ccNumber, int value) noexc
                 if (entry.flags != nullptr && entry.flags->locked.load())
                     continue;
 
-                entry.parameter->setValueNotifyingHost (entry.isSwitch ? (value >= 64 ? 1.0f : 0.0f) : scaled);
+                ProcessorParameterBase::setValueFromAudioThread (parameters, *entry.parameter, entry.isSwitch ? (value >= 64 ? 1.0f : 0.0f) : scaled);
             }
             else
             {

@@ -23,7 +23,8 @@ class ProcessorParameterBase;
     the message thread publishes an immutable table of the mappings through an atomic pointer,
     and frees replaced tables once the audio thread is no longer reading them.
 
-    A mapped host parameter is set directly from the audio thread. Controls that are not host
+    A mapped host parameter takes its value on the audio thread, where the engine hears it at
+    once; the store's timer then tells the host and the parameter's other listeners. Controls that are not host
     parameters (registered targets) change value trees, so their changes are queued as small
     fixed-size actions and run on the message thread by the store's timer, which also drains
     the controllers captured while learning. Nothing on the audio-thread side allocates, locks

@@ -399,13 +399,12 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    routeMidi (midi, numSamples);
+    routeMidi (midi);
 
     sequencer.updateParameters (numSamples);
 
-    synthesiser.renderNextBlock (buffer, midi, 0, numSamples);
+    renderVoicesAndClockSequencer (buffer, midi, numSamples);
 
-    clockSequencer (numSamples);
     processEffects (buffer, numSamples);
     outputStage.applyGain (buffer, numSamples);
 
@@ -434,6 +433,9 @@ void VellixAudioProcessor::followHostPosition()
     {
         pendingTempo = bpm;
         runDeferredTempoUpdate();
+
+        // The sequencer's steps follow in this same block, as the time units do.
+        sequencer.setHostTempo (bpm);
 
         // Audio thread -> message thread: the tree and its listeners hear the tempo there.
         hostTempoForTree = bpm;
@@ -494,12 +496,16 @@ void VellixAudioProcessor::transportStopped()
     sequencer.resetSequencer();
 }
 
-void VellixAudioProcessor::routeMidi (juce::MidiBuffer& midi, int numSamples)
+void VellixAudioProcessor::routeMidi (const juce::MidiBuffer& midi)
 {
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    // The keys pressed on the on-screen keyboard join the block at its first sample, and the
+    // block's own notes are shown on it.
+    numPressedNotes = keyboardBridge.takePressedNotes (pressedNotes.data(), maxPressedNotesPerBlock);
 
     for (const auto event : midi)
     {
+        keyboardBridge.showReceived (event);
+
         if (event.numBytes < 3)
             continue;
 
@@ -525,7 +531,10 @@ void VellixAudioProcessor::routeMidi (juce::MidiBuffer& midi, int numSamples)
 
     midiCCManager.processMidiBuffer (midi);
 
-    patchManager.auditionKeyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    for (const auto event : midi)
+        auditionBridge.showReceived (event);
+
+    numPressedNotes += auditionBridge.takePressedNotes (pressedNotes.data() + numPressedNotes, maxPressedNotesPerBlock - numPressedNotes);
 
     // Only the number crosses to the message thread, which looks the slot up.
     for (const auto event : midi)
@@ -539,17 +548,52 @@ void VellixAudioProcessor::applyPitchBendToVoices (int position)
         voice->pitchWheelMoved (position);
 }
 
-void VellixAudioProcessor::clockSequencer (int numSamples)
+void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
 {
+    synthesiser.beginBlock (buffer);
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+
+    const auto dispatchPressedNotes = [this]
+    {
+        for (int i = 0; i < numPressedNotes; ++i)
+            synthesiser.dispatchMidiEvent (pressedNotes[(size_t) i].asMetadata (0));
+
+        numPressedNotes = 0;
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto hostSamplePosition = samplePosition;
+        synthesiser.setEventPosition (i);
 
-        if (wasPlaying)
-            ++samplePosition;
+        for (; event != end && (*event).samplePosition <= i; ++event)
+            synthesiser.dispatchMidiEvent (*event);
 
-        sequencer.clockSample (hostSamplePosition);
+        // Pressed keys follow the host's events of the first sample.
+        if (i == 0)
+            dispatchPressedNotes();
+
+        clockSequencerSample();
     }
+
+    synthesiser.endBlock (numSamples);
+
+    // An empty block still takes its keys; events stamped past the block's end act after it.
+    dispatchPressedNotes();
+
+    for (; event != end; ++event)
+        synthesiser.dispatchMidiEvent (*event);
+}
+
+void VellixAudioProcessor::clockSequencerSample()
+{
+    const auto hostSamplePosition = samplePosition;
+
+    if (wasPlaying)
+        ++samplePosition;
+
+    sequencer.clockSample (hostSamplePosition);
 }
 
 void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -11,12 +11,14 @@
 #include "engine/ZD_MIDIMaker.h"
 #include "engine/ZD_OutputAmpStage.h"
 #include "engine/ZD_ReverbStage.h"
+#include "parameters/ProcessorParameterBase.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/Value.h"
 #include "parameters/Vellix_AudioProcessorBase.h"
 #include "parameters/XModClipboard.h"
 #include "parameters/XModProcessorParameterGenerator.h"
 #include "patchlibrary/Kortan_PatchManager.h"
+#include "plugin/KeyboardStateBridge.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/PluginPropertiesFile.h"
 
@@ -192,10 +194,14 @@ private:
     void runDeferredTempoUpdate();
 
     void applyPitchBendToVoices (int position);
-    void routeMidi (juce::MidiBuffer& midi, int numSamples);
+    void routeMidi (const juce::MidiBuffer& midi);
     void followHostPosition();
     void transportStopped();
-    void clockSequencer (int numSamples);
+
+    /** The voices render the block in spans that end where a MIDI event or a step note
+        acts, so each sounds from its own sample; the sequencer is clocked once per sample. */
+    void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
+    void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
 
     void applyLock (const juce::Identifier& lockProperty, bool locked);
@@ -230,6 +236,15 @@ private:
     ZD_OutputAmpStage outputStage;
     ZD_MIDIMaker midiMaker;
 
+    // The on-screen and the audition keyboards reach the audio thread without their locks.
+    KeyboardStateBridge keyboardBridge { keyboardState };
+    KeyboardStateBridge auditionBridge { patchManager.auditionKeyboardState };
+
+    // Notes pressed on the keyboards, taken at the start of a block (audio thread).
+    static constexpr int maxPressedNotesPerBlock = 128;
+    std::array<KeyboardStateBridge::NoteEvent, (size_t) maxPressedNotesPerBlock> pressedNotes {};
+    int numPressedNotes = 0;
+
     // Transport memory (audio thread).
     bool wasPlaying = false;
     juce::int64 samplePosition = 0;
@@ -259,6 +274,7 @@ private:
     MessageThreadPoll hostTempoWriter { [this]
                                         {
                                             writeHostTempoToTree();
+                                            zandrel::ProcessorParameterBase::notifyListenersOfAudioThreadWrites (getParameters());
 
                                             if (propertiesWritePending.exchange (false))
                                                 writePropertiesToFile();

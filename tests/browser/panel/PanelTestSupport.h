@@ -76,7 +76,7 @@ struct ScriptedFiles : public BrowserFileServices
 };
 
 /** One patch as a file writes it. */
-struct PatchSpec
+struct PatchDescription
 {
     juce::String name, collection, category, types, timbres;
     std::map<juce::String, juce::String> values {};
@@ -95,8 +95,8 @@ protected:
         factory = configHome.factoryPatchFolder();
         ASSERT_TRUE (factory.createDirectory().wasOk());
 
-        for (const auto& spec : patches())
-            writePatch (factory, spec);
+        for (const auto& description : patches())
+            writePatch (factory, description);
 
         ProcessorFixture::SetUp();
 
@@ -128,7 +128,7 @@ protected:
         processor.reset();
     }
 
-    virtual std::vector<PatchSpec> patches()
+    virtual std::vector<PatchDescription> patches()
     {
         return {
             { VellixAudioProcessor::startUpPatchName, "Init", "", "", "", { { ParameterIDs::VCFFreq, "500" } } },
@@ -139,24 +139,24 @@ protected:
         };
     }
 
-    static juce::File writePatch (const juce::File& folder, const PatchSpec& spec)
+    static juce::File writePatch (const juce::File& folder, const PatchDescription& description)
     {
         juce::ValueTree metadata (metaDataID);
 
         for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
             metadata.setProperty (id, juce::String(), nullptr);
 
-        metadata.setProperty (nameID, spec.name, nullptr);
-        metadata.setProperty (collectionID, spec.collection, nullptr);
-        metadata.setProperty (categoryID, spec.category, nullptr);
-        metadata.setProperty (typesID, spec.types, nullptr);
-        metadata.setProperty (timbresID, spec.timbres, nullptr);
+        metadata.setProperty (nameID, description.name, nullptr);
+        metadata.setProperty (collectionID, description.collection, nullptr);
+        metadata.setProperty (categoryID, description.category, nullptr);
+        metadata.setProperty (typesID, description.types, nullptr);
+        metadata.setProperty (timbresID, description.timbres, nullptr);
         metadata.setProperty (favID, "0", nullptr);
         metadata.setProperty (instrumentID, "Vellix", nullptr);
 
         juce::ValueTree parameters (paramDataID);
 
-        for (const auto& [id, value] : spec.values)
+        for (const auto& [id, value] : description.values)
         {
             juce::ValueTree param (PatchFile::parameterID);
             param.setProperty (PatchFile::idID, id, nullptr);
@@ -167,7 +167,7 @@ protected:
         juce::ValueTree patch (PatchFile::patchID);
         patch.appendChild (metadata, nullptr);
         patch.appendChild (parameters, nullptr);
-        const auto file = folder.getChildFile (spec.name + ".xml");
+        const auto file = folder.getChildFile (description.name + ".xml");
         EXPECT_TRUE (PatchFile::writeFile (patch, file));
         return file;
     }

@@ -224,7 +224,8 @@ TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
         undo().clearUndoHistory();
         footer().clearMappingsButton.onClick();
         ASSERT_EQ (alerts.notifications.size(), 1u);
-        auto& alert = dynamic_cast<VOReze_UPB_Alert&> (*alerts.notifications.back());
+        ASSERT_NE (alerts.getNewestAlert(), nullptr);
+        auto& alert = *alerts.getNewestAlert();
         EXPECT_EQ (alert.getTitle(), "Clear MIDI CC Mappings");
         auto& button = alert.button1.getButtonText() == c.button ? alert.button1 : alert.button2;
         ASSERT_EQ (button.getButtonText(), c.button);

@@ -469,3 +469,47 @@ TEST (SawOscillator, SkippingOrReadingTheWaveAloneLeavesBothReadersWhereTheFullR
     for (size_t i = 0; i < 64; ++i)
         ASSERT_EQ (pulse2[i], pulse[i]) << "pulse reader after the shortcuts, sample " << i;
 }
+
+TEST (SawOscillator, LongRunsReadTheSameSamplesAsOneSampleAtATime)
+{
+    // Long runs take a wide path on processors that have one; a run of one sample always
+    // takes the plain one. Both must agree to the last bit, at every table level and width.
+    for (const double hz : { 20.0, 317.0, 2500.0, 11000.0, 23000.0 })
+        for (const float width : { 0.05f, 0.3f, 0.5f, 0.93f })
+        {
+            SCOPED_TRACE (testing::Message() << hz << " Hz, width " << width);
+
+            GeneratorStage wide, single;
+
+            for (auto* core : { &wide, &single })
+            {
+                dsptest::setOscillatorRate (*core, oscillatorRate);
+                core->notePitch = pitchForHz (hz);
+                core->pwBase = width;
+                core->compute_and_update_vco_1_final_pitch();
+                core->update_pulse_width();
+            }
+
+            constexpr size_t n = 1203;
+            std::vector<short> wave (n), pulse (n), waveAlone (n), wave1 (n), pulse1 (n);
+            wide.vco1.process_block (wave.data(), pulse.data(), (long) n);
+            wide.vco1.process_wave (waveAlone.data(), (long) n);
+
+            for (size_t i = 0; i < n; ++i)
+                single.vco1.process_block (wave1.data() + i, pulse1.data() + i, 1);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (wave[i], wave1[i]) << "wave, sample " << i;
+                ASSERT_EQ (pulse[i], pulse1[i]) << "pulse, sample " << i;
+            }
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                single.vco1.process_block (wave1.data() + i, pulse1.data() + i, 1);
+                ASSERT_EQ (waveAlone[i], wave1[i]) << "wave alone, sample " << i;
+            }
+
+            EXPECT_EQ (wide.vco1.get_phase(), single.vco1.get_phase());
+        }
+}

@@ -2,6 +2,7 @@
 
 #include "engine/MatrixReverb.h"
 #include "engine/ReverbPresets.h"
+#include "engine/SimpleDelay.h"
 #include "parameters/ParameterIDs.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
@@ -9,6 +10,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -266,3 +271,38 @@ TEST (ReverbPresets, FiveDocumentsWithTheSevenSettingsInOrder)
     EXPECT_FALSE (ReverbPresets::createPresetTree (-1).isValid());
 }
 } // namespace
+
+TEST (SimpleDelay, ReadingARunGivesWhatFrameByFrameGives)
+{
+    // A run is read several frames at a time, in vectors where the taps sit side by side
+    // and tap by tap where they straddle the ring's ends; each frame must equal its
+    // frame-by-frame result, with the delay sweeping and the ring wrapping many times.
+    SimpleDelay byRun, byFrame;
+
+    for (auto* line : { &byRun, &byFrame })
+    {
+        line->setSampleRate (48000.0f);
+        line->setMaximumTime (0.01f);
+    }
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    constexpr int runLength = 61;
+    std::vector<float> in (runLength), seconds (runLength), runOut (runLength);
+
+    for (int run = 0; run < 400; ++run)
+    {
+        for (int k = 0; k < runLength; ++k)
+        {
+            in[(size_t) k] = noise (rng);
+            const auto t = (float) (run * runLength + k);
+            seconds[(size_t) k] = 0.0055f + 0.004f * std::sin (t * 0.0003f) + 0.00002f * noise (rng);
+        }
+
+        byRun.readBlock (seconds.data(), runOut.data(), runLength);
+        byRun.writeBlock (in.data(), runLength);
+
+        for (int k = 0; k < runLength; ++k)
+            ASSERT_EQ (runOut[(size_t) k], byFrame.processFrame (in[(size_t) k], seconds[(size_t) k])) << "run " << run << ", frame " << k;
+    }
+}

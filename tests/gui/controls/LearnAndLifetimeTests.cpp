@@ -89,6 +89,18 @@ TEST_F (GalleryTest, MidiLearnEndToEnd)
     EXPECT_NEAR (boxPixel.getRed(), 0x80, 2);
     EXPECT_NEAR (boxPixel.getAlpha(), 0x80, 2);
 
+    // Film strips and switches draw their badges inside their own areas: a fifth of the
+    // width in from each side, greyed over the picture.
+    for (juce::Component* c : { (juce::Component*) gallery->strips.front().get(), (juce::Component*) &rocker })
+    {
+        c->setSize (40, 40);
+        const auto inside = pixelOf (*c, 9, 9);
+        const auto outside = pixelOf (*c, 6, 6);
+        EXPECT_EQ (Coded::decode (inside).first, -1) << c->getName();
+        EXPECT_NE (Coded::decode (outside).first, -1) << c->getName();
+        EXPECT_EQ (inside.getAlpha(), 0xff) << c->getName();
+    }
+
     // A double-click on the mapped control's overlay removes the mapping; undo restores it.
     undo.beginNewTransaction();
     knob.overlay.mouseDoubleClick (mouseEvent (knob.overlay, { 50, 50 }, { 50, 50 }, juce::ModifierKeys::leftButtonModifier, 2));

@@ -1,3 +1,4 @@
+#include "gui/PopupDisplay.h"
 #include "gui/SliderAttachment.h"
 #include "gui/Vellix_Filmstrip_LookAndFeel.h"
 #include "gui/ZD_ModdedKnobWrapper.h"
@@ -93,5 +94,33 @@ TEST (LearnInAWindow, ClicksReachTheOverlayAndPickTheTarget)
 
     manager.getState().setProperty ("learn", false, nullptr);
     window.removeFromDesktop();
+}
+} // namespace vellix::test
+
+namespace vellix::test
+{
+TEST (PopupDisplayMenu, DismissingAnswersZeroAndItemsStay)
+{
+    installTolerantXErrorHandler();
+    zandrel::gui::PopupDisplay display;
+    display.menu.addItem (3, "Three");
+    display.menu.addItem (4, "Four");
+    display.setSize (100, 30);
+    display.addToDesktop (0);
+    display.setVisible (true);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        int answer = -1;
+        display.showPopupMenu ([&answer] (int result)
+                               { answer = result; });
+        pump (200);
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+        pump (200);
+        EXPECT_EQ (answer, 0) << opening;
+        EXPECT_EQ (display.menu.getNumItems(), 2);
+    }
+
+    display.removeFromDesktop();
 }
 } // namespace vellix::test

@@ -47,12 +47,14 @@ struct LoggingParameter : Parameter
 
 using Fillers = std::vector<std::unique_ptr<LoggingParameter>>;
 
-/** Fills one of the stage's FIFOs to its 8191 entries with logging parameters 0, 1, ... */
+/** Fills one of the stage's FIFOs to its capacity with logging parameters 0, 1, ... that are
+    not the stage's own (so the FIFO does not grow for them). */
 Fillers fillQueue (TestStage& stage, std::vector<int>& log, bool tickQueue)
 {
     Fillers fillers;
+    const auto capacity = (tickQueue ? stage.tickQueue : stage.changeQueue).capacity();
 
-    for (int i = 0; i < 8191; ++i)
+    for (int i = 0; i < capacity; ++i)
     {
         fillers.push_back (std::make_unique<LoggingParameter> (log, i));
         AudioProcessorBase::bindToQueues (*fillers.back(), stage.changeQueue, stage.tickQueue);
@@ -139,9 +141,9 @@ TEST (AudioProcessorBase, AFullQueueDropsPushesButNeverStrandsAParameter)
 
     // The dropped push is not the end of the change: the drain collects it all the same.
     stage.processParameterChangeQueue (32);
-    ASSERT_EQ (log.size(), 8191u);
+    ASSERT_EQ (log.size(), fillers.size());
     EXPECT_EQ (log.front(), 0);
-    EXPECT_EQ (log.back(), 8190);
+    EXPECT_EQ (log.back(), (int) fillers.size() - 1);
     EXPECT_EQ (delivered, std::vector<float> { 3.0f });
 
     host.parameter ("Mode").setValueNotifyingHost (2.0f / 3.0f);
@@ -255,9 +257,46 @@ TEST (AudioProcessorBase, AChangeFromAnotherThreadWaitsOutAFullTickQueue)
 
     // The collection finds tickQueue full and keeps the mark for the next drain.
     stage.processParameterChangeQueue (32);
-    EXPECT_EQ (log.size(), 8191u);
+    EXPECT_EQ (log.size(), fillers.size());
     EXPECT_TRUE (delivered.empty());
 
     stage.processParameterChangeQueue (32);
     EXPECT_EQ (delivered, std::vector<float> { 3.0f });
+}
+
+TEST (AudioProcessorBase, ItsFifosHoldEveryParameterItBindsChangedAtOnce)
+{
+    // More parameters than a FIFO's least room: each still finds its slot.
+    constexpr int numParameters = ParameterQueue::minimumCapacity * 3 + 5;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (int i = 0; i < numParameters; ++i)
+        layout.add (makeFloat ("P" + juce::String (i), 0.0f, 1.0f, 0.0f));
+
+    HostProcessor host (std::move (layout));
+    TestStage stage (host.state);
+    std::vector<std::unique_ptr<StaticParameter>> followers;
+    std::vector<int> delivered;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        followers.push_back (std::make_unique<StaticParameter>());
+        stage.initialiseParameter (*followers.back(), [&delivered, i] (float) { delivered.push_back (i); }, "P" + juce::String (i));
+    }
+
+    stage.updateParameters (0);
+    delivered.clear();
+    delivered.reserve ((size_t) numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+        host.parameter ("P" + juce::String (i)).setValueNotifyingHost (1.0f);
+
+    for (const auto& follower : followers)
+        EXPECT_TRUE (follower->queued.load()); // every push found room
+
+    stage.processParameterChangeQueue (32);
+    ASSERT_EQ ((int) delivered.size(), numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (delivered[(size_t) i], i);
 }

@@ -112,6 +112,33 @@ TEST_F (MidiRouting, OnScreenKeyboardNotesSoundLikeMidiNotes)
     EXPECT_LT (rms (after, 24000, 24000), 1.0e-4f);
 }
 
+TEST_F (MidiRouting, HostNotesShowOnTheOnScreenKeyboardWithoutPlayingTwice)
+{
+    setPlain (ids::SawAmp, 1.0f);
+    setPlain (ids::ADSRSustain, 1.0f);
+    setPlain (ids::ADSRRelease, 0.0f);
+    setPlain (ids::DelayState, 0.0f);
+    setPlain (ids::ReverbState, 0.0f);
+    render (256, 256);
+
+    auto& keyboard = p().getKeyboardState();
+    render (2048, 256, chord ({ 60 }, 100));
+    runMessageLoop (60);
+    EXPECT_TRUE (keyboard.isNoteOn (1, 60));
+
+    // Shown, not pressed: the key the keyboard now shows is not sent back as a second note,
+    // so the host's release leaves nothing sounding.
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    const auto released = render (4096, 256, release);
+    EXPECT_LT (rms (released, 2048, 2048), 1.0e-4f);
+
+    runMessageLoop (60);
+    EXPECT_FALSE (keyboard.isNoteOn (1, 60));
+    const auto after = render (4096, 256);
+    EXPECT_LT (rms (after, 0, 4096), 1.0e-4f);
+}
+
 TEST_F (MidiRouting, TheMidiBufferIsEmptyAfterEveryBlock)
 {
     juce::AudioBuffer<float> buffer (2, 128);

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterIDs.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 
 namespace vellix::test
 {
@@ -57,22 +58,44 @@ protected:
         playHead.info.setBpm (120.0);
     }
 
-    /** One pass of a few seconds with notes, wheels, pedals, controllers, program changes,
-        automation, tempo changes and transport starts and stops. */
-    std::size_t runPass (int seed, bool count)
+    struct Counts
+    {
+        std::size_t allocations = 0, locks = 0;
+    };
+
+    /** One pass of a few seconds, from the first block on, with notes (the first block
+        releases one), wheels, pedals, controllers, system exclusive messages, program
+        changes, keys on both on-screen keyboards, automation, tempo changes and transport
+        starts and stops. The message thread turns now and then, as it does in a host. */
+    Counts runPass (int seed)
     {
         juce::Random random (seed);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         midi.ensureSize (8192);
-        std::size_t allocations = 0;
+        Counts counts;
         auto& all = p().getParameters();
+
+        std::vector<juce::uint8> sysEx (300);
+
+        for (auto& byte : sysEx)
+            byte = (juce::uint8) random.nextInt (128);
 
         for (int blockIndex = 0; blockIndex < 400; ++blockIndex)
         {
             const auto n = 1 + random.nextInt (512);
             buffer.setSize (2, n, false, false, true);
             midi.clear();
+
+            if (blockIndex == 0)
+            {
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), n - 1);
+                midi.addEvent (juce::MidiMessage::programChange (1, 3), 0);
+            }
+
+            if (blockIndex % 3 == 0)
+                midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx.data(), 1 + random.nextInt ((int) sysEx.size())), random.nextInt (n));
 
             const auto note = 36 + random.nextInt (48);
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random.nextInt (127))), random.nextInt (n));
@@ -104,33 +127,42 @@ protected:
             else if (blockIndex % 100 == 60)
                 playHead.stop();
 
-            if (count)
+            // Keys on the editor's keyboard and on the browser's audition button.
+            if (blockIndex % 9 == 4)
+                p().getKeyboardState().noteOn (1, 40 + random.nextInt (40), 0.7f);
+            else if (blockIndex % 9 == 8)
+                p().getKeyboardState().allNotesOff (1);
+
+            if (blockIndex % 31 == 5)
+                p().getPatchManager().auditionKeyboardState.noteOn (1, 60, 0.5f);
+            else if (blockIndex % 31 == 20)
+                p().getPatchManager().auditionKeyboardState.noteOff (1, 60, 0.0f);
+
             {
-                const ScopedAllocationCheck check;
+                const ScopedAllocationCheck allocationCheck;
+                const ScopedLockCheck lockCheck;
                 p().processBlock (buffer, midi);
-                allocations += check.allocations() + check.deallocations();
-            }
-            else
-            {
-                p().processBlock (buffer, midi);
+                counts.allocations += allocationCheck.allocations() + allocationCheck.deallocations();
+                counts.locks += lockCheck.locks();
             }
 
             if (playHead.info.getIsPlaying())
                 advancePlayHead (n);
+
+            if (blockIndex % 20 == 19)
+                runMessageLoop (1);
         }
 
-        return allocations;
+        return counts;
     }
 };
 } // namespace
 
-TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorFrees)
+TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocksFromItsFirstBlock)
 {
-    runPass (1, false); // warm-up: first-use growth happens here, as in a host's first seconds
-    runMessageLoop (10); // the message thread catches up, as it does between blocks in a host
-    runPass (1, false);
-
-    EXPECT_EQ (runPass (2, true), 0u);
+    const auto counts = runPass (2);
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.locks, 0u);
 
     const auto out = render (4096, 256);
     EXPECT_TRUE (check (out).finite);
@@ -144,4 +176,25 @@ INSTANTIATE_TEST_SUITE_P (Modes, RealTimeSafety,
                                              Scenario { "UnisonArp", 0, 2, true, false }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
+} // namespace vellix::test
+
+namespace vellix::test
+{
+TEST (RealTimeSafetyChecks, SeeTheLocksAndAllocationsTheyAreThereToCatch)
+{
+    if (! ScopedLockCheck::isCounting() || ! ScopedAllocationCheck::isCounting())
+        GTEST_SKIP() << "sanitizer build: nothing is counted";
+
+    juce::CriticalSection section;
+    const ScopedLockCheck locks;
+    const ScopedAllocationCheck allocations;
+
+    {
+        const juce::ScopedLock held (section);
+        juce::MidiMessage sysEx (juce::MidiMessage::createSysExMessage ("0123456789abcdef", 16));
+    }
+
+    EXPECT_EQ (locks.locks(), 1u);
+    EXPECT_GE (allocations.allocations(), 1u);
+}
 } // namespace vellix::test

@@ -386,17 +386,22 @@ TEST_F (MidiCCManagerTest, ALockedParameterIgnoresItsController)
     ASSERT_NE (flags, nullptr);
 
     send (20, 0);
+    store.timerCallback();
     ChangeCounter counter;
     cutoff.addListener (&counter);
 
     flags->locked = true;
     send (20, 127);
+    store.timerCallback();
     EXPECT_EQ (cutoff.getValue(), 0.0f);
     EXPECT_EQ (counter.changes.load(), 0);
 
+    // The value is there at once; its listeners hear it from the message thread.
     flags->locked = false;
     send (20, 127);
     EXPECT_EQ (cutoff.getValue(), 1.0f);
+    EXPECT_EQ (counter.changes.load(), 0);
+    store.timerCallback();
     EXPECT_EQ (counter.changes.load(), 1);
 
     cutoff.removeListener (&counter);

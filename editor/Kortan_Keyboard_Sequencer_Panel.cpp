@@ -1,0 +1,41 @@
+#include "editor/Kortan_Keyboard_Sequencer_Panel.h"
+
+#include "parameters/StateNodes.h"
+#include "plugin/VellixAudioProcessor.h"
+
+namespace SN = Constants::StateNodes;
+
+Kortan_Keyboard_Sequencer_Panel::Kortan_Keyboard_Sequencer_Panel (juce::AudioProcessorValueTreeState& tree,
+                                                                  juce::Component& reference, VellixAudioProcessor& processor,
+                                                                  juce::ValueTree& processorData, Vellix_XMod_Panel& xmod)
+    : Vellix_Panel_With_Modded_Params (tree, reference, xmod)
+    , processorState (&processorData)
+    , keyboardPanel (tree, reference, xmod, processor.getKeyboardState())
+    , sequencerPanel (processor, tree, processorData, reference, xmod)
+{
+    ownLayoutKey = "KeyboardSequencerPanel";
+    processorState->addListener (this);
+    addAndMakeVisible (keyboardPanel);
+    addChildComponent (sequencerPanel);
+}
+
+Kortan_Keyboard_Sequencer_Panel::~Kortan_Keyboard_Sequencer_Panel()
+{
+    processorState->removeListener (this);
+}
+
+void Kortan_Keyboard_Sequencer_Panel::resized()
+{
+    placeFromTable (keyboardPanel, "Keyboard");
+    placeFromTable (sequencerPanel, "SequencerPanel");
+}
+
+void Kortan_Keyboard_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != SN::SequencerVisible)
+        return;
+
+    const bool sequencerShown = tree[property];
+    keyboardPanel.setVisible (! sequencerShown);
+    sequencerPanel.setVisible (sequencerShown);
+}

@@ -1,0 +1,250 @@
+#include "editor/Vellix_XMod_Parameter_Display.h"
+
+#include "parameters/ModulatorParameterBase.h"
+#include "parameters/ParameterIDs.h"
+
+namespace
+{
+constexpr juce::uint8 dimAlpha = 0xb2;
+
+const zandrel::ModulatorParameterBase* asSubParameter (const juce::RangedAudioParameter* parameter)
+{
+    return dynamic_cast<const zandrel::ModulatorParameterBase*> (parameter);
+}
+
+juce::Colour colourFor (const juce::Component& c, int colourId)
+{
+    return c.isColourSpecified (colourId) || c.getLookAndFeel().isColourSpecified (colourId)
+        ? c.getLookAndFeel().findColour (colourId)
+        : juce::Colours::black;
+}
+} // namespace
+
+Vellix_XMod_Parameter_Display::Vellix_XMod_Parameter_Display (juce::AudioProcessorValueTreeState& tree, XModType type)
+    : Parameter_Display (tree)
+    , xmodType (type)
+{
+    labelFont = juce::Font ("Sintony", 12.0f, juce::Font::plain);
+    valueLabel.onValueEdited = [this]
+    { valueTyped(); };
+    addListeners();
+    initLabelText();
+}
+
+Vellix_XMod_Parameter_Display::~Vellix_XMod_Parameter_Display()
+{
+    removeListeners();
+}
+
+juce::StringArray Vellix_XMod_Parameter_Display::subParameterIDs (const juce::RangedAudioParameter* parameter,
+                                                                  const juce::AudioProcessorValueTreeState& tree,
+                                                                  XModType type)
+{
+    juce::StringArray ids;
+
+    // Only a modulatable base parameter, one that has the sub-parameters, has a list.
+    if (parameter == nullptr || asSubParameter (parameter) != nullptr)
+        return ids;
+
+    const auto base = parameter->getParameterID();
+
+    if (tree.getParameter (base + ParameterIDs::LfoDepth) == nullptr)
+        return ids;
+
+    for (size_t i = 0; i < ParameterIDs::XModParamSuffixArray.size(); ++i)
+    {
+        const auto& suffix = ParameterIDs::XModParamSuffixArray[i];
+        const auto isLfo = suffix.startsWith ("Lfo");
+
+        if (isLfo == (type == XLFO))
+            ids.add (base + suffix);
+    }
+
+    return ids;
+}
+
+void Vellix_XMod_Parameter_Display::addListeners()
+{
+    for (auto* p : parameterTree.processor.getParameters())
+        for (const auto& id : subParameterIDs (dynamic_cast<juce::RangedAudioParameter*> (p), parameterTree, xmodType))
+            parameterTree.addParameterListener (id, this);
+}
+
+void Vellix_XMod_Parameter_Display::removeListeners()
+{
+    for (auto* p : parameterTree.processor.getParameters())
+        for (const auto& id : subParameterIDs (dynamic_cast<juce::RangedAudioParameter*> (p), parameterTree, xmodType))
+            parameterTree.removeParameterListener (id, this);
+}
+
+void Vellix_XMod_Parameter_Display::initLabelText()
+{
+    nameLabel.setEditable (false, false, false);
+    nameLabel.setWantsKeyboardFocus (false);
+    setBright (false);
+    reset();
+}
+
+void Vellix_XMod_Parameter_Display::reset()
+{
+    nameLabel.setText ({}, juce::dontSendNotification);
+    valueLabel.setText ({}, juce::dontSendNotification);
+    repaint();
+}
+
+juce::Colour Vellix_XMod_Parameter_Display::lookColour() const
+{
+    return colourFor (*this, textColourId);
+}
+
+void Vellix_XMod_Parameter_Display::setBright (bool bright)
+{
+    const auto colour = lookColour().withAlpha (bright ? (juce::uint8) 0xff : dimAlpha);
+    nameLabel.setColour (textColourId, colour);
+    valueLabel.setColour (textColourId, colour);
+}
+
+bool Vellix_XMod_Parameter_Display::isBright() const
+{
+    return nameLabel.findColour (textColourId).getAlpha() == 0xff;
+}
+
+void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
+{
+    takeReportedChange();
+    auto* parameter = currentParameter.load();
+    const auto* sub = asSubParameter (parameter);
+
+    if (sub == nullptr)
+        return;
+
+    const auto wasBusy = isUpdating.exchange (true);
+    nameLabel.setText (sub->modulatorName + ": ", juce::dontSendNotification);
+    valueLabel.setText (parameter->getText (parameter->convertTo0to1 ((float) currentValue.load()), 6), juce::dontSendNotification);
+    valueLabel.setVisible (true);
+    setBright (true);
+    startTimer (displayTimeMs);
+    isUpdating.store (wasBusy);
+}
+
+void Vellix_XMod_Parameter_Display::displayParamName()
+{
+    if (const auto* sub = asSubParameter (currentParameter.load()))
+    {
+        nameLabel.setText (sub->baseName, juce::dontSendNotification);
+        valueLabel.setVisible (false);
+    }
+}
+
+void Vellix_XMod_Parameter_Display::timerCallback()
+{
+    displayParamName();
+    setBright (false);
+    stopTimer();
+}
+
+void Vellix_XMod_Parameter_Display::sliderClicked (VOReze_Slider* slider)
+{
+    if (slider != nullptr)
+        parameterChanged (slider->getName(), (float) slider->getValue());
+}
+
+void Vellix_XMod_Parameter_Display::resized()
+{
+    const auto font = labelFont.withHeight (0.55f * (float) getHeight());
+    nameLabel.setFont (font);
+    valueLabel.setFont (font);
+
+    const auto available = getWidth() > 20 ? getWidth() - 20 : 0;
+    const auto valueWidth = juce::jmin (available, (int) std::ceil (font.getStringWidthFloat ("XXXXXXX")));
+    valueLabel.setBounds (10 + available - valueWidth, 0, valueWidth, getHeight());
+    nameLabel.setBounds (10, 0, available - valueWidth, getHeight());
+}
+
+bool Vellix_XMod_Parameter_Display::isAcceptableEntry (const juce::String& typed)
+{
+    const auto t = typed.removeCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").trim();
+
+    // An empty entry or one of letters only would reach the text conversion as nothing: a
+    // typed value must hold a number.
+    if (t.isEmpty())
+        return false;
+
+    auto text = t.getCharPointer();
+    juce::CharacterFunctions::readDoubleValue (text);
+    return text.isEmpty();
+}
+
+void Vellix_XMod_Parameter_Display::valueTyped()
+{
+    const auto raw = valueLabel.getText();
+    auto* parameter = currentParameter.load();
+
+    if (parameter != nullptr && isAcceptableEntry (raw))
+    {
+        const auto v = parameter->getValueForText (raw);
+        parameter->setValue (v);
+        parameter->sendValueChangedMessageToListeners (v);
+        return;
+    }
+
+    handleAsyncUpdate();
+}
+
+//==============================================================================
+Vellix_Selected_XMod_Parameter_Display::Vellix_Selected_XMod_Parameter_Display (juce::AudioProcessorValueTreeState& tree,
+                                                                                const juce::String& id)
+    : Parameter_Display (tree)
+    , parameterID (id)
+{
+    initLabelText();
+}
+
+Vellix_Selected_XMod_Parameter_Display::~Vellix_Selected_XMod_Parameter_Display() = default;
+
+void Vellix_Selected_XMod_Parameter_Display::initLabelText()
+{
+    nameLabel.setEditable (false, false, false);
+    nameLabel.setWantsKeyboardFocus (false);
+    timerCallback();
+}
+
+void Vellix_Selected_XMod_Parameter_Display::showParameter (juce::RangedAudioParameter* parameter)
+{
+    if (parameter != nullptr)
+        parameterChanged (parameter->getParameterID(), 0.0f);
+}
+
+void Vellix_Selected_XMod_Parameter_Display::handleAsyncUpdate()
+{
+    takeReportedChange();
+    auto* parameter = currentParameter.load();
+
+    if (parameter == nullptr)
+        return;
+
+    const auto wasBusy = isUpdating.exchange (true);
+    nameLabel.setText (parameter->getName (50), juce::dontSendNotification);
+    nameLabel.setColour (textColourId, colourFor (*this, textColourId).withAlpha ((juce::uint8) 0xff));
+    startTimer (displayTimeMs);
+    isUpdating.store (wasBusy);
+}
+
+void Vellix_Selected_XMod_Parameter_Display::timerCallback()
+{
+    nameLabel.setColour (textColourId, colourFor (*this, textColourId).withAlpha (dimAlpha));
+    stopTimer();
+}
+
+bool Vellix_Selected_XMod_Parameter_Display::isBright() const
+{
+    return nameLabel.findColour (textColourId).getAlpha() == 0xff;
+}
+
+void Vellix_Selected_XMod_Parameter_Display::resized()
+{
+    nameLabel.setBounds (getLocalBounds());
+    labelFont = juce::Font ("Sintony", 0.55f * (float) getHeight(), juce::Font::plain);
+    nameLabel.setFont (labelFont);
+    nameLabel.setJustificationType (juce::Justification::centred);
+}

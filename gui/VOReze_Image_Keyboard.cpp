@@ -1,0 +1,79 @@
+#include "gui/VOReze_Image_Keyboard.h"
+
+#include "gui/Paths.h"
+
+VOReze_Image_Keyboard::VOReze_Image_Keyboard (juce::MidiKeyboardState& state)
+    : juce::MidiKeyboardComponent (state, juce::KeyboardComponentBase::horizontalKeyboard)
+    , whiteKeyUp (Paths::Images.getImage ("3D/vellix-keyboard/white-key-up.png"))
+    , whiteKeyDown (Paths::Images.getImage ("3D/vellix-keyboard/white-key-down.png"))
+    , blackKeyUp (Paths::Images.getImage ("3D/vellix-keyboard/black-key-up.png"))
+    , blackKeyDown (Paths::Images.getImage ("3D/vellix-keyboard/black-key-down.png"))
+{
+    setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colours::transparentWhite);
+    setBlackNoteWidthProportion (0.8f);
+    setScrollButtonsVisible (false);
+}
+
+VOReze_Image_Keyboard::~VOReze_Image_Keyboard() = default;
+
+int VOReze_Image_Keyboard::countWhiteKeys (int lowestNote, int highestNote) noexcept
+{
+    int count = 0;
+
+    for (int note = lowestNote; note <= highestNote; ++note)
+        if (! juce::MidiMessage::isMidiNoteBlack (note))
+            ++count;
+
+    return count;
+}
+
+float VOReze_Image_Keyboard::keyWidthFor (int width, int lowestNote, int highestNote) noexcept
+{
+    const auto whiteKeys = countWhiteKeys (lowestNote, highestNote);
+
+    if (width <= 20 || whiteKeys < 1)
+        return 0.0f;
+
+    return (float) width / (float) whiteKeys;
+}
+
+void VOReze_Image_Keyboard::resized()
+{
+    const auto width = keyWidthFor (getWidth(), getRangeStart(), getRangeEnd());
+
+    if (width > 0.0f && ! juce::approximatelyEqual (width, getKeyWidth()))
+        setKeyWidth (width); // runs resized() again, which then finds nothing to change
+
+    juce::MidiKeyboardComponent::resized();
+
+    // The range fits exactly; float rounding must not scroll the lowest key away.
+    setLowestVisibleKey (getRangeStart());
+}
+
+void VOReze_Image_Keyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                                           bool, juce::Colour, juce::Colour)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRect (area);
+
+    const auto& picture = isDown ? whiteKeyDown : whiteKeyUp;
+
+    if (picture.isValid())
+        g.drawImage (picture, { (float) (int) (area.getX() + 1.0f), (float) (int) area.getY(), (float) (int) (area.getWidth() - 1.0f), (float) (int) area.getHeight() });
+
+    if (note == getRangeEnd())
+    {
+        const auto widened = area.expanded (1.0f, 0.0f);
+        const auto stripWidth = juce::jmin (2.0f, widened.getWidth());
+        g.setColour (juce::Colours::black);
+        g.fillRect (widened.withLeft (widened.getRight() - stripWidth));
+    }
+}
+
+void VOReze_Image_Keyboard::drawBlackNote (int, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool, juce::Colour)
+{
+    const auto& picture = isDown ? blackKeyDown : blackKeyUp;
+
+    if (picture.isValid())
+        g.drawImage (picture, { (float) (int) area.getX(), (float) (int) area.getY(), (float) (int) area.getWidth(), (float) (int) area.getHeight() });
+}

@@ -1,0 +1,309 @@
+#include "PlayPanelFixture.h"
+
+#include "engine/ZD_MIDIMaker.h"
+
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+class Sequencer : public PlayPanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayPanelFixture::SetUp();
+        state().setProperty (SN::SequencerVisible, true, nullptr);
+    }
+
+    void setSteps (const std::vector<int>& notes, const std::vector<int>& velocities)
+    {
+        for (size_t i = 0; i < notes.size(); ++i)
+            setPlain (ParameterIDs::StepNotes[i], (float) notes[i]);
+
+        for (size_t i = 0; i < velocities.size(); ++i)
+            setPlain (ParameterIDs::StepVelocities[i], (float) velocities[i]);
+
+        settle();
+    }
+
+    std::vector<int> hostSteps (const std::array<juce::String, 16>& ids, int count = 16)
+    {
+        std::vector<int> values;
+
+        for (int i = 0; i < count; ++i)
+            values.push_back (juce::roundToInt (plain (ids[(size_t) i])));
+
+        return values;
+    }
+
+    /** The notes the sequence plays, after the audio thread took the parameters. */
+    std::vector<int> engineNotes (int count = 16)
+    {
+        renderBlocks (4);
+        std::vector<int> values;
+        auto& steps = processor->getSequencer().getSequence().steps;
+
+        for (int i = 0; i < count; ++i)
+            values.push_back (steps[(size_t) i].getMidiNote());
+
+        return values;
+    }
+
+    /** The step values a saved session holds. */
+    std::vector<int> savedSteps (const std::array<juce::String, 16>& ids, int count = 16)
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        std::vector<int> values;
+
+        if (xml == nullptr)
+            return values;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* found = findParam (*xml, ids[(size_t) i]);
+            values.push_back (found != nullptr ? juce::roundToInt (found->getDoubleAttribute ("value")) : -1);
+        }
+
+        return values;
+    }
+
+    static const juce::XmlElement* findParam (const juce::XmlElement& e, const juce::String& id)
+    {
+        if (e.hasTagName ("PARAM") && e.getStringAttribute ("id") == id)
+            return &e;
+
+        for (const auto* child : e.getChildIterator())
+            if (const auto* found = findParam (*child, id))
+                return found;
+
+        return nullptr;
+    }
+
+    void settle()
+    {
+        [[maybe_unused]] const auto flushed = tree().copyState();
+        undo().beginNewTransaction();
+    }
+};
+
+TEST_F (Sequencer, DisplaysShowTheStepValues)
+{
+    auto& s = sequencer();
+
+    for (const auto& [note, velocity] : { std::pair { 21, 0 }, std::pair { 60, 100 }, std::pair { 127, 127 } })
+    {
+        setSteps ({ note }, { velocity });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return juce::roundToInt (s.noteDisplays[0].display.getValue()) == note; }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return juce::roundToInt (s.velocityDisplays[0].display.getValue()) == velocity; }));
+        EXPECT_EQ (s.noteDisplays[0].display.getNoteFrame(), note - 21);
+        EXPECT_EQ (s.velocityDisplays[0].display.getFrameToShow(), velocity);
+    }
+
+    // Dragging a note display moves from C to C unless Shift is held.
+    for (const auto& [value, shift, shown] : { std::tuple { 65.0, false, 60.0 }, std::tuple { 66.0, false, 72.0 },
+                                               std::tuple { 65.0, true, 65.0 }, std::tuple { 21.0, false, 24.0 }, std::tuple { 128.0, false, 120.0 } })
+    {
+        zandrel::gui::setCurrentModifiersSource ([shift = shift]
+                                                 { return shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys(); });
+        EXPECT_EQ (s.noteDisplays[0].display.snapValue (value, juce::Slider::absoluteDrag), shown) << value << " " << shift;
+    }
+}
+
+TEST_F (Sequencer, LocksDisableWhatTheyNameAndUnlockingKeepsStepLocks)
+{
+    auto& s = sequencer();
+    const auto enabledCount = [] (auto& sliders)
+    {
+        int n = 0;
+
+        for (auto& w : sliders)
+            n += w.slider.isEnabled() ? 1 : 0;
+
+        return n;
+    };
+
+    clickButton (s.noteLockSwitch.imageSwitch);
+    EXPECT_TRUE ((bool) state()[SN::NoteLock]);
+    EXPECT_EQ (enabledCount (s.noteSliders), 0);
+    EXPECT_EQ (enabledCount (s.velocitySliders), 16);
+    EXPECT_TRUE (s.noteLockOverlay.isVisible());
+    EXPECT_EQ (view.getComponentAt (view.getLocalPoint (&s.noteSliders[4].slider, s.noteSliders[4].slider.getLocalBounds().getCentre())), &s.noteLockOverlay);
+
+    // In the velocity view the note lock shows no layer.
+    clickButton (s.velocitiesClickArea);
+    EXPECT_FALSE (s.noteLockOverlay.isVisible());
+    EXPECT_TRUE (s.velocitySliders[0].slider.isVisible());
+    EXPECT_FALSE (s.noteSliders[0].slider.isVisible());
+
+    clickButton (s.sequencerLockSwitch.imageSwitch);
+    EXPECT_TRUE (s.sequencerLockOverlay.isVisible());
+
+    for (auto* child : s.getChildren())
+        EXPECT_EQ (child->isEnabled(), child == &s.sequencerLockSwitch.imageSwitch) << child->getName();
+
+    clickButton (s.sequencerLockSwitch.imageSwitch);
+    EXPECT_FALSE (s.sequencerLockOverlay.isVisible());
+    EXPECT_EQ (enabledCount (s.noteSliders), 0); // the note lock is still in force
+    EXPECT_EQ (enabledCount (s.velocitySliders), 16);
+    EXPECT_TRUE (s.randomiseButton.button.isEnabled());
+
+    clickButton (s.noteLockSwitch.imageSwitch);
+    EXPECT_EQ (enabledCount (s.noteSliders), 16);
+}
+
+TEST_F (Sequencer, RotateResetAndRandomiseKeepEngineParametersAndSessionTogether)
+{
+    auto& s = sequencer();
+    setPlain (ParameterIDs::SequencerLength, 4.0f);
+    setSteps ({ 60, 62, 64, 65, 70, 71 }, { 10, 20, 30, 40, 50, 60 });
+
+    struct Case
+    {
+        const char* action;
+        bool noteLock;
+        std::vector<int> notes, velocities; // first six steps afterwards
+    };
+
+    const std::vector<Case> cases {
+        { "left", false, { 62, 64, 65, 60, 70, 71 }, { 20, 30, 40, 10, 50, 60 } },
+        { "right", false, { 60, 62, 64, 65, 70, 71 }, { 10, 20, 30, 40, 50, 60 } },
+        { "right", true, { 60, 62, 64, 65, 70, 71 }, { 40, 10, 20, 30, 50, 60 } },
+        { "reset", true, { 60, 62, 64, 65, 70, 71 }, { 60, 60, 60, 60, 60, 60 } },
+        { "reset", false, { 59, 59, 59, 59, 59, 59 }, { 60, 60, 60, 60, 60, 60 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.action) + (c.noteLock ? " locked" : ""));
+
+        if ((bool) state()[SN::NoteLock] != c.noteLock)
+            clickButton (s.noteLockSwitch.imageSwitch);
+
+        const auto notesBefore = hostSteps (ParameterIDs::StepNotes);
+        const auto velocitiesBefore = hostSteps (ParameterIDs::StepVelocities);
+        auto& button = juce::String (c.action) == "left" ? s.rotateLeftButton.button
+            : juce::String (c.action) == "right"         ? s.rotateRightButton.button
+                                                         : s.resetButton.button;
+        clickButton (button);
+
+        EXPECT_EQ (hostSteps (ParameterIDs::StepNotes, 6), c.notes);
+        EXPECT_EQ (hostSteps (ParameterIDs::StepVelocities, 6), c.velocities);
+        EXPECT_EQ (engineNotes (6), c.notes);
+        EXPECT_EQ (savedSteps (ParameterIDs::StepNotes, 6), c.notes);
+        EXPECT_EQ (savedSteps (ParameterIDs::StepVelocities, 6), c.velocities);
+
+        // One action, one undo step.
+        if (hostSteps (ParameterIDs::StepNotes) != notesBefore || hostSteps (ParameterIDs::StepVelocities) != velocitiesBefore)
+        {
+            ASSERT_TRUE (undo().undo());
+            EXPECT_EQ (hostSteps (ParameterIDs::StepNotes), notesBefore);
+            EXPECT_EQ (hostSteps (ParameterIDs::StepVelocities), velocitiesBefore);
+            ASSERT_TRUE (undo().redo());
+        }
+    }
+
+    // Randomise honours the note lock too, and the engine plays what the parameters hold.
+    clickButton (s.noteLockSwitch.imageSwitch);
+    ASSERT_TRUE ((bool) state()[SN::NoteLock]);
+    const auto notes = hostSteps (ParameterIDs::StepNotes);
+    clickButton (s.randomiseButton.button);
+    EXPECT_EQ (hostSteps (ParameterIDs::StepNotes), notes);
+    EXPECT_EQ (engineNotes(), notes);
+}
+
+TEST (SequencerSteps, RotationAndRootNote)
+{
+    std::array<int, 16> values {};
+
+    for (int i = 0; i < 16; ++i)
+        values[(size_t) i] = 60 + i;
+
+    const auto left = Kortan_Sequencer_Panel::rotated (values, 4, true);
+    const auto right = Kortan_Sequencer_Panel::rotated (values, 4, false);
+    EXPECT_EQ (std::vector<int> (left.begin(), left.begin() + 5), (std::vector<int> { 61, 62, 63, 60, 64 }));
+    EXPECT_EQ (std::vector<int> (right.begin(), right.begin() + 5), (std::vector<int> { 63, 60, 61, 62, 64 }));
+    EXPECT_EQ (Kortan_Sequencer_Panel::rotated (values, 1, true), values);
+    EXPECT_EQ (Kortan_Sequencer_Panel::rotated (values, 16, false)[0], 75);
+
+    for (const auto& [key, root] : { std::pair { 0, 59 }, std::pair { 1, 60 }, std::pair { 41, 64 }, std::pair { 24, 71 }, std::pair { 14, 61 } })
+        EXPECT_EQ (Kortan_Sequencer_Panel::keyRootNote (key), root) << key;
+}
+
+TEST_F (Sequencer, StepLightsFollowTheAudioThreadsQueue)
+{
+    auto& s = sequencer();
+    auto& queue = processor->getSequencer().getStepLedQueue();
+
+    std::thread audio ([&queue]
+                       {
+                           for (const auto& e : { StepLedEvent { 3, true }, StepLedEvent { 5, true }, StepLedEvent { 3, false }, StepLedEvent { 15, true } })
+                               queue.write (e); });
+    audio.join();
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return s.stepLeds[15]->isLit; }));
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (s.stepLeds[(size_t) i]->isLit, i == 5 || i == 15) << i;
+}
+
+TEST_F (Sequencer, OneMidiFilePerDragGestureWithTheStepsInOrder)
+{
+    struct RecordingDrag : public ExternalFileDrag
+    {
+        void dragFileOut (const juce::File& file) override { files.push_back (file); }
+        std::vector<juce::File> files;
+    } drag;
+
+    ZD_MIDIMaker maker (tree(), processor->getSequencer(), drag);
+    auto& s = sequencer();
+    s.midiDragGate.target = &maker;
+    setPlain (ParameterIDs::SequencerLength, 5.0f);
+    setSteps ({ 48, 67, 52, 72, 55 }, { 100, 100, 100, 100, 100 });
+    auto& button = s.midiDragButton.button;
+    auto* peer = view.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // Real events through the window, as the mouse sends them.
+    const auto send = [peer] (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+
+    for (int gesture = 1; gesture <= 2; ++gesture)
+    {
+        const auto centre = view.getLocalPoint (&button, button.getLocalBounds().getCentre()).toFloat();
+        send (centre, {});
+        send (centre, juce::ModifierKeys::leftButtonModifier);
+
+        for (int step = 1; step <= 6; ++step)
+            send (centre.translated (0.0f, 10.0f * (float) step), juce::ModifierKeys::leftButtonModifier);
+
+        send (centre.translated (0.0f, 60.0f), {});
+        pumpFor (50);
+        ASSERT_EQ ((int) drag.files.size(), gesture);
+    }
+
+    juce::FileInputStream stream (drag.files.back());
+    ASSERT_TRUE (stream.openedOk());
+    juce::MidiFile file;
+    ASSERT_TRUE (file.readFrom (stream));
+    ASSERT_GT (file.getNumTracks(), 0);
+    std::vector<int> notes;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* event : *file.getTrack (t))
+            if (event->message.isNoteOn())
+                notes.push_back (event->message.getNoteNumber());
+
+    EXPECT_EQ (notes, (std::vector<int> { 48, 67, 52, 72, 55 }));
+}
+} // namespace
+} // namespace vellix::test

@@ -1,0 +1,283 @@
+#include "PlayPanelFixture.h"
+
+#include "parameters/ModulatorParameterBase.h"
+
+namespace vellix::test
+{
+namespace
+{
+class XModPanel : public PlayPanelFixture
+{
+protected:
+    /** Presses a cross-modulatable control of the view as a user does. */
+    void press (const juce::String& id)
+    {
+        auto* slider = find<VOReze_Slider> (view, id);
+        ASSERT_NE (slider, nullptr) << id;
+        const auto centre = slider->getLocalBounds().getCentre().toFloat();
+        slider->mouseDown (mouseAt (*slider, centre, juce::ModifierKeys::leftButtonModifier));
+        slider->mouseUp (mouseAt (*slider, centre));
+        pumpFor (10);
+    }
+
+    juce::RangedAudioParameter& sub (const juce::String& base, const juce::String& suffix)
+    {
+        return *tree().getParameter (base + suffix);
+    }
+
+    /** Gives each of the base's 14 sub-parameters a value away from its default. */
+    void modulate (const juce::String& base, float normalised)
+    {
+        for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
+            sub (base, suffix).setValueNotifyingHost (normalised);
+
+        settle();
+    }
+
+    std::vector<float> subValues (const juce::String& base)
+    {
+        std::vector<float> values;
+
+        for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
+            values.push_back (sub (base, suffix).getValue());
+
+        return values;
+    }
+
+    /** Enters what was changed so far into the undo history as its own step. */
+    void settle()
+    {
+        [[maybe_unused]] const auto flushed = tree().copyState();
+        undo().beginNewTransaction();
+    }
+
+    std::vector<ZD_XModComponentWrapper*> subPanelControls()
+    {
+        auto& x = xmod();
+        return { &x.xlfoPanel.lfoDepthFader, &x.xlfoPanel.lfoRateFader, &x.xlfoPanel.lfoFadeInFader,
+                 &x.xlfoPanel.lfoSnHFader, &x.xadsrPanel.envAmpKnob, &x.xadsrPanel.envVeloKnob,
+                 &x.xadsrPanel.envAttackFader, &x.xadsrPanel.envDecayFader, &x.xadsrPanel.envSusLvlFader,
+                 &x.xadsrPanel.envSusTimeFader, &x.xadsrPanel.envReleaseFader };
+    }
+};
+
+TEST_F (XModPanel, PressingAControlRebindsTheSubPanelsToItsSubParameters)
+{
+    int targetChanges = 0;
+    xmod().onTargetChanged = [&] (const juce::String&)
+    { ++targetChanges; };
+
+    for (const juce::String target : { "VCFResonance", "DelayTimeL", "OutputAmp", "VCFResonance" })
+    {
+        SCOPED_TRACE (target.toStdString());
+        modulate (target, 0.3f);
+        sub (target, ParameterIDs::LfoShape).setValueNotifyingHost (sub (target, ParameterIDs::LfoShape).convertTo0to1 (3.0f));
+        sub (target, ParameterIDs::LfoResync).setValueNotifyingHost (1.0f);
+        const auto before = targetChanges;
+        press (target);
+
+        EXPECT_EQ (xmod().getSelectedParameterID(), target);
+        EXPECT_EQ (targetChanges, before + 1);
+        EXPECT_EQ (processor->getClipboard().target, tree().getParameter (target));
+
+        const auto controls = subPanelControls();
+        ASSERT_EQ (controls.size(), 11u);
+
+        for (auto* w : controls)
+        {
+            const auto& parameter = sub (target, w->suffix);
+            EXPECT_EQ (w->slider.getName(), target + w->suffix);
+            EXPECT_NEAR (w->slider.getValue(), parameter.convertFrom0to1 (parameter.getValue()), 1.0e-3 * (1.0 + std::abs (w->slider.getValue())));
+        }
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return xmod().xlfoPanel.waveSwitches[3].imageSwitch.getToggleState(); }));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (xmod().xlfoPanel.waveSwitches[(size_t) i].imageSwitch.getToggleState(), i == 3);
+
+        EXPECT_TRUE (xmod().xlfoPanel.resyncSwitch.imageSwitch.getToggleState());
+        EXPECT_EQ (xmod().selectedParameterDisplay->nameLabel.getText(), tree().getParameter (target)->getName (50));
+        EXPECT_EQ (xmod().xlfoPanel.display->nameLabel.getText(), "LFO Amount: ");
+        EXPECT_EQ (xmod().xadsrPanel.display->nameLabel.getText(), "Env Amp: ");
+
+        // A second press of the same control changes nothing.
+        press (target);
+        EXPECT_EQ (targetChanges, before + 1);
+
+        // Moving a rebound fader moves the new target's sub-parameter, not the old one's.
+        auto& depth = xmod().xlfoPanel.lfoDepthFader.slider;
+        depth.setValue (depth.getMaximum(), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (sub (target, ParameterIDs::LfoDepth).getValue(), 1.0f);
+    }
+}
+
+TEST_F (XModPanel, NamesThatAreNoTargetChangeNothing)
+{
+    press ("VCFResonance");
+
+    for (const juce::String id : { "NoSuchParameter", "VCFResonanceLfoDepth" })
+    {
+        xmod().updateAttachments (id);
+        EXPECT_EQ (xmod().getSelectedParameterID(), "VCFResonance");
+        EXPECT_EQ (xmod().xlfoPanel.lfoDepthFader.slider.getName(), "VCFResonanceLfoDepth");
+    }
+}
+
+TEST_F (XModPanel, CopyPasteAndClearAreOneUndoStepEach)
+{
+    modulate ("VCFResonance", 0.7f);
+    modulate ("VCFFreq", 0.2f);
+    modulate ("NoiseAmp", 0.4f);
+    const auto source = subValues ("VCFResonance");
+    const auto targetBefore = subValues ("VCFFreq");
+
+    press ("VCFResonance");
+    clickButton (xmod().copyButton.button);
+    EXPECT_EQ (subValues ("VCFResonance"), source); // copying changes nothing
+
+    press ("VCFFreq");
+    clickButton (xmod().pasteButton.button);
+    EXPECT_EQ (subValues ("VCFFreq"), source);
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (subValues ("VCFFreq"), targetBefore);
+    ASSERT_TRUE (undo().redo());
+    EXPECT_EQ (subValues ("VCFFreq"), source);
+    settle();
+
+    press ("NoiseAmp");
+    const auto noiseBefore = subValues ("NoiseAmp");
+    clickButton (xmod().clearButton.button);
+
+    for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
+        EXPECT_FLOAT_EQ (sub ("NoiseAmp", suffix).getValue(), sub ("NoiseAmp", suffix).getDefaultValue()) << suffix;
+
+    EXPECT_EQ (subValues ("VCFFreq"), source); // other targets keep their modulation
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (subValues ("NoiseAmp"), noiseBefore);
+    EXPECT_EQ (subValues ("VCFFreq"), source); // the paste was a step of its own
+}
+
+TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
+{
+    modulate ("VCFResonance", 0.7f);
+    modulate ("NoiseAmp", 0.4f);
+    setPlain ("VCFResonance", 0.5f);
+    const auto resonance = tree().getParameter ("VCFResonance")->getValue();
+    zandrel::gui::setCurrentModifiersSource ([]
+                                             { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+
+    struct Answer
+    {
+        int button;
+        bool clears;
+    };
+
+    for (const auto& answer : { Answer { 2, false }, Answer { 1, true } })
+    {
+        SCOPED_TRACE (answer.button);
+        const auto alertsBefore = alerts->notifications.size();
+        clickButton (xmod().clearButton.button);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts->notifications.size() > alertsBefore; }));
+        auto* newest = alerts->getNewestAlert();
+        ASSERT_NE (newest, nullptr);
+        auto& alert = *newest;
+        EXPECT_EQ (alert.button1.getButtonText(), "Yes");
+        EXPECT_EQ (alert.button2.getButtonText(), "Cancel");
+        (answer.button == 1 ? alert.button1 : alert.button2).triggerClick();
+        pumpFor (30);
+
+        for (const juce::String base : { "VCFResonance", "NoiseAmp" })
+            for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
+                EXPECT_EQ (sub (base, suffix).getValue() == sub (base, suffix).getDefaultValue(), answer.clears) << base << suffix;
+
+        EXPECT_EQ (tree().getParameter ("VCFResonance")->getValue(), resonance); // base values stay
+    }
+
+    EXPECT_TRUE (xmod().xlfoPanel.display->nameLabel.getText().isEmpty());
+    EXPECT_TRUE (xmod().xadsrPanel.display->nameLabel.getText().isEmpty());
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FLOAT_EQ (sub ("NoiseAmp", ParameterIDs::LfoDepth).getValue(), 0.4f);
+}
+
+TEST_F (XModPanel, LearnBadgesFollowTheNewTarget)
+{
+    auto& cc = processor->getMidiCCManager();
+    cc.setFocussedParam ("VCFResonanceLfoDepth");
+    cc.createMapping (20);
+    cc.setFocussedParam ("NoiseAmpEnvAmp");
+    cc.createMapping (21);
+    pumpFor (20);
+
+    struct Case
+    {
+        const char* target;
+        int depthBadge, ampBadge;
+    };
+
+    for (const auto& c : { Case { "VCFResonance", 20, -1 }, Case { "NoiseAmp", -1, 21 }, Case { "VCFResonance", 20, -1 } })
+    {
+        SCOPED_TRACE (c.target);
+        press (c.target);
+        EXPECT_EQ (xmod().xlfoPanel.lfoDepthFader.slider.ccNumber, c.depthBadge);
+        EXPECT_EQ (xmod().xadsrPanel.envAmpKnob.slider.ccNumber, c.ampBadge);
+    }
+}
+
+TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        bool shown;
+    };
+
+    const std::vector<Step> steps {
+        { "target in the delay", [this]
+          { press ("DelayTimeL"); },
+          false },
+        { "delay locked", [this]
+          { state().setProperty (SN::DelayLock, true, nullptr); },
+          true },
+        { "reverb locked and unlocked", [this]
+          { state().setProperty (SN::ReverbLock, true, nullptr); state().setProperty (SN::ReverbLock, false, nullptr); },
+          true },
+        { "tempo", [this]
+          { state().setProperty (SN::GlobalTempo, 133.0, nullptr); },
+          true },
+        { "other target", [this]
+          { press ("VCFResonance"); },
+          false },
+        { "back to the locked section", [this]
+          { press ("DelayTimeL"); },
+          true },
+        { "delay unlocked", [this]
+          { state().setProperty (SN::DelayLock, false, nullptr); },
+          false },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.action();
+        EXPECT_EQ (xmod().lockOverlay.isVisible(), step.shown) << step.what;
+    }
+}
+
+TEST (XModDisplayEntry, OnlyPlainNumbersAreTaken)
+{
+    const std::pair<const char*, bool> cases[] {
+        { "2.5s", true },
+        { "-12", true },
+        { " 3 ms ", true },
+        { "1/4", false },
+        { "50 %", false },
+        { "", false },
+        { "Sine", false },
+    };
+
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ (Vellix_XMod_Parameter_Display::isAcceptableEntry (text), accepted) << text;
+}
+} // namespace
+} // namespace vellix::test
