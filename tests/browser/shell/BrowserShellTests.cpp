@@ -293,3 +293,50 @@ TEST_F (BrowserShell, ClosingWithAuditionHeldReleasesTheNote)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+juce::File screenshotFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
+        folder = folder.getParentDirectory();
+
+    return folder.getChildFile ("screenshots");
+}
+
+TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    auto& b = open();
+    b.setBounds (0, 0, 2449, 1381); // the default editor's browser
+
+    for (const auto* mode : { "load", "save" })
+    {
+        if (juce::String (mode) == "save")
+            b.showSaveMenu();
+
+        runMessageLoopFor (50);
+        const auto image = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
+
+        // The orange frame, the black rim inside it, the background inside that.
+        EXPECT_EQ (image.getPixelAt (2, 700).withAlpha (1.0f), juce::Colour (0xffb23f23)) << mode;
+        EXPECT_EQ (image.getPixelAt (7, 700).withAlpha (1.0f), juce::Colours::black) << mode;
+
+        const auto folder = screenshotFolder();
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (juce::String ("browser-") + mode + ".png"));
+
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
+}
+} // namespace
+} // namespace vellix::test
