@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/Vellix_BrowserPlaceholder.h"
+#include "browser/Kortan_PatchBrowser.h"
 #include "editor/Vellix_Parameter_Display.h"
 #include "gui/PluginHeaderComponent.h"
 
 /** The patch browser type the header drives. */
-using Kortan_PatchBrowserType = Vellix_BrowserPlaceholder;
+using Kortan_PatchBrowserType = Kortan_PatchBrowser;
 
 /** The instrument's header: the header template plus the Extend/Retract toggle of the
     extended view (undoable). Message thread only. */

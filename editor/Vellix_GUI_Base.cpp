@@ -44,17 +44,25 @@ void Vellix_GUI_Base::bindSlider (VOReze_Slider& slider, juce::String& wrapperID
     boundSliders.push_back (&slider);
 }
 
-void Vellix_GUI_Base::initialiseSlider (ZD_ModdedComponentWrapper& wrapper, const juce::String& parameterID, bool)
+void Vellix_GUI_Base::initialiseSlider (ZD_ModdedComponentWrapper& wrapper, const juce::String& parameterID, bool withValuePopup)
 {
     wrapper.slider.setSliderStyle (juce::Slider::LinearVertical);
     wrapper.slider.setLookAndFeel (&sliderLook);
     bindSlider (wrapper.slider, wrapper.parameterID, wrapper.attachment, parameterID);
+    showValuePopup (wrapper.slider, parameterID, withValuePopup);
 }
 
-void Vellix_GUI_Base::initialiseFilmstrip (ZD_ModdedKnobWrapper& wrapper, const juce::String& parameterID, bool)
+void Vellix_GUI_Base::initialiseFilmstrip (ZD_ModdedKnobWrapper& wrapper, const juce::String& parameterID, bool withValuePopup)
 {
     wrapper.slider.setLookAndFeel (&filmstripLook);
     bindSlider (wrapper.slider, wrapper.parameterID, wrapper.attachment, parameterID);
+    showValuePopup (wrapper.slider, parameterID, withValuePopup);
+}
+
+void Vellix_GUI_Base::showValuePopup (VOReze_Slider& slider, const juce::String& parameterID, bool withValuePopup)
+{
+    // The editor's value pop-up serves every slider that names its parameter here.
+    slider.parameter = withValuePopup ? valueTreeState.getParameter (parameterID) : nullptr;
 }
 
 void Vellix_GUI_Base::initialiseSwitch (ZD_SwitchWrapper& switchWrapper, const juce::String& parameterID, bool withTooltip, bool)

@@ -35,6 +35,7 @@ public:
 
     virtual void initialiseFilmstrip (ZD_ModdedKnobWrapper& wrapper, const juce::String& parameterID, bool withValuePopup);
     virtual void initialiseSlider (ZD_ModdedComponentWrapper& wrapper, const juce::String& parameterID, bool withValuePopup);
+    void showValuePopup (VOReze_Slider& slider, const juce::String& parameterID, bool withValuePopup);
     void initialiseSwitch (ZD_SwitchWrapper& switchWrapper, const juce::String& parameterID, bool withTooltip, bool = false);
 
     /** Puts `value` at the middle of the slider's travel. The binding may have given the

@@ -4,6 +4,7 @@
 
 VOReze_Slider::VOReze_Slider (juce::Image image, int frames)
     : zandrel::gui::MidiMappable_GUI_Base (static_cast<juce::Component&> (*this))
+    , zandrel::gui::TooltipClient (static_cast<juce::Component&> (*this))
     , stripImage (image)
     , numFrames (frames)
     , thumbImage (image)
@@ -13,6 +14,7 @@ VOReze_Slider::VOReze_Slider (juce::Image image, int frames)
 
 VOReze_Slider::VOReze_Slider (juce::Image image, juce::Image glow, int)
     : zandrel::gui::MidiMappable_GUI_Base (static_cast<juce::Component&> (*this))
+    , zandrel::gui::TooltipClient (static_cast<juce::Component&> (*this))
     , stripImage (image)
     , numFrames (127)
     , glowImage (glow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/TooltipHandler.h"
+
 #include "gui/MidiMappable_GUI_Base.h"
 #include "parameters/AsyncAudioParameterListener.h"
 
@@ -15,7 +17,8 @@
     glow. Message thread only. */
 class VOReze_Slider : public juce::Slider,
                       public juce::ValueTree::Listener,
-                      public zandrel::gui::MidiMappable_GUI_Base
+                      public zandrel::gui::MidiMappable_GUI_Base,
+                      public zandrel::gui::TooltipClient
 {
 public:
     /** A film strip (or a fader's cap) with its frame count. */

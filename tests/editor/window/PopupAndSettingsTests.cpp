@@ -1,6 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include "gui/Display.h"
 #include "gui/PluginSettingsDialogue.h"
+#include "gui/VOReze_Slider.h"
 
 #include <thread>
 
@@ -92,6 +94,26 @@ TEST_F (ValuePopUp, ShowsBesideADraggedControlAndHidesAfterItsTimeOut)
                             2000));
 }
 
+TEST_F (ValuePopUp, ThePanelsKnobsAndFadersAreItsClients)
+{
+    for (const auto& id : { ids::VCFFreq, ids::DelayFeedback })
+    {
+        VOReze_Slider* control = nullptr;
+        callOnAllChildren<VOReze_Slider> (&container().gui, [&] (VOReze_Slider* s)
+                                          {
+                                              if (s->getName() == id)
+                                                  control = s; });
+        ASSERT_NE (control, nullptr) << id;
+        ASSERT_NE (control->parameter, nullptr) << id;
+
+        handler().mouseDown (eventOn (*control));
+        EXPECT_TRUE (tip().isVisible()) << id;
+        EXPECT_EQ (handler().getCurrentClient(), control) << id;
+        EXPECT_EQ (handler().getTip().label.getText(), control->getTipContents()) << id;
+        handler().mouseUp (eventOn (*control));
+    }
+}
+
 TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsStaySilent)
 {
     handler().hideTip();
@@ -116,11 +138,14 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsSta
     EXPECT_FALSE (tip().isVisible());
     handler().patchChanged (&manager);
 
-    // A control that is not showing is queued but shows nothing.
-    cutoff.setVisible (false);
+    // Controls that are not showing are queued but show nothing (the panel's own cutoff fader
+    // is a client of the same parameter, so the whole section is hidden).
+    auto& section = container().gui.mainSection;
+    section.setVisible (false);
     automate (*cutoff.parameter, 0.6f);
     pumpFor (3 * TooltipHandler::drainIntervalMs);
     EXPECT_FALSE (tip().isVisible());
+    section.setVisible (true);
 }
 
 TEST_F (ValuePopUp, TypedValuesApply)

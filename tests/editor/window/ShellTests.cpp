@@ -452,16 +452,15 @@ TEST_F (ViewAndHeader, BrowseOpensAndClosesTheBrowserOverADimmedView)
     EXPECT_FALSE (view.browserOverlay.isVisible());
     EXPECT_FALSE (header().saveButton.getToggleState());
 
-    // Save with the command key held is a quick save and nothing else.
-    int quickSaves = 0;
-    view.patchBrowser.quickSave = [&]
-    { ++quickSaves; };
+    // Save with the command key held is a quick save and nothing else: the browser asks
+    // before overwriting (or says why it cannot) in an alert.
+    view.patchBrowser.alertManager.notifications.clear();
     zandrel::gui::setCurrentModifiersSource ([]
                                              { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
     header().saveButton.onClick();
     zandrel::gui::setCurrentModifiersSource ({});
-    EXPECT_EQ (quickSaves, 1);
-    EXPECT_FALSE (view.patchBrowser.isVisible());
+    EXPECT_EQ (view.patchBrowser.alertManager.notifications.size(), 1u);
+    EXPECT_FALSE ((bool) processorData()[Constants::StateNodes::isBrowserVisible]) << "the alert is no opening of the browser";
     EXPECT_FALSE (header().saveButton.getToggleState());
 
     // The per-user copy of the key is not what the overlay follows.

@@ -1,0 +1,262 @@
+#include "browser/TagEditListModel.h"
+
+#include "browser/ListboxSorter.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+
+const juce::Identifier TagEditListModel::noTagID { "NO TAG" };
+
+namespace
+{
+const juce::Identifier editCollectionID { "Edit_Col_VT" };
+
+bool isUsableTag (const juce::String& tag)
+{
+    // An empty type cannot exist; "Init" is the collection of "NO TAG".
+    return tag.isNotEmpty() && tag != InitID.toString();
+}
+} // namespace
+
+TagEditListModel::TagEditListModel (const juce::Identifier& treeType, juce::StringArray factoryCollectionOrder)
+    : factoryOrder (std::move (factoryCollectionOrder))
+    , dataTree (treeType)
+{
+}
+
+juce::String TagEditListModel::getRowName (int row) const
+{
+    const auto child = dataTree.getChild (row);
+    return child.isValid() ? child.getType().toString() : juce::String();
+}
+
+int TagEditListModel::findRow (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return -1;
+
+    for (int i = 0; i < dataTree.getNumChildren(); ++i)
+        if (dataTree.getChild (i).getType().toString() == name)
+            return i;
+
+    return -1;
+}
+
+void TagEditListModel::refresh()
+{
+    if (onRefreshNeeded != nullptr)
+        onRefreshNeeded();
+}
+
+void TagEditListModel::setDataList (const juce::ValueTree& library, const juce::String& key, bool multiKey)
+{
+    rememberedSelection.clear();
+
+    // The old row numbers mean other tags once the rows are rebuilt: the selection is
+    // dropped quietly (the form keeps its tags) and chosen again by name afterwards.
+    const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+
+    if (selection != nullptr)
+    {
+        juce::Array<int> rows;
+
+        for (int i = 0; i < selection->getNumSelectedRows(); ++i)
+            rows.add (selection->getSelectedRow (i));
+
+        rows.sort();
+
+        for (const auto row : rows)
+            rememberedSelection.add (getRowName (row));
+
+        selection->deselectAllRows();
+    }
+
+    dataTree.removeAllChildren (nullptr);
+    dataTree.appendChild (juce::ValueTree (noTagID), nullptr);
+
+    const auto add = [this] (const juce::String& tag)
+    {
+        if (isUsableTag (tag) && findRow (tag) < 0)
+            dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
+    };
+
+    for (const auto& entry : library)
+    {
+        if (multiKey)
+            for (int i = 0; i < maxSelections; ++i)
+                add (entry[juce::Identifier (key + juce::String (i))].toString());
+        else
+            add (entry[juce::Identifier (key)].toString());
+    }
+
+    if (selection != nullptr)
+        selection->updateContent();
+
+    sortData();
+}
+
+void TagEditListModel::sortData()
+{
+    if (dataTree.hasType (editCollectionID))
+    {
+        for (auto child : dataTree)
+        {
+            const auto index = factoryOrder.indexOf (child.getType().toString());
+
+            if (index >= 0)
+                child.setProperty (colOrderID, index, nullptr);
+        }
+
+        ListboxSorter::Collection comparator;
+        dataTree.sort (comparator, nullptr, false);
+    }
+    else
+    {
+        ListboxSorter::AtoZ comparator;
+        dataTree.sort (comparator, nullptr, false);
+    }
+
+    const auto noTag = dataTree.getChildWithName (noTagID);
+
+    if (noTag.isValid())
+        dataTree.moveChild (dataTree.indexOf (noTag), 0, nullptr);
+
+    refresh();
+}
+
+void TagEditListModel::setToNoTag()
+{
+    if (selection != nullptr && getNumRows() > 0)
+        selection->selectRow (0, true);
+
+    dataTree.getChild (0).setProperty (selectedID, true, nullptr);
+    refresh();
+}
+
+void TagEditListModel::clearSelection()
+{
+    if (selection != nullptr)
+        selection->deselectAllRows();
+}
+
+void TagEditListModel::setToValue (int row, bool deselectOthersFirst)
+{
+    if (! juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    if (selection != nullptr)
+        selection->selectRow (row, deselectOthersFirst);
+
+    dataTree.getChild (row).setProperty (selectedID, true, nullptr);
+    refresh();
+}
+
+void TagEditListModel::selectedRowsChanged (int lastRow)
+{
+    if (selection != nullptr && lastRow > 0 && selection->isRowSelected (0))
+        selection->deselectRow (0);
+
+    doRowSelected (lastRow);
+}
+
+void TagEditListModel::markRows()
+{
+    // Deselections first, so a listener never sees more tags than the list holds.
+    for (int i = 0; i < getNumRows(); ++i)
+        if (selection == nullptr || ! selection->isRowSelected (i))
+            dataTree.getChild (i).setProperty (selectedID, false, nullptr);
+
+    juce::StringArray names;
+
+    for (int i = 0; i < getNumRows(); ++i)
+    {
+        if (selection != nullptr && selection->isRowSelected (i))
+        {
+            dataTree.getChild (i).setProperty (selectedID, true, nullptr);
+            names.add (getRowName (i));
+        }
+    }
+
+    rememberedSelection = names;
+}
+
+void TagEditListModel::doRowSelected (int lastRow)
+{
+    if (isRestoringSelection || selection == nullptr)
+        return;
+
+    if (lastRow != 0)
+    {
+        if (limitSelections && selection->getNumSelectedRows() > maxSelections)
+        {
+            selection->deselectRow (selection->getLastRowSelected());
+            return;
+        }
+
+        markRows();
+        return;
+    }
+
+    for (int i = 1; i < getNumRows(); ++i)
+        dataTree.getChild (i).setProperty (selectedID, false, nullptr);
+
+    setToNoTag();
+}
+
+void TagEditListModel::rowClicked (int, juce::ModifierKeys modifiers)
+{
+    if (modifiers.isCommandDown() && selection != nullptr && selection->getNumSelectedRows() == 0)
+        setToNoTag();
+}
+
+void TagEditListModel::ensureSelection()
+{
+    if (selection != nullptr && selection->getNumSelectedRows() == 0 && getNumRows() > 0)
+        setToNoTag();
+}
+
+void TagEditListModel::selectQuietly (int row)
+{
+    if (selection == nullptr || ! juce::isPositiveAndBelow (row, getNumRows()))
+        return;
+
+    const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+    selection->selectRow (row, false);
+}
+
+void TagEditListModel::updatePaintedRows()
+{
+    if (rememberedSelection.isEmpty())
+        return;
+
+    for (const auto& name : rememberedSelection)
+        selectQuietly (findRow (name));
+
+    refresh();
+}
+
+juce::String TagEditListModel::checkNewTag (const juce::String& typed)
+{
+    const auto tag = typed.trim();
+
+    if (tag.isEmpty() || tag.containsChar (',') || tag == noTagID.toString() || tag == noFilterID.toString()
+        || tag == InitID.toString())
+        return {};
+
+    return tag;
+}
+
+bool TagEditListModel::addTag (const juce::String& tag)
+{
+    jassert (checkNewTag (tag) == tag);
+
+    if (tag.isEmpty() || findRow (tag) >= 0)
+        return false;
+
+    dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
+
+    if (selection != nullptr)
+        selection->updateContent();
+
+    sortData();
+    setToValue (findRow (tag), false);
+    return true;
+}

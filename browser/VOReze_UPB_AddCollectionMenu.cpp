@@ -1,0 +1,319 @@
+#include "browser/VOReze_UPB_AddCollectionMenu.h"
+
+#include "browser/BrowserIcons.h"
+#include "browser/DirectoryListRules.h"
+#include "browser/UPB_StyleSheet.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "browser/VOReze_UPB_Saving.h"
+#include "patchlibrary/PerUserBrowserState.h"
+
+namespace
+{
+juce::Image plusIcon()
+{
+    juce::Image image (juce::Image::ARGB, 50, 50, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (22.0f, 8.0f, 6.0f, 34.0f, 2.0f);
+    g.fillRoundedRectangle (8.0f, 22.0f, 34.0f, 6.0f, 2.0f);
+    return image;
+}
+} // namespace
+
+AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse)
+    : alertManager (alertManagerToUse)
+    , directories (directoriesToUse)
+{
+    setModel (this);
+    popup.itemHeight = 30.0f;
+    triggerAsyncUpdate();
+    setRowHeight (juce::jmax (1, 2 * (int) (35.0f * UPB_StyleSheet::fontSizeMultiplier)));
+    updateContent();
+}
+
+AddCollectionListBox::~AddCollectionListBox()
+{
+    setModel (nullptr);
+}
+
+int AddCollectionListBox::getNumRows()
+{
+    return juce::jmax (0, directories.size());
+}
+
+void AddCollectionListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel());
+
+    if (look == nullptr || ! juce::isPositiveAndBelow (row, directories.size()))
+        return;
+
+    const auto& sheet = look->getStyleSheet();
+    auto background = row % 2 == 0 ? sheet.getBackgroundColour() : sheet.getDarkBackgroundColour();
+
+    if (rowIsSelected)
+        background = juce::Colour ((juce::uint8) (255 - (255 - background.getRed()) * 0.5714286f),
+                                   (juce::uint8) (255 - (255 - background.getGreen()) * 0.5714286f),
+                                   (juce::uint8) (255 - (255 - background.getBlue()) * 0.5714286f), background.getAlpha());
+
+    const auto w2 = width + 2;
+    const auto h2 = height + 2;
+    g.setColour (background);
+    g.fillRect (-1, -1, w2, h2);
+    g.setColour (findColour (juce::ScrollBar::backgroundColourId));
+    g.fillRect ((int) (0.975f * (float) w2), -1, (int) (0.025f * (float) w2), h2);
+
+    const auto text = DirectoryListRules::rowText (directories, row, rowIsSelected);
+    const auto bar = text.indexOfChar ('|');
+    const auto left = text.substring (0, bar + 1);
+    const auto right = text.substring (bar);
+    const auto font = sheet.getCustomFont();
+    g.setColour (findColour (juce::ListBox::textColourId));
+    g.setFont (font);
+
+    const auto m = juce::jmin (30, w2);
+    const auto r = w2 - m;
+    const auto lw = juce::jlimit (juce::jmin ((int) (0.125f * (float) r), r), r, (int) std::ceil (font.getStringWidthFloat (left)));
+    const auto r2 = r - lw;
+    const auto gap = juce::jmin (20, r2);
+    g.drawText (left, m - 1, -1, lw, h2, juce::Justification::left, true);
+    g.drawText (right, m - 1 + lw + gap, -1, r2 - gap, h2, juce::Justification::left, true);
+}
+
+void AddCollectionListBox::listBoxItemClicked (int, const juce::MouseEvent& e)
+{
+    if (! (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+        return;
+
+    popup.menu.clear();
+    initPopup (getSelectedRow (0) >= 2);
+    popup.showPopupMenu ([] (int) {}, this);
+}
+
+void AddCollectionListBox::initPopup (bool withRemove)
+{
+    juce::Component::SafePointer<AddCollectionListBox> safe (this);
+
+    if (withRemove)
+        popup.addItem (1, "Remove", [safe]
+                       { if (safe != nullptr) safe->deleteSelection(); });
+
+    popup.addItem (2, "Show Folder", [safe]
+                   {
+                       if (safe == nullptr)
+                           return;
+
+                       const auto row = safe->getSelectedRow (0);
+
+                       if (juce::isPositiveAndBelow (row, safe->directories.size()))
+                       {
+                           const auto dir = safe->directories[row];
+
+                           if (dir.getFullPathName().isNotEmpty() && dir.exists())
+                               dir.revealToUser();
+                       } });
+    popup.addItem (3, "No. of Files", [safe]
+                   { if (safe != nullptr) safe->showNumFiles(); });
+}
+
+void AddCollectionListBox::showNumFiles()
+{
+    const auto row = getSelectedRow (0);
+
+    if (! juce::isPositiveAndBelow (row, directories.size()))
+        return;
+
+    const auto dir = directories[row];
+    int total = 0;
+
+    if (dir.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*.xml", juce::File::findFiles))
+        {
+            juce::ignoreUnused (entry);
+            ++total;
+        }
+
+    alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found", juce::String (total), "OK", {}, {}, false, false);
+}
+
+void AddCollectionListBox::deleteSelection()
+{
+    const auto row = getSelectedRow (0);
+
+    if (row < 0)
+        return;
+
+    DirectoryListRules::removeRow (directories, row);
+    triggerAsyncUpdate();
+}
+
+void AddCollectionListBox::mouseDown (const juce::MouseEvent&)
+{
+    deselectAllRows();
+}
+
+void AddCollectionListBox::resized()
+{
+    juce::ListBox::resized();
+    getVerticalScrollBar().setSize ((int) (0.0075f * (float) getWidth()), getVerticalScrollBar().getHeight());
+}
+
+void AddCollectionListBox::handleAsyncUpdate()
+{
+    setRowHeight (juce::jmax (1, 2 * (int) (35.0f * UPB_StyleSheet::fontSizeMultiplier)));
+    updateContent();
+    repaint();
+}
+
+void VOReze_UPB_AddCollectionMenu::WhiteBorder::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.drawLine ((float) getWidth() - 2.0f, 0.0f, (float) getWidth() - 2.0f, (float) getHeight(), 2.0f);
+}
+
+VOReze_UPB_AddCollectionMenu::VOReze_UPB_AddCollectionMenu (VOReze_UniversalPatchManager& patchManagerToUse,
+                                                            juce::Array<juce::File>& directoriesToUse,
+                                                            juce::Array<juce::File>& defaultDirectoriesToUse,
+                                                            std::shared_ptr<juce::ValueTree>& guiStateToUse,
+                                                            VOReze_UPB_MDL_Manager* library,
+                                                            juce::String libraryFilePath,
+                                                            VOReze_UPB_AlertManager& alertManagerToUse)
+    : guiState (guiStateToUse)
+    , patchManager (patchManagerToUse)
+    , directories (directoriesToUse)
+    , defaultDirectories (defaultDirectoriesToUse)
+    , alertManager (alertManagerToUse)
+    , metadataLibrary (library)
+    , directoryList (alertManagerToUse, directoriesToUse)
+    , importExportPanel (library, libraryFilePath, directoriesToUse, alertManagerToUse)
+{
+    BrowserIcons::setImages (saveFolderButton, BrowserIcons::folder());
+    BrowserIcons::setImages (closeButton, BrowserIcons::exit());
+    BrowserIcons::setImages (addButton, plusIcon());
+    BrowserIcons::setImages (removeButton, BrowserIcons::remove());
+
+    addButton.onClick = [this]
+    { chooseDirectoryToAdd(); };
+    removeButton.onClick = [this]
+    { directoryList.deleteSelection(); };
+    resetButton.onClick = [this]
+    { askReset(); };
+    saveFolderButton.onClick = [this]
+    {
+        if (savePanel != nullptr)
+            savePanel->chooseDirectory();
+    };
+    closeButton.onClick = [this]
+    {
+        if (onMenuClosed != nullptr)
+            onMenuClosed();
+    };
+
+    const auto saved = patchManager.getPerUserState()->getChildWithName (PerUserBrowserState::IDs::LastDirectorySaved);
+    saveLocationLabel.setText ("Save Location: " + saved[PerUserBrowserState::IDs::state].toString(), juce::dontSendNotification);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &directoriesHeader, &footerHeader, &directoryList, &closeButton,
+                                                                 &addButton, &removeButton, &resetButton, &saveFolderButton,
+                                                                 &saveLocationLabel, &importExportPanel, &whiteBorder })
+        addAndMakeVisible (child);
+}
+
+VOReze_UPB_AddCollectionMenu::~VOReze_UPB_AddCollectionMenu() = default;
+
+void VOReze_UPB_AddCollectionMenu::setOpened()
+{
+    directoriesAtOpen = directories;
+}
+
+bool VOReze_UPB_AddCollectionMenu::directoriesChanged() const
+{
+    return DirectoryListRules::differs (directories, directoriesAtOpen);
+}
+
+void VOReze_UPB_AddCollectionMenu::showDuplicateWarning()
+{
+    alertManager.createAndShowAlert ([] (int) {}, "WARNING",
+                                     "This directory already exists in the list or as a subfolder in a existing directory\n"
+                                     "Cannot add it to the Directory list again.",
+                                     "OK", {}, {}, false, false);
+}
+
+void VOReze_UPB_AddCollectionMenu::addDirectory (juce::File dir)
+{
+    const auto outcome = DirectoryListRules::addDirectory (directories, dir);
+
+    if (outcome == DirectoryListRules::Outcome::refused)
+        showDuplicateWarning();
+    else if (outcome == DirectoryListRules::Outcome::added)
+        lastChosenDirectory = dir.getFullPathName();
+
+    directoryList.triggerAsyncUpdate();
+}
+
+void VOReze_UPB_AddCollectionMenu::chooseDirectoryToAdd()
+{
+    directoryChooser = std::make_unique<juce::FileChooser> ("Select a directory to add to the browser",
+                                                            juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
+    juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
+    directoryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                   [safe] (const juce::FileChooser& chooser)
+                                   {
+                                       const auto result = chooser.getResult();
+
+                                       if (safe == nullptr || result.getFileName().isEmpty())
+                                           return;
+
+                                       const auto row = safe->directoryList.getSelectedRow (0);
+                                       const auto outcome = DirectoryListRules::insertDirectory (safe->directories, result, row);
+
+                                       if (outcome == DirectoryListRules::Outcome::refused)
+                                           safe->showDuplicateWarning();
+                                       else if (outcome == DirectoryListRules::Outcome::added)
+                                           safe->lastChosenDirectory = result.getFullPathName();
+
+                                       safe->directoryList.triggerAsyncUpdate();
+                                   });
+}
+
+void VOReze_UPB_AddCollectionMenu::askReset()
+{
+    juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
+    alertManager.createAndShowAlert ([safe] (int answer)
+                                     {
+                                         if (safe == nullptr || answer != 0)
+                                             return;
+
+                                         DirectoryListRules::reset (safe->directories, safe->defaultDirectories);
+                                         safe->directoryList.triggerAsyncUpdate(); },
+                                     "WARNING",
+                                     "This will reset the Factory and User Directory back to their default locations.\nDo you want to continue?",
+                                     "Yes", "No", {}, false, false);
+}
+
+void VOReze_UPB_AddCollectionMenu::paint (juce::Graphics& g)
+{
+    g.setColour (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRect (getLocalBounds().expanded (1));
+}
+
+void VOReze_UPB_AddCollectionMenu::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto place = [w, h] (juce::Component& c, float x, float y, float cw, float ch)
+    {
+        c.setBounds (juce::roundToInt (x * w), juce::roundToInt (y * h), juce::roundToInt (cw * w), juce::roundToInt (ch * h));
+    };
+
+    place (directoriesHeader, 0.0f, 0.0f, 0.7f, 0.1f);
+    place (closeButton, 0.01f, 0.025f, 0.05f, 0.05f);
+    place (addButton, 0.15f, 0.025f, 0.05f, 0.05f);
+    place (removeButton, 0.2f, 0.025f, 0.05f, 0.05f);
+    place (resetButton, 0.45f, 0.025f, 0.05f, 0.05f);
+    directoryList.setBounds (0, (int) (0.1f * h), (int) (0.7f * w), (int) (0.8f * h));
+    place (importExportPanel, 0.7f, 0.0f, 0.3f, 1.0f);
+    place (whiteBorder, 0.0f, 0.0f, 0.7f, 1.0f);
+    place (footerHeader, 0.0f, 0.9f, 0.7f, 0.1f);
+    place (saveFolderButton, 0.01f, 0.92f, 0.05f, 0.06f);
+    place (saveLocationLabel, 0.065f, 0.91f, 0.625f, 0.08f);
+}

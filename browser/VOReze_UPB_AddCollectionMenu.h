@@ -1,0 +1,97 @@
+#pragma once
+
+#include "browser/TransformablePopup.h"
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "browser/VOReze_UPB_ImpExp_Collection.h"
+#include "browser/VOReze_UPB_ListHeader.h"
+#include "patchlibrary/VOReze_UniversalPatchManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class VOReze_UPB_BottomBar;
+class VOReze_UPB_Saving;
+
+/** The list of patch directories: factory, user, then the extra ones. */
+class AddCollectionListBox : public juce::ListBox,
+                             private juce::ListBoxModel,
+                             public juce::AsyncUpdater
+{
+public:
+    AddCollectionListBox (VOReze_UPB_AlertManager& alertManager, juce::Array<juce::File>& directories);
+    ~AddCollectionListBox() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+    void handleAsyncUpdate() override;
+
+    void initPopup (bool withRemove);
+    void showNumFiles();
+    void deleteSelection();
+
+    VOReze_UPB_AlertManager& alertManager;
+    juce::Array<juce::File>& directories;
+    TransformablePopup popup;
+
+private:
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+};
+
+/** The pane in which the user chooses the folders the library is built from, and imports or
+    exports collections. It edits the patch manager's directory list in place; the browser
+    refreshes the library when the list changed while the menu was open. Message thread only. */
+class VOReze_UPB_AddCollectionMenu : public juce::Component
+{
+public:
+    VOReze_UPB_AddCollectionMenu (VOReze_UniversalPatchManager& patchManager,
+                                  juce::Array<juce::File>& directories,
+                                  juce::Array<juce::File>& defaultDirectories,
+                                  std::shared_ptr<juce::ValueTree>& guiState,
+                                  VOReze_UPB_MDL_Manager* metadataLibrary,
+                                  juce::String libraryFilePath,
+                                  VOReze_UPB_AlertManager& alertManager);
+    ~VOReze_UPB_AddCollectionMenu() override;
+
+    void setOpened();
+    /** Whether the directory list differs from the one the menu opened with. */
+    bool directoriesChanged() const;
+    void addDirectory (juce::File dir);
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    struct WhiteBorder : public juce::Component
+    {
+        WhiteBorder() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override;
+    };
+
+    std::shared_ptr<juce::ValueTree>& guiState;
+    VOReze_UniversalPatchManager& patchManager;
+    juce::Array<juce::File>& directories;
+    juce::Array<juce::File>& defaultDirectories;
+    juce::Array<juce::File> directoriesAtOpen;
+    VOReze_UPB_AlertManager& alertManager;
+    VOReze_UPB_MDL_Manager* metadataLibrary;
+    AddCollectionListBox directoryList;
+    juce::Label saveLocationLabel;
+    juce::ImageButton saveFolderButton, closeButton, addButton, removeButton;
+    juce::TextButton resetButton { "RESET" };
+    VOReze_UPB_ListHeader directoriesHeader { "DIRECTORIES TO USE" }, footerHeader { "" };
+    std::unique_ptr<juce::FileChooser> directoryChooser;
+    juce::String lastChosenDirectory;
+    WhiteBorder whiteBorder;
+    VOReze_UPB_ImpExp_Collection importExportPanel;
+
+    std::function<void()> onMenuClosed;
+    VOReze_UPB_BottomBar* bottomBar = nullptr;
+    VOReze_UPB_Saving* savePanel = nullptr;
+
+private:
+    void chooseDirectoryToAdd();
+    void showDuplicateWarning();
+    void askReset();
+};

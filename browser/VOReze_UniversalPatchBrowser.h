@@ -1,0 +1,673 @@
+#pragma once
+
+#include "browser/AuditionNote.h"
+#include "browser/BrowserLayout.h"
+#include "browser/PatchMetadataActions.h"
+#include "browser/PatchSaveActions.h"
+#include "browser/VOReze_UPB_AlertManager.h"
+#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "browser/VOReze_UPB_MacroSection.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/VOReze_UniversalPatchManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The patch browser: the library, save and add-collection pages, the bottom bar, the patch
+    information and the macro section, wired together. It switches between load and save mode
+    and the add-collection menu, keeps its interface state in the patch manager's
+    `GUIProperties` (so a reopened editor finds the browser as it was left) and carries out
+    the actions that write patch files. Message thread only; the collection rename runs its
+    file work on the rename task's thread. */
+template <typename PatchLibrary, typename BottomBar, typename PatchInfo, typename AddCollectionMenu, typename Saving>
+class VOReze_UniversalPatchBrowser : public juce::Component
+{
+public:
+    explicit VOReze_UniversalPatchBrowser (VOReze_UniversalPatchManager& manager)
+        : perUserState (manager.getPerUserState())
+        , alertManager (*this)
+        , patchManager (manager)
+        , metadataLibrary (manager.metadataLibrary.get())
+        , directories (manager.currentDirectories)
+        , guiProperties (sharedGuiProperties (manager))
+        , macroSection (metadataLibrary)
+        , patchInfo (metadataLibrary)
+        , libraryPanel (directories, manager, guiProperties, alertManager)
+        , savePanel (guiProperties, manager, alertManager)
+        , addCollectionMenu (manager, manager.currentDirectories, manager.defaultDirectories, guiProperties, metadataLibrary,
+                             metadataLibrary->libraryFile, alertManager)
+        , saveActionsHelper (manager)
+        , audition (manager.auditionKeyboardState)
+    {
+        setLookAndFeel (&lookAndFeel);
+        alertManager.lookAndFeel = &lookAndFeel;
+        setOpaque (true);
+
+        addAndMakeVisible (patchInfo);
+        patchInfo.setOpaque (true);
+        addAndMakeVisible (macroSection);
+
+        addAndMakeVisible (libraryPanel);
+        libraryPanel.patchList.updatePaintedPatchRow (metadataLibrary->selectedNode[nameID].toString());
+        libraryPanel.patchList.onPatchDoubleClicked = [this]
+        { bottomBar.closeButton.triggerClick(); };
+        libraryPanel.onFavouriteChanged = [this] (bool favourite, juce::ValueTree& entry)
+        { setPatchFavState (favourite, entry); };
+        libraryPanel.onAlphaChanged = [this] (int rank, juce::ValueTree& entry)
+        { setPatchAlphaState (rank, entry); };
+        libraryPanel.onRefreshed = [this]
+        { savePanel.setSaveMenuVTs(); };
+        libraryPanel.collectionList.onRenameCollection = [this] (juce::String newName, juce::String oldName)
+        { renameCollection (newName, oldName); };
+        renameTask.runTask = [this]
+        { runRename(); };
+        renameTask.onComplete = [this]
+        { renameFinished(); };
+
+        addAndMakeVisible (bottomBar);
+        bottomBar.setOpaque (true);
+
+        if ((bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible])
+            bottomBar.showSaveMenuBar();
+        else if ((bool) (*guiProperties)[PerUserBrowserState::IDs::addCollectionVisible])
+            bottomBar.showAddColMenuBar();
+        else
+            bottomBar.showLoadMenuBar();
+
+        bottomBar.prevButton.onClick = [this]
+        { libraryPanel.patchList.selectPrev (false); };
+        bottomBar.nextButton.onClick = [this]
+        { libraryPanel.patchList.selectNext (false); };
+        bottomBar.randomButton.onClick = [this]
+        { loadRandomPatch(); };
+        bottomBar.auditionButton.onStateChange = [this]
+        {
+            if (bottomBar.auditionButton.getState() == juce::Button::buttonDown)
+            {
+                if (audition.getSoundingNote() < 0)
+                    audition.press (patchManager.auditionNote);
+            }
+            else
+            {
+                audition.release();
+            }
+        };
+        bottomBar.noteSlider.setValue (patchManager.auditionNote, juce::sendNotificationAsync);
+        bottomBar.noteSlider.onValueChange = [this]
+        { patchManager.auditionNote = (int) bottomBar.noteSlider.getValue(); };
+        bottomBar.progChangeButton.onClick = [this]
+        { toggleProgramChange(); };
+        bottomBar.saveButton.onClick = [this]
+        {
+            if (bottomBar.saveButton.quickSaveMode)
+                doQuickSave();
+            else
+                doSaveAs();
+        };
+        bottomBar.clearBoxesButton.onClick = [this]
+        { savePanel.clearTextBoxes(); };
+        bottomBar.closeButton.onClick = [this]
+        {
+            if (onClose != nullptr)
+                onClose();
+        };
+        bottomBar.initPatchButton.onClick = [this]
+        {
+            if (onInitPatch != nullptr)
+                onInitPatch();
+        };
+
+        addChildComponent (savePanel);
+        savePanel.setOpaque (true);
+        savePanel.setVisible ((bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible]);
+        savePanel.refreshButton.onClick = [this]
+        { libraryPanel.refreshTask.launchThread (0); };
+        savePanel.folderButton.onClick = [this]
+        { openAddCollectionMenu(); };
+        savePanel.onSaveLocationChanged = [this] (juce::String path)
+        { addCollectionMenu.saveLocationLabel.setText ("Save Location: " + path, juce::sendNotificationAsync); };
+
+        addChildComponent (addCollectionMenu);
+        addCollectionMenu.setOpaque (true);
+        addCollectionMenu.setVisible ((bool) (*guiProperties)[PerUserBrowserState::IDs::addCollectionVisible] && ! (bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible]);
+        addCollectionMenu.bottomBar = &bottomBar;
+        addCollectionMenu.savePanel = &savePanel;
+        libraryPanel.addCollectionButton.onClick = [this]
+        { openAddCollectionMenu(); };
+        addCollectionMenu.onMenuClosed = [this]
+        { closeAddCollectionMenu(); };
+        addCollectionMenu.importExportPanel.onImportFinished = [this] (int imported, int invalid, int duplicates)
+        { showImportAlert (imported, invalid, duplicates); };
+        libraryPanel.collectionList.onExportCollection = [this] (juce::String name)
+        {
+            addCollectionMenu.importExportPanel.selectedCollection = name;
+            addCollectionMenu.importExportPanel.exportCollection (true);
+        };
+
+        logo.setName ("zdLogo");
+        logo.setImage (drawLogo());
+        addAndMakeVisible (logo);
+        border.setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (border);
+
+        // Show the current patch without loading it again.
+        metadataLibrary->selectPatch (patchManager.currentMetadata[nameID].toString(), false);
+        metadataLibrary->selectedNode = metadataLibrary->libraryTree.getChildWithProperty (selectedID, true);
+        auto selected = metadataLibrary->selectedNode;
+        libraryPanel.patchList.nodeSelected (selected);
+
+        // The save form is the one kept in the interface state ("Untitled" in a new instance,
+        // as it was left otherwise); choosing a patch fills it.
+        if ((bool) selected[selectedID])
+        {
+            macroSection.setLabels (selected);
+            patchInfo.setDisplay (selected);
+        }
+    }
+
+    ~VOReze_UniversalPatchBrowser() override
+    {
+        // A rename still writing files is waited for, never cut off.
+        renameTask.signalThreadShouldExit();
+        renameTask.waitForThreadToExit (-1);
+        audition.release();
+        setLookAndFeel (nullptr);
+    }
+
+    virtual void loadInitPatch()
+    {
+        savePanel.clearTextBoxes();
+
+        for (auto* list : { &savePanel.form.collection, &savePanel.form.category, &savePanel.form.types, &savePanel.form.timbres })
+            list->setToNoTag();
+
+        savePanel.formTree.removeProperty (alphaID, nullptr);
+        savePanel.formTree.setProperty (favID, "0", nullptr);
+
+        for (int c = 0; c < LibraryFilterModel::numFilterColumns; ++c)
+            libraryPanel.model.getColumn ((LibraryFilterModel::Column) c).setToValue (0, true);
+
+        metadataLibrary->selectPatch (InitID.toString(), true);
+    }
+
+    void showLoadMenu (bool closeAddCollectionMenu)
+    {
+        savePanel.setVisible (false);
+        guiProperties->setProperty (PerUserBrowserState::IDs::saveMenuVisible, false, nullptr);
+        bottomBar.showLoadMenuBar();
+
+        if (closeAddCollectionMenu)
+        {
+            addCollectionMenu.setVisible (false);
+            guiProperties->setProperty (PerUserBrowserState::IDs::addCollectionVisible, false, nullptr);
+            return;
+        }
+
+        addCollectionMenu.setVisible ((bool) (*guiProperties)[PerUserBrowserState::IDs::addCollectionVisible]);
+
+        if (addCollectionMenu.isVisible())
+            bottomBar.showAddColMenuBar();
+    }
+
+    void showSaveMenu()
+    {
+        savePanel.setVisible (true);
+        guiProperties->setProperty (PerUserBrowserState::IDs::saveMenuVisible, true, nullptr);
+        bottomBar.showSaveMenuBar();
+        addCollectionMenu.setVisible (false);
+        savePanel.refreshListboxes();
+    }
+
+    bool isSaveMenuVisible() const { return (bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible]; }
+
+    void setFontSize (float multiplier)
+    {
+        if (dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()) != nullptr)
+            UPB_StyleSheet::fontSizeMultiplier = multiplier;
+
+        repaint();
+        addCollectionMenu.directoryList.triggerAsyncUpdate();
+        savePanel.refreshListboxes();
+
+        for (auto& box : savePanel.boxes)
+            box.triggerAsyncUpdate();
+
+        for (auto& field : savePanel.addFields)
+            field.triggerAsyncUpdate();
+
+        patchInfo.triggerAsyncUpdate();
+
+        const auto itemHeight = juce::Point<float> (50.0f, 50.0f).transformedBy (popupTransform).y * UPB_StyleSheet::fontSizeMultiplier;
+        addCollectionMenu.directoryList.popup.itemHeight = itemHeight;
+        libraryPanel.collectionList.listPopup.itemHeight = itemHeight;
+        libraryPanel.patchList.listPopup.itemHeight = itemHeight;
+        savePanel.authorAutoFill.popup.itemHeight = itemHeight;
+        libraryPanel.sortPopup.itemHeight = itemHeight;
+        macroSection.triggerAsyncUpdate();
+    }
+
+    float getFontSize() const noexcept { return UPB_StyleSheet::fontSizeMultiplier; }
+    void setPopupTransform (juce::AffineTransform transform) { popupTransform = transform; }
+    juce::AffineTransform getPopupTransform() const noexcept { return popupTransform; }
+
+    void selectPrev (bool) { libraryPanel.patchList.selectPrev (false); }
+    void selectNext (bool) { libraryPanel.patchList.selectNext (false); }
+    void populatePatchListbox (bool) { libraryPanel.model.refreshPatchList(); }
+
+    //==============================================================================
+    // Saving
+
+    void doQuickSave()
+    {
+        if (! alertManager.notifications.empty())
+            return;
+
+        const auto problem = saveActionsHelper.checkQuickSave (savePanel.formTree);
+
+        if (problem == PatchSaveActions::Problem::fileNotFound)
+        {
+            warn ("'" + patchManager.currentPatchPath + "'\nFile not found");
+            return;
+        }
+
+        if (problem == PatchSaveActions::Problem::nameMismatch)
+        {
+            const auto current = patchManager.currentMetadata[nameID].toString();
+            auto typed = savePanel.formTree[nameID].toString();
+            warn ("Could not find file to overwrite.\nIf you want to create a new patch, press Save without the Command key.\n"
+                  "The current patch '"
+                  + current + ".xml' does not match '" + (typed.isEmpty() ? juce::String (" ") : typed) + "'");
+            return;
+        }
+
+        auto confirmation = perUserState->getChildWithName (PerUserBrowserState::IDs::QsConfimationState);
+
+        if (! confirmation.isValid() || ! (bool) confirmation[PerUserBrowserState::IDs::state])
+        {
+            saveActions (saveActionsHelper.currentFile().getParentDirectory().getFullPathName(), true);
+            return;
+        }
+
+        juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+        alertManager.createAndShowAlert ([safe] (int answer)
+                                         {
+                                             if (safe == nullptr || answer == 2)
+                                                 return;
+
+                                             if (answer == 1)
+                                                 safe->perUserState->getOrCreateChildWithName (PerUserBrowserState::IDs::QsConfimationState, nullptr)
+                                                     .setProperty (PerUserBrowserState::IDs::state, false, nullptr);
+
+                                             safe->saveActions (safe->saveActionsHelper.currentFile().getParentDirectory().getFullPathName(), true); },
+                                         "WARNING",
+                                         "This action will overwrite the currently selected patch. Do you want to continue?\n"
+                                         "Select OK & Hide to not show this message again when this plugin is reopened.",
+                                         "OK", "OK & Hide", "Cancel", false, false);
+    }
+
+    void doSaveAs()
+    {
+        const auto folder = savePanel.saveLocation;
+
+        if (folder.getFullPathName().isEmpty() || ! folder.exists())
+        {
+            savePanel.showInvalidLocationWarning();
+            return;
+        }
+
+        const auto name = savePanel.formTree[nameID].toString();
+        saveAsChooser = std::make_unique<juce::FileChooser> ("Save Patch", folder.getChildFile (PatchFile::legalFileName (name)), "*.xml", true);
+        juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+        saveAsChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                        | juce::FileBrowserComponent::warnAboutOverwriting,
+                                    [safe] (const juce::FileChooser& chooser)
+                                    {
+                                        if (safe != nullptr)
+                                            safe->saveAsChosen (chooser.getResult());
+                                    });
+    }
+
+    /** The reply of the Save As chooser: the folder and name it gives, checked before anything
+        is written. */
+    void saveAsChosen (const juce::File& chosen)
+    {
+        if (chosen.getFullPathName().isEmpty())
+            return;
+
+        const auto folder = chosen.getParentDirectory();
+
+        if (folder != savePanel.saveLocation)
+        {
+            savePanel.saveLocation = folder;
+            addCollectionMenu.saveLocationLabel.setText ("Save Location: " + folder.getFullPathName(), juce::sendNotificationAsync);
+        }
+
+        const auto name = PatchSaveActions::nameFromChosenFile (chosen);
+
+        if (name != savePanel.formTree[nameID].toString())
+            savePanel.form.setBoxText (SaveFormModel::nameBox, name);
+
+        if (name.isEmpty())
+            return;
+
+        const auto target = PatchSaveActions::fileForName (folder, name);
+
+        if (target == juce::File())
+        {
+            warn ("The patch name '" + name + "' cannot be used as a file name.\nPlease avoid / \\ : and leading dots.");
+            return;
+        }
+
+        if (const auto other = saveActionsHelper.findEntryInOtherFile (name, target); other.isValid())
+        {
+            warn ("A patch named '" + name + "' already exists:\n" + other[pathID].toString() + "\nPlease choose another name.");
+            return;
+        }
+
+        // The chooser asked about the file it showed; ask again when the file written differs.
+        if (target != chosen && target.exists())
+        {
+            juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+            alertManager.createAndShowAlert ([safe, folder] (int answer)
+                                             {
+                                                 if (safe != nullptr && answer == 0)
+                                                     safe->finishSaveAs (folder); },
+                                             "WARNING", "'" + target.getFileName() + "' already exists. Do you want to replace it?", "Yes", "No", {}, false, false);
+            return;
+        }
+
+        finishSaveAs (folder);
+    }
+
+    /** Writes the form into the folder and makes it the current patch; false when nothing
+        was written (the user has been told why). */
+    bool saveActions (juce::String folder, bool isQuickSave)
+    {
+        const auto folderFile = juce::File (folder);
+        const auto target = isQuickSave ? saveActionsHelper.currentFile()
+                                        : PatchSaveActions::fileForName (folderFile, savePanel.formTree[nameID].toString());
+        const auto problem = saveActionsHelper.save (savePanel.formTree, target, isQuickSave);
+
+        if (problem == PatchSaveActions::Problem::invalidName)
+        {
+            warn ("The patch name cannot be used as a file name.");
+            return false;
+        }
+
+        if (problem == PatchSaveActions::Problem::writeFailed)
+        {
+            warn ("Could not write the patch file:\n" + target.getFullPathName() + "\nNothing has been saved.");
+            return false;
+        }
+
+        if (onPatchSaved != nullptr)
+            onPatchSaved();
+
+        libraryPanel.updatePatches();
+        libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).setToValue (0, true);
+        savePanel.setSaveMenuVTs();
+        return true;
+    }
+
+    //==============================================================================
+    // Favourite, rank, collections
+
+    void setPatchFavState (bool favourite, juce::ValueTree& entry)
+    {
+        changeMetadata (entry, favID, favourite);
+    }
+
+    void setPatchAlphaState (int rank, juce::ValueTree& entry)
+    {
+        changeMetadata (entry, alphaID, rank < 0 ? juce::var() : juce::var (rank));
+    }
+
+    void showImportAlert (int imported, int invalid, int duplicates)
+    {
+        auto title = juce::String ("SUCCESS");
+        auto text = "Imported " + juce::String (imported) + " patches.\n";
+
+        if (imported < 1)
+        {
+            title = "WARNING";
+            text = "No valid patches found.\n";
+        }
+
+        if (invalid > 0 || duplicates > 0)
+            text << juce::String (invalid) << " invalid patches found.\n"
+                 << juce::String (duplicates) << " duplicate patches found.\nInvalid and Duplicate patches have not been imported.";
+
+        juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+        alertManager.createAndShowAlert ([safe] (int)
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->libraryPanel.refreshTask.launchThread (0); },
+                                         title, text, "OK", {}, {}, false, false);
+    }
+
+    void renameCollection (const juce::String& newName, const juce::String& oldName)
+    {
+        const auto accepted = PatchMetadataActions::acceptableCollectionName (newName);
+
+        if (accepted.isEmpty() || accepted == oldName || oldName == InitID.toString())
+            return;
+
+        renameTask.newName = accepted;
+        renameTask.oldName = oldName;
+        // The worker gets its own copy: the shown library is touched on this thread only.
+        renameTask.workingTree = metadataLibrary->libraryTree.createCopy();
+        renameTask.launchThread (0);
+    }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        applyLayout (BrowserLayout::fractional (getWidth(), getHeight()));
+    }
+
+    /** Separator lines of the fractional layout; takes no clicks. */
+    struct BrowserBorder : public juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (getLookAndFeel().findColour (juce::ListBox::outlineColourId));
+            const auto w = (float) getWidth();
+            const auto h = (float) getHeight();
+            g.drawLine (0.0f, 0.2f * h, w, 0.2f * h, 2.0f);
+            g.drawLine (0.0f, 0.9f * h, w, 0.9f * h, 2.0f);
+        }
+    };
+
+    std::function<void()> onClose = [this]
+    { setVisible (false); };
+    std::function<void()> onInitPatch;
+    std::function<void()> onPatchSaved;
+
+    juce::AffineTransform popupTransform;
+    std::shared_ptr<juce::ValueTree> perUserState;
+    VOReze_UPB_LookAndFeel lookAndFeel;
+    VOReze_UPB_AlertManager alertManager;
+    VOReze_UniversalPatchManager& patchManager;
+    VOReze_UPB_MDL_Manager* metadataLibrary;
+    juce::Array<juce::File>& directories;
+    std::shared_ptr<juce::ValueTree> guiProperties;
+    VOReze_UPB_MacroSection macroSection;
+    PatchInfo patchInfo;
+    PatchLibrary libraryPanel;
+    Saving savePanel;
+    BottomBar bottomBar;
+    AddCollectionMenu addCollectionMenu;
+    juce::ImageComponent logo;
+    std::unique_ptr<juce::FileChooser> saveAsChooser;
+    PatchSaveActions saveActionsHelper;
+    AuditionNote audition;
+    PatchMetadataActions::RenameResult renameResult; // written by the rename worker
+    ThreadTasks::RenameCollectionTask renameTask { "RENAMING...", true, 3000, alertManager };
+    BrowserBorder border;
+
+protected:
+    void applyLayout (const BrowserLayout& l)
+    {
+        macroSection.setBounds (l.macroSection);
+        patchInfo.setBounds (l.patchInfo);
+        libraryPanel.setBounds (l.libraryPanel);
+        bottomBar.setBounds (l.bottomBar);
+        savePanel.setBounds (l.savePanel);
+        addCollectionMenu.setBounds (l.addCollectionMenu);
+        logo.setBounds (l.logo);
+        border.setBounds (l.border);
+    }
+
+private:
+    std::shared_ptr<juce::ValueTree>& sharedGuiProperties (VOReze_UniversalPatchManager& manager)
+    {
+        if (manager.guiProperties == nullptr)
+            manager.guiProperties = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties().createCopy());
+
+        return manager.guiProperties;
+    }
+
+    static juce::Image drawLogo()
+    {
+        juce::Image image (juce::Image::ARGB, 400, 152, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (UPB_StyleSheet::getOswaldFont().withHeight (110.0f));
+        g.drawText ("VELLIX", juce::Rectangle<int> (0, 10, 360, 132), juce::Justification::centredLeft, false);
+        g.setColour (juce::Colour (0xffe8782a));
+        g.fillEllipse (362.0f, 100.0f, 30.0f, 30.0f);
+        return image;
+    }
+
+    void warn (const juce::String& message)
+    {
+        alertManager.createAndShowAlert ([] (int) {}, "WARNING", message, "OK", {}, {}, false, false);
+    }
+
+    void finishSaveAs (const juce::File& folder)
+    {
+        if (! saveActions (folder.getFullPathName(), false))
+            return;
+
+        showLoadMenu (true);
+
+        for (const auto& dir : directories)
+            if (dir == folder || folder.isAChildOf (dir))
+                return;
+
+        juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+        alertManager.createAndShowAlert ([safe, folder] (int answer)
+                                         {
+                                             if (safe == nullptr || answer != 0)
+                                                 return;
+
+                                             safe->addCollectionMenu.addDirectory (folder);
+                                             safe->libraryPanel.refreshTask.launchThread (0);
+                                             safe->showLoadMenu (true); },
+                                         "WARNING",
+                                         "Could not find the directory for your newly saved patch. Would you like to add this directory now?\n"
+                                         " This process will rescan all patches.",
+                                         "Yes", "No", {}, false, false);
+    }
+
+    void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
+    {
+        const auto name = PatchMetadataActions::rewritePatchFile (entry[pathID].toString(), key, value);
+
+        if (name.isEmpty())
+            return;
+
+        // The library keeps numbers; the form and the current patch take the same value.
+        const auto stored = value.isBool() ? juce::var ((bool) value ? 1 : 0) : value;
+        PatchMetadataActions::updateFirstNamed (metadataLibrary->libraryTree, name, key, stored);
+        PatchMetadataActions::updateIfNamed (savePanel.formTree, name, key, value);
+        PatchMetadataActions::updateIfNamed (patchManager.currentMetadata, name, key, value);
+        PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
+        libraryPanel.model.refreshPatchList();
+        metadataLibrary->writeToFile();
+    }
+
+    void runRename()
+    {
+        // Task thread: the copy and the patch files only.
+        renameResult = PatchMetadataActions::renameCollection (
+            renameTask.workingTree, renameTask.oldName, renameTask.newName,
+            [this]
+            { return renameTask.threadShouldExit(); },
+            [this] (double p)
+            { renameTask.progress = p; });
+    }
+
+    void renameFinished()
+    {
+        PatchMetadataActions::applyRename (metadataLibrary->libraryTree, renameResult, renameTask.newName);
+
+        if (metadataLibrary->writeToFile())
+            metadataLibrary->populateVTFromFile();
+
+        libraryPanel.updatePatches();
+        savePanel.setSaveMenuVTs();
+
+        auto& collection = libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn);
+        collection.setToValue (juce::jmax (0, collection.findRow (renameTask.newName)), true);
+        libraryPanel.patchList.updatePaintedPatchRow ({});
+
+        if (! renameResult.failedPaths.empty())
+            warn (juce::String ((int) renameResult.failedPaths.size()) + " patch files could not be rewritten; they keep their old collection.");
+    }
+
+    void openAddCollectionMenu()
+    {
+        addCollectionMenu.setVisible (true);
+        addCollectionMenu.setOpened();
+        guiProperties->setProperty (PerUserBrowserState::IDs::addCollectionVisible, true, nullptr);
+        bottomBar.showAddColMenuBar();
+        addCollectionMenu.importExportPanel.populateList();
+    }
+
+    void closeAddCollectionMenu()
+    {
+        addCollectionMenu.setVisible (false);
+        guiProperties->setProperty (PerUserBrowserState::IDs::addCollectionVisible, false, nullptr);
+
+        if (isSaveMenuVisible())
+            bottomBar.showSaveMenuBar();
+        else
+            bottomBar.showLoadMenuBar();
+
+        if (addCollectionMenu.directoriesChanged())
+            libraryPanel.refreshTask.launchThread (0);
+    }
+
+    void loadRandomPatch()
+    {
+        auto& list = libraryPanel.patchList;
+        const auto row = BottomBar::pickRandomRow (list.getNumRows(), list.listBox.getSelectedRows(), random);
+
+        if (row >= 0)
+            metadataLibrary->selectPatch (libraryPanel.model.getPatchName (row), true);
+    }
+
+    void toggleProgramChange()
+    {
+        const auto shown = ! libraryPanel.isProgramChangeShown();
+        libraryPanel.setProgramChangeShown (shown);
+
+        if (! shown)
+            libraryPanel.patchList.updatePaintedPatchRow ({});
+    }
+
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UniversalPatchBrowser)
+};

@@ -1,0 +1,226 @@
+#include "patchlibrary/manager/ManagerTestSupport.h"
+
+#include "browser/PatchMetadataActions.h"
+
+#include <atomic>
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+class MetadataActionTest : public ::testing::Test
+{
+protected:
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-metadata", {});
+
+    void SetUp() override { ASSERT_TRUE (root.createDirectory().wasOk()); }
+    void TearDown() override { root.deleteRecursively(); }
+
+    juce::File writePatch (const juce::String& fileName, const juce::String& patchName, const juce::String& collection = "Init")
+    {
+        auto patch = makePatch (patchName, { { "VCFFreq", "500" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+        const auto file = root.getChildFile (fileName);
+        EXPECT_TRUE (PatchFile::writeFile (patch, file));
+        return file;
+    }
+
+    static juce::String metadataOf (const juce::File& file, const juce::Identifier& key)
+    {
+        return PatchFile::readFile (file).getChildWithName (metaDataID)[key].toString();
+    }
+
+    static juce::ValueTree entryFor (const juce::File& file, const juce::String& name, const juce::String& collection)
+    {
+        juce::ValueTree entry (MdlChildID);
+        entry.setProperty (nameID, name, nullptr);
+        entry.setProperty (pathID, file.getFullPathName(), nullptr);
+        entry.setProperty (collectionID, collection, nullptr);
+        return entry;
+    }
+};
+
+TEST_F (MetadataActionTest, FavouriteAndRankAreWrittenIntoThePatchFileAsText)
+{
+    const auto file = writePatch ("Bass.xml", "Bass");
+    const auto path = file.getFullPathName();
+
+    const struct
+    {
+        const char* what;
+        juce::Identifier key;
+        juce::var value;
+        const char* text; // nullptr: the property is gone
+    } steps[] = {
+        { "heart on", favID, true, "1" },
+        { "heart off", favID, false, "0" },
+        { "rank 3", alphaID, 3, "3" },
+        { "rank removed", alphaID, juce::var(), nullptr },
+    };
+
+    for (const auto& s : steps)
+    {
+        EXPECT_EQ (PatchMetadataActions::rewritePatchFile (path, s.key, s.value), "Bass") << s.what;
+        const auto metadata = PatchFile::readFile (file).getChildWithName (metaDataID);
+
+        if (s.text == nullptr)
+            EXPECT_FALSE (metadata.hasProperty (s.key)) << s.what;
+        else
+            EXPECT_EQ (metadata[s.key].toString(), s.text) << s.what;
+    }
+
+    EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFiles), 1) << "rewritten in place, nothing beside it";
+}
+
+TEST_F (MetadataActionTest, AFileThatIsNotAPatchIsNeverRewritten)
+{
+    const struct
+    {
+        const char* fileName;
+        const char* content;
+    } cases[] = {
+        { "broken.xml", "<patch><metadata name=\"half" },
+        { "other.xml", "<?xml version=\"1.0\"?>\n<settings volume=\"3\"/>\n" },
+        { "empty.xml", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = root.getChildFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithText (c.content));
+        const auto before = file.loadFileAsString();
+        EXPECT_EQ (PatchMetadataActions::rewritePatchFile (file.getFullPathName(), favID, true), "") << c.fileName;
+        EXPECT_EQ (file.loadFileAsString(), before) << c.fileName;
+    }
+
+    EXPECT_EQ (PatchMetadataActions::rewritePatchFile (root.getFullPathName(), favID, true), "") << "a folder";
+    EXPECT_EQ (PatchMetadataActions::rewritePatchFile (root.getChildFile ("gone.xml").getFullPathName(), favID, true), "");
+    EXPECT_EQ (PatchMetadataActions::rewritePatchFile ("relative/Bass.xml", favID, true), "");
+}
+
+TEST_F (MetadataActionTest, OnlyTreesOfTheChangedPatchFollow)
+{
+    juce::ValueTree current (metaDataID);
+    current.setProperty (nameID, "Current", nullptr);
+    current.setProperty (favID, "0", nullptr);
+    current.setProperty (alphaID, 1, nullptr);
+
+    // Another row's heart leaves the current patch alone, also its rank.
+    PatchMetadataActions::updateIfNamed (current, "Other", favID, 1);
+    PatchMetadataActions::updateIfNamed (current, "Other", alphaID, juce::var());
+    EXPECT_EQ (current[favID].toString(), "0");
+    EXPECT_EQ ((int) current[alphaID], 1);
+
+    PatchMetadataActions::updateIfNamed (current, "Current", favID, true);
+    PatchMetadataActions::updateIfNamed (current, "Current", alphaID, juce::var());
+    EXPECT_TRUE ((bool) current[favID]);
+    EXPECT_FALSE (current.hasProperty (alphaID));
+
+    // In a list only the first entry of a name changes (stage trees may repeat entries).
+    juce::ValueTree list ("Col_FVT");
+
+    for (const auto* name : { "A", "B", "B" })
+    {
+        juce::ValueTree entry (MdlChildID);
+        entry.setProperty (nameID, name, nullptr);
+        list.appendChild (entry, nullptr);
+    }
+
+    PatchMetadataActions::updateFirstNamed (list, "B", alphaID, 3);
+    EXPECT_FALSE (list.getChild (0).hasProperty (alphaID));
+    EXPECT_EQ ((int) list.getChild (1)[alphaID], 3);
+    EXPECT_FALSE (list.getChild (2).hasProperty (alphaID));
+}
+
+TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibraryAlone)
+{
+    const auto plain = writePatch ("Alpha.xml", "Alpha", "Old");
+    const auto odd = writePatch ("file name differs.xml", "Beta", "Old");
+    const auto other = writePatch ("Gamma.xml", "Gamma", "Keep");
+    const auto broken = root.getChildFile ("Delta.xml");
+    ASSERT_TRUE (broken.replaceWithText ("not xml"));
+    const auto outside = root.getParentDirectory().getChildFile ("evil.xml");
+    outside.deleteFile();
+
+    juce::ValueTree library (MetadataLibraryID);
+    library.appendChild (entryFor (plain, "Alpha", "Old"), nullptr);
+    library.appendChild (entryFor (odd, "Beta", "Old"), nullptr);
+    library.appendChild (entryFor (other, "Gamma", "Keep"), nullptr);
+    library.appendChild (entryFor (broken, "Delta", "Old"), nullptr);
+    // A name from an imported collection that would leave the folder as a path.
+    library.appendChild (entryFor (root.getChildFile ("Gone.xml"), "../evil", "Old"), nullptr);
+    const auto shownBefore = library.createCopy();
+
+    std::vector<double> progress;
+    auto copy = library.createCopy();
+    PatchMetadataActions::RenameResult result;
+    std::thread worker ([&]
+                        { result = PatchMetadataActions::renameCollection (copy, "Old", "New", nullptr, [&] (double p)
+                                                                           { progress.push_back (p); }); });
+    worker.join();
+
+    EXPECT_TRUE (library.isEquivalentTo (shownBefore)) << "the worker edits its copy only";
+    EXPECT_EQ (metadataOf (plain, collectionID), "New");
+    EXPECT_EQ (metadataOf (odd, collectionID), "New") << "the file the patch was read from";
+    EXPECT_FALSE (root.getChildFile ("Beta.xml").exists()) << "no second file named after the patch";
+    EXPECT_EQ (metadataOf (other, collectionID), "Keep");
+    EXPECT_EQ (broken.loadFileAsString(), "not xml");
+    EXPECT_FALSE (outside.exists());
+    EXPECT_TRUE (result.failedPaths.empty());
+    EXPECT_FALSE (result.stopped);
+    EXPECT_EQ (progress, (std::vector<double> { 0.2, 0.4, 0.6, 0.8, 1.0 }));
+    EXPECT_EQ (result.renamedPaths.size(), 4u);
+
+    PatchMetadataActions::applyRename (library, result, "New");
+    EXPECT_TRUE (library.isEquivalentTo (copy));
+    EXPECT_EQ (library.getChild (2)[collectionID].toString(), "Keep");
+}
+
+TEST_F (MetadataActionTest, AStoppedRenameLeavesTheRestUntouched)
+{
+    juce::ValueTree library (MetadataLibraryID);
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        files.add (writePatch ("P" + juce::String (i) + ".xml", "P" + juce::String (i), "Old"));
+        library.appendChild (entryFor (files.getLast(), "P" + juce::String (i), "Old"), nullptr);
+    }
+
+    int asked = 0;
+    const auto result = PatchMetadataActions::renameCollection (
+        library, "Old", "New", [&]
+        { return ++asked == 2; },
+        nullptr);
+
+    EXPECT_TRUE (result.stopped);
+    EXPECT_EQ (result.renamedPaths.size(), 2u);
+    EXPECT_EQ (metadataOf (files[1], collectionID), "New");
+    EXPECT_EQ (metadataOf (files[2], collectionID), "Old");
+    EXPECT_EQ (library.getChild (2)[collectionID].toString(), "Old");
+}
+
+TEST (CollectionNames, ReservedAndBlankNamesAreRefusedAndOthersTrimmed)
+{
+    const struct
+    {
+        const char* typed;
+        const char* accepted;
+    } cases[] = {
+        { "Pads", "Pads" },
+        { "  Pads ", "Pads" },
+        { "2024 Pack", "2024 Pack" },
+        { "", "" },
+        { "   ", "" },
+        { "ALL", "" },
+        { "Init", "" },
+        { "NO TAG", "" },
+        { "all", "all" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchMetadataActions::acceptableCollectionName (c.typed), c.accepted) << "'" << c.typed << "'";
+}
+} // namespace
+} // namespace vellix::test

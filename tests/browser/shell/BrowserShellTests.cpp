@@ -1,0 +1,342 @@
+#include "patchlibrary/manager/ManagerTestSupport.h"
+
+#include "browser/Kortan_PatchBrowser.h"
+#include "parameters/ParameterIDs.h"
+#include "support/TolerantXErrors.h"
+
+namespace vellix::test
+{
+namespace
+{
+namespace ids = ParameterIDs;
+namespace IDs = PerUserBrowserState::IDs;
+
+class BrowserShell : public ManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ManagerFixture::SetUp();
+        installTolerantXErrorHandler();
+        writeFactoryPatch ("Init", { { ids::VCFFreq, "500" } });
+        writeFactoryPatch ("Bright", { { ids::VCFFreq, "9000" } });
+        writePatch (user.getChildFile ("Mine.xml"), makePatch ("Mine", { { ids::VCFFreq, "700" } }));
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
+        select ("Init");
+        ASSERT_EQ (currentName(), "Init");
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        runMessageLoopFor (20);
+        ManagerFixture::TearDown();
+    }
+
+    Kortan_PatchBrowser& open()
+    {
+        browser = std::make_unique<Kortan_PatchBrowser> (*manager);
+        browser->setBounds (0, 0, 1500, 800);
+        return *browser;
+    }
+
+    enum class Bar
+    {
+        load,
+        save,
+        addCollection
+    };
+
+    Bar barSet() const
+    {
+        auto& bar = browser->bottomBar;
+        const auto load = bar.randomButton.isVisible() && bar.auditionButton.isVisible() && ! bar.saveButton.isVisible();
+        const auto save = bar.saveButton.isVisible() && bar.clearBoxesButton.isVisible() && ! bar.randomButton.isVisible();
+        const auto add = bar.modeLabel.isVisible() && ! bar.prevButton.isVisible();
+        EXPECT_TRUE (bar.closeButton.isVisible());
+        EXPECT_EQ ((int) load + (int) save + (int) add, 1) << "exactly one set shows";
+        return load ? Bar::load : save ? Bar::save
+                                       : Bar::addCollection;
+    }
+
+    bool flag (const juce::Identifier& key) const { return (bool) (*manager->guiProperties)[key]; }
+
+    std::unique_ptr<Kortan_PatchBrowser> browser;
+    RecordingPatchListener recorder { "header", log };
+};
+
+TEST_F (BrowserShell, EveryModeShowsItsPanelsAndBar)
+{
+    auto& b = open();
+    const auto openMenu = [&]
+    { b.libraryPanel.addCollectionButton.triggerClick(); runMessageLoopFor (10); };
+    const auto closeMenu = [&]
+    { b.addCollectionMenu.closeButton.triggerClick(); runMessageLoopFor (10); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> operation;
+        bool savePanel, menu;
+        Bar bar;
+        bool saveFlag, menuFlag;
+    } steps[] = {
+        { "a new instance", [] {}, false, false, Bar::load, false, false },
+        { "showSaveMenu", [&]
+          { b.showSaveMenu(); },
+          true, false, Bar::save, true, false },
+        { "open the menu over the save page", [&]
+          { b.savePanel.folderButton.triggerClick(); runMessageLoopFor (10); },
+          true, true, Bar::addCollection, true, true },
+        { "close it again", closeMenu, true, false, Bar::save, true, false },
+        { "showLoadMenu(true)", [&]
+          { b.showLoadMenu (true); },
+          false, false, Bar::load, false, false },
+        { "open the menu in load mode", openMenu, false, true, Bar::addCollection, false, true },
+        { "showSaveMenu hides the menu but keeps its flag", [&]
+          { b.showSaveMenu(); },
+          true, false, Bar::save, true, true },
+        { "showLoadMenu(false) shows it again", [&]
+          { b.showLoadMenu (false); },
+          false, true, Bar::addCollection, false, true },
+        { "showLoadMenu(true) clears it", [&]
+          { b.showLoadMenu (true); },
+          false, false, Bar::load, false, false },
+    };
+
+    for (const auto& s : steps)
+    {
+        s.operation();
+        SCOPED_TRACE (s.what);
+        EXPECT_EQ (b.savePanel.isVisible(), s.savePanel);
+        EXPECT_EQ (b.addCollectionMenu.isVisible(), s.menu);
+        EXPECT_EQ (barSet(), s.bar);
+        EXPECT_EQ (flag (IDs::saveMenuVisible), s.saveFlag);
+        EXPECT_EQ (flag (IDs::addCollectionVisible), s.menuFlag);
+        EXPECT_EQ (b.isSaveMenuVisible(), s.saveFlag);
+    }
+}
+
+TEST_F (BrowserShell, AReopenedBrowserIsAsItWasLeft)
+{
+    {
+        auto& b = open();
+        EXPECT_EQ (b.savePanel.boxes[SaveFormModel::nameBox].getText(), "Untitled") << "a new instance's form";
+        EXPECT_EQ (b.savePanel.formTree[collectionID].toString(), "Init");
+
+        b.showSaveMenu();
+        b.savePanel.boxes[SaveFormModel::nameBox].setText ("Half Ty", true);
+        b.savePanel.boxes[SaveFormModel::notesBox].setText ("warm pad", true);
+        runMessageLoopFor (20);
+        b.libraryPanel.model.setSearchText ("~mi");
+        b.libraryPanel.addCollectionButton.triggerClick();
+        browser.reset();
+    }
+
+    auto& again = open();
+    runMessageLoopFor (20);
+    EXPECT_TRUE (again.savePanel.isVisible());
+    EXPECT_FALSE (again.addCollectionMenu.isVisible()) << "save mode wins over the menu";
+    EXPECT_EQ (barSet(), Bar::save);
+    EXPECT_EQ (again.savePanel.boxes[SaveFormModel::nameBox].getText(), "Half Ty");
+    EXPECT_EQ (again.savePanel.boxes[SaveFormModel::notesBox].getText(), "warm pad");
+    EXPECT_EQ (again.savePanel.formTree[nameID].toString(), "Half Ty");
+    EXPECT_EQ ((*manager->guiProperties)[IDs::searchBarText].toString(), "~mi");
+}
+
+TEST_F (BrowserShell, ThePixelLayoutPutsThePagesOverTheLibraryAndAlertsThere)
+{
+    auto& b = open();
+    const juce::Rectangle<int> middle (10, 260, 1480, 410);
+    EXPECT_EQ (b.libraryPanel.getBounds(), middle);
+    EXPECT_EQ (b.savePanel.getBounds(), middle);
+    EXPECT_EQ (b.addCollectionMenu.getBounds(), middle);
+    EXPECT_EQ (b.bottomBar.getBounds(), juce::Rectangle<int> (10, 670, 1480, 120));
+    EXPECT_EQ (b.macroSection.getBounds(), juce::Rectangle<int> (360, 30, 740, 210));
+    EXPECT_EQ (b.patchInfo.getBounds(), juce::Rectangle<int> (1150, 30, 320, 210));
+    EXPECT_EQ (b.alertManager.alertBounds, middle);
+    bool self = true, children = true;
+    b.border.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children) << "the border takes no clicks";
+
+    const struct
+    {
+        float multiplier;
+        int itemHeight;
+    } sizes[] = { { 1.5f, 75 }, { 1.0f, 50 } };
+
+    for (const auto& s : sizes)
+    {
+        b.setFontSize (s.multiplier);
+        EXPECT_EQ (b.libraryPanel.sortPopup.getShownItemHeight(), s.itemHeight);
+        EXPECT_EQ (b.savePanel.authorAutoFill.popup.getShownItemHeight(), s.itemHeight);
+    }
+}
+
+TEST_F (BrowserShell, AHeartOnAnotherRowLeavesTheCurrentPatchAlone)
+{
+    auto& b = open();
+    select ("Mine");
+    ASSERT_EQ (currentName(), "Mine");
+    const auto mineFile = user.getChildFile ("Mine.xml");
+    log.events.clear();
+    manager->listeners.add (&recorder);
+
+    auto bright = entryNamed ("Bright");
+    b.setPatchFavState (true, bright);
+    b.setPatchAlphaState (3, bright);
+
+    const auto brightFile = PatchFile::readFile (factory.getChildFile ("Bright.xml")).getChildWithName (metaDataID);
+    EXPECT_EQ (brightFile[favID].toString(), "1");
+    EXPECT_EQ (brightFile[alphaID].toString(), "3");
+    EXPECT_EQ ((int) entryNamed ("Bright")[favID], 1);
+    EXPECT_EQ ((int) entryNamed ("Bright")[alphaID], 3);
+
+    EXPECT_EQ (currentName(), "Mine") << "nothing was loaded";
+    EXPECT_EQ (log.count ("changed"), 0);
+    EXPECT_EQ (manager->currentMetadata[favID].toString(), "0");
+    EXPECT_FALSE (manager->currentMetadata.hasProperty (alphaID));
+    EXPECT_FALSE ((bool) entryNamed ("Bright")[selectedID]);
+    EXPECT_EQ (PatchFile::readFile (mineFile).getChildWithName (metaDataID)[favID].toString(), "0");
+
+    // The current patch's own heart reaches its file, its metadata and the form.
+    b.savePanel.patchSelected (manager->metadataLibrary->selectedNode);
+    auto mine = entryNamed ("Mine");
+    b.setPatchFavState (true, mine);
+    EXPECT_TRUE ((bool) manager->currentMetadata[favID]);
+    EXPECT_TRUE ((bool) b.savePanel.formTree[favID]);
+    EXPECT_EQ (PatchFile::readFile (mineFile).getChildWithName (metaDataID)[favID].toString(), "1");
+    manager->listeners.remove (&recorder);
+}
+
+TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
+{
+    auto& b = open();
+    select ("Mine");
+    manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+    b.savePanel.patchSelected (manager->metadataLibrary->selectedNode);
+    manager->listeners.add (&recorder);
+    log.events.clear();
+
+    b.doQuickSave();
+    EXPECT_EQ (log.count ("overwritten"), 1);
+    EXPECT_TRUE (b.alertManager.notifications.empty());
+
+    // The current file's folder is gone: a warning, and no report of a save.
+    log.events.clear();
+    ASSERT_TRUE (user.getChildFile ("Mine.xml").deleteFile());
+    b.doQuickSave();
+    runMessageLoopFor (20);
+    EXPECT_EQ (log.count ("overwritten"), 0);
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    manager->listeners.remove (&recorder);
+}
+
+TEST_F (BrowserShell, ARenameRewritesTheCollectionsFilesAndClosingWaitsForIt)
+{
+    const auto writeCollection = [this] (const juce::String& collection)
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            auto patch = makePatch ("R" + juce::String (i), { { ids::VCFFreq, "300" } });
+            patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+            writePatch (user.getChildFile ("R" + juce::String (i) + ".xml"), patch);
+        }
+
+        manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                        manager->legacyPatchTest);
+    };
+
+    const auto countIn = [this] (const juce::String& collection)
+    {
+        int count = 0;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto patch = PatchFile::readFile (user.getChildFile ("R" + juce::String (i) + ".xml"));
+            EXPECT_TRUE (patch.hasType (PatchFile::patchID)) << "every file is whole";
+            count += patch.getChildWithName (metaDataID)[collectionID].toString() == collection ? 1 : 0;
+        }
+
+        return count;
+    };
+
+    writeCollection ("Old");
+    auto& b = open();
+    b.renameCollection ("New", "Old");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! b.renameTask.isRunInProgress(); }));
+    EXPECT_EQ (countIn ("New"), 60);
+    EXPECT_EQ (entryNamed ("R7")[collectionID].toString(), "New");
+    EXPECT_EQ (b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), "New");
+
+    // The editor closes while the worker is busy: it finishes or stops between files.
+    writeCollection ("Old");
+    b.renameCollection ("New", "Old");
+    browser.reset();
+    EXPECT_LE (countIn ("New"), 60);
+}
+
+TEST_F (BrowserShell, ClosingWithAuditionHeldReleasesTheNote)
+{
+    auto& b = open();
+    manager->auditionNote = 64;
+    b.bottomBar.auditionButton.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (manager->auditionKeyboardState.isNoteOn (1, 64));
+
+    manager->auditionNote = 70; // the slider moves while the note sounds
+    browser.reset();
+    EXPECT_FALSE (manager->auditionKeyboardState.isNoteOn (1, 64));
+    EXPECT_FALSE (manager->auditionKeyboardState.isNoteOn (1, 70));
+}
+} // namespace
+} // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+juce::File screenshotFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+
+    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
+        folder = folder.getParentDirectory();
+
+    return folder.getChildFile ("screenshots");
+}
+
+TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    auto& b = open();
+    b.setBounds (0, 0, 2449, 1381); // the default editor's browser
+
+    for (const auto* mode : { "load", "save" })
+    {
+        if (juce::String (mode) == "save")
+            b.showSaveMenu();
+
+        runMessageLoopFor (50);
+        const auto image = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
+
+        // The orange frame, the black rim inside it, the background inside that.
+        EXPECT_EQ (image.getPixelAt (2, 700).withAlpha (1.0f), juce::Colour (0xffb23f23)) << mode;
+        EXPECT_EQ (image.getPixelAt (7, 700).withAlpha (1.0f), juce::Colours::black) << mode;
+
+        const auto folder = screenshotFolder();
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (juce::String ("browser-") + mode + ".png"));
+
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
+}
+} // namespace
+} // namespace vellix::test
