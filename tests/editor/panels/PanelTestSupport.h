@@ -43,7 +43,7 @@ struct PanelView : juce::Component
     void resized() override
     {
         fxSection.setBounds (0, 0, getWidth(), Vellix_LayoutTable::effectsStripHeight);
-        mainSection.setBounds (0, Vellix_LayoutTable::mainSectionTop, getWidth(), 1120);
+        mainSection.setBounds (0, Vellix_LayoutTable::mainSectionTop, getWidth(), Vellix_LayoutTable::collapsedViewHeight);
     }
 
     void paint (juce::Graphics& g) override
