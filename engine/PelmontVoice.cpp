@@ -393,6 +393,11 @@ void PelmontVoice::noteOn (int note, float velocity)
         noteResetPending = true;
     }
 
+    // A silent voice has no levels to glide from (they stand still while it is silent): its
+    // note sounds at its own levels from its first sample, not rising from stale ones.
+    if (! wasActive)
+        levelSnapPending = true;
+
     const auto heldBefore = keyboard.nbr_pressed;
 
     if (keyboard.note_on (note))
@@ -935,6 +940,16 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
         generatorStage.processParameterChangeQueue (length);
         sampleHoldStage.processParameterChangeQueue (length);
         mixerStage.processParameterChangeQueue (length);
+
+        if (levelSnapPending)
+        {
+            auto& m = mixerStage.mixerStage;
+
+            for (auto* level : { &m.noiseLevel, &m.sawLevel, &m.pulseLevel, &m.subLevel, &m.vcaLevelRamp })
+                level->snapToTarget();
+
+            levelSnapPending = false;
+        }
 
         advanceControlStep (length);
         applyModulation (length);

@@ -177,6 +177,7 @@ public:
     float* rightBuffer = nullptr; // bank buffer 1
     float* monoBuffer = nullptr; // bank buffer 15
     bool noteResetPending = true;
+    bool levelSnapPending = false; // a note woke the voice from silence
     bool sampleHoldTrigger = false;
     float sampleHoldValue = 0.0f;
 

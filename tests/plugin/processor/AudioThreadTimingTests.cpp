@@ -124,11 +124,9 @@ TEST_F (AudioThreadAlone, StepNotesStartOnTheirOwnSampleWhateverTheHostBlockSize
         // the swing of one step.
         const auto swingOffset = (int) ((double) c.swing * stepLength / 3.0);
 
-        // The first note wakes a voice that has gone idle, which takes it one sub-block; the
-        // steps after it find it awake.
-        EXPECT_LE (found[0], 64);
-
-        for (int k = 1; k < 8; ++k)
+        // The first step wakes a voice that has gone silent: it keeps the same time as the
+        // steps that find it awake.
+        for (int k = 0; k < 8; ++k)
         {
             const auto grid = k * stepLength + ((k % 2 == 1) ? swingOffset : 0);
             const auto offset = found[(size_t) k] - grid;
