@@ -945,8 +945,10 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
         {
             auto& m = mixerStage.mixerStage;
 
+            // Only a level still at silence: any other glides on as it always has.
             for (auto* level : { &m.noiseLevel, &m.sawLevel, &m.pulseLevel, &m.subLevel, &m.vcaLevelRamp })
-                level->snapToTarget();
+                if (level->current <= silentGain)
+                    level->snapToTarget();
 
             levelSnapPending = false;
         }
