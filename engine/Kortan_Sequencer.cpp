@@ -155,10 +155,11 @@ void Kortan_Sequencer::processParameterChangeQueue (int numSamples)
 {
     const zandrel::ScopedAudioThread audioThread;
 
-    if (resetRequested.exchange (false))
+    // Plain loads first: an idle block is spared the locked exchanges.
+    if (resetRequested.load (std::memory_order_acquire) && resetRequested.exchange (false))
         resetNow();
 
-    if (tempoChangePending.exchange (false))
+    if (tempoChangePending.load (std::memory_order_acquire) && tempoChangePending.exchange (false))
         applyTempo (pendingTempo.load());
 
     Vellix_XModdedProcessor::processParameterChangeQueue (numSamples);

@@ -85,7 +85,7 @@ void ZD_DelayStage::processSubBlock (juce::AudioBuffer<float>& buffer, int start
 {
     processParameterChangeQueue (n);
 
-    if (clearRequest.exchange (false))
+    if (clearRequest.load (std::memory_order_acquire) && clearRequest.exchange (false))
     {
         snapParameters();
         core.clear();

@@ -132,14 +132,15 @@ void ZD_GeneratorStage::processParameterChangeQueue (int numSamples)
 
 void ZD_GeneratorStage::applyPendingChanges() noexcept
 {
-    if (tuningChanged.exchange (false))
+    // Plain loads first: an idle block is spared the locked exchanges.
+    if (tuningChanged.load (std::memory_order_acquire) && tuningChanged.exchange (false))
     {
         updateTopPitchAndNoise();
         core.compute_and_update_vco_1_final_pitch();
         core.compute_and_update_vco_3_final_pitch();
     }
 
-    if (vintageChanged.exchange (false))
+    if (vintageChanged.load (std::memory_order_acquire) && vintageChanged.exchange (false))
         vcoTuneCallback (0, 0.0f);
 }
 

@@ -46,7 +46,7 @@ void ZD_ReverbStage::processSubBlock (juce::AudioBuffer<float>& buffer, int star
 {
     processParameterChangeQueue (n);
 
-    if (clearRequest.exchange (false))
+    if (clearRequest.load (std::memory_order_acquire) && clearRequest.exchange (false))
         reverb.reset();
 
     const auto mix = reverbMix.getValue();

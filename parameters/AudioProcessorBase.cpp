@@ -30,6 +30,12 @@ void AudioProcessorBase::updateParameters (int numSamples)
 
 void AudioProcessorBase::processParameterChangeQueue (int numSamples)
 {
+    // Nothing marked, both FIFOs empty: an idle block returns at once. Whatever arrives after
+    // these loads waits for the next block, exactly as it would after the drains' counts.
+    if (! tickQueue.collectionRequested.load (std::memory_order_acquire)
+        && changeQueue.getNumReady() == 0 && tickQueue.getNumReady() == 0)
+        return;
+
     const ScopedAudioThread audioThread;
 
     collectChangesFromOtherThreads();
@@ -42,7 +48,10 @@ void AudioProcessorBase::processParameterChangeQueue (int numSamples)
 
 void AudioProcessorBase::collectChangesFromOtherThreads()
 {
-    if (! tickQueue.collectionRequested.exchange (false))
+    // Most blocks bring nothing: a plain load spares them the locked exchange. A mark raised
+    // after the load is seen by the next block.
+    if (! tickQueue.collectionRequested.load (std::memory_order_acquire)
+        || ! tickQueue.collectionRequested.exchange (false))
         return;
 
     for (auto* parameter : parameters)

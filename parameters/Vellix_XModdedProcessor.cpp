@@ -32,6 +32,7 @@ void Vellix_XModdedProcessor::initialiseXModParameter (zandrel::XModParameter& p
     parameter.setSampleRate (sampleRate);
 
     bindToQueues (parameter, changeQueue, tickQueue);
+    parameter.ownerTicked = &xModParameterTicked;
 
     for (auto* modulator : { static_cast<zandrel::Modulator*> (&parameter.xLfo), static_cast<zandrel::Modulator*> (&parameter.xAdsr) })
     {
@@ -62,6 +63,12 @@ void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
     }
 
     Vellix_AudioProcessorBase::processParameterChangeQueue (numSamples);
+
+    // An idle block ticks none of them: nothing to clear.
+    if (! xModParameterTicked)
+        return;
+
+    xModParameterTicked = false;
 
     for (auto* parameter : xModParameters)
         parameter->tickedThisBlock.store (false, std::memory_order_relaxed);

@@ -55,4 +55,5 @@ private:
     void updateTempo();
 
     std::atomic<bool> tempoChangePending { false };
+    bool xModParameterTicked = false; // audio thread only: some tickedThisBlock is raised
 };

@@ -128,13 +128,17 @@ void XModParameter::tick (float numSamples)
     if (! tickedThisBlock.load (std::memory_order_relaxed))
     {
         tickedThisBlock.store (true, std::memory_order_relaxed);
+
+        if (ownerTicked != nullptr)
+            *ownerTicked = true;
+
         xAdsr.tick (samples);
         xLfo.tick (samples);
     }
 
     updateFinalValue();
 
-    if (pending.exchange (false) && valueCallback)
+    if (pending.load (std::memory_order_acquire) && pending.exchange (false) && valueCallback)
         valueCallback (finalValue);
 }
 

@@ -57,6 +57,7 @@ public:
     float combineValues (float base, float modulation) const;
 
     std::atomic<bool> tickedThisBlock { false };
+    bool* ownerTicked = nullptr; // raised with tickedThisBlock, so the owner clears only after a tick
     std::function<float (float, float)> combine;
     ohm::mppi::TimeUnit& timeUnit;
     XLfo xLfo;

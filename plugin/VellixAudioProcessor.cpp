@@ -385,10 +385,11 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    if (deferredTempoUpdatePending.exchange (false))
+    // Plain loads first: an idle block is spared the locked exchanges.
+    if (deferredTempoUpdatePending.load (std::memory_order_acquire) && deferredTempoUpdatePending.exchange (false))
         runDeferredTempoUpdate();
 
-    if (pitchBendPending.exchange (false))
+    if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
         applyPitchBendToVoices (pitchBendValue.getValue());
 
     updateParameters (numSamples);

@@ -266,6 +266,30 @@ TEST (XModParameter, TickedFromBothQueuesInOneBlockAdvancesTheModulatorsOnce)
     EXPECT_FALSE (stage.parameter.tickedThisBlock.load());
 }
 
+TEST (XModParameter, TickOutsideTheDrainIsReleasedByTheNextIdleBlock)
+{
+    // A full refresh ticks the parameter without queueing it; the next block finds both FIFOs
+    // empty, yet must still let the modulators advance on the following tick.
+    auto processor = makeProcessor (0.0f, 1.0f, 0.3f);
+    processor->setPlain ("PEnvAmp", 0.5f);
+    zandrel::ohm::mppi::TimeUnit timeUnit;
+    OneParameterStage stage (processor->state, timeUnit, XModParameterType::Additive, 1, 1);
+    stage.block();
+    stage.block();
+
+    stage.updateParameters (blockSize);
+    EXPECT_TRUE (stage.parameter.tickedThisBlock.load());
+    ASSERT_EQ (stage.changeQueue.getNumReady() + stage.tickQueue.getNumReady(), 0);
+
+    stage.block();
+    EXPECT_FALSE (stage.parameter.tickedThisBlock.load());
+
+    stage.parameter.xAdsr.envelope.note_on();
+    const auto envelopeBefore = stage.parameter.xAdsr.envelope.value;
+    stage.updateParameters (blockSize);
+    EXPECT_NEAR (stage.parameter.xAdsr.envelope.value - envelopeBefore, blockSize * stage.parameter.xAdsr.envelope.step, 1.0e-9);
+}
+
 TEST (XModParameter, ChangeVisibleOnlyThroughItsChangedFlagIsStillDelivered)
 {
     // The state a writer leaves when a tick cleared baseDirty after the writer had raised it:
