@@ -34,7 +34,8 @@ zandrel::zdl::CPTFile* ImageHandler::openArchive() const
 {
     const auto path = getPathToCPT();
 
-    if (path == openedPath)
+    // A place without an archive is looked at again: the archive may be installed since.
+    if (path == openedPath && (archive != nullptr || ! juce::File (path).existsAsFile()))
         return archive.get();
 
     openedPath = path;

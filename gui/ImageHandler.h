@@ -20,7 +20,7 @@ class ImageHandler
 {
 public:
     /** The archive at getPathToCPT() is opened when a picture is first asked for, and again
-        when that place changes, so the handler every control shares never keeps what was
+        when that place changes or an archive appears there, so the handler every control shares never keeps what was
         (not) installed when the library was loaded. Never throws. */
     ImageHandler();
     ~ImageHandler();

@@ -230,6 +230,18 @@ TEST_F (ImageSource, AMissingKeyGivesANullImageAndDisturbsNothing)
     EXPECT_TRUE (handler.getImage ("Lock-open-39x39.png").isValid());
 }
 
+TEST_F (ImageSource, AnArchiveInstalledAfterTheFirstRequestIsUsed)
+{
+    // The handler every control shares lives as long as the library: a request made before the
+    // archive is installed must not keep it blind.
+    archive.deleteRecursively();
+    const ImageHandler handler;
+    EXPECT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isNull());
+
+    installArchive (imageArchive());
+    EXPECT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isValid());
+}
+
 TEST_F (ImageSource, AnArchiveThatGoesAwayLaterGivesNullImages)
 {
     installArchive (imageArchive());
