@@ -10,6 +10,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "support/PatchTrees.h"
 #include "support/TolerantXErrors.h"
 
 #include <map>
@@ -141,32 +142,12 @@ protected:
 
     static juce::File writePatch (const juce::File& folder, const PatchDescription& description)
     {
-        juce::ValueTree metadata (metaDataID);
-
-        for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
-            metadata.setProperty (id, juce::String(), nullptr);
-
-        metadata.setProperty (nameID, description.name, nullptr);
-        metadata.setProperty (collectionID, description.collection, nullptr);
+        auto patch = makePatchTree (description.name, description.collection, description.values);
+        auto metadata = patch.getChildWithName (metaDataID);
         metadata.setProperty (categoryID, description.category, nullptr);
         metadata.setProperty (typesID, description.types, nullptr);
         metadata.setProperty (timbresID, description.timbres, nullptr);
-        metadata.setProperty (favID, "0", nullptr);
-        metadata.setProperty (instrumentID, "Vellix", nullptr);
 
-        juce::ValueTree parameters (paramDataID);
-
-        for (const auto& [id, value] : description.values)
-        {
-            juce::ValueTree param (PatchFile::parameterID);
-            param.setProperty (PatchFile::idID, id, nullptr);
-            param.setProperty (PatchFile::valueID, value, nullptr);
-            parameters.appendChild (param, nullptr);
-        }
-
-        juce::ValueTree patch (PatchFile::patchID);
-        patch.appendChild (metadata, nullptr);
-        patch.appendChild (parameters, nullptr);
         const auto file = folder.getChildFile (description.name + ".xml");
         EXPECT_TRUE (PatchFile::writeFile (patch, file));
         return file;
