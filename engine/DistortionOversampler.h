@@ -52,8 +52,9 @@ public:
     /** Writes numInput x factor oversampled samples of `input` into `output`. */
     void upsample (const float* input, int numInput, float* output) noexcept;
 
-    /** Filters numOversampled samples of `oversampled` in place and writes every
-        factor-th one, starting with the first, into `output`. */
+    /** Filters numOversampled samples of `oversampled` and writes every factor-th
+        output, starting with the first, into `output`. The oversampled samples are scratch:
+        they may be overwritten. */
     void downsample (float* oversampled, int numOversampled, float* output) noexcept;
 
     /** upsample and downsample of two channels' oversamplers at once, with the same
@@ -61,8 +62,35 @@ public:
     static void upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept;
     static void downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept;
 
+    /** At a factor of four the filters step one host sample (four oversampled ones) at a
+        time: the four steps composed into one matrix over the eight states, designed in
+        double precision. The recursion then waits on one step per host sample instead of
+        four, and a step fills whole vectors. States are ordered lowPass[0], bandPass[0],
+        lowPass[1], ... */
+    struct HostRateSteps
+    {
+        static constexpr int numStates = 2 * numStages;
+
+        /** Upsampler: from the states just after taking input sample k (times the factor)
+            to those just after sample k + 1; column i belongs to state i. */
+        std::array<std::array<float, numStates>, numStates> upStates {};
+        std::array<float, numStates> upInput {};
+        /** The four oversampled outputs of sample k from the states just after taking it. */
+        std::array<std::array<float, 4>, numStates> upOutputs {};
+
+        /** Downsampler: from the states just after oversampled sample 4k to those just
+            after 4k + 4, with the inputs 4k + 1 ... 4k + 4. */
+        std::array<std::array<float, numStates>, numStates> downStates {};
+        std::array<std::array<float, numStates>, 4> downInputs {};
+
+        void design (const Filter& upFilter, const Filter& downFilter) noexcept;
+    };
+
     Filter up, down;
+    HostRateSteps hostSteps;
 
 private:
+    bool usesHostRateSteps() const noexcept { return factor == 4; }
+
     int factor = 2;
 };
