@@ -198,7 +198,8 @@ void DistortionOversampler::prepare (int newFactor, double sampleRate) noexcept
     down.setCoefficients (factor, sampleRate);
     up.clear();
     down.clear();
-    hostSteps.design (up, down);
+    upSteps.design (up);
+    downSteps.design (down);
 }
 
 //==============================================================================
@@ -206,6 +207,7 @@ namespace
 {
 using HostRateSteps = DistortionOversampler::HostRateSteps;
 constexpr auto numStates = (size_t) HostRateSteps::numStates;
+constexpr size_t lastLowPass = numStates - 2;
 using States = std::array<double, numStates>;
 
 /** One oversampled step of a filter in double precision, with its own (float) coefficients. */
@@ -232,19 +234,17 @@ States stepRepeatedly (const DistortionOversampler::Filter& filter, States s, in
     return s;
 }
 
-constexpr size_t lastLowPass = numStates - 2;
-
-template <typename Column>
-void storeColumn (const States& s, Column& column) noexcept
+void storeColumn (const States& s, HostRateSteps::Column& column) noexcept
 {
     for (size_t r = 0; r < numStates; ++r)
         column[r] = (float) s[r];
 }
 
 //==============================================================================
-// Both channels in one eight-lane vector: lanes 0-3 hold four rows of the first channel,
-// lanes 4-7 the same rows of the second. Without the instruction set for eight lanes the
-// compiler splits each operation in two; the arithmetic, and so the result, is the same.
+// Both channels in one eight-lane vector: lanes 0-3 hold four states (or rows) of the first
+// channel, lanes 4-7 the same ones of the second. Without the instruction set for eight
+// lanes the compiler splits each operation in two; the arithmetic, and so the result, is
+// the same.
 using Eight = float __attribute__ ((vector_size (32)));
 using EightIndices = int __attribute__ ((vector_size (32)));
 
@@ -258,123 +258,164 @@ VELLIX_KERNEL_INLINE Eight spread (Eight v) noexcept
     return __builtin_shuffle (v, EightIndices { i, i, i, i, i + 4, i + 4, i + 4, i + 4 });
 }
 
+using Four = float __attribute__ ((vector_size (16)));
+
 VELLIX_KERNEL_INLINE Eight halves (const float* first, const float* second) noexcept
 {
-    Eight v;
-    std::memcpy (&v, first, 4 * sizeof (float));
-    std::memcpy (reinterpret_cast<char*> (&v) + 4 * sizeof (float), second, 4 * sizeof (float));
-    return v;
+    Four a, b;
+    std::memcpy (&a, first, sizeof (a));
+    std::memcpy (&b, second, sizeof (b));
+    return __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+VELLIX_KERNEL_INLINE void storeHalves (Eight v, float* first, float* second) noexcept
+{
+    const Four a = __builtin_shufflevector (v, v, 0, 1, 2, 3), b = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    std::memcpy (first, &a, sizeof (a));
+    std::memcpy (second, &b, sizeof (b));
 }
 
 VELLIX_KERNEL_INLINE Eight pairOfScalars (float first, float second) noexcept
 {
-    return Eight { first, first, first, first, second, second, second, second };
+    return __builtin_shuffle (Eight { first, second }, EightIndices { 0, 0, 0, 0, 1, 1, 1, 1 });
 }
 
-/** Coefficient columns of two channels' matrices: rows 0-3 (low) or 4-7 (high). */
-template <typename Matrix>
-VELLIX_KERNEL_INLINE void columns (const Matrix& first, const Matrix& second, size_t offset, std::array<Eight, numStates>& out) noexcept
+/** The eight states of both channels: states 0-3 and 4-7. */
+struct Packed
 {
-    for (size_t i = 0; i < numStates; ++i)
-        out[i] = halves (first[i].data() + offset, second[i].data() + offset);
+    Eight low, high;
+};
+
+using Spread = std::array<Eight, numStates>;
+
+VELLIX_KERNEL_INLINE Spread spreadStates (const Packed& s) noexcept
+{
+    return { spread<0> (s.low), spread<1> (s.low), spread<2> (s.low), spread<3> (s.low),
+             spread<0> (s.high), spread<1> (s.high), spread<2> (s.high), spread<3> (s.high) };
 }
+
+/** A column per state, of the rows 0-3 (or of four outputs). */
+using Columns = std::array<Eight, numStates>;
 
 /** The sum over the eight states, as a tree so that the recursion waits on three additions. */
-VELLIX_KERNEL_INLINE Eight product (const std::array<Eight, numStates>& column, const std::array<Eight, numStates>& state) noexcept
+VELLIX_KERNEL_INLINE Eight product (const Columns& column, const Spread& state) noexcept
 {
     return ((column[0] * state[0] + column[1] * state[1]) + (column[2] * state[2] + column[3] * state[3]))
         + ((column[4] * state[4] + column[5] * state[5]) + (column[6] * state[6] + column[7] * state[7]));
 }
 
-VELLIX_KERNEL_INLINE std::array<Eight, numStates> spreadStates (Eight low, Eight high) noexcept
+/** Two channels' matrices (rows 0-3 and 4-7 of each column). */
+struct Matrix
 {
-    return { spread<0> (low), spread<1> (low), spread<2> (low), spread<3> (low),
-             spread<0> (high), spread<1> (high), spread<2> (high), spread<3> (high) };
+    template <typename Source>
+    VELLIX_KERNEL_INLINE Matrix (const Source& first, const Source& second) noexcept
+    {
+        for (size_t i = 0; i < numStates; ++i)
+        {
+            low[i] = halves (first[i].data(), second[i].data());
+            high[i] = halves (first[i].data() + 4, second[i].data() + 4);
+        }
+    }
+
+    VELLIX_KERNEL_INLINE Packed operator* (const Spread& s) const noexcept { return { product (low, s), product (high, s) }; }
+
+    Columns low, high;
+};
+
+VELLIX_KERNEL_INLINE Packed inputColumn (const HostRateSteps::Column& first, const HostRateSteps::Column& second) noexcept
+{
+    return { halves (first.data(), second.data()), halves (first.data() + 4, second.data() + 4) };
 }
 
-using PackedStates = std::array<std::array<float, numStates>, 2>;
+VELLIX_KERNEL_INLINE Packed plus (const Packed& a, const Packed& b) noexcept { return { a.low + b.low, a.high + b.high }; }
+VELLIX_KERNEL_INLINE Packed times (const Packed& column, Eight x) noexcept { return { column.low * x, column.high * x }; }
 
-/** The upsampler from the states just after input sample 0 to those just after the last:
-    each input sample's four outputs come from its states, which then step by one host
-    sample to take the next input. */
-template <int dummy>
+// Residues this small only prolong a tail nobody hears: flushed once per run, as the
+// filter's own run does, they keep the states out of the slow subnormal range.
+VELLIX_KERNEL_INLINE Eight flushed (Eight v) noexcept
+{
+    const auto magnitude = (Eight) ((EightIndices) v & 0x7fffffff);
+    return magnitude < 1.0e-20f ? Eight {} : v;
+}
+
+using PackedStates = std::array<HostRateSteps::Column, 2>;
+
+VELLIX_KERNEL_INLINE Packed load (const PackedStates& states) noexcept
+{
+    return { halves (states[0].data(), states[1].data()), halves (states[0].data() + 4, states[1].data() + 4) };
+}
+
+VELLIX_KERNEL_INLINE void store (const Packed& s, PackedStates& states) noexcept
+{
+    storeHalves (flushed (s.low), states[0].data(), states[1].data());
+    storeHalves (flushed (s.high), states[0].data() + 4, states[1].data() + 4);
+}
+
+/** Each input sample (times the gain) steps the states once; its four outputs come from
+    there, and three more steps without input reach the next sample. */
+template <int instance>
 VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
                                           const std::array<const float*, 2>& input, int numInput, float gain,
                                           const std::array<float*, 2>& output) noexcept
 {
-    std::array<Eight, numStates> low, high, out;
-    columns (first.upStates, second.upStates, 0, low);
-    columns (first.upStates, second.upStates, 4, high);
-    columns (first.upOutputs, second.upOutputs, 0, out);
-    const auto inputLow = halves (first.upInput.data(), second.upInput.data());
-    const auto inputHigh = halves (first.upInput.data() + 4, second.upInput.data() + 4);
+    const Matrix four (first.four, second.four);
+    const auto fromInput = inputColumn (first.inputs[3], second.inputs[3]);
+    Columns out;
 
-    auto stateLow = halves (states[0].data(), states[1].data());
-    auto stateHigh = halves (states[0].data() + 4, states[1].data() + 4);
+    for (size_t i = 0; i < numStates; ++i)
+        out[i] = halves (first.outputs[i].data(), second.outputs[i].data());
+
+    auto s = plus (Matrix (first.one, second.one) * spreadStates (load (states)),
+                   times (fromInput, pairOfScalars (gain * input[0][0], gain * input[1][0])));
 
     for (int k = 0;; ++k)
     {
-        const auto spreadOut = spreadStates (stateLow, stateHigh);
-        const auto y = product (out, spreadOut);
-        std::memcpy (output[0] + 4 * k, &y, 4 * sizeof (float));
-        std::memcpy (output[1] + 4 * k, reinterpret_cast<const char*> (&y) + 4 * sizeof (float), 4 * sizeof (float));
+        const auto spreadOut = spreadStates (s);
+        storeHalves (product (out, spreadOut), output[0] + 4 * k, output[1] + 4 * k);
 
         if (k + 1 == numInput)
             break;
 
-        const auto x = pairOfScalars (gain * input[0][k + 1], gain * input[1][k + 1]);
-        stateLow = product (low, spreadOut) + inputLow * x;
-        stateHigh = product (high, spreadOut) + inputHigh * x;
+        s = plus (four * spreadOut, times (fromInput, pairOfScalars (gain * input[0][k + 1], gain * input[1][k + 1])));
     }
 
-    std::memcpy (states[0].data(), &stateLow, 4 * sizeof (float));
-    std::memcpy (states[1].data(), reinterpret_cast<const char*> (&stateLow) + 4 * sizeof (float), 4 * sizeof (float));
-    std::memcpy (states[0].data() + 4, &stateHigh, 4 * sizeof (float));
-    std::memcpy (states[1].data() + 4, reinterpret_cast<const char*> (&stateHigh) + 4 * sizeof (float), 4 * sizeof (float));
+    store (Matrix (first.three, second.three) * spreadStates (s), states);
 }
 
-/** The downsampler from the states just after oversampled sample 0 to those just after
-    sample 4 (numOutput - 1): output k is the last low-pass just after sample 4k. */
-template <int dummy>
+/** The first input sample steps the states once for the first output; each further output
+    takes four more steps, and the last three samples step the states to the run's end. */
+template <int instance>
 VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
                                             const std::array<const float*, 2>& input, int numOutput,
                                             const std::array<float*, 2>& output) noexcept
 {
-    std::array<Eight, numStates> low, high;
-    std::array<Eight, 4> inLow, inHigh;
-    columns (first.downStates, second.downStates, 0, low);
-    columns (first.downStates, second.downStates, 4, high);
+    const Matrix four (first.four, second.four);
+    std::array<Packed, 4> fromInput;
 
     for (size_t j = 0; j < 4; ++j)
-    {
-        inLow[j] = halves (first.downInputs[j].data(), second.downInputs[j].data());
-        inHigh[j] = halves (first.downInputs[j].data() + 4, second.downInputs[j].data() + 4);
-    }
+        fromInput[j] = inputColumn (first.inputs[j], second.inputs[j]);
 
-    auto stateLow = halves (states[0].data(), states[1].data());
-    auto stateHigh = halves (states[0].data() + 4, states[1].data() + 4);
+    auto s = plus (Matrix (first.one, second.one) * spreadStates (load (states)),
+                   times (fromInput[3], pairOfScalars (input[0][0], input[1][0])));
+    output[0][0] = s.high[lastLowPass - 4];
+    output[1][0] = s.high[lastLowPass];
 
     for (int k = 1; k < numOutput; ++k)
     {
-        const auto* u0 = input[0] + 4 * k - 3;
-        const auto* u1 = input[1] + 4 * k - 3;
-        const auto x0 = pairOfScalars (u0[0], u1[0]), x1 = pairOfScalars (u0[1], u1[1]);
-        const auto x2 = pairOfScalars (u0[2], u1[2]), x3 = pairOfScalars (u0[3], u1[3]);
-        const auto fromInputLow = (inLow[0] * x0 + inLow[1] * x1) + (inLow[2] * x2 + inLow[3] * x3);
-        const auto fromInputHigh = (inHigh[0] * x0 + inHigh[1] * x1) + (inHigh[2] * x2 + inHigh[3] * x3);
-
-        const auto spreadOut = spreadStates (stateLow, stateHigh);
-        stateLow = product (low, spreadOut) + fromInputLow;
-        stateHigh = product (high, spreadOut) + fromInputHigh;
-
-        output[0][k] = stateHigh[lastLowPass - 4];
-        output[1][k] = stateHigh[lastLowPass];
+        // The four inputs of both channels in one load each, spread per sample.
+        const auto u = halves (input[0] + 4 * k - 3, input[1] + 4 * k - 3);
+        const auto fromInputs = plus (plus (times (fromInput[0], spread<0> (u)), times (fromInput[1], spread<1> (u))),
+                                      plus (times (fromInput[2], spread<2> (u)), times (fromInput[3], spread<3> (u))));
+        s = plus (four * spreadStates (s), fromInputs);
+        output[0][k] = s.high[lastLowPass - 4];
+        output[1][k] = s.high[lastLowPass];
     }
 
-    std::memcpy (states[0].data(), &stateLow, 4 * sizeof (float));
-    std::memcpy (states[1].data(), reinterpret_cast<const char*> (&stateLow) + 4 * sizeof (float), 4 * sizeof (float));
-    std::memcpy (states[0].data() + 4, &stateHigh, 4 * sizeof (float));
-    std::memcpy (states[1].data() + 4, reinterpret_cast<const char*> (&stateHigh) + 4 * sizeof (float), 4 * sizeof (float));
+    // The last three inputs: the four ending with them, the first of which is already taken.
+    const auto u = halves (input[0] + 4 * numOutput - 4, input[1] + 4 * numOutput - 4);
+    const auto fromInputs = plus (plus (times (fromInput[1], spread<1> (u)), times (fromInput[2], spread<2> (u))),
+                                  times (fromInput[3], spread<3> (u)));
+    store (plus (Matrix (first.three, second.three) * spreadStates (s), fromInputs), states);
 }
 
 using UpsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
@@ -418,7 +459,7 @@ const bool hasEightLanes = []
 const UpsampleKernel upsampleInSteps = hasEightLanes ? upsampleEightWide : upsampleFourWide;
 const DownsampleKernel downsampleInSteps = hasEightLanes ? downsampleEightWide : downsampleFourWide;
 
-void pack (const DistortionOversampler::Filter& filter, std::array<float, numStates>& states) noexcept
+void pack (const DistortionOversampler::Filter& filter, HostRateSteps::Column& states) noexcept
 {
     for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
     {
@@ -427,7 +468,7 @@ void pack (const DistortionOversampler::Filter& filter, std::array<float, numSta
     }
 }
 
-void unpack (const std::array<float, numStates>& states, DistortionOversampler::Filter& filter) noexcept
+void unpack (const HostRateSteps::Column& states, DistortionOversampler::Filter& filter) noexcept
 {
     for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
     {
@@ -436,83 +477,60 @@ void unpack (const std::array<float, numStates>& states, DistortionOversampler::
     }
 }
 
-/** One channel (both entries the same oversampler) or two, through the host-rate steps.
-    The first and last samples of a run take the filter's own step, which leaves the states
-    as the sample-by-sample form does and flushes tiny ones once per run. */
-void upsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& input, int numInput,
-                          const std::array<float*, 2>& output) noexcept
+/** One channel (both entries the same oversampler) or two, through the host-rate steps. */
+template <typename Kernel>
+void inHostSteps (const std::array<DistortionOversampler*, 2>& pair, DistortionOversampler::Filter DistortionOversampler::*filter,
+                  HostRateSteps DistortionOversampler::*steps, Kernel&& kernel) noexcept
 {
-    const auto numChannels = pair[0] == pair[1] ? 1 : 2;
-    const auto gain = (float) pair[0]->getFactor();
     PackedStates states;
 
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        pair[c]->up.processSample (gain * input[c][0]);
-        pack (pair[c]->up, states[c]);
-    }
+    for (size_t c = 0; c < 2; ++c)
+        pack (pair[c]->*filter, states[c]);
 
-    if (numChannels == 1)
-        states[1] = states[0];
+    kernel (pair[0]->*steps, pair[1]->*steps, states);
 
-    upsampleInSteps (pair[0]->hostSteps, pair[1]->hostSteps, states, input, numInput, gain, output);
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        unpack (states[c], pair[c]->up);
-
-        for (int j = 1; j < 4; ++j)
-            pair[c]->up.processSample (0.0f);
-    }
-}
-
-void downsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& oversampled,
-                            int numOversampled, const std::array<float*, 2>& output) noexcept
-{
-    const auto numChannels = pair[0] == pair[1] ? 1 : 2;
-    const auto numOutput = numOversampled / 4;
-    PackedStates states;
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        output[c][0] = pair[c]->down.processSample (oversampled[c][0]);
-        pack (pair[c]->down, states[c]);
-    }
-
-    if (numChannels == 1)
-        states[1] = states[0];
-
-    downsampleInSteps (pair[0]->hostSteps, pair[1]->hostSteps, states, oversampled, numOutput, output);
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        unpack (states[c], pair[c]->down);
-
-        for (int i = numOversampled - 3; i < numOversampled; ++i)
-            pair[c]->down.processSample (oversampled[c][i]);
-    }
+    for (size_t c = 0; c < 2; ++c)
+        unpack (states[c], pair[c]->*filter);
 }
 } // namespace
 
-void DistortionOversampler::HostRateSteps::design (const Filter& upFilter, const Filter& downFilter) noexcept
+void DistortionOversampler::HostRateSteps::design (const Filter& filter) noexcept
 {
     for (size_t i = 0; i < numStates; ++i)
     {
         States unit {};
         unit[i] = 1.0;
 
-        storeColumn (stepRepeatedly (upFilter, unit, 4), upStates[i]);
-        storeColumn (stepRepeatedly (downFilter, unit, 4), downStates[i]);
+        storeColumn (stepRepeatedly (filter, unit, 1), one[i]);
+        storeColumn (stepRepeatedly (filter, unit, 3), three[i]);
+        storeColumn (stepRepeatedly (filter, unit, 4), four[i]);
 
         for (int j = 0; j < 4; ++j)
-            upOutputs[i][(size_t) j] = (float) stepRepeatedly (upFilter, unit, j)[lastLowPass];
+            outputs[i][(size_t) j] = (float) stepRepeatedly (filter, unit, j)[lastLowPass];
     }
 
-    storeColumn (stepOnce (upFilter, {}, 1.0), upInput);
-
     for (int j = 0; j < 4; ++j)
-        storeColumn (stepRepeatedly (downFilter, stepOnce (downFilter, {}, 1.0), 3 - j), downInputs[(size_t) j]);
+        storeColumn (stepRepeatedly (filter, stepOnce (filter, {}, 1.0), 3 - j), inputs[(size_t) j]);
 }
+
+//==============================================================================
+namespace
+{
+void upsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& input, int numInput,
+                          const std::array<float*, 2>& output) noexcept
+{
+    const auto gain = (float) pair[0]->getFactor();
+    inHostSteps (pair, &DistortionOversampler::up, &DistortionOversampler::upSteps, [&] (const auto& first, const auto& second, auto& states)
+                 { upsampleInSteps (first, second, states, input, numInput, gain, output); });
+}
+
+void downsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& oversampled,
+                            int numOversampled, const std::array<float*, 2>& output) noexcept
+{
+    inHostSteps (pair, &DistortionOversampler::down, &DistortionOversampler::downSteps, [&] (const auto& first, const auto& second, auto& states)
+                 { downsampleInSteps (first, second, states, oversampled, numOversampled / 4, output); });
+}
+} // namespace
 
 //==============================================================================
 void DistortionOversampler::upsample (const float* input, int numInput, float* output) noexcept

@@ -62,32 +62,28 @@ public:
     static void upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept;
     static void downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept;
 
-    /** At a factor of four the filters step one host sample (four oversampled ones) at a
-        time: the four steps composed into one matrix over the eight states, designed in
-        double precision. The recursion then waits on one step per host sample instead of
-        four, and a step fills whole vectors. States are ordered lowPass[0], bandPass[0],
-        lowPass[1], ... */
+    /** At a factor of four a filter steps one host sample (four oversampled ones) at a
+        time: its steps composed into matrices over the eight states, designed in double
+        precision. The recursion then waits on one step per host sample instead of four, and
+        a step fills whole vectors. States are ordered lowPass[0], bandPass[0], lowPass[1], ...;
+        each matrix is held as one column per state. */
     struct HostRateSteps
     {
         static constexpr int numStates = 2 * numStages;
+        using Column = std::array<float, numStates>;
 
-        /** Upsampler: from the states just after taking input sample k (times the factor)
-            to those just after sample k + 1; column i belongs to state i. */
-        std::array<std::array<float, numStates>, numStates> upStates {};
-        std::array<float, numStates> upInput {};
-        /** The four oversampled outputs of sample k from the states just after taking it. */
-        std::array<std::array<float, 4>, numStates> upOutputs {};
+        /** The states after one, three and four steps without input. */
+        std::array<Column, numStates> one {}, three {}, four {};
+        /** The states after a unit input followed by 3 - j steps without input. */
+        std::array<Column, 4> inputs {};
+        /** The last low-pass after j = 0 ... 3 steps without input. */
+        std::array<std::array<float, 4>, numStates> outputs {};
 
-        /** Downsampler: from the states just after oversampled sample 4k to those just
-            after 4k + 4, with the inputs 4k + 1 ... 4k + 4. */
-        std::array<std::array<float, numStates>, numStates> downStates {};
-        std::array<std::array<float, numStates>, 4> downInputs {};
-
-        void design (const Filter& upFilter, const Filter& downFilter) noexcept;
+        void design (const Filter& filter) noexcept;
     };
 
     Filter up, down;
-    HostRateSteps hostSteps;
+    HostRateSteps upSteps, downSteps;
 
 private:
     bool usesHostRateSteps() const noexcept { return factor == 4; }
