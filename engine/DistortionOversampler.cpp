@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The eight-lane vectors live only inside the kernels, where they never cross a call: the
 // note about their calling convention does not apply.
@@ -241,70 +242,142 @@ void storeColumn (const States& s, HostRateSteps::Column& column) noexcept
 }
 
 //==============================================================================
-// Both channels in one eight-lane vector: lanes 0-3 hold four states (or rows) of the first
-// channel, lanes 4-7 the same ones of the second. Without the instruction set for eight
-// lanes the compiler splits each operation in two; the arithmetic, and so the result, is
-// the same.
+// Both channels in one vector of eight lanes: lanes 0-3 hold four states (or rows) of the
+// first channel, lanes 4-7 the same ones of the second. Without the instruction set for
+// eight lanes the two halves are two vectors of four (FourPair). Both forms do the same
+// operations in the same order, so they give the same results.
 using Eight = float __attribute__ ((vector_size (32)));
 using EightIndices = int __attribute__ ((vector_size (32)));
+using Four = float __attribute__ ((vector_size (16)));
+using FourIndices = int __attribute__ ((vector_size (16)));
 
 // Everything the kernels call is inlined into them, so that it is compiled for each
 // kernel's instruction set.
 #define VELLIX_KERNEL_INLINE inline __attribute__ ((always_inline))
 
+struct FourPair
+{
+    Four first, second;
+};
+
+VELLIX_KERNEL_INLINE FourPair operator+ (FourPair a, FourPair b) noexcept { return { a.first + b.first, a.second + b.second }; }
+VELLIX_KERNEL_INLINE FourPair operator* (FourPair a, FourPair b) noexcept { return { a.first * b.first, a.second * b.second }; }
+
+VELLIX_KERNEL_INLINE Four loadFour (const float* p) noexcept
+{
+    Four v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+VELLIX_KERNEL_INLINE void storeFour (Four v, float* p) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** Lane i of each channel's half across that half. */
 template <int i>
 VELLIX_KERNEL_INLINE Eight spread (Eight v) noexcept
 {
     return __builtin_shuffle (v, EightIndices { i, i, i, i, i + 4, i + 4, i + 4, i + 4 });
 }
 
-using Four = float __attribute__ ((vector_size (16)));
-
-VELLIX_KERNEL_INLINE Eight halves (const float* first, const float* second) noexcept
+template <int i>
+VELLIX_KERNEL_INLINE FourPair spread (FourPair v) noexcept
 {
-    Four a, b;
-    std::memcpy (&a, first, sizeof (a));
-    std::memcpy (&b, second, sizeof (b));
-    return __builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    return { __builtin_shuffle (v.first, FourIndices { i, i, i, i }), __builtin_shuffle (v.second, FourIndices { i, i, i, i }) };
+}
+
+/** Four floats of each channel. */
+template <typename V>
+VELLIX_KERNEL_INLINE V halves (const float* first, const float* second) noexcept
+{
+    if constexpr (std::is_same_v<V, Eight>)
+        return __builtin_shufflevector (loadFour (first), loadFour (second), 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+        return { loadFour (first), loadFour (second) };
 }
 
 VELLIX_KERNEL_INLINE void storeHalves (Eight v, float* first, float* second) noexcept
 {
-    const Four a = __builtin_shufflevector (v, v, 0, 1, 2, 3), b = __builtin_shufflevector (v, v, 4, 5, 6, 7);
-    std::memcpy (first, &a, sizeof (a));
-    std::memcpy (second, &b, sizeof (b));
+    storeFour (__builtin_shufflevector (v, v, 0, 1, 2, 3), first);
+    storeFour (__builtin_shufflevector (v, v, 4, 5, 6, 7), second);
 }
 
-VELLIX_KERNEL_INLINE Eight pairOfScalars (float first, float second) noexcept
+VELLIX_KERNEL_INLINE void storeHalves (FourPair v, float* first, float* second) noexcept
 {
-    return __builtin_shuffle (Eight { first, second }, EightIndices { 0, 0, 0, 0, 1, 1, 1, 1 });
+    storeFour (v.first, first);
+    storeFour (v.second, second);
+}
+
+template <typename V>
+VELLIX_KERNEL_INLINE V pairOfScalars (float first, float second) noexcept
+{
+    if constexpr (std::is_same_v<V, Eight>)
+        return __builtin_shuffle (Eight { first, second }, EightIndices { 0, 0, 0, 0, 1, 1, 1, 1 });
+    else
+        return { Four {} + first, Four {} + second };
+}
+
+/** Lane i of a channel's half. */
+template <int i>
+VELLIX_KERNEL_INLINE float lane (Eight v, int channel) noexcept
+{
+    return channel == 0 ? v[i] : v[i + 4];
+}
+
+template <int i>
+VELLIX_KERNEL_INLINE float lane (FourPair v, int channel) noexcept
+{
+    return channel == 0 ? v.first[i] : v.second[i];
+}
+
+// Residues this small only prolong a tail nobody hears: flushed once per run, as the
+// filter's own run does, they keep the states out of the slow subnormal range.
+template <typename T, typename Indices>
+VELLIX_KERNEL_INLINE T flushedLanes (T v) noexcept
+{
+    const auto magnitude = (T) ((Indices) v & 0x7fffffff);
+    return magnitude < 1.0e-20f ? T {} : v;
+}
+
+VELLIX_KERNEL_INLINE Eight flushed (Eight v) noexcept { return flushedLanes<Eight, EightIndices> (v); }
+VELLIX_KERNEL_INLINE FourPair flushed (FourPair v) noexcept
+{
+    return { flushedLanes<Four, FourIndices> (v.first), flushedLanes<Four, FourIndices> (v.second) };
 }
 
 /** The eight states of both channels: states 0-3 and 4-7. */
+template <typename V>
 struct Packed
 {
-    Eight low, high;
+    V low, high;
+
+    VELLIX_KERNEL_INLINE Packed operator+ (const Packed& other) const noexcept { return { low + other.low, high + other.high }; }
+    VELLIX_KERNEL_INLINE Packed operator* (V x) const noexcept { return { low * x, high * x }; }
 };
 
-using Spread = std::array<Eight, numStates>;
+template <typename V>
+using Spread = std::array<V, numStates>;
 
-VELLIX_KERNEL_INLINE Spread spreadStates (const Packed& s) noexcept
+template <typename V>
+VELLIX_KERNEL_INLINE Spread<V> spreadStates (const Packed<V>& s) noexcept
 {
     return { spread<0> (s.low), spread<1> (s.low), spread<2> (s.low), spread<3> (s.low),
              spread<0> (s.high), spread<1> (s.high), spread<2> (s.high), spread<3> (s.high) };
 }
 
 /** A column per state, of the rows 0-3 (or of four outputs). */
-using Columns = std::array<Eight, numStates>;
+template <typename V>
+using Columns = std::array<V, numStates>;
 
 /** The sum over the eight states, as a tree so that the recursion waits on three additions. */
-VELLIX_KERNEL_INLINE Eight product (const Columns& column, const Spread& state) noexcept
+template <typename V>
+VELLIX_KERNEL_INLINE V product (const Columns<V>& column, const Spread<V>& state) noexcept
 {
     return ((column[0] * state[0] + column[1] * state[1]) + (column[2] * state[2] + column[3] * state[3]))
         + ((column[4] * state[4] + column[5] * state[5]) + (column[6] * state[6] + column[7] * state[7]));
 }
 
 /** Two channels' matrices (rows 0-3 and 4-7 of each column). */
+template <typename V>
 struct Matrix
 {
     template <typename Source>
@@ -312,40 +385,32 @@ struct Matrix
     {
         for (size_t i = 0; i < numStates; ++i)
         {
-            low[i] = halves (first[i].data(), second[i].data());
-            high[i] = halves (first[i].data() + 4, second[i].data() + 4);
+            low[i] = halves<V> (first[i].data(), second[i].data());
+            high[i] = halves<V> (first[i].data() + 4, second[i].data() + 4);
         }
     }
 
-    VELLIX_KERNEL_INLINE Packed operator* (const Spread& s) const noexcept { return { product (low, s), product (high, s) }; }
+    VELLIX_KERNEL_INLINE Packed<V> operator* (const Spread<V>& s) const noexcept { return { product (low, s), product (high, s) }; }
 
-    Columns low, high;
+    Columns<V> low, high;
 };
 
-VELLIX_KERNEL_INLINE Packed inputColumn (const HostRateSteps::Column& first, const HostRateSteps::Column& second) noexcept
+template <typename V>
+VELLIX_KERNEL_INLINE Packed<V> inputColumn (const HostRateSteps::Column& first, const HostRateSteps::Column& second) noexcept
 {
-    return { halves (first.data(), second.data()), halves (first.data() + 4, second.data() + 4) };
-}
-
-VELLIX_KERNEL_INLINE Packed plus (const Packed& a, const Packed& b) noexcept { return { a.low + b.low, a.high + b.high }; }
-VELLIX_KERNEL_INLINE Packed times (const Packed& column, Eight x) noexcept { return { column.low * x, column.high * x }; }
-
-// Residues this small only prolong a tail nobody hears: flushed once per run, as the
-// filter's own run does, they keep the states out of the slow subnormal range.
-VELLIX_KERNEL_INLINE Eight flushed (Eight v) noexcept
-{
-    const auto magnitude = (Eight) ((EightIndices) v & 0x7fffffff);
-    return magnitude < 1.0e-20f ? Eight {} : v;
+    return { halves<V> (first.data(), second.data()), halves<V> (first.data() + 4, second.data() + 4) };
 }
 
 using PackedStates = std::array<HostRateSteps::Column, 2>;
 
-VELLIX_KERNEL_INLINE Packed load (const PackedStates& states) noexcept
+template <typename V>
+VELLIX_KERNEL_INLINE Packed<V> load (const PackedStates& states) noexcept
 {
-    return { halves (states[0].data(), states[1].data()), halves (states[0].data() + 4, states[1].data() + 4) };
+    return inputColumn<V> (states[0], states[1]);
 }
 
-VELLIX_KERNEL_INLINE void store (const Packed& s, PackedStates& states) noexcept
+template <typename V>
+VELLIX_KERNEL_INLINE void store (const Packed<V>& s, PackedStates& states) noexcept
 {
     storeHalves (flushed (s.low), states[0].data(), states[1].data());
     storeHalves (flushed (s.high), states[0].data() + 4, states[1].data() + 4);
@@ -353,20 +418,22 @@ VELLIX_KERNEL_INLINE void store (const Packed& s, PackedStates& states) noexcept
 
 /** Each input sample (times the gain) steps the states once; its four outputs come from
     there, and three more steps without input reach the next sample. */
-template <int instance>
+template <typename V>
 VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
                                           const std::array<const float*, 2>& input, int numInput, float gain,
                                           const std::array<float*, 2>& output) noexcept
 {
-    const Matrix four (first.four, second.four);
-    const auto fromInput = inputColumn (first.inputs[3], second.inputs[3]);
-    Columns out;
+    const Matrix<V> four (first.four, second.four);
+    const auto fromInput = inputColumn<V> (first.inputs[3], second.inputs[3]);
+    Columns<V> out;
 
     for (size_t i = 0; i < numStates; ++i)
-        out[i] = halves (first.outputs[i].data(), second.outputs[i].data());
+        out[i] = halves<V> (first.outputs[i].data(), second.outputs[i].data());
 
-    auto s = plus (Matrix (first.one, second.one) * spreadStates (load (states)),
-                   times (fromInput, pairOfScalars (gain * input[0][0], gain * input[1][0])));
+    const auto x = [&] (int k)
+    { return pairOfScalars<V> (gain * input[0][k], gain * input[1][k]); };
+
+    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput * x (0);
 
     for (int k = 0;; ++k)
     {
@@ -376,46 +443,48 @@ VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const Host
         if (k + 1 == numInput)
             break;
 
-        s = plus (four * spreadOut, times (fromInput, pairOfScalars (gain * input[0][k + 1], gain * input[1][k + 1])));
+        s = four * spreadOut + fromInput * x (k + 1);
     }
 
-    store (Matrix (first.three, second.three) * spreadStates (s), states);
+    store (Matrix<V> (first.three, second.three) * spreadStates (s), states);
 }
 
 /** The first input sample steps the states once for the first output; each further output
     takes four more steps, and the last three samples step the states to the run's end. */
-template <int instance>
+template <typename V>
 VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
                                             const std::array<const float*, 2>& input, int numOutput,
                                             const std::array<float*, 2>& output) noexcept
 {
-    const Matrix four (first.four, second.four);
-    std::array<Packed, 4> fromInput;
+    const Matrix<V> four (first.four, second.four);
+    std::array<Packed<V>, 4> fromInput;
 
     for (size_t j = 0; j < 4; ++j)
-        fromInput[j] = inputColumn (first.inputs[j], second.inputs[j]);
+        fromInput[j] = inputColumn<V> (first.inputs[j], second.inputs[j]);
 
-    auto s = plus (Matrix (first.one, second.one) * spreadStates (load (states)),
-                   times (fromInput[3], pairOfScalars (input[0][0], input[1][0])));
-    output[0][0] = s.high[lastLowPass - 4];
-    output[1][0] = s.high[lastLowPass];
+    const auto writeOutput = [&output] (const Packed<V>& s, int k)
+    {
+        output[0][k] = lane<lastLowPass - 4> (s.high, 0);
+        output[1][k] = lane<lastLowPass - 4> (s.high, 1);
+    };
+
+    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput[3] * pairOfScalars<V> (input[0][0], input[1][0]);
+    writeOutput (s, 0);
 
     for (int k = 1; k < numOutput; ++k)
     {
         // The four inputs of both channels in one load each, spread per sample.
-        const auto u = halves (input[0] + 4 * k - 3, input[1] + 4 * k - 3);
-        const auto fromInputs = plus (plus (times (fromInput[0], spread<0> (u)), times (fromInput[1], spread<1> (u))),
-                                      plus (times (fromInput[2], spread<2> (u)), times (fromInput[3], spread<3> (u))));
-        s = plus (four * spreadStates (s), fromInputs);
-        output[0][k] = s.high[lastLowPass - 4];
-        output[1][k] = s.high[lastLowPass];
+        const auto u = halves<V> (input[0] + 4 * k - 3, input[1] + 4 * k - 3);
+        const auto fromInputs = (fromInput[0] * spread<0> (u) + fromInput[1] * spread<1> (u))
+            + (fromInput[2] * spread<2> (u) + fromInput[3] * spread<3> (u));
+        s = four * spreadStates (s) + fromInputs;
+        writeOutput (s, k);
     }
 
     // The last three inputs: the four ending with them, the first of which is already taken.
-    const auto u = halves (input[0] + 4 * numOutput - 4, input[1] + 4 * numOutput - 4);
-    const auto fromInputs = plus (plus (times (fromInput[1], spread<1> (u)), times (fromInput[2], spread<2> (u))),
-                                  times (fromInput[3], spread<3> (u)));
-    store (plus (Matrix (first.three, second.three) * spreadStates (s), fromInputs), states);
+    const auto u = halves<V> (input[0] + 4 * numOutput - 4, input[1] + 4 * numOutput - 4);
+    const auto fromInputs = (fromInput[1] * spread<1> (u) + fromInput[2] * spread<2> (u)) + fromInput[3] * spread<3> (u);
+    store (Matrix<V> (first.three, second.three) * spreadStates (s) + fromInputs, states);
 }
 
 using UpsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
@@ -427,26 +496,26 @@ __attribute__ ((target ("avx2"))) void upsampleEightWide (const HostRateSteps& a
                                                           const std::array<const float*, 2>& in, int n, float g,
                                                           const std::array<float*, 2>& out) noexcept
 {
-    upsampleKernel<0> (a, b, s, in, n, g, out);
+    upsampleKernel<Eight> (a, b, s, in, n, g, out);
 }
 
 void upsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
                        int n, float g, const std::array<float*, 2>& out) noexcept
 {
-    upsampleKernel<1> (a, b, s, in, n, g, out);
+    upsampleKernel<FourPair> (a, b, s, in, n, g, out);
 }
 
 __attribute__ ((target ("avx2"))) void downsampleEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
                                                             const std::array<const float*, 2>& in, int n,
                                                             const std::array<float*, 2>& out) noexcept
 {
-    downsampleKernel<0> (a, b, s, in, n, out);
+    downsampleKernel<Eight> (a, b, s, in, n, out);
 }
 
 void downsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
                          int n, const std::array<float*, 2>& out) noexcept
 {
-    downsampleKernel<1> (a, b, s, in, n, out);
+    downsampleKernel<FourPair> (a, b, s, in, n, out);
 }
 
 // Picked once: eight lanes where the processor has them.
