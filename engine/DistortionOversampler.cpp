@@ -1,12 +1,9 @@
 #include "engine/DistortionOversampler.h"
 
+#include "engine/StereoLanes.h"
+
 #include <cmath>
 #include <cstring>
-#include <type_traits>
-
-// The eight-lane vectors live only inside the kernels, where they never cross a call: the
-// note about their calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -242,107 +239,7 @@ void storeColumn (const States& s, HostRateSteps::Column& column) noexcept
 }
 
 //==============================================================================
-// Both channels in one vector of eight lanes: lanes 0-3 hold four states (or rows) of the
-// first channel, lanes 4-7 the same ones of the second. Without the instruction set for
-// eight lanes the two halves are two vectors of four (FourPair). Both forms do the same
-// operations in the same order, so they give the same results.
-using Eight = float __attribute__ ((vector_size (32)));
-using EightIndices = int __attribute__ ((vector_size (32)));
-using Four = float __attribute__ ((vector_size (16)));
-using FourIndices = int __attribute__ ((vector_size (16)));
-
-// Everything the kernels call is inlined into them, so that it is compiled for each
-// kernel's instruction set.
-#define VELLIX_KERNEL_INLINE inline __attribute__ ((always_inline))
-
-struct FourPair
-{
-    Four first, second;
-};
-
-VELLIX_KERNEL_INLINE FourPair operator+ (FourPair a, FourPair b) noexcept { return { a.first + b.first, a.second + b.second }; }
-VELLIX_KERNEL_INLINE FourPair operator* (FourPair a, FourPair b) noexcept { return { a.first * b.first, a.second * b.second }; }
-
-VELLIX_KERNEL_INLINE Four loadFour (const float* p) noexcept
-{
-    Four v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-VELLIX_KERNEL_INLINE void storeFour (Four v, float* p) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-/** Lane i of each channel's half across that half. */
-template <int i>
-VELLIX_KERNEL_INLINE Eight spread (Eight v) noexcept
-{
-    return __builtin_shuffle (v, EightIndices { i, i, i, i, i + 4, i + 4, i + 4, i + 4 });
-}
-
-template <int i>
-VELLIX_KERNEL_INLINE FourPair spread (FourPair v) noexcept
-{
-    return { __builtin_shuffle (v.first, FourIndices { i, i, i, i }), __builtin_shuffle (v.second, FourIndices { i, i, i, i }) };
-}
-
-/** Four floats of each channel. */
-template <typename V>
-VELLIX_KERNEL_INLINE V halves (const float* first, const float* second) noexcept
-{
-    if constexpr (std::is_same_v<V, Eight>)
-        return __builtin_shufflevector (loadFour (first), loadFour (second), 0, 1, 2, 3, 4, 5, 6, 7);
-    else
-        return { loadFour (first), loadFour (second) };
-}
-
-VELLIX_KERNEL_INLINE void storeHalves (Eight v, float* first, float* second) noexcept
-{
-    storeFour (__builtin_shufflevector (v, v, 0, 1, 2, 3), first);
-    storeFour (__builtin_shufflevector (v, v, 4, 5, 6, 7), second);
-}
-
-VELLIX_KERNEL_INLINE void storeHalves (FourPair v, float* first, float* second) noexcept
-{
-    storeFour (v.first, first);
-    storeFour (v.second, second);
-}
-
-template <typename V>
-VELLIX_KERNEL_INLINE V pairOfScalars (float first, float second) noexcept
-{
-    if constexpr (std::is_same_v<V, Eight>)
-        return __builtin_shuffle (Eight { first, second }, EightIndices { 0, 0, 0, 0, 1, 1, 1, 1 });
-    else
-        return { Four {} + first, Four {} + second };
-}
-
-/** Lane i of a channel's half. */
-template <int i>
-VELLIX_KERNEL_INLINE float lane (Eight v, int channel) noexcept
-{
-    return channel == 0 ? v[i] : v[i + 4];
-}
-
-template <int i>
-VELLIX_KERNEL_INLINE float lane (FourPair v, int channel) noexcept
-{
-    return channel == 0 ? v.first[i] : v.second[i];
-}
-
-// Residues this small only prolong a tail nobody hears: flushed once per run, as the
-// filter's own run does, they keep the states out of the slow subnormal range.
-template <typename T, typename Indices>
-VELLIX_KERNEL_INLINE T flushedLanes (T v) noexcept
-{
-    const auto magnitude = (T) ((Indices) v & 0x7fffffff);
-    return magnitude < 1.0e-20f ? T {} : v;
-}
-
-VELLIX_KERNEL_INLINE Eight flushed (Eight v) noexcept { return flushedLanes<Eight, EightIndices> (v); }
-VELLIX_KERNEL_INLINE FourPair flushed (FourPair v) noexcept
-{
-    return { flushedLanes<Four, FourIndices> (v.first), flushedLanes<Four, FourIndices> (v.second) };
-}
+using namespace StereoLanes;
 
 /** The eight states of both channels: states 0-3 and 4-7. */
 template <typename V>
@@ -430,10 +327,7 @@ VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const Host
     for (size_t i = 0; i < numStates; ++i)
         out[i] = halves<V> (first.outputs[i].data(), second.outputs[i].data());
 
-    const auto x = [&] (int k)
-    { return pairOfScalars<V> (gain * input[0][k], gain * input[1][k]); };
-
-    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput * x (0);
+    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput * pairOfScalars<V> (gain * input[0][0], gain * input[1][0]);
 
     for (int k = 0;; ++k)
     {
@@ -443,7 +337,7 @@ VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const Host
         if (k + 1 == numInput)
             break;
 
-        s = four * spreadOut + fromInput * x (k + 1);
+        s = four * spreadOut + fromInput * pairOfScalars<V> (gain * input[0][k + 1], gain * input[1][k + 1]);
     }
 
     store (Matrix<V> (first.three, second.three) * spreadStates (s), states);
@@ -462,14 +356,9 @@ VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const Ho
     for (size_t j = 0; j < 4; ++j)
         fromInput[j] = inputColumn<V> (first.inputs[j], second.inputs[j]);
 
-    const auto writeOutput = [&output] (const Packed<V>& s, int k)
-    {
-        output[0][k] = lane<lastLowPass - 4> (s.high, 0);
-        output[1][k] = lane<lastLowPass - 4> (s.high, 1);
-    };
-
     auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput[3] * pairOfScalars<V> (input[0][0], input[1][0]);
-    writeOutput (s, 0);
+    output[0][0] = lane<lastLowPass - 4> (s.high, 0);
+    output[1][0] = lane<lastLowPass - 4> (s.high, 1);
 
     for (int k = 1; k < numOutput; ++k)
     {
@@ -478,7 +367,8 @@ VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const Ho
         const auto fromInputs = (fromInput[0] * spread<0> (u) + fromInput[1] * spread<1> (u))
             + (fromInput[2] * spread<2> (u) + fromInput[3] * spread<3> (u));
         s = four * spreadStates (s) + fromInputs;
-        writeOutput (s, k);
+        output[0][k] = lane<lastLowPass - 4> (s.high, 0);
+        output[1][k] = lane<lastLowPass - 4> (s.high, 1);
     }
 
     // The last three inputs: the four ending with them, the first of which is already taken.
