@@ -300,11 +300,14 @@ TEST (BrowserLook, ButtonLabelsShrinkOnlyAsFarAsTheirButtonsNeed)
 
         EXPECT_LE (fitted.getStringWidthFloat (text), (float) area.getWidth()) << what;
         EXPECT_LE (fitted.getHeight(), (float) area.getHeight()) << what;
+
         // No smaller than needed: either the full size or nearly the full width.
         const auto fullSize = juce::jmin (wanted.getHeight(), (float) area.getHeight());
 
         if (fitted.getHeight() < fullSize)
+        {
             EXPECT_GE (fitted.getStringWidthFloat (text), 0.9f * (float) area.getWidth()) << what;
+        }
     };
 
     // The bar of the browser at widths that matter (2429 in the default editor), at the smallest
