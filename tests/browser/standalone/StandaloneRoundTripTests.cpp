@@ -259,15 +259,11 @@ struct ControlPlaces
         places.nameBox = centre (&browser->savePanel.boxes[(size_t) SaveFormModel::nameBox]);
         places.saveButton = centre (&browser->bottomBar.saveButton);
         places.closeButton = centre (&browser->bottomBar.closeButton);
-        // Left of the middle: the clear button sits at the right end.
-        places.searchBox = editor->getLocalArea (&browser->libraryPanel.patchHeader.searchBox,
-                                                 browser->libraryPanel.patchHeader.searchBox.getLocalBounds().withTrimmedRight (
-                                                     browser->libraryPanel.patchHeader.searchBox.getWidth() / 2))
-                               .getCentre();
-        // The row's name, left of the heart button.
+        // The search box left of its clear button, and the row's name left of its heart.
+        auto& searchBox = browser->libraryPanel.patchHeader.searchBox;
+        places.searchBox = editor->getLocalArea (&searchBox, searchBox.getLocalBounds().withWidth (searchBox.getWidth() / 2)).getCentre();
         places.firstPatchRow = editor->getLocalArea (&listBox, row.withWidth (row.getWidth() / 3)).getCentre();
         places.complete = true;
-        editor.reset();
         return places;
     }
 };
