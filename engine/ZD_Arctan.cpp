@@ -173,7 +173,7 @@ VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { 
     arithmetic whatever the width, so every width gives the same results. */
 template <typename V>
 VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntiderivative, double tolerance,
-                      const double* in, double* out, int n) noexcept
+                                    const double* in, double* out, int n) noexcept
 {
     constexpr int lanes = (int) (sizeof (V) / sizeof (double));
     int k = 0;
