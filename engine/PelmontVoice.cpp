@@ -596,8 +596,9 @@ void PelmontVoice::beginControlStep() noexcept
     if (restarted || distance == 0)
         cs.lfoEdge = isCycleStart (cs.lfoPhase) || restarted;
 
-    // The outputs of this sub-block come from the phase before any gate restarts it.
-    cs.sineOut = (float) std::cos (cs.lfoPhase);
+    // The outputs of this sub-block come from the phase before any gate restarts it; the
+    // cosine waits until a sounding voice asks for it.
+    lfoOutputPhase = cs.lfoPhase;
     cs.squareOut = cs.lfoPhase < pi ? 1.0f : 0.0f;
 
     const auto gateOff = [&cs, &adsr]
@@ -679,7 +680,13 @@ void PelmontVoice::advanceControlStep (int numSamples) noexcept
         sampleHoldTrigger = true;
 
     cs.envelopeActive = cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
-    cs.adsr.process_block (cs.adsrBuffer, numSamples);
+
+    // An idle envelope of a silent voice would only write zeros nobody reads.
+    if (cs.envelopeActive || isActive)
+        cs.adsr.process_block (cs.adsrBuffer, numSamples);
+    else
+        cs.adsr.value = 0.0f;
+
     cs.envelopeActive = cs.envelopeActive || cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
 
     cs.lfoPhase += (double) cs.lfoPhaseIncrement * numSamples;
@@ -697,6 +704,7 @@ void PelmontVoice::applyModulation (int numSamples) noexcept
     auto& cs = controlStage;
     auto& core = generatorStage.core;
     const auto envLast = cs.adsrBuffer[numSamples - 1];
+    cs.sineOut = (float) std::cos (lfoOutputPhase);
 
     core.pwMod = cs.sineOut * core.pwmLfoDepth + envLast * core.pwmEnvDepth;
 
@@ -820,13 +828,19 @@ void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
     }
 }
 
+bool PelmontVoice::amplifierOpen() const noexcept
+{
+    const auto& m = mixerStage.mixerStage;
+    return m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold
+        || (m.vcaLevelRamp.current + m.vcaLevelRamp.target > renderThreshold && controlStage.envelopeActive);
+}
+
 void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 {
     auto& m = mixerStage.mixerStage;
     auto* out = monoBuffer + offset;
 
-    const auto renders = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold
-        || (m.vcaLevelRamp.current + m.vcaLevelRamp.target > renderThreshold && controlStage.envelopeActive);
+    const auto renders = amplifierOpen();
 
     if (renders && isActive)
     {
@@ -954,9 +968,35 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
         }
 
         advanceControlStep (length);
-        applyModulation (length);
-        renderSubBlock (offset, length);
-        applyPan (offset, length);
+
+        if (isActive)
+        {
+            // The sub-blocks before a voice woke mid-chunk sounded nothing.
+            if (! wroteOutput && offset > 0)
+            {
+                std::fill (leftBuffer, leftBuffer + offset, 0.0f);
+                std::fill (rightBuffer, rightBuffer + offset, 0.0f);
+            }
+
+            applyModulation (length);
+            renderSubBlock (offset, length);
+            applyPan (offset, length);
+            wroteOutput = true;
+        }
+        else
+        {
+            // A voice without a note sounds nothing: its control state moves on above, while
+            // modulation, oscillators, filter, amplifier and pan wait for its next note, which
+            // sets them afresh.
+            renderedLastSubBlock = amplifierOpen();
+            lastVcaGain = 0.0f;
+
+            if (wroteOutput)
+            {
+                std::fill (leftBuffer + offset, leftBuffer + offset + length, 0.0f);
+                std::fill (rightBuffer + offset, rightBuffer + offset + length, 0.0f);
+            }
+        }
 
         sampleHoldTrigger = false;
         offset += length;
@@ -981,15 +1021,28 @@ void PelmontVoice::endVoiceIfSilent() noexcept
 void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 {
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+    silentBlock = true;
 
     // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
     for (int done = 0; done < numSamples;)
     {
         const auto length = std::min (numSamples - done, maxBlockSize);
+        wroteOutput = false;
         renderChunk (length, cap);
 
-        std::copy (leftBuffer, leftBuffer + length, left + done);
-        std::copy (rightBuffer, rightBuffer + length, right + done);
+        if (wroteOutput)
+        {
+            // Sub-blocks of the chunk that sounded nothing left zeros in the scratch buffers.
+            std::copy (leftBuffer, leftBuffer + length, left + done);
+            std::copy (rightBuffer, rightBuffer + length, right + done);
+            silentBlock = false;
+        }
+        else
+        {
+            std::fill (left + done, left + done + length, 0.0f);
+            std::fill (right + done, right + done + length, 0.0f);
+        }
+
         done += length;
     }
 
