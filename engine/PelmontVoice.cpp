@@ -21,6 +21,7 @@ constexpr float sourceSkipLevel = 2.0e-5f;
 constexpr float renderThreshold = 0.004f;
 constexpr float silentGain = 1.0e-5f;
 constexpr float oscillatorScale = 1.0f / 16384.0f; // full scale of the 16-bit oscillators
+constexpr float filterRestLevel = 1.0e-9f; // 180 dB under the oscillators' full scale
 
 /** A pitch sum in pitch units as the oscillators take it: truncated, limited to int. */
 int toPitchUnits (float value) noexcept
@@ -866,22 +867,39 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         else
             core.vco1.skip (n);
 
-        if (levelSounds (m.subLevel, n))
+        const auto subSounds = levelSounds (m.subLevel, n);
+        const auto noiseSounds = levelSounds (m.noiseLevel, n);
+
+        if (subSounds)
             core.sub.process_block (oscillatorSlot (bank, 6), oscillatorSlot (bank, 7), n);
         else
             core.sub.skip (n);
 
-        if (levelSounds (m.noiseLevel, n) || sampleHoldHeard)
+        if (noiseSounds || sampleHoldHeard)
             core.render_noise (bank[8].data(), n);
         else
             core.noiseGen.skip (n);
 
         sampleHoldStage.sample (numSamples, sampleHoldTrigger);
 
-        mixSources (n);
-        m.updateCutoff (numSamples);
-        m.filter.process (bank[10].data(), bank[4].data(), n);
-        m.filter.decimate (bank[4].data(), out, numSamples);
+        if (sawSounds || pulseSounds || subSounds || noiseSounds || ! m.filter.staysSilentWithoutInput (filterRestLevel))
+        {
+            mixSources (n);
+            m.updateCutoff (numSamples);
+            m.filter.process (bank[10].data(), bank[4].data(), n);
+            m.filter.decimate (bank[4].data(), out, numSamples);
+        }
+        else
+        {
+            // Nothing feeds a filter at rest: it would turn zeros into zeros. The levels move
+            // on as the mixer moves them, and the filter's states stay where they are, far
+            // below anything audible.
+            for (auto* level : { &m.noiseLevel, &m.sawLevel, &m.pulseLevel, &m.subLevel })
+                level->advance (n);
+
+            m.updateCutoff (numSamples);
+            std::fill (out, out + numSamples, 0.0f);
+        }
 
         applyAmplifier (out, numSamples);
         sampleHoldValue = sampleHoldStage.laggedValue;
