@@ -770,7 +770,18 @@ void PelmontVoice::mixSources (int numOversampled) noexcept
         auto gain = start * oscillatorScale;
         const auto gainStep = (end - start) / (float) n * oscillatorScale;
 
-        if (written)
+        // A level that holds still (most of a note) takes loops without the running gain,
+        // which the compiler can vectorise; the products are the same.
+        if (gainStep == 0.0f)
+        {
+            if (written)
+                for (int i = 0; i < n; ++i)
+                    mix[i] += (float) source[i] * gain;
+            else
+                for (int i = 0; i < n; ++i)
+                    mix[i] = (float) source[i] * gain;
+        }
+        else if (written)
         {
             for (int i = 0; i < n; ++i, gain += gainStep)
                 mix[i] += (float) source[i] * gain;
