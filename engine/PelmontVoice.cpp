@@ -690,6 +690,12 @@ void PelmontVoice::advanceControlStep (int numSamples) noexcept
 
     cs.envelopeActive = cs.envelopeActive || cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
 
+    advanceLfoPhase (numSamples);
+}
+
+void PelmontVoice::advanceLfoPhase (int numSamples) noexcept
+{
+    auto& cs = controlStage;
     cs.lfoPhase += (double) cs.lfoPhaseIncrement * numSamples;
 
     // fmod, not repeated subtraction: a huge increment must not stall the audio thread.
@@ -698,6 +704,52 @@ void PelmontVoice::advanceControlStep (int numSamples) noexcept
 
     if (! std::isfinite (cs.lfoPhase))
         cs.lfoPhase = 0.0;
+}
+
+bool PelmontVoice::restsThroughout() const noexcept
+{
+    const auto& cs = controlStage;
+
+    if (isActive || noteResetPending || levelSnapPending || keyboard.nbr_pressed > 0)
+        return false;
+
+    if (cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle || cs.repeatRunning || cs.repeatModeChanged
+        || cs.gateOnPending || cs.gateOffPending || cs.lfoRateDirty || cs.lfoResetRequest || cs.lfoRestartRequest)
+        return false;
+
+    if (! glide.hasArrived() || bend.step != 0.0 || octaveChanged)
+        return false;
+
+    return ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
+              || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
+}
+
+void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
+{
+    // What the control step of a resting voice leaves behind: only its LFO runs on, in the
+    // same runs as the full step would cut, so a free-running LFO keeps its exact phase.
+    auto& cs = controlStage;
+
+    for (int offset = 0; offset < numSamples;)
+    {
+        auto distance = distanceToNextEvent (cs);
+
+        if (distance == 0)
+            distance = toSampleDistance (std::floor ((double) cs.lfoSampleRate / (double) cs.lfoRate + 0.5));
+
+        cap = (int) std::min<std::int64_t> (cap, std::max<std::int64_t> (distance, 1));
+        const auto length = std::min (cap, numSamples - offset);
+        advanceLfoPhase (length);
+        offset += length;
+    }
+
+    cs.envelopeActive = false;
+    cs.adsr.value = 0.0f;
+    retriggerNote = false;
+    voiceStolen = false;
+    sampleHoldTrigger = false;
+    renderedLastSubBlock = amplifierOpen();
+    lastVcaGain = 0.0f;
 }
 
 void PelmontVoice::applyModulation (int numSamples) noexcept
@@ -1051,6 +1103,15 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 {
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
+
+    // A voice without a note, with nothing changing, only needs its LFO moved on.
+    if (restsThroughout())
+    {
+        restThroughBlock (numSamples, cap);
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
 
     // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
     for (int done = 0; done < numSamples;)

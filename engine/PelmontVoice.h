@@ -219,6 +219,12 @@ private:
     void advanceControlStep (int numSamples) noexcept;
 
     void applyModulation (int numSamples) noexcept;
+    void advanceLfoPhase (int numSamples) noexcept;
+
+    /** Whether the voice has no note, and no request, ramp or parameter change is waiting:
+        a block would change nothing but its LFO phase. */
+    bool restsThroughout() const noexcept;
+    void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
     void mixSources (int numOversampled) noexcept;

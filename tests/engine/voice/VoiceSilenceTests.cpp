@@ -1,6 +1,7 @@
-// A voice holding a note with every mixer level at 0 leaves its filter alone once the filter
-// has come to rest; turning a source up must then sound as it would from a filter that never
-// stopped, and a filter that oscillates by itself must never be left alone.
+// Work a voice leaves out while it is silent. Holding a note with every mixer level at 0 it
+// leaves a filter at rest alone: turning a source up must then sound as from a filter that
+// never stopped, and a filter that oscillates by itself must never be left alone. Without a
+// note it only moves its LFO on: a free-running LFO must come out where it would have been.
 
 #include "VoiceTestSupport.h"
 
@@ -108,5 +109,51 @@ TEST (VoiceSilentSources, AFilterPastSelfOscillationSingsWithEverySourceAtZero)
 
     // The oscillation grows from the smallest states to the limiter's level.
     EXPECT_GT (sig::rms (out.left.data(), out.left.size()), 0.01);
+}
+
+TEST (VoiceAtRest, AFreeRunningLfoKeepsItsPhaseWhileTheVoiceRests)
+{
+    // The reference never rests: a parameter changed every block keeps its full control
+    // step running through the gap between the notes.
+    VoiceRig resting, reference;
+
+    for (auto* rig : { &resting, &reference })
+    {
+        rig->setPlainSaw();
+        rig->set ("LFORetrigger", 0.0f);
+        rig->set ("LFOFreq", 2.7f);
+        rig->set ("SineLfo", 0.3f);
+        rig->set ("VCFFreq", 1500.0f);
+        rig->set ("VCFLfoModDepth", 0.5f);
+        rig->build();
+
+        rig->noteOn (57);
+        rig->render (samplesIn (0.1));
+        rig->releaseKey (57);
+        rig->render (samplesIn (0.1));
+        ASSERT_FALSE (rig->voice->isActive);
+    }
+
+    resting.render (samplesIn (1.3));
+
+    for (int block = 0; block < samplesIn (1.3) / 256; ++block)
+    {
+        reference.set ("PanSpread", block % 2 == 0 ? 0.3f : 0.6f);
+        reference.render (256);
+    }
+
+    reference.set ("PanSpread", resting.getPlain ("PanSpread"));
+    reference.render (samplesIn (1.3) % 256);
+
+    EXPECT_NEAR (resting.voice->controlStage.lfoPhase, reference.voice->controlStage.lfoPhase, 1.0e-9);
+
+    for (auto* rig : { &resting, &reference })
+        rig->noteOn (64);
+
+    const auto heard = resting.render (samplesIn (0.4)).sum();
+    const auto expected = reference.render (samplesIn (0.4)).sum();
+
+    EXPECT_GT (sig::peak (expected.data(), expected.size()), 0.05);
+    EXPECT_LT (maxAbsDifference (heard, expected), 1.0e-5);
 }
 } // namespace
