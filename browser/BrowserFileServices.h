@@ -6,12 +6,19 @@
 #include <memory>
 
 /** What the browser asks of the desktop: moving a file to the trash, showing a file in the
-    file manager and the native save and open dialogs. Tests replace it to script the
-    answers. */
+    file manager and the native save, open and folder dialogs. Tests replace it to script
+    the answers. */
 class BrowserFileServices
 {
 public:
     virtual ~BrowserFileServices() = default;
+
+    /** Chooser flags. Each names open or save mode: the chooser that runs where no native
+        dialog exists refuses flags without one. */
+    static constexpr int saveFileFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+        | juce::FileBrowserComponent::warnAboutOverwriting;
+    static constexpr int openFileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    static constexpr int directoryFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
     /** @returns true only when the file is gone from where it was */
     virtual bool moveToTrash (const juce::File& file)
@@ -22,22 +29,23 @@ public:
     virtual void revealToUser (const juce::File& file) { file.revealToUser(); }
 
     /** Asks for a file to save to; the callback gets it, or a default file when cancelled. */
-    virtual void chooseFileToSave (const juce::String& title, const juce::File& proposed, std::function<void (juce::File)> callback)
+    virtual void chooseFileToSave (const juce::String& title, const juce::File& proposed, const juce::String& patterns,
+                                   std::function<void (juce::File)> callback)
     {
-        chooser = std::make_unique<juce::FileChooser> (title, proposed, juce::String(), true);
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [callback = std::move (callback)] (const juce::FileChooser& c)
-                              { callback (c.getResult()); });
+        launch (title, proposed, patterns, saveFileFlags, std::move (callback));
     }
 
     /** Asks for one existing file; the callback gets it, or a default file when cancelled. */
-    virtual void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& patterns, std::function<void (juce::File)> callback)
+    virtual void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                   std::function<void (juce::File)> callback)
     {
-        chooser = std::make_unique<juce::FileChooser> (title, start, patterns, true);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [callback = std::move (callback)] (const juce::FileChooser& c)
-                              { callback (c.getResult()); });
+        launch (title, start, patterns, openFileFlags, std::move (callback));
+    }
+
+    /** Asks for a folder; the callback gets it, or a default file when cancelled. */
+    virtual void chooseDirectory (const juce::String& title, const juce::File& start, std::function<void (juce::File)> callback)
+    {
+        launch (title, start, {}, directoryFlags, std::move (callback));
     }
 
     /** The services of the running system. */
@@ -48,5 +56,14 @@ public:
     }
 
 private:
+    void launch (const juce::String& title, const juce::File& start, const juce::String& patterns, int flags,
+                 std::function<void (juce::File)> callback)
+    {
+        // A new dialog replaces (and closes) the one still open.
+        chooser = std::make_unique<juce::FileChooser> (title, start, patterns, true);
+        chooser->launchAsync (flags, [callback = std::move (callback)] (const juce::FileChooser& c)
+                              { callback (c.getResult()); });
+    }
+
     std::unique_ptr<juce::FileChooser> chooser;
 };

@@ -80,6 +80,14 @@ juce::Image exit()
                      g.drawLine ({ r.getTopRight(), r.getBottomLeft() }, 5.0f); });
 }
 
+juce::Image plus()
+{
+    return draw (50, 50, "vellix-icon-plus", [] (juce::Graphics& g, juce::Rectangle<float>)
+                 {
+                     g.fillRoundedRectangle (22.0f, 8.0f, 6.0f, 34.0f, 2.0f);
+                     g.fillRoundedRectangle (8.0f, 22.0f, 34.0f, 6.0f, 2.0f); });
+}
+
 void setImages (juce::ImageButton& button, const juce::Image& image)
 {
     button.setImages (false, true, true, image, 1.0f, juce::Colours::red, image, 1.0f, juce::Colours::green, image, 1.0f, juce::Colours::blue, 0.0f);

@@ -11,6 +11,7 @@ juce::Image refresh(); // 50 x 50
 juce::Image folder(); // 50 x 40
 juce::Image remove(); // 50 x 50
 juce::Image exit(); // 50 x 50
+juce::Image plus(); // 50 x 50
 
 /** Gives an image button the same picture in every state, with the state markers the
     browser look-and-feel replaces by its own colours. */

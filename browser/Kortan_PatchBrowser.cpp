@@ -1,7 +1,7 @@
 #include "browser/Kortan_PatchBrowser.h"
 
-Kortan_PatchBrowser::Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager)
-    : VOReze_UniversalPatchBrowser (manager)
+Kortan_PatchBrowser::Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager, BrowserFileServices& files)
+    : VOReze_UniversalPatchBrowser (manager, files)
 {
     guiProperties->addListener (this);
 }

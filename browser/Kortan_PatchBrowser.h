@@ -14,7 +14,8 @@ class Kortan_PatchBrowser : public VOReze_UniversalPatchBrowser<VOReze_UPB_Patch
                             public juce::ValueTree::Listener
 {
 public:
-    explicit Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager);
+    explicit Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager,
+                                  BrowserFileServices& files = BrowserFileServices::getDefault());
     ~Kortan_PatchBrowser() override;
 
     void paint (juce::Graphics&) override;

@@ -41,6 +41,11 @@ void TransformablePopup::showPopupMenu (std::function<void (int)> callback, juce
                         });
 }
 
+float TransformablePopup::itemHeightFor (const juce::AffineTransform& transform, float fontMultiplier)
+{
+    return juce::Point<float> (50.0f, 50.0f).transformedBy (transform).y * fontMultiplier;
+}
+
 void TransformablePopup::addItem (int itemId, const juce::String& text, std::function<void()> action)
 {
     juce::PopupMenu::Item item (text);

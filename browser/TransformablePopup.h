@@ -24,6 +24,10 @@ public:
     /** The item height the menu is shown with. */
     int getShownItemHeight() const noexcept { return (int) itemHeight; }
 
+    /** The browser's popup item height: the y of (50, 50) under the transform, times the
+        font multiplier. */
+    static float itemHeightFor (const juce::AffineTransform& transform, float fontMultiplier);
+
     /** Appends an item with an id and its own action. */
     void addItem (int itemId, const juce::String& text, std::function<void()> action);
 

@@ -7,22 +7,11 @@
 #include "browser/VOReze_UPB_Saving.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
-namespace
-{
-juce::Image plusIcon()
-{
-    juce::Image image (juce::Image::ARGB, 50, 50, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle (22.0f, 8.0f, 6.0f, 34.0f, 2.0f);
-    g.fillRoundedRectangle (8.0f, 22.0f, 34.0f, 6.0f, 2.0f);
-    return image;
-}
-} // namespace
-
-AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse)
+AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse,
+                                            BrowserFileServices& fileServices)
     : alertManager (alertManagerToUse)
     , directories (directoriesToUse)
+    , files (fileServices)
 {
     setModel (this);
     popup.itemHeight = 30.0f;
@@ -110,7 +99,7 @@ void AddCollectionListBox::initPopup (bool withRemove)
                            const auto dir = safe->directories[row];
 
                            if (dir.getFullPathName().isNotEmpty() && dir.exists())
-                               dir.revealToUser();
+                               safe->files.revealToUser (dir);
                        } });
     popup.addItem (3, "No. of Files", [safe]
                    { if (safe != nullptr) safe->showNumFiles(); });
@@ -177,19 +166,21 @@ VOReze_UPB_AddCollectionMenu::VOReze_UPB_AddCollectionMenu (VOReze_UniversalPatc
                                                             std::shared_ptr<juce::ValueTree>& guiStateToUse,
                                                             VOReze_UPB_MDL_Manager* library,
                                                             juce::String libraryFilePath,
-                                                            VOReze_UPB_AlertManager& alertManagerToUse)
+                                                            VOReze_UPB_AlertManager& alertManagerToUse,
+                                                            BrowserFileServices& fileServices)
     : guiState (guiStateToUse)
     , patchManager (patchManagerToUse)
     , directories (directoriesToUse)
     , defaultDirectories (defaultDirectoriesToUse)
     , alertManager (alertManagerToUse)
     , metadataLibrary (library)
-    , directoryList (alertManagerToUse, directoriesToUse)
-    , importExportPanel (library, libraryFilePath, directoriesToUse, alertManagerToUse)
+    , files (fileServices)
+    , directoryList (alertManagerToUse, directoriesToUse, fileServices)
+    , importExportPanel (library, libraryFilePath, directoriesToUse, alertManagerToUse, fileServices)
 {
     BrowserIcons::setImages (saveFolderButton, BrowserIcons::folder());
     BrowserIcons::setImages (closeButton, BrowserIcons::exit());
-    BrowserIcons::setImages (addButton, plusIcon());
+    BrowserIcons::setImages (addButton, BrowserIcons::plus());
     BrowserIcons::setImages (removeButton, BrowserIcons::remove());
 
     addButton.onClick = [this]
@@ -252,27 +243,23 @@ void VOReze_UPB_AddCollectionMenu::addDirectory (juce::File dir)
 
 void VOReze_UPB_AddCollectionMenu::chooseDirectoryToAdd()
 {
-    directoryChooser = std::make_unique<juce::FileChooser> ("Select a directory to add to the browser",
-                                                            juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
     juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
-    directoryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                   [safe] (const juce::FileChooser& chooser)
-                                   {
-                                       const auto result = chooser.getResult();
+    files.chooseDirectory ("Select a directory to add to the browser", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                           [safe] (juce::File result)
+                           {
+                               if (safe == nullptr || result.getFileName().isEmpty())
+                                   return;
 
-                                       if (safe == nullptr || result.getFileName().isEmpty())
-                                           return;
+                               const auto row = safe->directoryList.getSelectedRow (0);
+                               const auto outcome = DirectoryListRules::insertDirectory (safe->directories, result, row);
 
-                                       const auto row = safe->directoryList.getSelectedRow (0);
-                                       const auto outcome = DirectoryListRules::insertDirectory (safe->directories, result, row);
+                               if (outcome == DirectoryListRules::Outcome::refused)
+                                   safe->showDuplicateWarning();
+                               else if (outcome == DirectoryListRules::Outcome::added)
+                                   safe->lastChosenDirectory = result.getFullPathName();
 
-                                       if (outcome == DirectoryListRules::Outcome::refused)
-                                           safe->showDuplicateWarning();
-                                       else if (outcome == DirectoryListRules::Outcome::added)
-                                           safe->lastChosenDirectory = result.getFullPathName();
-
-                                       safe->directoryList.triggerAsyncUpdate();
-                                   });
+                               safe->directoryList.triggerAsyncUpdate();
+                           });
 }
 
 void VOReze_UPB_AddCollectionMenu::askReset()

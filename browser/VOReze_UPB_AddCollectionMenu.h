@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserFileServices.h"
 #include "browser/TransformablePopup.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_ImpExp_Collection.h"
@@ -20,7 +21,8 @@ class AddCollectionListBox : public juce::ListBox,
                              public juce::AsyncUpdater
 {
 public:
-    AddCollectionListBox (VOReze_UPB_AlertManager& alertManager, juce::Array<juce::File>& directories);
+    AddCollectionListBox (VOReze_UPB_AlertManager& alertManager, juce::Array<juce::File>& directories,
+                          BrowserFileServices& files = BrowserFileServices::getDefault());
     ~AddCollectionListBox() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -33,6 +35,7 @@ public:
 
     VOReze_UPB_AlertManager& alertManager;
     juce::Array<juce::File>& directories;
+    BrowserFileServices& files;
     TransformablePopup popup;
 
 private:
@@ -53,7 +56,8 @@ public:
                                   std::shared_ptr<juce::ValueTree>& guiState,
                                   VOReze_UPB_MDL_Manager* metadataLibrary,
                                   juce::String libraryFilePath,
-                                  VOReze_UPB_AlertManager& alertManager);
+                                  VOReze_UPB_AlertManager& alertManager,
+                                  BrowserFileServices& files = BrowserFileServices::getDefault());
     ~VOReze_UPB_AddCollectionMenu() override;
 
     void setOpened();
@@ -76,12 +80,12 @@ public:
     juce::Array<juce::File> directoriesAtOpen;
     VOReze_UPB_AlertManager& alertManager;
     VOReze_UPB_MDL_Manager* metadataLibrary;
+    BrowserFileServices& files;
     AddCollectionListBox directoryList;
     juce::Label saveLocationLabel;
     juce::ImageButton saveFolderButton, closeButton, addButton, removeButton;
     juce::TextButton resetButton { "RESET" };
     VOReze_UPB_ListHeader directoriesHeader { "DIRECTORIES TO USE" }, footerHeader { "" };
-    std::unique_ptr<juce::FileChooser> directoryChooser;
     juce::String lastChosenDirectory;
     WhiteBorder whiteBorder;
     VOReze_UPB_ImpExp_Collection importExportPanel;

@@ -114,7 +114,7 @@ void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (juce::File::createLegalFileName (collection));
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 
-    files.chooseFileToSave ("Export your collection: " + collection, proposed, [safeThis, collection] (juce::File chosen)
+    files.chooseFileToSave ("Export your collection: " + collection, proposed, {}, [safeThis, collection] (juce::File chosen)
                             {
                                 if (safeThis == nullptr)
                                     return;

@@ -191,6 +191,46 @@ juce::Font VOReze_UPB_LookAndFeel::getTextButtonFont (juce::TextButton&, int but
                                                        * UPB_StyleSheet::fontSizeMultiplier);
 }
 
+juce::Rectangle<int> VOReze_UPB_LookAndFeel::buttonTextArea (int width, int height)
+{
+    // The frame is painted 2 pixels in; the label keeps clear of its rounded corners.
+    const auto inset = juce::jmax (4, juce::roundToInt (0.15f * (float) juce::jmin (width, height)));
+    return juce::Rectangle<int> (width, height).reduced (inset, 4);
+}
+
+juce::Font VOReze_UPB_LookAndFeel::fitButtonFont (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area)
+{
+    auto fitted = font.withHeight (juce::jmax (1.0f, juce::jmin (font.getHeight(), (float) area.getHeight())));
+    const auto available = (float) area.getWidth();
+
+    // Widths follow the height nearly in proportion; a few smaller steps absorb hinting.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto width = fitted.getStringWidthFloat (text);
+
+        if (width <= available || fitted.getHeight() <= 1.0f)
+            break;
+
+        fitted = fitted.withHeight (juce::jmax (1.0f, fitted.getHeight() * juce::jmax (0.0f, available) / width * 0.98f));
+    }
+
+    return fitted;
+}
+
+void VOReze_UPB_LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto area = buttonTextArea (button.getWidth(), button.getHeight());
+
+    if (area.isEmpty())
+        return;
+
+    const auto text = button.getButtonText();
+    g.setFont (fitButtonFont (getTextButtonFont (button, button.getHeight()), text, area));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawText (text, area, juce::Justification::centred, false);
+}
+
 void VOReze_UPB_LookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
                                               double progress, const juce::String& textToShow)
 {

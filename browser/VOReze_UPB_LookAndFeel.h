@@ -27,6 +27,8 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** One line, centred, in the button font made as small as the label needs to fit whole. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& textToShow) override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
@@ -66,6 +68,10 @@ public:
     /** The colour an image button's overlay code stands for: red, green and blue mean
         white, light grey and accent; any other colour is used as it is. */
     static juce::Colour decodeOverlayColour (juce::Colour overlay, juce::Colour accent);
+    /** Where a text button's label goes: inside the painted frame, with a small margin. */
+    static juce::Rectangle<int> buttonTextArea (int width, int height);
+    /** The font at most as tall as the given one in which the text fits the area whole. */
+    static juce::Font fitButtonFont (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area);
     /** The background of a list row. */
     juce::Colour listRowColour (int rowNumber, bool isSelected) const;
 

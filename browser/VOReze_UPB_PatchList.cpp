@@ -396,8 +396,11 @@ void VOReze_UPB_PatchList::setProgChangeMode (bool on)
 
     if (on)
     {
+        // Under the guard: clearing the highlight must not load a patch.
         const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
-        listBox.deselectAllRows();
+
+        if (const auto first = listBox.getSelectedRow (0); first >= 0)
+            listBox.deselectRow (first);
     }
     else
     {

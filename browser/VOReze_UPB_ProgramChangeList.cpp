@@ -70,7 +70,7 @@ ProgramChangeListRowComponent::ProgramChangeListRowComponent (VOReze_UPB_Program
 
 void ProgramChangeListRowComponent::mouseDown (const juce::MouseEvent& e)
 {
-    popup.itemHeight = 50.0f * UPB_StyleSheet::fontSizeMultiplier;
+    popup.itemHeight = TransformablePopup::itemHeightFor (list.popupTransform, UPB_StyleSheet::fontSizeMultiplier);
 
     if (e.mods.isPopupMenu() || e.mods.isCommandDown())
     {
@@ -242,7 +242,7 @@ juce::Component* VOReze_UPB_ProgramChangeList::refreshComponentForRow (int row, 
     }
 
     component->row = row;
-    component->popup.itemHeight = 50.0f * UPB_StyleSheet::fontSizeMultiplier;
+    component->popup.itemHeight = TransformablePopup::itemHeightFor (popupTransform, UPB_StyleSheet::fontSizeMultiplier);
     return component;
 }
 

@@ -62,6 +62,8 @@ public:
     void clearAll();
 
     ProgramChangeSlotModel slots;
+    /** The browser's popup transform; the slot rows' menus take their item height through it. */
+    juce::AffineTransform popupTransform;
     VOReze_UPB_AlertManager& alertManager;
     juce::ListBox listBox;
 

@@ -8,15 +8,6 @@
 
 namespace
 {
-juce::Image plusIcon()
-{
-    juce::Image image (juce::Image::ARGB, 50, 50, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle (22.0f, 8.0f, 6.0f, 34.0f, 2.0f);
-    g.fillRoundedRectangle (8.0f, 22.0f, 34.0f, 6.0f, 2.0f);
-    return image;
-}
 
 const char* const boxHints[] { "Add Patch Name", "Add Author", "Add Notes", "Add Macro", "Add Macro", "Add Macro", "Add Macro" };
 const char* const boxTitles[] { "Name", "Author", "Notes", "Macro 1", "Macro 2", "Macro 3", "Macro 4" };
@@ -71,11 +62,13 @@ void VOReze_UPB_Saving::WhiteBorder::paint (juce::Graphics& g)
 
 VOReze_UPB_Saving::VOReze_UPB_Saving (std::shared_ptr<juce::ValueTree>& guiPropertiesToUse,
                                       VOReze_UniversalPatchManager& patchManagerToUse,
-                                      VOReze_UPB_AlertManager& alertManagerToUse)
+                                      VOReze_UPB_AlertManager& alertManagerToUse,
+                                      BrowserFileServices& fileServices)
     : alertManager (alertManagerToUse)
     , patchManager (patchManagerToUse)
     , metadataLibrary (patchManagerToUse.metadataLibrary.get())
     , guiProperties (guiPropertiesToUse)
+    , files (fileServices)
     , form (patchManagerToUse.getFactoryCollectionOrder())
     , formTree (form.formTree)
     , collectionList (form.collection)
@@ -100,7 +93,7 @@ VOReze_UPB_Saving::VOReze_UPB_Saving (std::shared_ptr<juce::ValueTree>& guiPrope
 
     saveLocation = PerUserBrowserState::getLastSaveFolder (*patchManager.getPerUserState(), patchManager.defaultDirectories);
 
-    const auto plus = plusIcon();
+    const auto plus = BrowserIcons::plus();
 
     for (int i = 0; i < 4; ++i)
     {
@@ -266,25 +259,20 @@ void VOReze_UPB_Saving::showAuthorSuggestions()
 
 void VOReze_UPB_Saving::chooseDirectory()
 {
-    // Open mode: a folder chooser needs one of open or save to work on every platform.
-    directoryChooser = std::make_unique<juce::FileChooser> ("Select a directory to save your patch...",
-                                                            juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
     juce::Component::SafePointer<VOReze_UPB_Saving> safe (this);
-    directoryChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                   [safe] (const juce::FileChooser& chooser)
-                                   {
-                                       const auto result = chooser.getResult();
+    files.chooseDirectory ("Select a directory to save your patch...", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                           [safe] (juce::File result)
+                           {
+                               if (safe == nullptr || result.getFileName().isEmpty())
+                                   return;
 
-                                       if (safe == nullptr || result.getFileName().isEmpty())
-                                           return;
+                               safe->saveLocation = result;
+                               auto state = safe->patchManager.getPerUserState()->getOrCreateChildWithName (PerUserBrowserState::IDs::LastDirectorySaved, nullptr);
+                               state.setProperty (PerUserBrowserState::IDs::state, result.getFullPathName(), nullptr);
 
-                                       safe->saveLocation = result;
-                                       auto state = safe->patchManager.getPerUserState()->getOrCreateChildWithName (PerUserBrowserState::IDs::LastDirectorySaved, nullptr);
-                                       state.setProperty (PerUserBrowserState::IDs::state, result.getFullPathName(), nullptr);
-
-                                       if (safe->onSaveLocationChanged != nullptr)
-                                           safe->onSaveLocationChanged (result.getFullPathName());
-                                   });
+                               if (safe->onSaveLocationChanged != nullptr)
+                                   safe->onSaveLocationChanged (result.getFullPathName());
+                           });
 }
 
 void VOReze_UPB_Saving::showInvalidLocationWarning()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/BrowserFileServices.h"
 #include "browser/SaveFormModel.h"
 #include "browser/TextBar.h"
 #include "browser/TransformablePopup.h"
@@ -25,7 +26,8 @@ class VOReze_UPB_Saving : public juce::Component,
 public:
     VOReze_UPB_Saving (std::shared_ptr<juce::ValueTree>& guiProperties,
                        VOReze_UniversalPatchManager& patchManager,
-                       VOReze_UPB_AlertManager& alertManager);
+                       VOReze_UPB_AlertManager& alertManager,
+                       BrowserFileServices& files = BrowserFileServices::getDefault());
     ~VOReze_UPB_Saving() override;
 
     void setSaveMenuVTs();
@@ -78,6 +80,7 @@ public:
     VOReze_UniversalPatchManager& patchManager;
     VOReze_UPB_MDL_Manager* metadataLibrary;
     std::shared_ptr<juce::ValueTree>& guiProperties;
+    BrowserFileServices& files;
 
     SaveFormModel form;
     juce::ValueTree& formTree;
@@ -92,7 +95,6 @@ public:
     std::array<AddNewComp, 4> addFields;
 
     juce::File saveLocation;
-    std::unique_ptr<juce::FileChooser> directoryChooser;
     juce::ImageButton refreshButton, folderButton;
     WhiteBorder whiteBorder;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/AuditionNote.h"
+#include "browser/BrowserFileServices.h"
 #include "browser/BrowserLayout.h"
 #include "browser/PatchMetadataActions.h"
 #include "browser/PatchSaveActions.h"
@@ -28,7 +29,9 @@ template <typename PatchLibrary, typename BottomBar, typename PatchInfo, typenam
 class VOReze_UniversalPatchBrowser : public juce::Component
 {
 public:
-    explicit VOReze_UniversalPatchBrowser (VOReze_UniversalPatchManager& manager)
+    /** The file services answer the browser's dialogs and trash; tests pass scripted ones. */
+    explicit VOReze_UniversalPatchBrowser (VOReze_UniversalPatchManager& manager,
+                                           BrowserFileServices& fileServices = BrowserFileServices::getDefault())
         : perUserState (manager.getPerUserState())
         , alertManager (*this)
         , patchManager (manager)
@@ -37,10 +40,11 @@ public:
         , guiProperties (sharedGuiProperties (manager))
         , macroSection (metadataLibrary)
         , patchInfo (metadataLibrary)
-        , libraryPanel (directories, manager, guiProperties, alertManager)
-        , savePanel (guiProperties, manager, alertManager)
+        , libraryPanel (directories, manager, guiProperties, alertManager, fileServices)
+        , savePanel (guiProperties, manager, alertManager, fileServices)
         , addCollectionMenu (manager, manager.currentDirectories, manager.defaultDirectories, guiProperties, metadataLibrary,
-                             metadataLibrary->libraryFile, alertManager)
+                             metadataLibrary->libraryFile, alertManager, fileServices)
+        , files (fileServices)
         , saveActionsHelper (manager)
         , audition (manager.auditionKeyboardState)
     {
@@ -232,6 +236,7 @@ public:
 
         repaint();
         addCollectionMenu.directoryList.triggerAsyncUpdate();
+        addCollectionMenu.importExportPanel.exportListBox.triggerAsyncUpdate();
         savePanel.refreshListboxes();
 
         for (auto& box : savePanel.boxes)
@@ -240,13 +245,20 @@ public:
         for (auto& field : savePanel.addFields)
             field.triggerAsyncUpdate();
 
+        for (auto* list : { &libraryPanel.collectionList, &libraryPanel.categoryList, &libraryPanel.typesList, &libraryPanel.timbresList })
+            list->triggerAsyncUpdate();
+
+        libraryPanel.patchList.triggerAsyncUpdate();
+        libraryPanel.programChangeList.triggerAsyncUpdate();
+        libraryPanel.patchHeader.searchBox.triggerAsyncUpdate();
         patchInfo.triggerAsyncUpdate();
 
-        const auto itemHeight = juce::Point<float> (50.0f, 50.0f).transformedBy (popupTransform).y * UPB_StyleSheet::fontSizeMultiplier;
+        const auto itemHeight = TransformablePopup::itemHeightFor (popupTransform, UPB_StyleSheet::fontSizeMultiplier);
         addCollectionMenu.directoryList.popup.itemHeight = itemHeight;
         libraryPanel.collectionList.listPopup.itemHeight = itemHeight;
         libraryPanel.patchList.listPopup.itemHeight = itemHeight;
         savePanel.authorAutoFill.popup.itemHeight = itemHeight;
+        libraryPanel.programChangeList.popupTransform = popupTransform;
         libraryPanel.sortPopup.itemHeight = itemHeight;
         macroSection.triggerAsyncUpdate();
     }
@@ -321,15 +333,11 @@ public:
         }
 
         const auto name = savePanel.formTree[nameID].toString();
-        saveAsChooser = std::make_unique<juce::FileChooser> ("Save Patch", folder.getChildFile (PatchFile::legalFileName (name)), "*.xml", true);
         juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
-        saveAsChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                        | juce::FileBrowserComponent::warnAboutOverwriting,
-                                    [safe] (const juce::FileChooser& chooser)
-                                    {
-                                        if (safe != nullptr)
-                                            safe->saveAsChosen (chooser.getResult());
-                                    });
+        files.chooseFileToSave ("Save Patch", folder.getChildFile (PatchFile::legalFileName (name)), "*.xml", [safe] (juce::File chosen)
+                                {
+                                    if (safe != nullptr)
+                                        safe->saveAsChosen (chosen); });
     }
 
     /** The reply of the Save As chooser: the folder and name it gives, checked before anything
@@ -508,7 +516,7 @@ public:
     BottomBar bottomBar;
     AddCollectionMenu addCollectionMenu;
     juce::ImageComponent logo;
-    std::unique_ptr<juce::FileChooser> saveAsChooser;
+    BrowserFileServices& files;
     PatchSaveActions saveActionsHelper;
     AuditionNote audition;
     PatchMetadataActions::RenameResult renameResult; // written by the rename worker

@@ -50,6 +50,9 @@ for patch in resources/patches/*.xml; do
 done
 echo "Installed $(ls resources/patches/*.xml | wc -l) factory patches in $patch_folder"
 
+# The user patch folder, where Save As offers to write: it must exist for the first save.
+mkdir -p "$data_folder/User Patches"
+
 # The library file only indexes the patch files (their metadata lives in the files): without
 # it the next instance scans the folders again and finds the patches just installed.
 rm -f "$data_folder/UPB_md_lib.xml"

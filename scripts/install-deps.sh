@@ -7,7 +7,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils locales
+    xvfb xauth x11-utils xdotool locales
     clang libclang-rt-14-dev
 )
 

@@ -1,4 +1,5 @@
 #include "browser/TextBar.h"
+#include "browser/VOReze_UPB_BottomBar.h"
 #include "browser/VOReze_UPB_LookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -280,4 +281,50 @@ TEST (BrowserLook, FocusOutlines)
     }
     EXPECT_EQ (image.getPixelAt (20, 3), juce::Colour (0xffcccccc));
     EXPECT_EQ (image.getPixelAt (20, 10).getAlpha(), 0);
+}
+
+TEST (BrowserLook, ButtonLabelsShrinkOnlyAsFarAsTheirButtonsNeed)
+{
+    VOReze_UPB_LookAndFeel look;
+    juce::TextButton button;
+
+    // Index into the bottom bar's layout (member order) and the longest text the button shows.
+    const std::pair<size_t, const char*> labels[] { { 0, "Prev" }, { 1, "Next" }, { 2, "Init Patch" }, { 3, "Close" }, { 4, "Random" }, { 5, "Audition" }, { 7, "Prog Change" }, { 8, "Quick Save" }, { 9, "Clear Boxes" } };
+
+    const auto check = [&] (juce::Rectangle<int> place, const juce::String& text)
+    {
+        const auto area = VOReze_UPB_LookAndFeel::buttonTextArea (place.getWidth(), place.getHeight());
+        const auto wanted = look.getTextButtonFont (button, place.getHeight());
+        const auto fitted = VOReze_UPB_LookAndFeel::fitButtonFont (wanted, text, area);
+        const auto what = text + " in " + place.toString() + " at " + juce::String (UPB_StyleSheet::fontSizeMultiplier);
+
+        EXPECT_LE (fitted.getStringWidthFloat (text), (float) area.getWidth()) << what;
+        EXPECT_LE (fitted.getHeight(), (float) area.getHeight()) << what;
+
+        // No smaller than needed: either the full size or nearly the full width.
+        const auto fullSize = juce::jmin (wanted.getHeight(), (float) area.getHeight());
+
+        if (fitted.getHeight() < fullSize)
+        {
+            EXPECT_GE (fitted.getStringWidthFloat (text), 0.9f * (float) area.getWidth()) << what;
+        }
+    };
+
+    // The bar of the browser at widths that matter (2429 in the default editor), at the smallest
+    // and largest font settings; and the AND/OR buttons of the library panel there.
+    for (const auto multiplier : { 1.0f, 1.5f })
+    {
+        ScopedMultiplier scoped (multiplier);
+
+        for (const auto barWidth : { 980, 1480, 2429 })
+        {
+            const auto places = VOReze_UPB_BottomBar::layoutFor (barWidth, 120);
+
+            for (const auto& [index, text] : labels)
+                check (places[index], text);
+
+            const auto panelHeight = barWidth == 2429 ? 991 : 410;
+            check ({ juce::roundToInt (0.025f * (float) barWidth), juce::roundToInt (0.05f * (float) panelHeight) }, "AND");
+        }
+    }
 }

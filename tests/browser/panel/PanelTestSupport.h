@@ -10,7 +10,9 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "support/MessagePump.h"
 #include "support/PatchTrees.h"
+#include "support/ScriptedFileServices.h"
 #include "support/TolerantXErrors.h"
 
 #include <map>
@@ -19,63 +21,6 @@
 
 namespace vellix::test
 {
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-inline void pumpFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** A trash the test controls: accepted files move into a folder of the test's own. */
-struct ScriptedFiles : public BrowserFileServices
-{
-    bool moveToTrash (const juce::File& file) override
-    {
-        asked.push_back (file);
-
-        if (! accept)
-            return false;
-
-        return file.moveFileTo (trash.getChildFile (file.getFileName()));
-    }
-
-    void revealToUser (const juce::File& file) override { revealed.push_back (file); }
-
-    void chooseFileToSave (const juce::String& title, const juce::File&, std::function<void (juce::File)> callback) override
-    {
-        titles.add (title);
-        callback (nextChoice);
-    }
-
-    void chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String& patterns, std::function<void (juce::File)> callback) override
-    {
-        titles.add (title);
-        lastPatterns = patterns;
-        callback (nextChoice);
-    }
-
-    juce::File nextChoice;
-    juce::StringArray titles;
-    juce::String lastPatterns;
-
-    juce::File trash;
-    bool accept = true;
-    std::vector<juce::File> asked, revealed;
-};
-
 /** One patch as a file writes it. */
 struct PatchDescription
 {

@@ -1,72 +1,9 @@
-#include "patchlibrary/manager/ManagerTestSupport.h"
-
-#include "browser/Kortan_PatchBrowser.h"
-#include "parameters/ParameterIDs.h"
-#include "support/TolerantXErrors.h"
+#include "ShellTestSupport.h"
 
 namespace vellix::test
 {
 namespace
 {
-namespace ids = ParameterIDs;
-namespace IDs = PerUserBrowserState::IDs;
-
-class BrowserShell : public ManagerFixture
-{
-protected:
-    void SetUp() override
-    {
-        ManagerFixture::SetUp();
-        installTolerantXErrorHandler();
-        writeFactoryPatch ("Init", { { ids::VCFFreq, "500" } });
-        writeFactoryPatch ("Bright", { { ids::VCFFreq, "9000" } });
-        writePatch (user.getChildFile ("Mine.xml"), makePatch ("Mine", { { ids::VCFFreq, "700" } }));
-        makeManager();
-        ASSERT_TRUE (runMessageLoopUntil ([this]
-                                          { return entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
-        select ("Init");
-        ASSERT_EQ (currentName(), "Init");
-    }
-
-    void TearDown() override
-    {
-        browser.reset();
-        runMessageLoopFor (20);
-        ManagerFixture::TearDown();
-    }
-
-    Kortan_PatchBrowser& open()
-    {
-        browser = std::make_unique<Kortan_PatchBrowser> (*manager);
-        browser->setBounds (0, 0, 1500, 800);
-        return *browser;
-    }
-
-    enum class Bar
-    {
-        load,
-        save,
-        addCollection
-    };
-
-    Bar barSet() const
-    {
-        auto& bar = browser->bottomBar;
-        const auto load = bar.randomButton.isVisible() && bar.auditionButton.isVisible() && ! bar.saveButton.isVisible();
-        const auto save = bar.saveButton.isVisible() && bar.clearBoxesButton.isVisible() && ! bar.randomButton.isVisible();
-        const auto add = bar.modeLabel.isVisible() && ! bar.prevButton.isVisible();
-        EXPECT_TRUE (bar.closeButton.isVisible());
-        EXPECT_EQ ((int) load + (int) save + (int) add, 1) << "exactly one set shows";
-        return load ? Bar::load : save ? Bar::save
-                                       : Bar::addCollection;
-    }
-
-    bool flag (const juce::Identifier& key) const { return (bool) (*manager->guiProperties)[key]; }
-
-    std::unique_ptr<Kortan_PatchBrowser> browser;
-    RecordingPatchListener recorder { "header", log };
-};
-
 TEST_F (BrowserShell, EveryModeShowsItsPanelsAndBar)
 {
     auto& b = open();
@@ -130,6 +67,8 @@ TEST_F (BrowserShell, AReopenedBrowserIsAsItWasLeft)
         b.savePanel.boxes[SaveFormModel::nameBox].setText ("Half Ty", true);
         b.savePanel.boxes[SaveFormModel::notesBox].setText ("warm pad", true);
         runMessageLoopFor (20);
+        auto& collections = b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn);
+        collections.setToValue (collections.findRow ("Init"), true);
         b.libraryPanel.model.setSearchText ("~mi");
         b.libraryPanel.addCollectionButton.triggerClick();
         browser.reset();
@@ -144,6 +83,8 @@ TEST_F (BrowserShell, AReopenedBrowserIsAsItWasLeft)
     EXPECT_EQ (again.savePanel.boxes[SaveFormModel::notesBox].getText(), "warm pad");
     EXPECT_EQ (again.savePanel.formTree[nameID].toString(), "Half Ty");
     EXPECT_EQ ((*manager->guiProperties)[IDs::searchBarText].toString(), "~mi");
+    EXPECT_EQ (again.libraryPanel.patchHeader.searchBox.getText(), "~mi");
+    EXPECT_EQ (again.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), "Init");
 }
 
 TEST_F (BrowserShell, ThePixelLayoutPutsThePagesOverTheLibraryAndAlertsThere)

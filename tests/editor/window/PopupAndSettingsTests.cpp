@@ -86,12 +86,16 @@ TEST_F (ValuePopUp, ShowsBesideADraggedControlAndHidesAfterItsTimeOut)
     handler().mouseDrag (eventOn (cutoff));
     EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents());
 
+    // Stays up for its time-out after release. The message loop's timers may fire early by as much as
+    // the machine's load delays their thread, so only half the time-out is held as the lower bound.
+    handler().setTimeout (1000);
+    const auto released = juce::Time::getMillisecondCounterHiRes();
     handler().mouseUp (eventOn (cutoff));
-    pumpFor (150);
     EXPECT_TRUE (tip().isVisible());
     EXPECT_TRUE (pumpUntil ([&]
                             { return ! tip().isVisible(); },
-                            2000));
+                            4000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - released, 500.0);
 }
 
 TEST_F (ValuePopUp, ThePanelsKnobsAndFadersAreItsClients)

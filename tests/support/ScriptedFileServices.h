@@ -1,0 +1,61 @@
+#pragma once
+
+#include "browser/BrowserFileServices.h"
+
+#include <vector>
+
+namespace vellix::test
+{
+/** Desktop services the test controls: dialogs answer at once with `nextChoice` (a default
+    file is a cancel), and accepted trash moves go into a folder of the test's own. */
+struct ScriptedFiles : public BrowserFileServices
+{
+    bool moveToTrash (const juce::File& file) override
+    {
+        asked.push_back (file);
+
+        if (! accept)
+            return false;
+
+        return file.moveFileTo (trash.getChildFile (file.getFileName()));
+    }
+
+    void revealToUser (const juce::File& file) override { revealed.push_back (file); }
+
+    void chooseFileToSave (const juce::String& title, const juce::File& proposed, const juce::String& patterns,
+                           std::function<void (juce::File)> callback) override
+    {
+        answer (title, proposed, patterns, callback);
+    }
+
+    void chooseFileToOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                           std::function<void (juce::File)> callback) override
+    {
+        answer (title, start, patterns, callback);
+    }
+
+    void chooseDirectory (const juce::String& title, const juce::File& start, std::function<void (juce::File)> callback) override
+    {
+        answer (title, start, {}, callback);
+    }
+
+    juce::File nextChoice;
+    juce::StringArray titles;
+    juce::String lastPatterns;
+    juce::File lastProposed;
+
+    juce::File trash;
+    bool accept = true;
+    std::vector<juce::File> asked, revealed;
+
+private:
+    void answer (const juce::String& title, const juce::File& proposed, const juce::String& patterns,
+                 const std::function<void (juce::File)>& callback)
+    {
+        titles.add (title);
+        lastPatterns = patterns;
+        lastProposed = proposed;
+        callback (nextChoice);
+    }
+};
+} // namespace vellix::test
