@@ -819,29 +819,20 @@ void PelmontVoice::mixSources (int numOversampled) noexcept
             continue;
 
         const auto* source = oscillatorSlot (bank, slot);
-        auto gain = start * oscillatorScale;
+        const auto gain = start * oscillatorScale;
         const auto gainStep = (end - start) / (float) n * oscillatorScale;
 
-        // A level that holds still (most of a note) takes loops without the running gain,
-        // which the compiler can vectorise; the products are the same.
-        if (gainStep == 0.0f)
+        // The gain of each sample from its index rather than a running sum: no sample waits
+        // on the one before, so the compiler can vectorise the loops.
+        if (written)
         {
-            if (written)
-                for (int i = 0; i < n; ++i)
-                    mix[i] += (float) source[i] * gain;
-            else
-                for (int i = 0; i < n; ++i)
-                    mix[i] = (float) source[i] * gain;
-        }
-        else if (written)
-        {
-            for (int i = 0; i < n; ++i, gain += gainStep)
-                mix[i] += (float) source[i] * gain;
+            for (int i = 0; i < n; ++i)
+                mix[i] += (float) source[i] * (gain + gainStep * (float) i);
         }
         else
         {
-            for (int i = 0; i < n; ++i, gain += gainStep)
-                mix[i] = (float) source[i] * gain;
+            for (int i = 0; i < n; ++i)
+                mix[i] = (float) source[i] * (gain + gainStep * (float) i);
         }
 
         written = true;
