@@ -17,7 +17,6 @@ VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
     , tooltipHandler (this, &parameters, std::make_unique<Vellix_TooltipLookAndFeel>())
 {
     userState->addListener (this);
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
 
     // The content's reference size is fixed: a missing or smaller background picture must
@@ -49,9 +48,21 @@ VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
     StateTrees::reannounce (processor.getProcessorState(), *userState);
 }
 
+VellixAudioProcessorEditor::DefaultLook::DefaultLook()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&look.get());
+    // Names resolved while another look was the default (or none was) must be looked up again.
+    juce::Typeface::clearTypefaceCache();
+}
+
+VellixAudioProcessorEditor::DefaultLook::~DefaultLook()
+{
+    if (look.getReferenceCount() == 1)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 VellixAudioProcessorEditor::~VellixAudioProcessorEditor()
 {
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     removeKeyListener (commandManager.getKeyMappings());
     processor.getPatchManager().listeners.remove (&tooltipHandler);
     tooltipWindow.setLookAndFeel (nullptr);

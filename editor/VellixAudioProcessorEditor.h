@@ -32,8 +32,19 @@ public:
     float getScale() const noexcept { return scaleTransform.mat00; }
 
 private:
+    /** Makes the editor's look the process-wide default before any child is built. JUCE
+        resolves every font by name through the default look and caches the answer, so a text
+        measured earlier would keep a system face in place of an embedded one. Every open editor
+        of the process shares the one look; the last to close hands back JUCE's own. */
+    struct DefaultLook
+    {
+        DefaultLook();
+        ~DefaultLook();
+        juce::SharedResourcePointer<Vellix_LookAndFeel> look;
+    };
+
+    DefaultLook defaultLook;
     juce::AffineTransform scaleTransform;
-    Vellix_LookAndFeel lookAndFeel;
     VellixAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     std::shared_ptr<juce::ValueTree> userState;

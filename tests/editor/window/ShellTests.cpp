@@ -489,5 +489,28 @@ TEST_F (FooterStart, AnEditorOpenedWhileLearningShowsIt)
         close();
     }
 }
+
+TEST_F (EditorShell, TextIsDrawnInTheEmbeddedFacesWhateverWasResolvedBefore)
+{
+    const auto faceOf = [] (const char* name)
+    { return juce::Font (name, 20.0f, juce::Font::plain).getTypefacePtr()->getName(); };
+
+    // Resolved once with no editor open: the system has neither name and answers with a fallback.
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_NE (faceOf ("Oswald"), "Oswald");
+
+    open();
+    EXPECT_EQ (faceOf ("Oswald"), "Oswald");
+    EXPECT_EQ (faceOf ("Sintony"), "Asap");
+
+    // A second instance's editor closing first leaves the faces to the one still open.
+    auto second = std::make_unique<VellixAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second->createEditor());
+    secondEditor.reset();
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_EQ (faceOf ("Oswald"), "Oswald");
+    close();
+}
+
 } // namespace
 } // namespace vellix::test
