@@ -71,11 +71,11 @@ struct DelayPath
 };
 
 //==============================================================================
-void Distortion (benchmark::State& state)
+void distortionAtGain (benchmark::State& state, float gain)
 {
     DistortionCore core;
     core.prepare (hostRate);
-    core.setGain (1.0f);
+    core.setGain (gain);
     core.setTone (0.5f);
     auto buffer = toneBlock();
     const auto source = buffer;
@@ -89,6 +89,11 @@ void Distortion (benchmark::State& state)
 
     reportCoreShare (state);
 }
+
+void Distortion (benchmark::State& state) { distortionAtGain (state, 1.0f); }
+
+/** Switched on at gain 0 the signal is still shaped (at the lowest drive): the same work. */
+void DistortionGainZero (benchmark::State& state) { distortionAtGain (state, 0.0f); }
 
 void Delay (benchmark::State& state)
 {
@@ -177,6 +182,7 @@ void DelayTail (benchmark::State& state)
 } // namespace
 
 BENCHMARK (Distortion);
+BENCHMARK (DistortionGainZero);
 BENCHMARK (Delay);
 BENCHMARK (Reverb);
 BENCHMARK (ReverbTail)->Arg (0)->Arg (5)->Arg (15)->Arg (30)->Arg (59)->Iterations (subBlocksPerSecond);

@@ -258,28 +258,39 @@ struct ToneLanes
 void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
 {
     const auto r = numChannels == 2 ? 1 : 0;
-    const auto* right = os[(size_t) r];
+    auto* right = os[(size_t) r];
     BiquadLanes low (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
     BiquadLanes high (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
     const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
     const auto highOffset = highShelfEmphasis.getSettledOffset (0);
 
+    // The recursions alone in this loop; the drive follows in one the compiler can vectorise.
     for (int i = 0; i < length; ++i)
     {
-        const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
         const auto x = high.processSample (low.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f }) + lowOffset) + highOffset;
-        drivenSamples[0][(size_t) i] = (double) (float) (drive * (double) x[0]);
-        drivenSamples[1][(size_t) i] = (double) (float) (drive * (double) x[1]);
+        right[i] = x[1];
+        os[0][i] = x[0];
     }
 
     low.storeStates (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
     high.storeStates (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        const auto* x = os[c];
+        auto* driven = drivenSamples[c].data();
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
+            driven[i] = (double) (float) (drive * (double) x[i]);
+        }
+    }
 }
 
 void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept
 {
     const auto r = numChannels == 2 ? 1 : 0;
-    const auto& shapedRight = shapedSamples[(size_t) r];
     auto* right = os[(size_t) r];
     BiquadLanes low (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, r));
     BiquadLanes high (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, r));
@@ -287,10 +298,20 @@ void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length
     const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
     const auto highOffset = highShelfEmphasis.getSettledOffset (1);
 
+    // The shaped samples to float in a loop the compiler can vectorise, the recursions alone
+    // in the next.
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        const auto* shaped = shapedSamples[c].data();
+        auto* y = os[c];
+
+        for (int i = 0; i < length; ++i)
+            y[i] = (float) (1.8 * shaped[i]);
+    }
+
     for (int i = 0; i < length; ++i)
     {
-        const Lanes y { (float) (1.8 * shapedSamples[0][(size_t) i]), (float) (1.8 * shapedRight[(size_t) i]), 0.0f, 0.0f };
-        const auto out = tone.processSample (high.processSample (low.processSample (y) + lowOffset) + highOffset);
+        const auto out = tone.processSample (high.processSample (low.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f }) + lowOffset) + highOffset);
         right[i] = out[1];
         os[0][i] = out[0];
     }

@@ -1,6 +1,9 @@
 #include "engine/DistortionOversampler.h"
 
+#include "engine/StereoLanes.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -193,22 +196,343 @@ void DistortionOversampler::prepare (int newFactor, double sampleRate) noexcept
     down.setCoefficients (factor, sampleRate);
     up.clear();
     down.clear();
+    upSteps.design (up);
+    downSteps.design (down);
 }
 
+//==============================================================================
+namespace
+{
+using HostRateSteps = DistortionOversampler::HostRateSteps;
+constexpr auto numStates = (size_t) HostRateSteps::numStates;
+constexpr size_t lastLowPass = numStates - 2;
+using States = std::array<double, numStates>;
+
+/** One oversampled step of a filter in double precision, with its own (float) coefficients. */
+States stepOnce (const DistortionOversampler::Filter& filter, States s, double x) noexcept
+{
+    for (size_t stage = 0; stage < (size_t) DistortionOversampler::numStages; ++stage)
+    {
+        const auto l = s[2 * stage], b = s[2 * stage + 1];
+        const auto newLow = ((double) filter.fromLow[0] * l + (double) filter.fromInput[0] * x) + (double) filter.fromBand[0] * b;
+        const auto newBand = ((double) filter.fromLow[1] * l + (double) filter.fromInput[1] * x) + (double) filter.fromBand[1] * b;
+        s[2 * stage] = newLow;
+        s[2 * stage + 1] = newBand;
+        x = newLow;
+    }
+
+    return s;
+}
+
+States stepRepeatedly (const DistortionOversampler::Filter& filter, States s, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        s = stepOnce (filter, s, 0.0);
+
+    return s;
+}
+
+void storeColumn (const States& s, HostRateSteps::Column& column) noexcept
+{
+    for (size_t r = 0; r < numStates; ++r)
+        column[r] = (float) s[r];
+}
+
+//==============================================================================
+using namespace StereoLanes;
+
+/** The eight states of both channels: states 0-3 and 4-7. */
+template <typename V>
+struct Packed
+{
+    V low, high;
+
+    VELLIX_KERNEL_INLINE Packed operator+ (const Packed& other) const noexcept { return { low + other.low, high + other.high }; }
+    VELLIX_KERNEL_INLINE Packed operator* (V x) const noexcept { return { low * x, high * x }; }
+};
+
+template <typename V>
+using Spread = std::array<V, numStates>;
+
+template <typename V>
+VELLIX_KERNEL_INLINE Spread<V> spreadStates (const Packed<V>& s) noexcept
+{
+    return { spread<0> (s.low), spread<1> (s.low), spread<2> (s.low), spread<3> (s.low),
+             spread<0> (s.high), spread<1> (s.high), spread<2> (s.high), spread<3> (s.high) };
+}
+
+/** A column per state, of the rows 0-3 (or of four outputs). */
+template <typename V>
+using Columns = std::array<V, numStates>;
+
+/** The sum over the eight states, as a tree so that the recursion waits on three additions. */
+template <typename V>
+VELLIX_KERNEL_INLINE V product (const Columns<V>& column, const Spread<V>& state) noexcept
+{
+    return ((column[0] * state[0] + column[1] * state[1]) + (column[2] * state[2] + column[3] * state[3]))
+        + ((column[4] * state[4] + column[5] * state[5]) + (column[6] * state[6] + column[7] * state[7]));
+}
+
+/** Two channels' matrices (rows 0-3 and 4-7 of each column). */
+template <typename V>
+struct Matrix
+{
+    template <typename Source>
+    VELLIX_KERNEL_INLINE Matrix (const Source& first, const Source& second) noexcept
+    {
+        for (size_t i = 0; i < numStates; ++i)
+        {
+            low[i] = halves<V> (first[i].data(), second[i].data());
+            high[i] = halves<V> (first[i].data() + 4, second[i].data() + 4);
+        }
+    }
+
+    VELLIX_KERNEL_INLINE Packed<V> operator* (const Spread<V>& s) const noexcept { return { product (low, s), product (high, s) }; }
+
+    Columns<V> low, high;
+};
+
+template <typename V>
+VELLIX_KERNEL_INLINE Packed<V> inputColumn (const HostRateSteps::Column& first, const HostRateSteps::Column& second) noexcept
+{
+    return { halves<V> (first.data(), second.data()), halves<V> (first.data() + 4, second.data() + 4) };
+}
+
+using PackedStates = std::array<HostRateSteps::Column, 2>;
+
+template <typename V>
+VELLIX_KERNEL_INLINE Packed<V> load (const PackedStates& states) noexcept
+{
+    return inputColumn<V> (states[0], states[1]);
+}
+
+template <typename V>
+VELLIX_KERNEL_INLINE void store (const Packed<V>& s, PackedStates& states) noexcept
+{
+    storeHalves (flushed (s.low), states[0].data(), states[1].data());
+    storeHalves (flushed (s.high), states[0].data() + 4, states[1].data() + 4);
+}
+
+/** Each input sample (times the gain) steps the states once; its four outputs come from
+    there, and three more steps without input reach the next sample. */
+template <typename V>
+VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
+                                          const std::array<const float*, 2>& input, int numInput, float gain,
+                                          const std::array<float*, 2>& output) noexcept
+{
+    const Matrix<V> four (first.four, second.four);
+    const auto fromInput = inputColumn<V> (first.inputs[3], second.inputs[3]);
+    Columns<V> out;
+
+    for (size_t i = 0; i < numStates; ++i)
+        out[i] = halves<V> (first.outputs[i].data(), second.outputs[i].data());
+
+    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput * pairOfScalars<V> (gain * input[0][0], gain * input[1][0]);
+
+    for (int k = 0;; ++k)
+    {
+        const auto spreadOut = spreadStates (s);
+        storeHalves (product (out, spreadOut), output[0] + 4 * k, output[1] + 4 * k);
+
+        if (k + 1 == numInput)
+            break;
+
+        s = four * spreadOut + fromInput * pairOfScalars<V> (gain * input[0][k + 1], gain * input[1][k + 1]);
+    }
+
+    store (Matrix<V> (first.three, second.three) * spreadStates (s), states);
+}
+
+/** The first input sample steps the states once for the first output; each further output
+    takes four more steps, and the last three samples step the states to the run's end. */
+template <typename V>
+VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
+                                            const std::array<const float*, 2>& input, int numOutput,
+                                            const std::array<float*, 2>& output) noexcept
+{
+    const Matrix<V> four (first.four, second.four);
+    std::array<Packed<V>, 4> fromInput;
+
+    for (size_t j = 0; j < 4; ++j)
+        fromInput[j] = inputColumn<V> (first.inputs[j], second.inputs[j]);
+
+    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput[3] * pairOfScalars<V> (input[0][0], input[1][0]);
+    output[0][0] = lane<lastLowPass - 4> (s.high, 0);
+    output[1][0] = lane<lastLowPass - 4> (s.high, 1);
+
+    for (int k = 1; k < numOutput; ++k)
+    {
+        // The four inputs of both channels in one load each, spread per sample.
+        const auto u = halves<V> (input[0] + 4 * k - 3, input[1] + 4 * k - 3);
+        const auto fromInputs = (fromInput[0] * spread<0> (u) + fromInput[1] * spread<1> (u))
+            + (fromInput[2] * spread<2> (u) + fromInput[3] * spread<3> (u));
+        s = four * spreadStates (s) + fromInputs;
+        output[0][k] = lane<lastLowPass - 4> (s.high, 0);
+        output[1][k] = lane<lastLowPass - 4> (s.high, 1);
+    }
+
+    // The last three inputs: the four ending with them, the first of which is already taken.
+    const auto u = halves<V> (input[0] + 4 * numOutput - 4, input[1] + 4 * numOutput - 4);
+    const auto fromInputs = (fromInput[1] * spread<1> (u) + fromInput[2] * spread<2> (u)) + fromInput[3] * spread<3> (u);
+    store (Matrix<V> (first.three, second.three) * spreadStates (s) + fromInputs, states);
+}
+
+using UpsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
+                                 int, float, const std::array<float*, 2>&) noexcept;
+using DownsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
+                                   int, const std::array<float*, 2>&) noexcept;
+
+__attribute__ ((target ("avx2"))) void upsampleEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
+                                                          const std::array<const float*, 2>& in, int n, float g,
+                                                          const std::array<float*, 2>& out) noexcept
+{
+    upsampleKernel<Eight> (a, b, s, in, n, g, out);
+}
+
+void upsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
+                       int n, float g, const std::array<float*, 2>& out) noexcept
+{
+    upsampleKernel<FourPair> (a, b, s, in, n, g, out);
+}
+
+__attribute__ ((target ("avx2"))) void downsampleEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
+                                                            const std::array<const float*, 2>& in, int n,
+                                                            const std::array<float*, 2>& out) noexcept
+{
+    downsampleKernel<Eight> (a, b, s, in, n, out);
+}
+
+void downsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
+                         int n, const std::array<float*, 2>& out) noexcept
+{
+    downsampleKernel<FourPair> (a, b, s, in, n, out);
+}
+
+// Picked once: eight lanes where the processor has them.
+const bool hasEightLanes = []
+{
+    __builtin_cpu_init(); // static initialisation may run before the library's own
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+const UpsampleKernel upsampleInSteps = hasEightLanes ? upsampleEightWide : upsampleFourWide;
+const DownsampleKernel downsampleInSteps = hasEightLanes ? downsampleEightWide : downsampleFourWide;
+
+void pack (const DistortionOversampler::Filter& filter, HostRateSteps::Column& states) noexcept
+{
+    for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
+    {
+        states[2 * s] = filter.lowPass[s];
+        states[2 * s + 1] = filter.bandPass[s];
+    }
+}
+
+void unpack (const HostRateSteps::Column& states, DistortionOversampler::Filter& filter) noexcept
+{
+    for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
+    {
+        filter.lowPass[s] = states[2 * s];
+        filter.bandPass[s] = states[2 * s + 1];
+    }
+}
+
+/** One channel (both entries the same oversampler) or two, through the host-rate steps. */
+template <typename Kernel>
+void inHostSteps (const std::array<DistortionOversampler*, 2>& pair, DistortionOversampler::Filter DistortionOversampler::*filter,
+                  HostRateSteps DistortionOversampler::*steps, Kernel&& kernel) noexcept
+{
+    PackedStates states;
+
+    for (size_t c = 0; c < 2; ++c)
+        pack (pair[c]->*filter, states[c]);
+
+    kernel (pair[0]->*steps, pair[1]->*steps, states);
+
+    for (size_t c = 0; c < 2; ++c)
+        unpack (states[c], pair[c]->*filter);
+}
+} // namespace
+
+void DistortionOversampler::HostRateSteps::design (const Filter& filter) noexcept
+{
+    for (size_t i = 0; i < numStates; ++i)
+    {
+        States unit {};
+        unit[i] = 1.0;
+
+        storeColumn (stepRepeatedly (filter, unit, 1), one[i]);
+        storeColumn (stepRepeatedly (filter, unit, 3), three[i]);
+        storeColumn (stepRepeatedly (filter, unit, 4), four[i]);
+
+        for (int j = 0; j < 4; ++j)
+            outputs[i][(size_t) j] = (float) stepRepeatedly (filter, unit, j)[lastLowPass];
+    }
+
+    for (int j = 0; j < 4; ++j)
+        storeColumn (stepRepeatedly (filter, stepOnce (filter, {}, 1.0), 3 - j), inputs[(size_t) j]);
+}
+
+//==============================================================================
+namespace
+{
+void upsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& input, int numInput,
+                          const std::array<float*, 2>& output) noexcept
+{
+    const auto gain = (float) pair[0]->getFactor();
+    inHostSteps (pair, &DistortionOversampler::up, &DistortionOversampler::upSteps, [&] (const auto& first, const auto& second, auto& states)
+                 { upsampleInSteps (first, second, states, input, numInput, gain, output); });
+}
+
+void downsampleInHostSteps (const std::array<DistortionOversampler*, 2>& pair, const std::array<const float*, 2>& oversampled,
+                            int numOversampled, const std::array<float*, 2>& output) noexcept
+{
+    inHostSteps (pair, &DistortionOversampler::down, &DistortionOversampler::downSteps, [&] (const auto& first, const auto& second, auto& states)
+                 { downsampleInSteps (first, second, states, oversampled, numOversampled / 4, output); });
+}
+} // namespace
+
+//==============================================================================
 void DistortionOversampler::upsample (const float* input, int numInput, float* output) noexcept
 {
+    if (numInput <= 0)
+        return;
+
+    if (usesHostRateSteps())
+    {
+        upsampleInHostSteps ({ this, this }, { input, input }, numInput, { output, output });
+        return;
+    }
+
     zeroStuff (input, numInput, factor, output);
     up.processBlock (output, numInput * factor);
 }
 
 void DistortionOversampler::downsample (float* oversampled, int numOversampled, float* output) noexcept
 {
+    if (numOversampled <= 0)
+        return;
+
+    if (usesHostRateSteps() && numOversampled % 4 == 0)
+    {
+        downsampleInHostSteps ({ this, this }, { oversampled, oversampled }, numOversampled, { output, output });
+        return;
+    }
+
     down.processBlock (oversampled, numOversampled);
     decimate (oversampled, numOversampled, factor, output);
 }
 
 void DistortionOversampler::upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept
 {
+    if (numInput <= 0)
+        return;
+
+    if (pair[0].usesHostRateSteps() && pair[1].usesHostRateSteps())
+    {
+        upsampleInHostSteps ({ &pair[0], &pair[1] }, input, numInput, output);
+        return;
+    }
+
     for (size_t c = 0; c < 2; ++c)
         zeroStuff (input[c], numInput, pair[c].factor, output[c]);
 
@@ -217,6 +541,15 @@ void DistortionOversampler::upsamplePair (std::array<DistortionOversampler, 2>& 
 
 void DistortionOversampler::downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept
 {
+    if (numOversampled <= 0)
+        return;
+
+    if (pair[0].usesHostRateSteps() && pair[1].usesHostRateSteps() && numOversampled % 4 == 0)
+    {
+        downsampleInHostSteps ({ &pair[0], &pair[1] }, { oversampled[0], oversampled[1] }, numOversampled, output);
+        return;
+    }
+
     Filter::processBlockPair (pair[0].down, oversampled[0], pair[1].down, oversampled[1], numOversampled);
 
     for (size_t c = 0; c < 2; ++c)

@@ -52,8 +52,9 @@ public:
     /** Writes numInput x factor oversampled samples of `input` into `output`. */
     void upsample (const float* input, int numInput, float* output) noexcept;
 
-    /** Filters numOversampled samples of `oversampled` in place and writes every
-        factor-th one, starting with the first, into `output`. */
+    /** Filters numOversampled samples of `oversampled` and writes every factor-th
+        output, starting with the first, into `output`. The oversampled samples are scratch:
+        they may be overwritten. */
     void downsample (float* oversampled, int numOversampled, float* output) noexcept;
 
     /** upsample and downsample of two channels' oversamplers at once, with the same
@@ -61,8 +62,31 @@ public:
     static void upsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<const float*, 2>& input, int numInput, const std::array<float*, 2>& output) noexcept;
     static void downsamplePair (std::array<DistortionOversampler, 2>& pair, const std::array<float*, 2>& oversampled, int numOversampled, const std::array<float*, 2>& output) noexcept;
 
+    /** At a factor of four a filter steps one host sample (four oversampled ones) at a
+        time: its steps composed into matrices over the eight states, designed in double
+        precision. The recursion then waits on one step per host sample instead of four, and
+        a step fills whole vectors. States are ordered lowPass[0], bandPass[0], lowPass[1], ...;
+        each matrix is held as one column per state. */
+    struct HostRateSteps
+    {
+        static constexpr int numStates = 2 * numStages;
+        using Column = std::array<float, numStates>;
+
+        /** The states after one, three and four steps without input. */
+        std::array<Column, numStates> one {}, three {}, four {};
+        /** The states after a unit input followed by 3 - j steps without input. */
+        std::array<Column, 4> inputs {};
+        /** The last low-pass after j = 0 ... 3 steps without input. */
+        std::array<std::array<float, 4>, numStates> outputs {};
+
+        void design (const Filter& filter) noexcept;
+    };
+
     Filter up, down;
+    HostRateSteps upSteps, downSteps;
 
 private:
+    bool usesHostRateSteps() const noexcept { return factor == 4; }
+
     int factor = 2;
 };

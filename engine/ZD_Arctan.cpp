@@ -10,6 +10,10 @@
 // where they never cross a call: the note about their calling convention does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// Everything the run calls is inlined into it, so that it is compiled for each run's
+// instruction set.
+#define VELLIX_SHAPER_INLINE inline __attribute__ ((always_inline))
+
 namespace
 {
 constexpr double twoOverPi = 0.6366197723675814;
@@ -24,10 +28,10 @@ using Bits = unsigned long long __attribute__ ((vector_size (16)));
 using WideVec = double __attribute__ ((vector_size (32)));
 using WideBits = unsigned long long __attribute__ ((vector_size (32)));
 
-inline double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
+VELLIX_SHAPER_INLINE double select (bool condition, double a, double b) noexcept { return condition ? a : b; }
 
 template <typename Mask, typename V>
-inline V select (Mask condition, V a, V b) noexcept
+VELLIX_SHAPER_INLINE V select (Mask condition, V a, V b) noexcept
 {
     return condition ? a : b;
 }
@@ -48,21 +52,21 @@ struct BitsOf<WideVec>
 };
 
 template <typename T>
-inline T splat (double v) noexcept
+VELLIX_SHAPER_INLINE T splat (double v) noexcept
 {
     return T {} + v;
 }
 
-inline double absolute (double x) noexcept { return std::abs (x); }
+VELLIX_SHAPER_INLINE double absolute (double x) noexcept { return std::abs (x); }
 template <typename V, typename B = typename BitsOf<V>::Type>
-inline V absolute (V x) noexcept
+VELLIX_SHAPER_INLINE V absolute (V x) noexcept
 {
     return (V) ((B) x & 0x7fffffffffffffffull);
 }
 
-inline double withSignOf (double magnitude, double x) noexcept { return std::copysign (magnitude, x); }
+VELLIX_SHAPER_INLINE double withSignOf (double magnitude, double x) noexcept { return std::copysign (magnitude, x); }
 template <typename V, typename B = typename BitsOf<V>::Type>
-inline V withSignOf (V magnitude, V x) noexcept
+VELLIX_SHAPER_INLINE V withSignOf (V magnitude, V x) noexcept
 {
     return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
 }
@@ -70,7 +74,7 @@ inline V withSignOf (V magnitude, V x) noexcept
 /** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
     rational function of r^2. */
 template <typename T>
-inline T arcTangent (T x) noexcept
+VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
 {
     constexpr double moreBits = 6.123233995736765886130e-17;
     const auto one = splat<T> (1.0), zero = splat<T> (0.0);
@@ -97,7 +101,7 @@ inline T arcTangent (T x) noexcept
     return withSignOf (offset + (r * (z * p / q) + r + extra), x);
 }
 
-inline double exponentAndMantissa (double u, double& mantissa) noexcept
+VELLIX_SHAPER_INLINE double exponentAndMantissa (double u, double& mantissa) noexcept
 {
     std::uint64_t bits;
     std::memcpy (&bits, &u, sizeof (bits));
@@ -108,7 +112,7 @@ inline double exponentAndMantissa (double u, double& mantissa) noexcept
 }
 
 template <typename V, typename B = typename BitsOf<V>::Type>
-inline V exponentAndMantissa (V u, V& mantissa) noexcept
+VELLIX_SHAPER_INLINE V exponentAndMantissa (V u, V& mantissa) noexcept
 {
     // The biased exponent as a double without an integer conversion: placed in the
     // mantissa of 2^52 and the 2^52 taken off again.
@@ -121,7 +125,7 @@ inline V exponentAndMantissa (V u, V& mantissa) noexcept
 /** Natural logarithm of a finite u >= 1: u = m 2^e with m in [sqrt (1/2), sqrt (2)), then a
     rational function of m - 1, with ln 2 split in two parts. */
 template <typename T>
-inline T logarithm (T u) noexcept
+VELLIX_SHAPER_INLINE T logarithm (T u) noexcept
 {
     T m;
     auto e = exponentAndMantissa (u, m);
@@ -148,54 +152,89 @@ inline T logarithm (T u) noexcept
 }
 
 template <typename T>
-inline T curve (T x) noexcept
+VELLIX_SHAPER_INLINE T curve (T x) noexcept
 {
     return arcTangent (slope * x) * twoOverPi;
 }
 
 template <typename T>
-inline T firstAntiderivative (T x) noexcept
+VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
 {
     // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
     const auto ax = slope * x;
     return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
 }
 
-/** The antiderivative of n inputs, V's lanes at a time and the rest one by one. The same
+/** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
+VELLIX_SHAPER_INLINE Vec shiftedIn (Vec previous, Vec v) noexcept { return __builtin_shuffle (previous, v, Bits { 1, 2 }); }
+VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { return __builtin_shuffle (previous, v, WideBits { 3, 4, 5, 6 }); }
+
+/** processSample over n inputs, V's lanes at a time and the rest one by one. The same
     arithmetic whatever the width, so every width gives the same results. */
 template <typename V>
-inline void antiderivatives (const double* in, double* out, int n) noexcept
+VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntiderivative, double tolerance,
+                                    const double* in, double* out, int n) noexcept
 {
     constexpr int lanes = (int) (sizeof (V) / sizeof (double));
     int k = 0;
 
-    for (; k + lanes <= n; k += lanes)
+    if (n >= lanes)
     {
-        V v;
-        std::memcpy (&v, in + k, sizeof (v));
-        const auto f = firstAntiderivative (v);
-        std::memcpy (out + k, &f, sizeof (f));
+        auto lastInput = splat<V> (previousInput), lastAntiderivative = splat<V> (previousAntiderivative);
+
+        for (; k + lanes <= n; k += lanes)
+        {
+            V x;
+            std::memcpy (&x, in + k, sizeof (x));
+            const auto antiderivative = firstAntiderivative (x);
+            const auto before = shiftedIn (lastInput, x);
+            const auto delta = x - before;
+            const auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
+            std::memcpy (out + k, &y, sizeof (y));
+
+            // Inputs too close for the difference quotient (rare while a signal moves)
+            // take the curve at their midpoint.
+            for (int j = 0; j < lanes; ++j)
+                if (delta[j] < tolerance && delta[j] > -tolerance)
+                    out[k + j] = curve (0.5 * (x[j] + before[j]));
+
+            lastInput = x;
+            lastAntiderivative = antiderivative;
+        }
+
+        previousInput = lastInput[lanes - 1];
+        previousAntiderivative = lastAntiderivative[lanes - 1];
     }
 
     for (; k < n; ++k)
-        out[k] = firstAntiderivative (in[k]);
+    {
+        const auto x = in[k];
+        const auto antiderivative = firstAntiderivative (x);
+        const auto delta = x - previousInput;
+        out[k] = (delta < tolerance && delta > -tolerance) ? curve (0.5 * (x + previousInput))
+                                                           : (antiderivative - previousAntiderivative) / delta;
+        previousInput = x;
+        previousAntiderivative = antiderivative;
+    }
 }
 
-__attribute__ ((target ("avx2"))) void antiderivativesFourWide (const double* in, double* out, int n) noexcept
+using ShapeRun = void (*) (double&, double&, double, const double*, double*, int) noexcept;
+
+__attribute__ ((target ("avx2"))) void shapeRunFourWide (double& x1, double& f1, double tolerance, const double* in, double* out, int n) noexcept
 {
-    antiderivatives<WideVec> (in, out, n);
+    shapeRun<WideVec> (x1, f1, tolerance, in, out, n);
 }
 
-void antiderivativesTwoWide (const double* in, double* out, int n) noexcept
+void shapeRunTwoWide (double& x1, double& f1, double tolerance, const double* in, double* out, int n) noexcept
 {
-    antiderivatives<Vec> (in, out, n);
+    shapeRun<Vec> (x1, f1, tolerance, in, out, n);
 }
 
 // Picked once, on the first shaped run: four lanes where the processor has them.
-const auto computeAntiderivatives = []
+const ShapeRun shapeRunWithLanes = []
 {
     __builtin_cpu_init(); // static initialisation may run before the library's own
-    return __builtin_cpu_supports ("avx2") ? antiderivativesFourWide : antiderivativesTwoWide;
+    return __builtin_cpu_supports ("avx2") ? shapeRunFourWide : shapeRunTwoWide;
 }();
 } // namespace
 
@@ -222,38 +261,5 @@ double ZD_Arctan::func_AD2 (double x) const noexcept
 
 void ZD_Arctan::processBlock (const double* input, double* output, int numSamples) noexcept
 {
-    // Index 0 of both holds the previous sample, so that sample k pairs with k + 1.
-    std::array<double, blockChunk + 1> x, antiderivatives;
-
-    for (int start = 0; start < numSamples; start += blockChunk)
-    {
-        const auto n = std::min (blockChunk, numSamples - start);
-        const auto* in = input + start;
-        auto* out = output + start;
-
-        x[0] = previousInput;
-        antiderivatives[0] = previousAntiderivative;
-        std::copy (in, in + n, x.begin() + 1);
-
-        computeAntiderivatives (in, antiderivatives.data() + 1, n);
-
-        // The difference quotient everywhere; where the inputs are too close for it, the
-        // curve at their midpoint replaces it afterwards.
-        for (int k = 0; k < n; ++k)
-        {
-            const auto delta = x[(size_t) k + 1] - x[(size_t) k];
-            out[k] = (antiderivatives[(size_t) k + 1] - antiderivatives[(size_t) k]) / delta;
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            const auto delta = x[(size_t) k + 1] - x[(size_t) k];
-
-            if (delta < tolerance && delta > -tolerance)
-                out[k] = curve (0.5 * (x[(size_t) k + 1] + x[(size_t) k]));
-        }
-
-        previousInput = x[(size_t) n];
-        previousAntiderivative = antiderivatives[(size_t) n];
-    }
+    shapeRunWithLanes (previousInput, previousAntiderivative, tolerance, input, output, numSamples);
 }

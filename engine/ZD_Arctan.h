@@ -10,10 +10,7 @@ public:
     double func_AD1 (double x) const noexcept override;
     double func_AD2 (double x) const noexcept override;
 
-    /** processSample over a run: output[k] is processSample (input[k]), with the curve's
-        antiderivatives computed several samples at a time. The arrays may not overlap. */
+    /** processSample over a run: output[k] is processSample (input[k]), with several
+        samples shaped at a time. The arrays may not overlap. */
     void processBlock (const double* input, double* output, int numSamples) noexcept;
-
-private:
-    static constexpr int blockChunk = 256;
 };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace vellix::test::effects;
@@ -194,6 +196,100 @@ TEST (DistortionOversampler, ARunThroughTheFilterEqualsItsSamplesOneByOne)
     }
 
     EXPECT_EQ (perSample[0].lowPass[3], 0.0f) << "the silence reached the flush";
+}
+
+TEST (DistortionOversampler, FourTimesUpAndDownMatchTheFilterRunSampleBySample)
+{
+    // At a factor of four the oversampler steps a host sample at a time; its results must
+    // stay those of the filter's own steps up to float rounding, across runs of any length,
+    // for a stereo pair and a lone channel alike, and bring silence to the flush.
+    const double rates[] = { 48000.0, 44100.0 };
+    const int numInput = 3000;
+    std::vector<float> input ((size_t) numInput, 0.0f);
+    juce::Random random (11);
+
+    for (size_t i = 0; i < 1000; ++i)
+        input[i] = random.nextFloat() * 2.0f - 1.0f;
+
+    for (const auto rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        std::array<DistortionOversampler, 2> pair;
+        DistortionOversampler mono;
+        DistortionOversampler::Filter upReference, downReference;
+
+        for (auto* oversampler : { &pair[0], &pair[1], &mono })
+            oversampler->prepare (4, rate);
+
+        upReference.setCoefficients (4, rate);
+        downReference.setCoefficients (4, rate);
+
+        // The reference: zero-stuffing with gain 4 through the filter, and the filter with
+        // every fourth output kept.
+        std::vector<float> upExpected ((size_t) numInput * 4), downExpected ((size_t) numInput);
+
+        for (size_t i = 0; i < upExpected.size(); ++i)
+            upExpected[i] = upReference.processSample (i % 4 == 0 ? 4.0f * input[i / 4] : 0.0f);
+
+        for (size_t i = 0; i < upExpected.size(); ++i)
+        {
+            const auto y = downReference.processSample (upExpected[i]);
+
+            if (i % 4 == 0)
+                downExpected[i / 4] = y;
+        }
+
+        // The second channel carries the input negated: each lane must keep to its own.
+        std::vector<float> negated (input.size());
+        std::transform (input.begin(), input.end(), negated.begin(), [] (float x)
+                        { return -x; });
+        std::array<std::vector<float>, 2> up { std::vector<float> (upExpected.size()), std::vector<float> (upExpected.size()) };
+        std::array<std::vector<float>, 2> down { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+        std::vector<float> monoUp (upExpected.size()), monoDown (input.size()), scratch (upExpected.size());
+
+        for (int start = 0, length = 1; start < numInput; start += length, length = length % 70 + 1)
+        {
+            length = std::min (length, numInput - start);
+            const auto s = (size_t) start;
+            DistortionOversampler::upsamplePair (pair, { input.data() + s, negated.data() + s }, length, { up[0].data() + 4 * s, up[1].data() + 4 * s });
+            mono.upsample (input.data() + s, length, monoUp.data() + 4 * s);
+
+            // Downsampling overwrites its input: it gets copies of the expected upsampled signal.
+            std::array<std::vector<float>, 2> oversampled;
+
+            for (size_t c = 0; c < 2; ++c)
+            {
+                oversampled[c].assign (upExpected.begin() + (long) (4 * s), upExpected.begin() + (long) (4 * (s + (size_t) length)));
+
+                if (c == 1)
+                    for (auto& x : oversampled[c])
+                        x = -x;
+            }
+
+            DistortionOversampler::downsamplePair (pair, { oversampled[0].data(), oversampled[1].data() }, 4 * length, { down[0].data() + s, down[1].data() + s });
+            std::copy (upExpected.begin() + (long) (4 * s), upExpected.begin() + (long) (4 * (s + (size_t) length)), scratch.begin());
+            mono.downsample (scratch.data(), 4 * length, monoDown.data() + s);
+        }
+
+        const auto check = [] (const std::vector<float>& actual, const std::vector<float>& expected, float sign, const char* what)
+        {
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_NEAR (actual[i], sign * expected[i], 2.0e-6f + 2.0e-5f * std::abs (expected[i])) << what << " at " << i;
+        };
+
+        check (up[0], upExpected, 1.0f, "up, first channel");
+        check (up[1], upExpected, -1.0f, "up, second channel");
+        check (down[0], downExpected, 1.0f, "down, first channel");
+        check (down[1], downExpected, -1.0f, "down, second channel");
+        EXPECT_EQ (monoUp, up[0]);
+        EXPECT_EQ (monoDown, down[0]);
+
+        for (const auto* oversampler : { &pair[0], &pair[1], &mono })
+        {
+            EXPECT_EQ (oversampler->up.lowPass, upReference.lowPass) << "the silence reached the flush";
+            EXPECT_EQ (oversampler->down.bandPass, downReference.bandPass) << "the silence reached the flush";
+        }
+    }
 }
 
 TEST (DistortionCore, SineGainsOddHarmonicsThatGrowWithDrive)
