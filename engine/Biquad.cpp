@@ -1,6 +1,7 @@
 #include "engine/Biquad.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace zandrel::ohm::dsp
 {
@@ -31,6 +32,15 @@ void Biquad::clear_buffers() noexcept
     xHistory[0] = xHistory[1] = 0.0f;
     yHistory[0] = yHistory[1] = 0.0f;
     historyPos = 0;
+}
+
+bool Biquad::is_at_rest (float limit) const noexcept
+{
+    for (const auto v : { xHistory[0], xHistory[1], yHistory[0], yHistory[1] })
+        if (! (std::abs (v) <= limit))
+            return false;
+
+    return true;
 }
 
 void Biquad::process_block (float* data, long n) noexcept

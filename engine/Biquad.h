@@ -47,6 +47,9 @@ public:
     /** Clears the input and output histories. */
     void clear_buffers() noexcept;
 
+    /** Whether every input and output history lies within +-limit. */
+    bool is_at_rest (float limit) const noexcept;
+
 private:
     float b[3] { 1.0f, 0.0f, 0.0f };
     float a[3] { 1.0f, 0.0f, 0.0f };

@@ -140,6 +140,16 @@ public:
         std::fill (std::begin (y), std::end (y), 0.0f);
     }
 
+    /** Whether every state of the all-pass chains lies within +-limit. */
+    bool is_at_rest (float limit) const noexcept
+    {
+        for (int i = 0; i < NC; ++i)
+            if (! (std::abs (x[i]) <= limit && std::abs (y[i]) <= limit))
+                return false;
+
+        return true;
+    }
+
     bool check_denormal() const noexcept override
     {
         for (const auto v : y)

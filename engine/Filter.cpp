@@ -195,6 +195,22 @@ void Filter::clear() noexcept
     decimator.clear_buffers();
 }
 
+bool Filter::staysSilentWithoutInput (float limit) const noexcept
+{
+    // Section A's damping term 2 - sqrt (2 sqrt k) falls to 0 at k = 4: from there on its
+    // poles leave the unit circle and the smallest state grows into an oscillation.
+    if (! (sectionA.prototype.denominator[1] > 0.0f))
+        return false;
+
+    const auto& A = sectionA;
+
+    for (const auto v : { A.x1, A.x2, A.y1, A.y2, peakFollower.level })
+        if (! (std::abs (v) <= limit))
+            return false;
+
+    return sectionB.biquad.is_at_rest (limit) && decimator.is_at_rest (limit);
+}
+
 void Filter::configurePole (const Tuning& settings) noexcept
 {
     pole.setDrive ((float) settings.driveDb);

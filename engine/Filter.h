@@ -79,6 +79,11 @@ public:
     /** Clears both sections, the limiter and the decimator. */
     void clear() noexcept;
 
+    /** Whether the filter, fed nothing, would put out nothing: it is stable (below the
+        resonance where the ladder oscillates by itself) and every state, the limiter's and
+        the decimator's included, is within +-limit of 0. */
+    bool staysSilentWithoutInput (float limit) const noexcept;
+
     /** The two-pole model back at rest with the drive, volume and mix of the settings. */
     void resetPole (const Tuning& settings) noexcept;
 

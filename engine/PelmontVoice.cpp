@@ -21,6 +21,7 @@ constexpr float sourceSkipLevel = 2.0e-5f;
 constexpr float renderThreshold = 0.004f;
 constexpr float silentGain = 1.0e-5f;
 constexpr float oscillatorScale = 1.0f / 16384.0f; // full scale of the 16-bit oscillators
+constexpr float filterRestLevel = 1.0e-9f; // 180 dB under the oscillators' full scale
 
 /** A pitch sum in pitch units as the oscillators take it: truncated, limited to int. */
 int toPitchUnits (float value) noexcept
@@ -596,8 +597,9 @@ void PelmontVoice::beginControlStep() noexcept
     if (restarted || distance == 0)
         cs.lfoEdge = isCycleStart (cs.lfoPhase) || restarted;
 
-    // The outputs of this sub-block come from the phase before any gate restarts it.
-    cs.sineOut = (float) std::cos (cs.lfoPhase);
+    // The outputs of this sub-block come from the phase before any gate restarts it; the
+    // cosine waits until a sounding voice asks for it.
+    lfoOutputPhase = cs.lfoPhase;
     cs.squareOut = cs.lfoPhase < pi ? 1.0f : 0.0f;
 
     const auto gateOff = [&cs, &adsr]
@@ -679,9 +681,21 @@ void PelmontVoice::advanceControlStep (int numSamples) noexcept
         sampleHoldTrigger = true;
 
     cs.envelopeActive = cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
-    cs.adsr.process_block (cs.adsrBuffer, numSamples);
+
+    // An idle envelope of a silent voice would only write zeros nobody reads.
+    if (cs.envelopeActive || isActive)
+        cs.adsr.process_block (cs.adsrBuffer, numSamples);
+    else
+        cs.adsr.value = 0.0f;
+
     cs.envelopeActive = cs.envelopeActive || cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle;
 
+    advanceLfoPhase (numSamples);
+}
+
+void PelmontVoice::advanceLfoPhase (int numSamples) noexcept
+{
+    auto& cs = controlStage;
     cs.lfoPhase += (double) cs.lfoPhaseIncrement * numSamples;
 
     // fmod, not repeated subtraction: a huge increment must not stall the audio thread.
@@ -692,11 +706,58 @@ void PelmontVoice::advanceControlStep (int numSamples) noexcept
         cs.lfoPhase = 0.0;
 }
 
+bool PelmontVoice::restsThroughout() const noexcept
+{
+    const auto& cs = controlStage;
+
+    if (isActive || noteResetPending || levelSnapPending || keyboard.nbr_pressed > 0)
+        return false;
+
+    if (cs.adsr.section != zandrel::ohm::dsp::AdsrRC::idle || cs.repeatRunning || cs.repeatModeChanged
+        || cs.gateOnPending || cs.gateOffPending || cs.lfoRateDirty || cs.lfoResetRequest || cs.lfoRestartRequest)
+        return false;
+
+    if (! glide.hasArrived() || bend.step != 0.0 || octaveChanged)
+        return false;
+
+    return ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
+              || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
+}
+
+void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
+{
+    // What the control step of a resting voice leaves behind: only its LFO runs on, in the
+    // same runs as the full step would cut, so a free-running LFO keeps its exact phase.
+    auto& cs = controlStage;
+
+    for (int offset = 0; offset < numSamples;)
+    {
+        auto distance = distanceToNextEvent (cs);
+
+        if (distance == 0)
+            distance = toSampleDistance (std::floor ((double) cs.lfoSampleRate / (double) cs.lfoRate + 0.5));
+
+        cap = (int) std::min<std::int64_t> (cap, std::max<std::int64_t> (distance, 1));
+        const auto length = std::min (cap, numSamples - offset);
+        advanceLfoPhase (length);
+        offset += length;
+    }
+
+    cs.envelopeActive = false;
+    cs.adsr.value = 0.0f;
+    retriggerNote = false;
+    voiceStolen = false;
+    sampleHoldTrigger = false;
+    renderedLastSubBlock = amplifierOpen();
+    lastVcaGain = 0.0f;
+}
+
 void PelmontVoice::applyModulation (int numSamples) noexcept
 {
     auto& cs = controlStage;
     auto& core = generatorStage.core;
     const auto envLast = cs.adsrBuffer[numSamples - 1];
+    cs.sineOut = (float) std::cos (lfoOutputPhase);
 
     core.pwMod = cs.sineOut * core.pwmLfoDepth + envLast * core.pwmEnvDepth;
 
@@ -758,18 +819,20 @@ void PelmontVoice::mixSources (int numOversampled) noexcept
             continue;
 
         const auto* source = oscillatorSlot (bank, slot);
-        auto gain = start * oscillatorScale;
+        const auto gain = start * oscillatorScale;
         const auto gainStep = (end - start) / (float) n * oscillatorScale;
 
+        // The gain of each sample from its index rather than a running sum: no sample waits
+        // on the one before, so the compiler can vectorise the loops.
         if (written)
         {
-            for (int i = 0; i < n; ++i, gain += gainStep)
-                mix[i] += (float) source[i] * gain;
+            for (int i = 0; i < n; ++i)
+                mix[i] += (float) source[i] * (gain + gainStep * (float) i);
         }
         else
         {
-            for (int i = 0; i < n; ++i, gain += gainStep)
-                mix[i] = (float) source[i] * gain;
+            for (int i = 0; i < n; ++i)
+                mix[i] = (float) source[i] * (gain + gainStep * (float) i);
         }
 
         written = true;
@@ -820,13 +883,19 @@ void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
     }
 }
 
+bool PelmontVoice::amplifierOpen() const noexcept
+{
+    const auto& m = mixerStage.mixerStage;
+    return m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold
+        || (m.vcaLevelRamp.current + m.vcaLevelRamp.target > renderThreshold && controlStage.envelopeActive);
+}
+
 void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 {
     auto& m = mixerStage.mixerStage;
     auto* out = monoBuffer + offset;
 
-    const auto renders = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold
-        || (m.vcaLevelRamp.current + m.vcaLevelRamp.target > renderThreshold && controlStage.envelopeActive);
+    const auto renders = amplifierOpen();
 
     if (renders && isActive)
     {
@@ -852,22 +921,39 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         else
             core.vco1.skip (n);
 
-        if (levelSounds (m.subLevel, n))
+        const auto subSounds = levelSounds (m.subLevel, n);
+        const auto noiseSounds = levelSounds (m.noiseLevel, n);
+
+        if (subSounds)
             core.sub.process_block (oscillatorSlot (bank, 6), oscillatorSlot (bank, 7), n);
         else
             core.sub.skip (n);
 
-        if (levelSounds (m.noiseLevel, n) || sampleHoldHeard)
+        if (noiseSounds || sampleHoldHeard)
             core.render_noise (bank[8].data(), n);
         else
             core.noiseGen.skip (n);
 
         sampleHoldStage.sample (numSamples, sampleHoldTrigger);
 
-        mixSources (n);
-        m.updateCutoff (numSamples);
-        m.filter.process (bank[10].data(), bank[4].data(), n);
-        m.filter.decimate (bank[4].data(), out, numSamples);
+        if (sawSounds || pulseSounds || subSounds || noiseSounds || ! m.filter.staysSilentWithoutInput (filterRestLevel))
+        {
+            mixSources (n);
+            m.updateCutoff (numSamples);
+            m.filter.process (bank[10].data(), bank[4].data(), n);
+            m.filter.decimate (bank[4].data(), out, numSamples);
+        }
+        else
+        {
+            // Nothing feeds a filter at rest: it would turn zeros into zeros. The levels move
+            // on as the mixer moves them, and the filter's states stay where they are, far
+            // below anything audible.
+            for (auto* level : { &m.noiseLevel, &m.sawLevel, &m.pulseLevel, &m.subLevel })
+                level->advance (n);
+
+            m.updateCutoff (numSamples);
+            std::fill (out, out + numSamples, 0.0f);
+        }
 
         applyAmplifier (out, numSamples);
         sampleHoldValue = sampleHoldStage.laggedValue;
@@ -954,9 +1040,35 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
         }
 
         advanceControlStep (length);
-        applyModulation (length);
-        renderSubBlock (offset, length);
-        applyPan (offset, length);
+
+        if (isActive)
+        {
+            // The sub-blocks before a voice woke mid-chunk sounded nothing.
+            if (! wroteOutput && offset > 0)
+            {
+                std::fill (leftBuffer, leftBuffer + offset, 0.0f);
+                std::fill (rightBuffer, rightBuffer + offset, 0.0f);
+            }
+
+            applyModulation (length);
+            renderSubBlock (offset, length);
+            applyPan (offset, length);
+            wroteOutput = true;
+        }
+        else
+        {
+            // A voice without a note sounds nothing: its control state moves on above, while
+            // modulation, oscillators, filter, amplifier and pan wait for its next note, which
+            // sets them afresh.
+            renderedLastSubBlock = amplifierOpen();
+            lastVcaGain = 0.0f;
+
+            if (wroteOutput)
+            {
+                std::fill (leftBuffer + offset, leftBuffer + offset + length, 0.0f);
+                std::fill (rightBuffer + offset, rightBuffer + offset + length, 0.0f);
+            }
+        }
 
         sampleHoldTrigger = false;
         offset += length;
@@ -981,15 +1093,37 @@ void PelmontVoice::endVoiceIfSilent() noexcept
 void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 {
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+    silentBlock = true;
+
+    // A voice without a note, with nothing changing, only needs its LFO moved on.
+    if (restsThroughout())
+    {
+        restThroughBlock (numSamples, cap);
+        std::fill (left, left + numSamples, 0.0f);
+        std::fill (right, right + numSamples, 0.0f);
+        return;
+    }
 
     // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
     for (int done = 0; done < numSamples;)
     {
         const auto length = std::min (numSamples - done, maxBlockSize);
+        wroteOutput = false;
         renderChunk (length, cap);
 
-        std::copy (leftBuffer, leftBuffer + length, left + done);
-        std::copy (rightBuffer, rightBuffer + length, right + done);
+        if (wroteOutput)
+        {
+            // Sub-blocks of the chunk that sounded nothing left zeros in the scratch buffers.
+            std::copy (leftBuffer, leftBuffer + length, left + done);
+            std::copy (rightBuffer, rightBuffer + length, right + done);
+            silentBlock = false;
+        }
+        else
+        {
+            std::fill (left + done, left + done + length, 0.0f);
+            std::fill (right + done, right + done + length, 0.0f);
+        }
+
         done += length;
     }
 

@@ -72,6 +72,10 @@ public:
         nothing is left to sound. */
     void processBlock (int numSamples, float* left, float* right);
 
+    /** Whether the last processBlock call wrote nothing but zeros: the voice had no note
+        throughout, so its caller need not mix it. */
+    bool producedSilence() const noexcept { return silentBlock; }
+
     /** Releases every key and envelope; the argument is not used. */
     void setAllNotesOff (float);
 
@@ -215,6 +219,13 @@ private:
     void advanceControlStep (int numSamples) noexcept;
 
     void applyModulation (int numSamples) noexcept;
+    void advanceLfoPhase (int numSamples) noexcept;
+
+    /** Whether the voice has no note, and no request, ramp or parameter change is waiting:
+        a block would change nothing but its LFO phase. */
+    bool restsThroughout() const noexcept;
+    void restThroughBlock (int numSamples, int cap) noexcept;
+    bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
     void mixSources (int numOversampled) noexcept;
     void applyAmplifier (float* signal, int numSamples) noexcept;
@@ -233,6 +244,10 @@ private:
     std::atomic<float>* polyphonyValue = nullptr;
 
     bool glideHasPlayed = false; // a voice's first note starts at its own pitch
+
+    double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
+    bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers
+    bool silentBlock = true; // the last processBlock wrote only zeros
 
     JUCE_DECLARE_NON_COPYABLE (PelmontVoice)
 };

@@ -116,6 +116,12 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         const auto n = juce::jmin (maxBlockSize, numSamples - done);
         voice.processBlock (n, leftBuffer.data(), rightBuffer.data());
 
+        if (voice.producedSilence())
+        {
+            done += n;
+            continue;
+        }
+
         // addFrom treats a buffer marked clear as silence and marks it as not clear.
         if (numChannels == 2)
         {

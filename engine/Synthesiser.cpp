@@ -144,7 +144,8 @@ void Synthesiser::updateParameters (int numSamples)
 
     processParameterChangeQueue (numSamples);
 
-    if (lfoTempoPending.exchange (false))
+    // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
+    if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
         applyPerformanceLfoRate (ppcLfoRate.getValue());
 
     const auto wheel = modWheel.load();
@@ -155,7 +156,7 @@ void Synthesiser::updateParameters (int numSamples)
         setVibratoPitch ((int) std::floor (ppcLfo.get_val() * wheel * pitchUnitsPerOctave + 0.5f));
     }
 
-    if (modWheelReleased.exchange (false))
+    if (modWheelReleased.load() && modWheelReleased.exchange (false))
     {
         ppcLfo.tick (numSamples);
         setVibratoPitch (0);

@@ -130,6 +130,11 @@ void ZD_GeneratorStage::processParameterChangeQueue (int numSamples)
     Vellix_XModdedProcessor::processParameterChangeQueue (numSamples);
 }
 
+bool ZD_GeneratorStage::hasParameterWork() const noexcept
+{
+    return tuningChanged.load() || vintageChanged.load() || Vellix_XModdedProcessor::hasParameterWork();
+}
+
 void ZD_GeneratorStage::applyPendingChanges() noexcept
 {
     // Plain loads first: an idle block is spared the locked exchanges.

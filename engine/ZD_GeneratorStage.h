@@ -46,6 +46,9 @@ public:
     /** Applies a tuning or "Vintage" change stored since the last drain, then drains. */
     void processParameterChangeQueue (int numSamples) override;
 
+    /** A tuning or "Vintage" change waiting counts as well. */
+    bool hasParameterWork() const noexcept override;
+
     /** Sets VCO 1's detune from the vintage deviation and, while Unison is on, the unison
         detune in semitones; the int argument is not used. Audio thread. */
     void vcoTuneCallback (int, float detuneSemitones);

@@ -46,6 +46,12 @@ void AudioProcessorBase::processParameterChangeQueue (int numSamples)
     drain (tickQueue, (float) numSamples);
 }
 
+bool AudioProcessorBase::hasParameterWork() const noexcept
+{
+    return tickQueue.collectionRequested.load (std::memory_order_acquire)
+        || changeQueue.getNumReady() != 0 || tickQueue.getNumReady() != 0;
+}
+
 void AudioProcessorBase::collectChangesFromOtherThreads()
 {
     // Most blocks bring nothing: a plain load spares them the locked exchange. A mark raised

@@ -33,6 +33,10 @@ public:
     */
     virtual void processParameterChangeQueue (int numSamples);
 
+    /** Whether processParameterChangeQueue would find anything to do if called now: a
+        change marked, queued or still ramping. Audio thread. */
+    virtual bool hasParameterWork() const noexcept;
+
     /** Binds a parameter member to host parameter id (which must exist), with the handler
         that receives its plain values. Call from the deriving stage's constructor.
     */

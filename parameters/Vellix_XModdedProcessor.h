@@ -26,6 +26,9 @@ public:
     /** The base drain, then every cross-modulated parameter may advance its modulators again. */
     void processParameterChangeQueue (int numSamples) override;
 
+    /** A tempo change waiting counts as well. */
+    bool hasParameterWork() const noexcept override;
+
     virtual void noteOn (int noteNumber, float velocity);
 
     /** Releases every envelope that is neither idle nor releasing, from its present level. */

@@ -154,8 +154,10 @@ void XModParameter::updateFinalValue()
     const auto modulation = xLfo.getValue() + xAdsr.getValue();
 
     // baseDirty is cleared before the ramp step reads `changed`: a change that lands after the
-    // read raises baseDirty again and keeps the parameter running, so it is never lost.
-    baseDirty.exchange (false);
+    // read raises baseDirty again and keeps the parameter running, so it is never lost. A
+    // running modulator finds it clear nearly every time: a plain load spares the exchange.
+    if (baseDirty.load())
+        baseDirty.exchange (false);
     const auto base = Parameter::getValue();
 
     if (ramp.rampRemaining > 0)

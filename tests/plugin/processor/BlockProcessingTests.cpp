@@ -242,13 +242,14 @@ TEST_F (BlockProcessing, EmptyBlocksAndBlocksWithoutChannelsAreHarmless)
 
 TEST_F (BlockProcessing, OutputLevelRampsInOverTheFirstBlock)
 {
-    // The drone path of the amplifier sounds without a note, so the ramp shows on its own.
+    // The drone path of the amplifier holds the voice at full level from its note's first
+    // sample, so the ramp shows on its own.
     create();
     setPlain (ids::SawAmp, 1.0f);
     setPlain (ids::VCAGain, 1.0f);
     setPlain (ids::DistortionState, 0.0f);
 
-    const auto first = render (4096, 4096);
+    const auto first = render (4096, 4096, chord ({ 60 }));
     const auto second = render (4096, 4096);
 
     // The first block starts from silence: its first part is much quieter than its last.
