@@ -489,9 +489,15 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     }
 
     ASSERT_TRUE (XDisplayAccess::requestClose (windowId));
-    ASSERT_TRUE (waitUntil ([&]
-                            { return ! standalone.isRunning(); },
-                            15s));
+    const auto quit = waitUntil ([&]
+                                 { return ! standalone.isRunning(); },
+                                 15s);
+
+    if (! quit)
+        writeScreenshot (captureWindow(), "standalone-browser-not-closed.png");
+
+    ASSERT_TRUE (quit) << "still running; what was on screen: build/screenshots/standalone-browser-not-closed.png\n"
+                       << home.getChildFile ("standalone.log").loadFileAsString();
     EXPECT_TRUE (standalone.exitedNormally());
 
     // The file on disk: the framework's XML text form, the name typed, and the knob's value
