@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/BuildFolder.h"
 
 namespace vellix::test
 {
@@ -239,16 +240,6 @@ namespace vellix::test
 {
 namespace
 {
-juce::File screenshotFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
-    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
-        folder = folder.getParentDirectory();
-
-    return folder.getChildFile ("screenshots");
-}
-
 TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
 {
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);

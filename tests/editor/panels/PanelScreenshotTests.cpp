@@ -1,4 +1,5 @@
 #include "PanelTestSupport.h"
+#include "support/BuildFolder.h"
 
 #include <map>
 
@@ -6,16 +7,6 @@ namespace vellix::test
 {
 namespace
 {
-juce::File screenshotFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
-    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
-        folder = folder.getParentDirectory();
-
-    return folder.getChildFile ("screenshots");
-}
-
 class PanelScreenshot : public PanelFixture
 {
 protected:

@@ -1,4 +1,5 @@
 #include "PlayPanelFixture.h"
+#include "support/BuildFolder.h"
 
 namespace vellix::test
 {
@@ -163,17 +164,6 @@ TEST_F (PlayPanelLayout, LengthOverlayCoversTheStepsBeyondEveryLength)
     }
 }
 
-/** The build tree: the folder above the test binary that holds CMakeCache.txt. */
-juce::File buildFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
-    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
-        folder = folder.getParentDirectory();
-
-    return folder;
-}
-
 /** The panels drawn with the pictures the build generated. */
 class PlayPanelScreenshot : public PlayPanelFixture
 {
@@ -222,7 +212,7 @@ TEST_F (PlayPanelScreenshot, OfTheViewWithTheSequencerShown)
     pumpFor (50);
 
     const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
-    const auto folder = buildFolder().getChildFile ("screenshots");
+    const auto folder = screenshotFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto file = folder.getChildFile ("view-sequencer.png");
     file.deleteFile();

@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchFile.h"
 #include "plugin/StateTrees.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/BuildFolder.h"
 #include "support/MessagePump.h"
 #include "support/PatchTrees.h"
 #include "support/TolerantXErrors.h"
@@ -17,17 +18,6 @@
 
 namespace vellix::test
 {
-/** The build tree: the folder above the test binary that holds CMakeCache.txt. */
-inline juce::File buildFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
-    while (folder != folder.getParentDirectory() && ! folder.getChildFile ("CMakeCache.txt").existsAsFile())
-        folder = folder.getParentDirectory();
-
-    return folder;
-}
-
 /** A processor with its editor on the screen, on a temporary user folder. */
 class EditorFixture : public ::testing::Test
 {

@@ -119,7 +119,7 @@ TEST_F (WindowSizing, RepeatedOpeningAndClosingLeavesNothingBehind)
 
 TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
 {
-    const auto folder = buildFolder().getChildFile ("screenshots");
+    const auto folder = screenshotFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
     // The pictures the build drew, installed where the editor looks for them (a tree that built
