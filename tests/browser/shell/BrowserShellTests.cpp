@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "gui/Vellix_LookAndFeel.h"
 #include "support/BuildFolder.h"
 
 namespace vellix::test
@@ -242,6 +243,20 @@ namespace
 {
 TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
 {
+    // Painted with the faces an open editor provides, as a user sees it.
+    struct EditorsLook
+    {
+        EditorsLook()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&look);
+            juce::Typeface::clearTypefaceCache();
+        }
+
+        ~EditorsLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+        Vellix_LookAndFeel look;
+    } editorsLook;
+
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     auto& b = open();
     b.setBounds (0, 0, 2449, 1381); // the default editor's browser
