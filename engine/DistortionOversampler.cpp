@@ -1,4 +1,5 @@
 #include "engine/DistortionOversampler.h"
+#include "engine/CpuFeatures.h"
 
 #include "engine/StereoLanes.h"
 
@@ -409,11 +410,7 @@ void downsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedS
 }
 
 // Picked once: eight lanes where the processor has them.
-const bool hasEightLanes = []
-{
-    __builtin_cpu_init(); // static initialisation may run before the library's own
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool hasEightLanes = vellix::avx2KernelsEnabled();
 
 const UpsampleKernel upsampleInSteps = hasEightLanes ? upsampleEightWide : upsampleFourWide;
 const DownsampleKernel downsampleInSteps = hasEightLanes ? downsampleEightWide : downsampleFourWide;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CpuFeatures.h"
 #include "engine/WavetableData.h"
 
 #include <algorithm>
@@ -165,8 +166,7 @@ private:
 #if VELLIX_OSC_EIGHT_WIDE
     static bool hasEightWide() noexcept
     {
-        static const bool supported = __builtin_cpu_supports ("avx2");
-        return supported;
+        return vellix::avx2KernelsEnabled();
     }
 
     /** The next eight table positions and fractions of a reader, which it then leaves behind them. */

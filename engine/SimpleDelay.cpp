@@ -1,4 +1,5 @@
 #include "engine/SimpleDelay.h"
+#include "engine/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,11 +199,7 @@ __attribute__ ((target ("avx2"))) int readFramesEight (const float* data, int si
     return readFramesWide<8> (data, size, rate, top, index, delaySeconds, out, n);
 }
 
-const auto readFrames = []
-{
-    __builtin_cpu_init(); // static initialisation may run before the library's own
-    return __builtin_cpu_supports ("avx2") ? readFramesEight : readFramesFour;
-}();
+const auto readFrames = vellix::avx2KernelsEnabled() ? readFramesEight : readFramesFour;
 } // namespace
 
 void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexcept

@@ -1,4 +1,5 @@
 #include "engine/ZD_Arctan.h"
+#include "engine/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -231,11 +232,7 @@ void shapeRunTwoWide (double& x1, double& f1, double tolerance, const double* in
 }
 
 // Picked once, on the first shaped run: four lanes where the processor has them.
-const ShapeRun shapeRunWithLanes = []
-{
-    __builtin_cpu_init(); // static initialisation may run before the library's own
-    return __builtin_cpu_supports ("avx2") ? shapeRunFourWide : shapeRunTwoWide;
-}();
+const ShapeRun shapeRunWithLanes = vellix::avx2KernelsEnabled() ? shapeRunFourWide : shapeRunTwoWide;
 } // namespace
 
 double ZD_Arctan::func (double x) const noexcept
