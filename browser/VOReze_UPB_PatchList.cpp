@@ -1,6 +1,7 @@
 #include "browser/VOReze_UPB_PatchList.h"
 
 #include "browser/ListboxSorter.h"
+#include "browser/RowDrag.h"
 #include "browser/UPB_StyleSheet.h"
 #include "browser/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -144,22 +145,7 @@ void PatchListboxRowComponent::mouseDrag (const juce::MouseEvent&)
         dragDescription = "ProgramChange";
     }
 
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (container == nullptr || container->isDragAndDropActive())
-        return;
-
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
-
-    {
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont ((float) image.getHeight() * 0.8f);
-        g.drawText (label, image.getBounds(), juce::Justification::left, true);
-    }
-
-    const auto scaled = image.rescaled (juce::jmax (1, (int) (0.9 * getWidth())), juce::jmax (1, (int) (0.9 * getHeight())));
-    container->startDragging (dragDescription, this, juce::ScaledImage (scaled, 2.0), false);
+    RowDrag::start (*this, label, dragDescription);
 }
 
 //==============================================================================
