@@ -784,9 +784,9 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! storedProcessorState.isValid())
         return;
 
-    // A restore applies no reverb preset: the reverb keeps the values just restored.
-    auto incoming = storedProcessorState.createCopy();
-    incoming.setProperty (SN::CurrentReverbPreset, -1, nullptr);
+    // Only known keys with usable values: they reach the engine and the editor's controls,
+    // and go back into the next saved session. No reverb preset is applied.
+    const auto incoming = SessionState::readProcessorState (storedProcessorState);
 
     if (onMessageThread)
     {
