@@ -95,4 +95,37 @@ inline bool setInstanceSetting (HostedPlugin& plugin, const juce::Identifier& ke
     settings.get()->setAttribute (key, value.toString());
     return settings.storeInto (plugin);
 }
+/** The factory patches where the plug-in looks for them, as an installation leaves them, and
+    no library file yet, so that the next instance indexes them; all removed again after. */
+class InstalledFactoryPatches
+{
+public:
+    InstalledFactoryPatches()
+        : dataFolder (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", "/nonexistent")).getChildFile ("Zandrel/Vellix"))
+    {
+        const auto patches = dataFolder.getChildFile ("Patches");
+
+        if (! patches.createDirectory())
+            return;
+
+        for (const auto& file : juce::File (VELLIXHOST_FACTORY_PATCHES).findChildFiles (juce::File::findFiles, false, "*.xml"))
+            if (file.copyFileTo (patches.getChildFile (file.getFileName())))
+                ++count;
+
+        libraryFile().deleteFile();
+    }
+
+    ~InstalledFactoryPatches()
+    {
+        dataFolder.getChildFile ("Patches").deleteRecursively();
+        libraryFile().deleteFile();
+    }
+
+    int count = 0;
+
+private:
+    juce::File libraryFile() const { return dataFolder.getChildFile ("UPB_md_lib.xml"); }
+
+    const juce::File dataFolder;
+};
 } // namespace vellix::host::test
