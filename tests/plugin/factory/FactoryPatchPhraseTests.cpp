@@ -199,10 +199,14 @@ const PhraseFigures& figuresFor (const std::string& fileName)
     {
         found = rendered.emplace (fileName, playPhrase (patchFolder().getChildFile (fileName))).first;
         const auto& f = found->second;
-        std::printf ("[ figure   ] %-24s peak %6.1f dBFS, chord peak %6.1f dBFS, RMS %6.1f dBFS, settled pitch %+8.2f cents, "
+        const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
+        const auto pitch = unpitched.count (name) > 0 ? juce::String ("not held")
+                         : f.arpeggiated              ? juce::String ("arpeggiated")
+                                                      : juce::String::formatted ("%+.2f cents", f.settledCents);
+        std::printf ("[ figure   ] %-24s peak %6.1f dBFS, chord peak %6.1f dBFS, RMS %6.1f dBFS, settled pitch %s, "
                      "%.0f s after the last key %6.1f dBFS\n",
                      fileName.c_str(), signal::toDecibels (f.peak), signal::toDecibels (f.chordPeak),
-                     signal::toDecibels (f.phraseRms), f.settledCents, silenceSeconds, signal::toDecibels (f.lastWindowPeak));
+                     signal::toDecibels (f.phraseRms), pitch.toRawUTF8(), silenceSeconds, signal::toDecibels (f.lastWindowPeak));
     }
 
     return found->second;
