@@ -201,7 +201,7 @@ const PhraseFigures& figuresFor (const std::string& fileName)
         const auto& f = found->second;
         const auto name = juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
         const auto pitch = unpitched.count (name) > 0 ? juce::String ("not held")
-                         : f.arpeggiated              ? juce::String ("arpeggiated")
+            : f.arpeggiated                           ? juce::String ("arpeggiated")
                                                       : juce::String::formatted ("%+.2f cents", f.settledCents);
         std::printf ("[ figure   ] %-24s peak %6.1f dBFS, chord peak %6.1f dBFS, RMS %6.1f dBFS, settled pitch %s, "
                      "%.0f s after the last key %6.1f dBFS\n",
