@@ -3,6 +3,7 @@
 #include "editor/Vellix_LayoutTable.h"
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
+#include "gui/ShownValue.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/StateNodes.h"
@@ -418,7 +419,7 @@ void Kortan_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, co
     }
     else if (property == SN::SequencerPlayMode)
     {
-        playModeKnob.slider.setValue ((double) tree[property], juce::dontSendNotification);
+        zandrel::gui::showValue (playModeKnob.slider, (double) tree[property]);
     }
     else if (property == SN::NoteLock)
     {

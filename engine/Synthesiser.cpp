@@ -260,6 +260,12 @@ void Synthesiser::applyPendingHoldRelease()
     sequencerRef.resetSequencer();
 }
 
+void Synthesiser::settleStageParameters()
+{
+    for (auto* stage : stages)
+        stage->settleParameters();
+}
+
 void Synthesiser::stagesNoteOn (int note, float velocity)
 {
     for (auto* stage : stages)

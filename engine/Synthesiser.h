@@ -50,6 +50,9 @@ public:
         thread, while audio is stopped. */
     void addXModdedProcessor (Vellix_XModdedProcessor* stage);
 
+    /** settleParameters on every stage of the list. Audio thread. */
+    void settleStageParameters();
+
     /** Null until the processor prepares; read on the audio thread. */
     void setControllerDelegate (zandrel::MidiCCManager* delegate) noexcept { controllerDelegate = delegate; }
 

@@ -392,6 +392,9 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
         applyPitchBendToVoices (pitchBendValue.getValue());
 
+    if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
+        settleAllParameters();
+
     updateParameters (numSamples);
     zandrel::AudioProcessorBase::processParameterChangeQueue (numSamples);
 
@@ -547,6 +550,15 @@ void VellixAudioProcessor::applyPitchBendToVoices (int position)
 {
     for (auto* voice : voices)
         voice->pitchWheelMoved (position);
+}
+
+void VellixAudioProcessor::settleAllParameters()
+{
+    settleParameters();
+    synthesiser.settleStageParameters();
+
+    for (auto* voice : voices)
+        voice->voice.settleParameters();
 }
 
 void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
@@ -779,14 +791,18 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // From a host thread the parameters change at once and the patch follows.
     patchManager.restoreState (state);
 
+    // The restored values hold from the next block on, as they did where the session was
+    // saved: gliding there from the previous ones would sound the first notes differently.
+    settlePending = true;
+
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
 
     if (! storedProcessorState.isValid())
         return;
 
-    // A restore applies no reverb preset: the reverb keeps the values just restored.
-    auto incoming = storedProcessorState.createCopy();
-    incoming.setProperty (SN::CurrentReverbPreset, -1, nullptr);
+    // Only known keys with usable values: they reach the engine and the editor's controls,
+    // and go back into the next saved session. No reverb preset is applied.
+    const auto incoming = SessionState::readProcessorState (storedProcessorState);
 
     if (onMessageThread)
     {

@@ -194,6 +194,10 @@ private:
     void runDeferredTempoUpdate();
 
     void applyPitchBendToVoices (int position);
+
+    /** Every parameter of the processor, its stages and its voices takes its newest value now,
+        without a ramp. Audio thread. */
+    void settleAllParameters();
     void routeMidi (const juce::MidiBuffer& midi);
     void followHostPosition();
     void transportStopped();
@@ -261,6 +265,8 @@ private:
     // Message thread -> audio thread.
     std::atomic<bool> tailOffOnTransportStop { true };
     std::atomic<bool> pitchBendPending { false };
+    // Any thread restoring a session -> audio thread.
+    std::atomic<bool> settlePending { false };
     std::atomic<bool> prepared { false };
 
     // Audio thread -> message thread: the audio thread posts nothing (posting can lock and
