@@ -191,6 +191,7 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
     midiDragButton.button.setLookAndFeel (&squarePushLook);
     midiDragButton.button.isDragSource = true;
     midiDragGate.target = &processor.getMidiMaker();
+    processor.getMidiMaker().setDrag (&midiFileDrag);
     midiDragButton.button.addActionListener (&midiDragGate);
     midiDragButton.button.addMouseListener (&midiDragGate, false);
 
@@ -267,6 +268,7 @@ Kortan_Sequencer_Panel::~Kortan_Sequencer_Panel()
     processorState.removeListener (this);
     midiDragButton.button.removeActionListener (&midiDragGate);
     midiDragButton.button.removeMouseListener (&midiDragGate);
+    processor.getMidiMaker().setDrag (nullptr);
 
     for (auto* b : { &randomiseButton.button, &rotateRightButton.button, &rotateLeftButton.button, &resetButton.button,
                      &midiDragButton.button })

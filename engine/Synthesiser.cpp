@@ -5,7 +5,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
-#include "plugin/MidiCCManager.h"
+#include "engine/MidiControllerReceiver.h"
 
 #include <cmath>
 

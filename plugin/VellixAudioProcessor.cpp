@@ -1,7 +1,5 @@
 #include "plugin/VellixAudioProcessor.h"
 
-#include "editor/VellixAudioProcessorEditor.h"
-
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -258,7 +256,7 @@ double VellixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VellixAudioProcessor::acceptsMidi() const { return true; }
 bool VellixAudioProcessor::producesMidi() const { return false; }
 bool VellixAudioProcessor::isMidiEffect() const { return false; }
-bool VellixAudioProcessor::hasEditor() const { return true; }
+bool VellixAudioProcessor::hasEditor() const { return editorFactory.load() != nullptr; }
 int VellixAudioProcessor::getNumPrograms() { return 1; }
 int VellixAudioProcessor::getCurrentProgram() { return 0; }
 void VellixAudioProcessor::setCurrentProgram (int) { }
@@ -281,7 +279,13 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
         patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
 
-    return new VellixAudioProcessorEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
+void VellixAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
 }
 
 bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

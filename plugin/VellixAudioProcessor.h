@@ -61,6 +61,11 @@ public:
     bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** How the interface makes the editor. The interface's library registers it when it is
+        linked in; without it the processor has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VellixAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -246,6 +251,9 @@ private:
 
     // Notes pressed on the keyboards, taken at the start of a block (audio thread).
     static constexpr int maxPressedNotesPerBlock = 128;
+
+    // Written once while the program starts (static initialisation), read by any thread.
+    static inline std::atomic<EditorFactory> editorFactory { nullptr };
     std::array<KeyboardStateBridge::NoteEvent, (size_t) maxPressedNotesPerBlock> pressedNotes {};
     int numPressedNotes = 0;
 
