@@ -15,10 +15,10 @@ ButtonAttachment::ButtonAttachment (juce::RangedAudioParameter* parameterToUse, 
     if (parameter == nullptr)
         return;
 
-    parameterAttachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float plainValue)
+    parameterFollower.attachToValueTreeParameter (
+        parameter, [this] (float plainValue)
         { setValue (plainValue); },
-        undoManager);
+        false);
 
     button.setName (parameter->getParameterID());
     button.setToggleState (parameter->getValue() >= 0.5f, juce::dontSendNotification);
@@ -29,8 +29,6 @@ ButtonAttachment::~ButtonAttachment()
 {
     if (parameter != nullptr)
         button.removeListener (this);
-
-    parameterAttachment.reset();
 }
 
 void ButtonAttachment::buttonClicked (juce::Button*)

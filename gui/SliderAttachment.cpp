@@ -62,10 +62,10 @@ SliderAttachment::SliderAttachment (juce::RangedAudioParameter* parameterToUse, 
     if (parameter == nullptr)
         return;
 
-    parameterAttachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float plainValue)
+    parameterFollower.attachToValueTreeParameter (
+        parameter, [this] (float plainValue)
         { setValue (plainValue); },
-        undoManager);
+        false);
 
     slider.setName (parameter->getParameterID());
     slider.setNormalisableRange (sliderRangeFor (parameter->getNormalisableRange(), &slider));
@@ -88,8 +88,6 @@ SliderAttachment::~SliderAttachment()
 {
     if (parameter != nullptr)
         slider.removeListener (this);
-
-    parameterAttachment.reset();
 }
 
 void SliderAttachment::sliderValueChanged (juce::Slider*)
