@@ -62,9 +62,11 @@ SliderAttachment::SliderAttachment (juce::RangedAudioParameter* parameterToUse, 
     if (parameter == nullptr)
         return;
 
+    // The control shows what the parameter holds now (the newest value, snapped as the
+    // parameter stores it), whichever change the delivery stands for.
     parameterFollower.attachToValueTreeParameter (
-        parameter, [this] (float plainValue)
-        { setValue (plainValue); },
+        parameter, [this] (float)
+        { setValue (parameter->convertFrom0to1 (parameter->getValue())); },
         false);
 
     slider.setName (parameter->getParameterID());
