@@ -52,7 +52,11 @@ void measureMessageLoop (benchmark::State& state, int measuredMs)
         const auto process0 = processCpuSeconds();
         const auto wall0 = juce::Time::getMillisecondCounterHiRes();
 
-        messageManager->runDispatchLoopUntil (measuredMs);
+        // The loop blocks between messages as a host's does (runDispatchLoopUntil would wake
+        // every millisecond to look at the clock).
+        juce::Timer::callAfterDelay (measuredMs, [messageManager]
+                                     { messageManager->stopDispatchLoop(); });
+        messageManager->runDispatchLoop();
 
         messageSeconds += threadCpuSeconds() - thread0;
         processSeconds += processCpuSeconds() - process0;
