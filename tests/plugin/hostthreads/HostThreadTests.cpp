@@ -315,8 +315,12 @@ namespace
 {
 /** Stands in for the host's edit controller, which JUCE's VST3 wrapper makes a listener of
     the processor: on the plug-in's message thread it calls into the host, and the host may be
-    inside a restore on a thread of its own meanwhile. Its own restore work (a controller
-    reading every parameter back) makes the restore take a while. */
+    inside a restore on a thread of its own meanwhile. Its own work for each parameter the
+    restore sets (on the host thread) makes the restore take a while.
+
+    A call on the message thread that falls between two of the restore's own calls on the
+    host thread certainly overlapped the restore: it is recorded with the number of host
+    calls made before it. */
 struct HostController final : public juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { called(); }
@@ -329,7 +333,10 @@ struct HostController final : public juce::AudioProcessorListener
         if (! juce::MessageManager::existsAndIsCurrentThread())
         {
             if (insideRestore.load())
+            {
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
+                ++hostCalls;
+            }
 
             return;
         }
@@ -337,11 +344,12 @@ struct HostController final : public juce::AudioProcessorListener
         ++onMessageThread;
 
         if (insideRestore.load())
-            ++duringRestore;
+            messageCallsAfter.push_back (hostCalls.load());
     }
 
     std::atomic<bool> insideRestore { false };
-    std::atomic<int> onMessageThread { 0 }, duringRestore { 0 };
+    std::atomic<int> onMessageThread { 0 }, hostCalls { 0 };
+    std::vector<int> messageCallsAfter; // message thread only
 };
 } // namespace
 
@@ -351,6 +359,7 @@ TEST_F (HostThreads, NothingOfOursCallsTheHostControllerFromTheMessageThreadDuri
     HostController controller;
     const auto session = sessionBlock();
     int learntController = -1;
+    std::vector<std::pair<int, int>> restores; // host calls before and after each restore
 
     runMessageLoopWhile ([&]
                          {
@@ -377,9 +386,11 @@ TEST_F (HostThreads, NothingOfOursCallsTheHostControllerFromTheMessageThreadDuri
                              for (int i = 0; i < 3; ++i)
                              {
                                  // As JUCE's wrapper does: its flag around the processor's restore.
+                                 const auto before = controller.hostCalls.load();
                                  controller.insideRestore = true;
                                  processor->setStateInformation (session.getData(), (int) session.getSize());
                                  controller.insideRestore = false;
+                                 restores.emplace_back (before, controller.hostCalls.load());
 
                                  audio.waitForBlocks (20);
                              }
@@ -388,7 +399,17 @@ TEST_F (HostThreads, NothingOfOursCallsTheHostControllerFromTheMessageThreadDuri
 
     ASSERT_EQ (learntController, 20);
     EXPECT_GT (controller.onMessageThread.load(), 0) << "the host hears of the learnt controller's moves";
-    EXPECT_EQ (controller.duringRestore.load(), 0);
+
+    int overlapping = 0;
+
+    for (const auto seen : controller.messageCallsAfter)
+        for (const auto& [first, last] : restores)
+            if (seen > first && seen < last)
+                ++overlapping;
+
+    ASSERT_EQ (restores.size(), 3u);
+    EXPECT_GT (restores.front().second, restores.front().first + 1) << "the restore set no parameter";
+    EXPECT_EQ (overlapping, 0);
 
     processor->removeListener (&controller);
     runMessageLoopWhile ([&]
