@@ -334,7 +334,7 @@ struct HostController final : public juce::AudioProcessorListener
         {
             if (insideRestore.load())
             {
-                std::this_thread::sleep_for (std::chrono::microseconds (50));
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
                 ++hostCalls;
             }
 
