@@ -13,6 +13,7 @@
 #include "plugin/VellixParameterLayout.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -130,14 +131,31 @@ VellixAudioProcessor::VellixAudioProcessor()
         handedOverStateCall.request();
     }
 
+    connectToBridge();
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
+    bridge.start();
+}
+
+void VellixAudioProcessor::connectToBridge()
+{
+    bridge.watchParameters (getParameters());
+    bridge.connect (hostTempoWriter);
+    midiCCManager.connectTo (bridge);
+
+    for (auto* value : { &pitchBendValue, &modWheelValue, &keyboardHoldValue })
+        value->connectTo (bridge);
+
+    synthesiser.lastAllocatedVoice.connectTo (bridge);
+
+    for (auto* voice : voices)
+        voice->voice.vintageMod.vintageValue.connectTo (bridge);
 }
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
     // A host thread may destroy the instance: none of its own message-thread work starts now.
-    hostTempoWriter.stop();
+    bridge.stop();
     handedOverStateCall.cancel();
     processorData.removeListener (this);
     userState->removeListener (this);
@@ -448,6 +466,7 @@ void VellixAudioProcessor::followHostPosition()
         // Audio thread -> message thread: the tree and its listeners hear the tempo there.
         hostTempoForTree = bpm;
         hostTempoChanged = true;
+        hostTempoWriter.requestDelivery();
     }
 
     if (const auto quarterNotes = position->getPpqPosition())
@@ -786,6 +805,14 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // On a host thread the bridge's ticks wait until the restore has returned: a tick tells the
+    // host's controller of values the audio thread wrote, and the host is inside its own
+    // restore now.
+    std::optional<juce::ScopedLock> noTicksMeanwhile;
+
+    if (! onMessageThread)
+        noTicksMeanwhile.emplace (bridge.getHostCallLock());
 
     // A restore handed over earlier comes first, so that this one ends current.
     if (onMessageThread)
