@@ -1,5 +1,7 @@
 #include "engine/MatrixReverb.h"
 
+#include "engine/SignalPeak.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +47,12 @@ void MatrixReverb::PredelayRing::process (const float* in, float* out, int n, in
     }
 }
 
+void MatrixReverb::PredelayRing::skip (int n) noexcept
+{
+    if (size > 0)
+        writeIndex = (writeIndex + n) % size;
+}
+
 //==============================================================================
 MatrixReverb::MatrixReverb()
 {
@@ -64,6 +72,8 @@ void MatrixReverb::setSampleRate (float newSampleRate)
     phaseIncrement = 1.0f / newSampleRate;
     feedbackGains.assign ((size_t) blockLimit, 0.0f);
     modulation.assign ((size_t) blockLimit, 0.0f);
+    memoryLength = std::max (predelayLeft.size, left.getLineMemory());
+    quietSamples = memoryLength;
 }
 
 void MatrixReverb::reset() noexcept
@@ -72,6 +82,12 @@ void MatrixReverb::reset() noexcept
     right.reset();
     predelayLeft.clear();
     predelayRight.clear();
+    quietSamples = memoryLength;
+}
+
+bool MatrixReverb::isResting() const noexcept
+{
+    return quietSamples >= memoryLength && left.hasQuietFilters (silenceThreshold) && right.hasQuietFilters (silenceThreshold);
 }
 
 float MatrixReverb::feedbackGain (float decay) noexcept
@@ -80,15 +96,45 @@ float MatrixReverb::feedbackGain (float decay) noexcept
     return 0.35f * (1.0f - remainder * remainder * remainder);
 }
 
-void MatrixReverb::process (const float* inLeft, const float* inRight, float* wetLeft, float* wetRight, int n,
+bool MatrixReverb::process (const float* inLeft, const float* inRight, float* wetLeft, float* wetRight, int n,
                             float predelaySeconds, float size, float decay, float damping) noexcept
 {
     n = std::min (n, blockLimit);
 
     if (n <= 0)
-        return;
+        return false;
 
     const auto stereo = inRight != nullptr && wetRight != nullptr;
+    const auto inputPeak = std::max (vellix::peakMagnitude (inLeft, n), stereo ? vellix::peakMagnitude (inRight, n) : 0.0f);
+
+    if (restsWhenSilent && inputPeak < silenceThreshold && isResting())
+    {
+        // Positions and the sweep move on as if the network had run: the interpolation
+        // and modulation of a tail that starts later are the same.
+        predelayLeft.skip (n);
+        left.skipFrames (n);
+
+        if (stereo)
+        {
+            predelayRight.skip (n);
+            right.skipFrames (n);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            phase += phaseIncrement;
+
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+
+        std::fill (wetLeft, wetLeft + n, 0.0f);
+
+        if (stereo)
+            std::fill (wetRight, wetRight + n, 0.0f);
+
+        return false;
+    }
 
     const auto delaySamples = std::clamp ((int) std::floor (predelaySeconds * sampleRate), 0, predelayLeft.capacity);
     predelayLeft.process (inLeft, wetLeft, n, delaySamples);
@@ -122,4 +168,9 @@ void MatrixReverb::process (const float* inLeft, const float* inRight, float* we
 
     if (stereo)
         right.processBlock (wetRight, size, feedbackGains.data(), modulation.data(), damping, rightOffset, wetRight, n);
+
+    const auto quiet = inputPeak < silenceThreshold && left.getLastPeak() < silenceThreshold
+                       && (! stereo || right.getLastPeak() < silenceThreshold);
+    quietSamples = quiet ? std::min (quietSamples + n, memoryLength) : 0;
+    return true;
 }

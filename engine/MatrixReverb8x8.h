@@ -36,6 +36,18 @@ public:
 
     float getSizeFactor() const noexcept { return sizeFactor; }
 
+    /** The largest magnitude written into any line or to the output by the last processBlock. */
+    float getLastPeak() const noexcept { return lastPeak; }
+
+    /** Samples a line holds: a value written stays readable this long. */
+    int getLineMemory() const noexcept { return lines[0].getBufferSize(); }
+
+    /** Moves every line on by count frames without reading or writing. */
+    void skipFrames (int count) noexcept;
+
+    /** The damping filters and the outputs the matrix mixes next all lie below the threshold. */
+    bool hasQuietFilters (float threshold) const noexcept;
+
 private:
     static constexpr int runLength = 64;
 
@@ -53,4 +65,5 @@ private:
     std::array<float, numLines> previousOutputs {};
     float sampleRate = 44100.0f;
     float sizeFactor = 1.0f;
+    float lastPeak = 0.0f;
 };

@@ -253,3 +253,9 @@ void SimpleDelay::writeBlock (const float* in, int n) noexcept
             writeIndex = 0;
     }
 }
+
+void SimpleDelay::skipFrames (int n) noexcept
+{
+    if (bufferSize > 0)
+        writeIndex = (int) (((long) writeIndex + (long) n) % (long) bufferSize);
+}
