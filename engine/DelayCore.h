@@ -15,7 +15,9 @@
     Once the input and everything written into the rings have stayed below
     `silenceThreshold` for a whole ring's length, the lines rest: each sub-block of silent
     input only moves their positions, ramps and time changes on, until the input returns.
-    What they leave unprocessed stays below the threshold, 200 dB down.
+    What they leave unprocessed stays below the threshold, 200 dB down: far enough
+    that, read back through the lines when the input returns, it stays below half the step
+    of a 24-bit output.
 
     `ZD_DelayStage` feeds it its parameter values; tests and benchmarks drive it directly. */
 class DelayCore

@@ -28,22 +28,31 @@ void MatrixReverb::PredelayRing::process (const float* in, float* out, int n, in
         return;
     }
 
+    // Sample k leaves the ring delaySamples after it entered: the first delaySamples
+    // outputs come from the ring, the rest straight from the input. Then the input goes in.
     auto* data = buffer.data();
+    const auto fromRing = std::min (n, delaySamples);
     auto readIndex = writeIndex - delaySamples;
 
     if (readIndex < 0)
         readIndex += size;
 
-    for (int k = 0; k < n; ++k)
+    for (int done = 0; done < fromRing;)
     {
-        data[writeIndex] = in[k];
-        out[k] = data[readIndex];
+        const auto run = std::min (fromRing - done, size - readIndex);
+        std::copy (data + readIndex, data + readIndex + run, out + done);
+        done += run;
+        readIndex = readIndex + run >= size ? 0 : readIndex + run;
+    }
 
-        if (++writeIndex >= size)
-            writeIndex = 0;
+    std::copy (in, in + (n - fromRing), out + fromRing);
 
-        if (++readIndex >= size)
-            readIndex = 0;
+    for (int done = 0; done < n;)
+    {
+        const auto run = std::min (n - done, size - writeIndex);
+        std::copy (in + done, in + done + run, data + writeIndex);
+        done += run;
+        writeIndex = writeIndex + run >= size ? 0 : writeIndex + run;
     }
 }
 

@@ -11,7 +11,8 @@
     Once the input, the predelays and every line have stayed below `silenceThreshold` for
     longer than any of them remembers, the network rests: `process` only moves the sine
     on and writes silence until the input returns. What it leaves unprocessed stays below
-    the threshold, 200 dB down. */
+    the threshold, 200 dB down: far enough that, fed back through the network when the
+    input returns, it stays below half the step of a 24-bit output. */
 class MatrixReverb
 {
 public:
