@@ -82,8 +82,8 @@ std::unique_ptr<VellixAudioProcessor> makeProcessor (const juce::File& patchFile
     {
         for (const auto& [id, plain] : { std::pair { ParameterIDs::DistortionState, 1.0f }, { ParameterIDs::DelayState, 1.0f },
                                          { ParameterIDs::ReverbState, 1.0f }, { ParameterIDs::DelayAmount, 0.7f },
-                                         { ParameterIDs::DelayFeedback, 0.7f }, { ParameterIDs::ReverbMix, 0.5f },
-                                         { ParameterIDs::ReverbDecay, 0.7f } })
+                                         { ParameterIDs::DelayFeedback, 0.5f }, { ParameterIDs::ReverbMix, 0.5f },
+                                         { ParameterIDs::ReverbDecay, 0.5f } })
             setPlain (tree, id, plain);
     }
 
@@ -150,7 +150,7 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load, Forma
         for (auto note : { 48, 52, 55, 59, 62, 67 })
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
 
-        // Long enough for the releases, 0.7 feedback echoes and a 0.7 decay to die away.
+        // Long enough for the releases, 0.5 feedback echoes and a 0.5 decay to die away.
         play (120.0);
     }
 
