@@ -1,6 +1,6 @@
 #include "engine/DelayCore.h"
 
-#include "engine/SignalPeak.h"
+#include "engine/QuietSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,9 +168,9 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
     auto* leftDelayed = delayed[0];
     auto* rightDelayed = delayed[1];
 
-    const auto inputPeak = std::max (vellix::peakMagnitude (leftIO, n), vellix::peakMagnitude (rightIO, n));
-    const auto resting = restsWhenSilent && inputPeak < silenceThreshold && isResting();
-    auto delayedPeak = 0.0f;
+    const auto quietInput = vellix::isQuiet (leftIO, n, silenceThreshold) && vellix::isQuiet (rightIO, n, silenceThreshold);
+    const auto resting = restsWhenSilent && quietInput && isResting();
+    auto quietDelayed = true;
 
     for (long done = 0; done < n;)
     {
@@ -220,8 +220,8 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
             }
         }
 
-        delayedPeak = std::max ({ delayedPeak, vellix::peakMagnitude (leftDelayed, (int) segment),
-                                  vellix::peakMagnitude (rightDelayed, (int) segment) });
+        quietDelayed = quietDelayed && vellix::isQuiet (leftDelayed, (int) segment, silenceThreshold)
+                       && vellix::isQuiet (rightDelayed, (int) segment, silenceThreshold);
 
         lines[0].finish_block (leftIO + done, leftDelayed);
         lines[1].finish_block (rightIO + done, rightDelayed);
@@ -232,7 +232,7 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
 
     // The rings receive input + feedback x delayed: both quiet, so is every written sample.
     if (! resting)
-        quietSamples = inputPeak < silenceThreshold && delayedPeak < silenceThreshold ? std::min (quietSamples + n, memoryLength()) : 0;
+        quietSamples = quietInput && quietDelayed ? std::min (quietSamples + n, memoryLength()) : 0;
 
     tailCounter += n;
 }

@@ -1,6 +1,6 @@
 #include "engine/MatrixReverb.h"
 
-#include "engine/SignalPeak.h"
+#include "engine/QuietSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +96,7 @@ void MatrixReverb::reset() noexcept
 
 bool MatrixReverb::isResting() const noexcept
 {
-    return quietSamples >= memoryLength && left.hasQuietFilters (silenceThreshold) && right.hasQuietFilters (silenceThreshold);
+    return quietSamples >= memoryLength && left.hasQuietFilters() && right.hasQuietFilters();
 }
 
 float MatrixReverb::feedbackGain (float decay) noexcept
@@ -114,9 +114,9 @@ bool MatrixReverb::process (const float* inLeft, const float* inRight, float* we
         return false;
 
     const auto stereo = inRight != nullptr && wetRight != nullptr;
-    const auto inputPeak = std::max (vellix::peakMagnitude (inLeft, n), stereo ? vellix::peakMagnitude (inRight, n) : 0.0f);
+    const auto quietInput = vellix::isQuiet (inLeft, n, silenceThreshold) && (! stereo || vellix::isQuiet (inRight, n, silenceThreshold));
 
-    if (restsWhenSilent && inputPeak < silenceThreshold && isResting())
+    if (restsWhenSilent && quietInput && isResting())
     {
         // Positions and the sweep move on as if the network had run: the interpolation
         // and modulation of a tail that starts later are the same.
@@ -178,8 +178,7 @@ bool MatrixReverb::process (const float* inLeft, const float* inRight, float* we
     if (stereo)
         right.processBlock (wetRight, size, feedbackGains.data(), modulation.data(), damping, rightOffset, wetRight, n);
 
-    const auto quiet = inputPeak < silenceThreshold && left.getLastPeak() < silenceThreshold
-                       && (! stereo || right.getLastPeak() < silenceThreshold);
+    const auto quiet = quietInput && left.wasQuiet() && (! stereo || right.wasQuiet());
     quietSamples = quiet ? std::min (quietSamples + n, memoryLength) : 0;
     return true;
 }

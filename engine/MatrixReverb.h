@@ -22,7 +22,7 @@ public:
     static constexpr float modulationDepth = 0.0003f;
     static constexpr float leftOffset = -0.0005f;
     static constexpr float rightOffset = 0.0005f;
-    static constexpr float silenceThreshold = 1.0e-10f;
+    static constexpr float silenceThreshold = MatrixReverb8x8::silenceThreshold;
 
     MatrixReverb();
 

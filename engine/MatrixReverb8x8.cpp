@@ -1,6 +1,6 @@
 #include "engine/MatrixReverb8x8.h"
 
-#include "engine/SignalPeak.h"
+#include "engine/QuietSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,13 +71,13 @@ void MatrixReverb8x8::skipFrames (int count) noexcept
         line.skipFrames (count);
 }
 
-bool MatrixReverb8x8::hasQuietFilters (float threshold) const noexcept
+bool MatrixReverb8x8::hasQuietFilters() const noexcept
 {
-    if (! (std::abs (highPassState) < threshold && std::abs (lowPassState) < threshold))
+    if (! (std::abs (highPassState) < silenceThreshold && std::abs (lowPassState) < silenceThreshold))
         return false;
 
-    return std::all_of (previousOutputs.begin(), previousOutputs.end(), [threshold] (float v)
-                        { return std::abs (v) < threshold; });
+    return std::all_of (previousOutputs.begin(), previousOutputs.end(), [] (float v)
+                        { return std::abs (v) < silenceThreshold; });
 }
 
 float MatrixReverb8x8::highPassCorner (float damping) noexcept
@@ -110,7 +110,7 @@ void MatrixReverb8x8::processBlock (const float* input, float size, const float*
         lowPassCoefficient = 1.0f - std::exp (-lowCorner * lowPassOmegaScale);
     }
 
-    lastPeak = 0.0f;
+    lastQuiet = true;
     const auto u = 1.0f + 9.0f * sizeFactor * size;
     std::array<float, numLines> scaledTimes;
 
@@ -207,14 +207,14 @@ void MatrixReverb8x8::processRun (const float* input, const std::array<float, nu
         for (int k = 0; k < n; ++k)
             line[k] = flushTiny (line[k] * feedback[k] + input[k]);
 
-        lastPeak = std::max (lastPeak, vellix::peakMagnitude (line, n));
+        lastQuiet = lastQuiet && vellix::isQuiet (line, n, silenceThreshold);
     }
 
     // Written last: the output may be the input array.
     for (int k = 0; k < n; ++k)
         output[k] = outputGain * runOutputs[0][(size_t) k];
 
-    lastPeak = std::max (lastPeak, vellix::peakMagnitude (output, n));
+    lastQuiet = lastQuiet && vellix::isQuiet (output, n, silenceThreshold);
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
         lines[i].writeBlock (runInputs[i].data(), n);
@@ -236,7 +236,7 @@ void MatrixReverb8x8::processFrames (const float* input, const std::array<float,
         for (size_t i = 0; i < (size_t) numLines; ++i)
         {
             const auto lineInput = flushTiny (lineInputs[i] * feedback[k] + x);
-            lastPeak = std::max (lastPeak, std::abs (lineInput));
+            lastQuiet = lastQuiet && std::abs (lineInput) < silenceThreshold;
             const auto time = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
             lineOutputs[i] = lines[i].processFrame (lineInput, time);
         }
@@ -248,6 +248,6 @@ void MatrixReverb8x8::processFrames (const float* input, const std::array<float,
 
         previousOutputs = lineOutputs;
         output[k] = outputGain * lowPassState;
-        lastPeak = std::max (lastPeak, std::abs (output[k]));
+        lastQuiet = lastQuiet && std::abs (output[k]) < silenceThreshold;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "editor/VellixAudioProcessorEditor.h"
 
-#include "engine/SignalPeak.h"
+#include "engine/QuietSignal.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -643,7 +643,7 @@ bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& b
         return true;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        if (vellix::peakMagnitude (buffer.getReadPointer (channel), numSamples) >= DelayCore::silenceThreshold)
+        if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
             return false;
 
     return true;
