@@ -1,5 +1,6 @@
 #include "plugin/VellixAudioProcessor.h"
 
+#include "engine/QuietSignal.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -599,18 +600,54 @@ void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<floa
         numPressedNotes = 0;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    if (sequencer.getSeqArpMode() == Kortan_Sequence::modeOff)
     {
-        synthesiser.setEventPosition (i);
+        // No step can sound: the events' own samples are the only places to stop at. One
+        // clock takes a waiting play-mode change; an off sequencer counts no time.
+        sequencer.clockSample (samplePosition);
 
-        for (; event != end && (*event).samplePosition <= i; ++event)
+        if (wasPlaying)
+            samplePosition += numSamples;
+
+        auto pressedNotesSent = false;
+
+        for (; event != end && (*event).samplePosition < numSamples; ++event)
+        {
+            const auto position = juce::jmax (0, (*event).samplePosition);
+
+            // Pressed keys follow the host's events of the first sample.
+            if (position > 0 && ! pressedNotesSent)
+            {
+                synthesiser.setEventPosition (0);
+                dispatchPressedNotes();
+                pressedNotesSent = true;
+            }
+
+            synthesiser.setEventPosition (position);
             synthesiser.dispatchMidiEvent (*event);
+        }
 
-        // Pressed keys follow the host's events of the first sample.
-        if (i == 0)
+        if (! pressedNotesSent)
+        {
+            synthesiser.setEventPosition (0);
             dispatchPressedNotes();
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            synthesiser.setEventPosition (i);
 
-        clockSequencerSample();
+            for (; event != end && (*event).samplePosition <= i; ++event)
+                synthesiser.dispatchMidiEvent (*event);
+
+            // Pressed keys follow the host's events of the first sample.
+            if (i == 0)
+                dispatchPressedNotes();
+
+            clockSequencerSample();
+        }
     }
 
     synthesiser.endBlock (numSamples);
@@ -632,9 +669,26 @@ void VellixAudioProcessor::clockSequencerSample()
     sequencer.clockSample (hostSamplePosition);
 }
 
+bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (! (distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest()))
+        return false;
+
+    if (buffer.hasBeenCleared())
+        return true;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+            return false;
+
+    return true;
+}
+
 void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const auto size = getEffectSubBlockSize();
+    // Silence through effects at rest comes out unchanged whatever the sub-block length: one
+    // pass spends their per-sub-block costs once for the whole block.
+    const auto size = effectsPassSilence (buffer, numSamples) ? std::max (numSamples, 1) : getEffectSubBlockSize();
 
     for (int start = 0; start < numSamples; start += size)
     {

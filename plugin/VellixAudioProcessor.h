@@ -196,6 +196,7 @@ private:
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
     void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+    bool effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     void applyLock (const juce::Identifier& lockProperty, bool locked);
     void applyReverbPreset (int index);
