@@ -115,6 +115,40 @@ void recessFor (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
 }
 
+/** The part of a control its panel shows: the cross-modulation faders reach below their
+    panel, and their travel ends where the panel does. */
+juce::Rectangle<float> shownBounds (const layout::Entry& e)
+{
+    auto r = e.bounds();
+
+    for (const auto& section : layout::sections())
+        if (section.kind == Kind::panel && section.area == e.area && section.bounds().contains (r.getPosition()))
+            r = r.withBottom (juce::jmin (r.getBottom(), section.bounds().getBottom()));
+
+    return r.toFloat();
+}
+
+/** A vertical fader's channel, over its cap's travel; displays that stand over the travel
+    keep their own face, so the channel stops under them. */
+void faderChannel (juce::Graphics& g, const layout::Entry& fader)
+{
+    constexpr float capRadius = 26.0f, channelWidth = 11.0f;
+    const auto r = shownBounds (fader);
+    const juce::Rectangle<float> channel (r.getCentreX() - channelWidth * 0.5f, r.getY() + capRadius, channelWidth,
+                                          juce::jmax (0.0f, r.getHeight() - 2.0f * capRadius));
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    for (const auto& other : layout::controls())
+        if ((other.kind == Kind::display || other.kind == Kind::textDisplay) && other.bounds().intersects (fader.bounds()))
+            g.excludeClipRegion (other.bounds().expanded (3));
+
+    g.setColour (Palette::recess);
+    g.fillRoundedRectangle (channel, channelWidth * 0.5f);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (channel.reduced (0.5f), channelWidth * 0.5f - 0.5f, 1.0f);
+}
+
 void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::StringArray& captions, const Fonts& fonts)
 {
     const auto r = e.bounds().toFloat();
@@ -148,7 +182,8 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
             }
             if (juce::String (e.key).endsWith ("Velocity"))
                 break; // shares its place with the step's note fader
-            faderTicks (g, r);
+            faderTicks (g, shownBounds (e));
+            faderChannel (g, e);
             if (label.isEmpty())
                 break;
             // The effects strip's faders run under their value display: their labels go above it.
