@@ -178,7 +178,13 @@ void Vellix_XMod_Parameter_Display::layoutLabels()
     };
 
     if (const auto [nameWidth, valueWidth] = needed (font); nameWidth + valueWidth > available && available > 0)
-        font = font.withHeight (font.getHeight() * (float) available / (float) (nameWidth + valueWidth));
+    {
+        // The insets keep their size: only the texts' share shrinks, with a little room for
+        // widths that do not scale exactly with the height.
+        const auto insets = nameLabel.getBorderSize().getLeftAndRight() + (showsValue ? valueLabel.getBorderSize().getLeftAndRight() : 0);
+        const auto texts = (float) (nameWidth + valueWidth - insets);
+        font = font.withHeight (font.getHeight() * juce::jmax (0.0f, 0.97f * (float) (available - insets) / texts));
+    }
 
     nameLabel.setFont (font);
     valueLabel.setFont (font);
