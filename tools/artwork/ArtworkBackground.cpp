@@ -66,8 +66,17 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     g.drawFittedText (text, band.toNearestInt(), juce::Justification::centred, 1, 0.75f);
 }
 
+std::vector<LabelPlacement>* labelRecorder = nullptr;
+
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 21.0f)
 {
+    // No label smaller than reads at the default window size; its box grows round its centre.
+    height = juce::jmax (height, smallestLabelHeight);
+    area = area.withSizeKeepingCentre (area.getWidth(), juce::jmax (area.getHeight(), height));
+
+    if (labelRecorder != nullptr)
+        labelRecorder->push_back ({ text, area, height });
+
     auto font = fonts.label (height);
     font.setExtraKerningFactor (0.08f);
     g.setFont (font);
@@ -158,11 +167,16 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
         const auto top = r.getY() + 15.0f;
         const auto bottom = r.getBottom() - 15.0f;
         const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
-        auto font = fonts.label (13.0f);
+        const auto height = smallestLabelHeight;
+        const juce::Rectangle<float> area (r.getX() - 96.0f, y - height * 0.5f, 92.0f, height);
+
+        if (labelRecorder != nullptr)
+            labelRecorder->push_back ({ captions[i].toUpperCase(), area, height });
+
+        auto font = fonts.label (height);
         g.setFont (font);
-        g.setColour (Palette::label.withAlpha (0.8f));
-        g.drawFittedText (captions[i].toUpperCase(), juce::Rectangle<float> (r.getX() - 66.0f, y - 8.0f, 62.0f, 16.0f).toNearestInt(),
-                          juce::Justification::centredRight, 1, 0.55f);
+        g.setColour (Palette::label.withAlpha (0.85f));
+        g.drawFittedText (captions[i].toUpperCase(), area.toNearestInt(), juce::Justification::centredRight, 1, 0.5f);
     }
 }
 
@@ -284,7 +298,7 @@ void paintSequencerFrame (juce::Graphics& g, const Fonts& fonts)
         g.fillRect (juce::Rectangle<float> (x - 0.5f, field.getY() + 8.0f, 1.0f, field.getHeight() - 16.0f));
     }
 
-    drawTitle (g, "RANDOMISE", { 680.0f, 1208.0f, 222.0f, 18.0f }, fonts, 15.0f, Palette::orange.withAlpha (0.85f), false);
+    drawTitle (g, "RANDOMISE", { 680.0f, 1206.0f, 222.0f, 20.0f }, fonts, smallestLabelHeight, Palette::orange.withAlpha (0.85f), false);
 }
 } // namespace
 
@@ -349,5 +363,13 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
     }
 
     return image;
+}
+std::vector<LabelPlacement> backgroundLabels (bool sequencerShown, const Fonts& fonts, const Texts& texts)
+{
+    std::vector<LabelPlacement> labels;
+    labelRecorder = &labels;
+    paintBackground (sequencerShown, fonts, texts);
+    labelRecorder = nullptr;
+    return labels;
 }
 } // namespace vellix::artwork

@@ -667,7 +667,7 @@ void paintDisplayText (juce::Graphics& g, juce::Rectangle<float> frame, const ju
     const auto top = area.withHeight (area.getHeight() * 0.58f);
     const auto bottom = area.withTrimmedTop (area.getHeight() * 0.58f);
     drawGlowing (first, top, fonts.title (top.getHeight() * 0.95f));
-    drawGlowing (rest, bottom, fonts.label (juce::jmin (bottom.getHeight() * 0.95f, 15.0f)));
+    drawGlowing (rest, bottom, fonts.label (juce::jmax (bottom.getHeight() * 0.95f, smallestLabelHeight)));
 }
 
 // --- Logo and browser icons ----------------------------------------------------------------
