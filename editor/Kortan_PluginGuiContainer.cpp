@@ -98,6 +98,7 @@ void Kortan_PluginGuiContainer::resized()
     frame.setBounds (getLocalBounds());
     gui.setBounds (Geometry::getViewBounds (frame.getWidth(), frame.getHeight()));
     alertManager.alertBounds = gui.getAlertBounds();
+    alertManager.notificationBounds = Geometry::getNotificationBounds (gui.getBounds());
     gui.layoutAlerts();
 }
 

@@ -19,6 +19,7 @@ TEST_F (WindowSizing, FreshDefaultsOpenAt1185WideInBothViews)
     EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 739));
     EXPECT_FLOAT_EQ (e.getScale(), 1185.0f / 2579.0f);
     EXPECT_EQ (container().getBounds(), juce::Rectangle<int> (0, 0, 2579, 1608));
+    EXPECT_EQ (container().alertManager.notificationBounds, juce::Rectangle<int> (1934, 73, 593, 224)) << "the view's top-right corner";
 
     processorData().setProperty (SN::ExtendMode, false, nullptr);
     EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 567));
