@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "browser/TransformablePopup.h"
-#include "browser/UPB_StyleSheet.h"
 #include "browser/VOReze_UPB_PatchInfo.h"
+#include "gui/UPB_StyleSheet.h"
 
 namespace vellix::test
 {
