@@ -33,12 +33,23 @@ void TransformablePopup::showPopupMenu (std::function<void (int)> callback, juce
 {
     applyTicks();
     menu.setLookAndFeel (component != nullptr ? &component->getLookAndFeel() : nullptr);
-    menu.showMenuAsync (juce::PopupMenu::Options().withStandardItemHeight (getShownItemHeight()),
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withStandardItemHeight (getShownItemHeight())
+                            .withTargetScreenArea (areaBesidePointer (juce::Desktop::getMousePosition())),
                         [callback = std::move (callback)] (int result)
                         {
                             if (callback != nullptr)
                                 callback (result);
                         });
+}
+
+juce::Rectangle<int> TransformablePopup::areaBesidePointer (juce::Point<int> pointer)
+{
+    // A menu opening right at the pointer has its first item under it: highlighted at once,
+    // and chosen by a release that only meant to open the menu. The menu opens a few pixels
+    // to the right of and below this area's corner instead.
+    constexpr int gap = 4;
+    return { pointer.x + gap, pointer.y, 1, gap };
 }
 
 float TransformablePopup::itemHeightFor (const juce::AffineTransform& transform, float fontMultiplier)

@@ -13,13 +13,17 @@ public:
     TransformablePopup() = default;
     ~TransformablePopup();
 
-    /** Shows the menu at the mouse, asynchronously; the callback gets the chosen id, or 0 when
+    /** Shows the menu next to the mouse, asynchronously; the callback gets the chosen id, or 0 when
         the menu was dismissed. The component lends its look-and-feel. */
     void showPopupMenu (std::function<void (int)> callback, juce::Component* component);
 
     /** Ticks the item whose id is currentItemId and unticks every other item with an id;
         nothing changes while currentItemId is 0 or the menu has no real item. */
     void applyTicks();
+
+    /** The screen area a menu is shown against: beside the pointer, so that no item lies
+        under it when the menu opens. */
+    static juce::Rectangle<int> areaBesidePointer (juce::Point<int> pointer);
 
     /** The item height the menu is shown with. */
     int getShownItemHeight() const noexcept { return (int) itemHeight; }

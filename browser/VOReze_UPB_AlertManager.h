@@ -43,6 +43,8 @@ public:
     juce::Component* parent = nullptr;
     juce::LookAndFeel* lookAndFeel = nullptr;
     juce::Rectangle<int> alertBounds;
+    /** Where short notices go: the view's top-right corner, set by the editor's container. */
+    juce::Rectangle<int> notificationBounds;
     std::vector<std::unique_ptr<VOReze_NotificationComponent>> notifications;
 
 private:

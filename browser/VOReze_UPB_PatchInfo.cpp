@@ -38,6 +38,14 @@ juce::String InfoLabel::shortenedText (const juce::String& text, int width, int 
     return text.substring (0, fits - 3) + "...";
 }
 
+juce::Rectangle<int> InfoLabel::singleLineTextArea() const
+{
+    // A box is as wide as its text plus the left inset, rounded down: the right inset is the
+    // part a tag may need, or its text would lose its last letters to an ellipsis.
+    const auto border = getBorderSize();
+    return getLocalBounds().withTrimmedLeft (border.getLeft()).withTrimmedTop (border.getTop()).withTrimmedBottom (border.getBottom());
+}
+
 void InfoLabel::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -72,7 +80,7 @@ void InfoLabel::paint (juce::Graphics& g)
     else
     {
         const auto textWidth = (int) std::ceil (getFont().getStringWidthFloat (getText()));
-        g.drawFittedText (shortenedText (getText(), getWidth(), textWidth), border.subtractedFrom (getLocalBounds()),
+        g.drawFittedText (shortenedText (getText(), getWidth(), textWidth), singleLineTextArea(),
                           getJustificationType(), 1, 1.0f);
     }
 

@@ -20,6 +20,9 @@ public:
         browser font multiplier. */
     float returnBackgroundWidth() const;
 
+    /** Where a one-line text is drawn: the bounds less the top, bottom and left insets. */
+    juce::Rectangle<int> singleLineTextArea() const;
+
     /** The one-line text shown in `width` pixels for a text `textWidth` pixels wide. */
     static juce::String shortenedText (const juce::String& text, int width, int textWidth);
 

@@ -9,6 +9,7 @@
 #include "gui/Logos.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_MacroSection.h"
+#include "gui/CurrentModifiers.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -292,7 +293,7 @@ public:
         {
             const auto current = patchManager.currentMetadata[nameID].toString();
             auto typed = savePanel.formTree[nameID].toString();
-            warn ("Could not find file to overwrite.\nIf you want to create a new patch, press Save without the Command key.\n"
+            warn ("Could not find file to overwrite.\nIf you want to create a new patch, press Save without the " + zandrel::gui::commandKeyName() + " key.\n"
                   "The current patch '"
                   + current + ".xml' does not match '" + (typed.isEmpty() ? juce::String (" ") : typed) + "'");
             return;

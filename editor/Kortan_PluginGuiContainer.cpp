@@ -98,6 +98,7 @@ void Kortan_PluginGuiContainer::resized()
     frame.setBounds (getLocalBounds());
     gui.setBounds (Geometry::getViewBounds (frame.getWidth(), frame.getHeight()));
     alertManager.alertBounds = gui.getAlertBounds();
+    alertManager.notificationBounds = Geometry::getNotificationBounds (gui.getBounds());
     gui.layoutAlerts();
 }
 
@@ -114,13 +115,22 @@ void Kortan_PluginGuiContainer::toggleExtendCollapseView (bool extended)
     gui.setBounds (Geometry::getViewBounds (frame.getWidth(), frame.getHeight()));
     gui.toggleExtendCollapseView (extended);
 
-    if (auto* constrainer = editor.getConstrainer())
-        constrainer->setFixedAspectRatio (juce::jmax (0.0, (double) content.getWidth() / (double) content.getHeight()));
+    const auto aspectRatio = juce::jmax (0.0, (double) content.getWidth() / (double) content.getHeight());
+    const auto left = editor.getBounds();
 
-    // The width stays, so toggling never creeps the window wider.
-    const auto size = Geometry::getWindowSizeForWidth (editor.getWidth(), extended);
-    editor.setSize (size.x, size.y);
+    if (auto* constrainer = editor.getConstrainer())
+        constrainer->setFixedAspectRatio (aspectRatio);
+
     editor.setResizeLimits (Geometry::minimumWidth, Geometry::minimumHeight, maxWidth, maxHeight);
+
+    // The width stays, so toggling never creeps the window wider; a size that already shows
+    // this view (the one restored when the editor opens) stays exactly as the user left it.
+    auto size = Geometry::getWindowSizeForWidth (left.getWidth(), extended);
+
+    if (Geometry::keepsProportions (left.getWidth(), left.getHeight(), aspectRatio))
+        size.y = left.getHeight();
+
+    editor.setSize (size.x, size.y);
 
     alertManager.alertBounds = gui.getAlertBounds();
     gui.layoutAlerts();

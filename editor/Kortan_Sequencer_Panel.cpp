@@ -106,6 +106,12 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
         velocitySliders[i].slider.thumbImage = picture ("3D/vellix-fader-caps/fader-cap-purple.png");
         velocitySliders[i].slider.repaint();
         velocitySliders[i].slider.setVisible (false);
+
+        // A step's displays sit over the top of its faders' travel: they stay above the
+        // channel and its light so they can always be read. They take no clicks, so a press
+        // there still reaches the fader below.
+        noteDisplays[i].display.toFront (false);
+        velocityDisplay.toFront (false);
     }
 
     modeSwitch.init (this, tree, ParameterIDs::SeqArpMode);

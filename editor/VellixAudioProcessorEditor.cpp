@@ -78,7 +78,10 @@ void VellixAudioProcessorEditor::resized()
         auto bounds = getBounds();
         constrainer->checkBounds (bounds, getBounds(), {}, false, false, false, true);
 
-        if (bounds.getWidth() != getWidth() || bounds.getHeight() != getHeight())
+        const auto keptHeight = bounds.getWidth() == getWidth()
+                                && Geometry::keepsProportions (getWidth(), getHeight(), constrainer->getFixedAspectRatio());
+
+        if (! keptHeight && (bounds.getWidth() != getWidth() || bounds.getHeight() != getHeight()))
         {
             setSize (bounds.getWidth(), bounds.getHeight());
             return;

@@ -25,8 +25,6 @@ const juce::StringArray& reverbPresetMenuItems()
 
 juce::String noteName (int note)
 {
-    const auto pitchClass = ((note % 12) + 12) % 12;
-    const auto octave = (note - pitchClass) / 12 - 1;
-    return ParameterValueTexts::noteNameText (pitchClass) + juce::String (octave);
+    return ParameterValueTexts::noteWithOctaveText (note);
 }
 } // namespace Vellix_DisplayStrips

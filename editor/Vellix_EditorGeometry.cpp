@@ -38,6 +38,11 @@ juce::Point<int> getWindowSizeForWidth (int currentWidth, bool extended)
     return { currentWidth, roundToInt (content.getHeight() * scale) };
 }
 
+bool keepsProportions (int windowWidth, int windowHeight, double aspectRatio)
+{
+    return aspectRatio > 0.0 && std::abs ((double) windowHeight - (double) windowWidth / aspectRatio) < 1.0;
+}
+
 juce::Point<int> getMaximumWindowSize (juce::Rectangle<int> displayUserArea, bool isReaper)
 {
     if (displayUserArea.isEmpty())

@@ -41,6 +41,11 @@ juce::Rectangle<int> getContentBounds (bool extended);
     widths); the height is the content's height at that scale, rounded. */
 juce::Point<int> getWindowSizeForWidth (int currentWidth, bool extended);
 
+/** Whether a window height shows content of this aspect ratio (width / height) at its width
+    to within a pixel: such a size was reached by a resize that rounded the other way (a
+    host's, or a drag of the bottom edge), and is kept as the user left it. */
+bool keepsProportions (int windowWidth, int windowHeight, double aspectRatio);
+
 /** The largest window: a share of the display's user area, or the reference size when no
     display is known (no X server). */
 juce::Point<int> getMaximumWindowSize (juce::Rectangle<int> displayUserArea, bool isReaper);

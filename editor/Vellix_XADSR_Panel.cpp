@@ -65,4 +65,5 @@ void Vellix_XADSR_Panel::resized()
     placeFromTable (envSusLvlFader.slider, "XAdsrSustainLevel");
     placeFromTable (envSusTimeFader.slider, "XAdsrSustainTime");
     placeFromTable (envReleaseFader.slider, "XAdsrRelease");
+    fitFaderTravelsToPanel();
 }

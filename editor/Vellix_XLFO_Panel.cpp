@@ -157,4 +157,5 @@ void Vellix_XLFO_Panel::resized()
     placeFromTable (lfoFadeInFader.slider, "XLfoFadeIn");
     placeFromTable (lfoSnHFader.slider, "XLfoSnH");
     placeFromTable (resyncSwitch.imageSwitch, "XLfoResync");
+    fitFaderTravelsToPanel();
 }

@@ -97,3 +97,29 @@ void Vellix_XMod_Panel_Base::mouseEnter (const juce::MouseEvent&)
     display->setBright (true);
     display->startTimer (display->displayTimeMs);
 }
+
+void Vellix_XMod_Panel_Base::fitFaderTravelsToPanel()
+{
+    auto* panel = getParentComponent();
+
+    if (panel != nullptr && panel->getLocalBounds().isEmpty())
+        return; // not laid out yet: its first size comes back here
+
+    for (auto* wrapper : xmodWrappers)
+    {
+        auto& slider = wrapper->slider;
+
+        if (slider.getSliderStyle() != juce::Slider::LinearVertical)
+            continue;
+
+        const auto shownBottom = panel != nullptr ? slider.getLocalArea (panel, panel->getLocalBounds()).getBottom() : slider.getHeight();
+        const auto inset = juce::jlimit (0, slider.getHeight(), slider.getHeight() - shownBottom);
+
+        if (inset != slider.travelEndInset)
+        {
+            slider.travelEndInset = inset;
+            slider.resized();
+            slider.repaint();
+        }
+    }
+}

@@ -23,6 +23,11 @@ public:
     /** Rebinds everything to the current target. */
     virtual void updateAttachments();
 
+    /** Ends each fader's travel where the panel holding this sub-panel stops showing it (the
+        sub-panels' faders reach below it). Called after the faders are placed. */
+    void fitFaderTravelsToPanel();
+    void parentSizeChanged() override { fitFaderTravelsToPanel(); }
+
     std::vector<ZD_XModComponentWrapper*> xmodWrappers;
     const juce::String* selectedParameterID = nullptr;
     std::unique_ptr<Vellix_XMod_Parameter_Display> display;

@@ -3,6 +3,9 @@
 #include "parameters/ModulatorParameterBase.h"
 #include "parameters/ParameterIDs.h"
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 constexpr juce::uint8 dimAlpha = 0xb2;
@@ -122,6 +125,7 @@ void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
     nameLabel.setText (sub->modulatorName + ": ", juce::dontSendNotification);
     valueLabel.setText (parameter->getText (parameter->convertTo0to1 ((float) currentValue.load()), 6), juce::dontSendNotification);
     valueLabel.setVisible (true);
+    layoutLabels();
     setBright (true);
     startTimer (displayTimeMs);
     isUpdating.store (wasBusy);
@@ -133,6 +137,7 @@ void Vellix_XMod_Parameter_Display::displayParamName()
     {
         nameLabel.setText (sub->baseName, juce::dontSendNotification);
         valueLabel.setVisible (false);
+        layoutLabels();
     }
 }
 
@@ -151,12 +156,40 @@ void Vellix_XMod_Parameter_Display::sliderClicked (VOReze_Slider* slider)
 
 void Vellix_XMod_Parameter_Display::resized()
 {
-    const auto font = labelFont.withHeight (0.55f * (float) getHeight());
+    layoutLabels();
+}
+
+void Vellix_XMod_Parameter_Display::layoutLabels()
+{
+    auto font = labelFont.withHeight (0.55f * (float) getHeight());
+    const auto available = getWidth() > 20 ? getWidth() - 20 : 0;
+    const auto showsValue = valueLabel.isVisible();
+
+    // Each label needs its text's width plus its own insets. The value keeps at least room for
+    // seven capitals; a resting display gives the whole width to the name. Texts that would
+    // not fit together are drawn smaller rather than cut.
+    const auto widthOf = [] (const juce::Font& f, const juce::Label& label, const juce::String& text)
+    { return (int) std::ceil (f.getStringWidthFloat (text)) + label.getBorderSize().getLeftAndRight(); };
+
+    const auto needed = [&] (const juce::Font& f)
+    {
+        const auto value = showsValue ? juce::jmax (widthOf (f, valueLabel, valueLabel.getText()), widthOf (f, valueLabel, "XXXXXXX")) : 0;
+        return std::pair<int, int> { widthOf (f, nameLabel, nameLabel.getText()), value };
+    };
+
+    if (const auto [nameWidth, valueWidth] = needed (font); nameWidth + valueWidth > available && available > 0)
+    {
+        // The insets keep their size: only the texts' share shrinks, with a little room for
+        // widths that do not scale exactly with the height.
+        const auto insets = nameLabel.getBorderSize().getLeftAndRight() + (showsValue ? valueLabel.getBorderSize().getLeftAndRight() : 0);
+        const auto texts = (float) (nameWidth + valueWidth - insets);
+        font = font.withHeight (font.getHeight() * juce::jmax (0.0f, 0.97f * (float) (available - insets) / texts));
+    }
+
     nameLabel.setFont (font);
     valueLabel.setFont (font);
 
-    const auto available = getWidth() > 20 ? getWidth() - 20 : 0;
-    const auto valueWidth = juce::jmin (available, (int) std::ceil (font.getStringWidthFloat ("XXXXXXX")));
+    const auto valueWidth = juce::jmin (available, needed (font).second);
     valueLabel.setBounds (10 + available - valueWidth, 0, valueWidth, getHeight());
     nameLabel.setBounds (10, 0, available - valueWidth, getHeight());
 }

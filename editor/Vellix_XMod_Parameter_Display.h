@@ -48,6 +48,8 @@ public:
 
 private:
     void valueTyped();
+    /** Places and sizes both labels for the texts they show. */
+    void layoutLabels();
     juce::Colour lookColour() const;
 };
 

@@ -12,4 +12,14 @@ namespace zandrel::gui
     Message thread only. */
 juce::ModifierKeys getCurrentModifiers();
 void setCurrentModifiersSource (std::function<juce::ModifierKeys()> source);
+
+/** The name a user of this platform knows the command modifier by, for messages. */
+inline juce::String commandKeyName()
+{
+   #if JUCE_MAC
+    return "Command";
+   #else
+    return "Ctrl";
+   #endif
+}
 } // namespace zandrel::gui

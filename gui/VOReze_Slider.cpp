@@ -91,9 +91,23 @@ juce::Rectangle<int> VOReze_Slider::hitArea (SliderStyle style, int width, int h
     }
 }
 
+juce::Rectangle<int> VOReze_Slider::faderCapArea (float sliderPos, const juce::Image& cap)
+{
+    if (! cap.isValid())
+        return {};
+
+    return { 0, (int) (sliderPos - 0.5f * (float) cap.getHeight()), cap.getWidth(), cap.getHeight() };
+}
+
 bool VOReze_Slider::hitTest (int x, int y)
 {
-    return hitArea (getSliderStyle(), getWidth(), getHeight()).contains (x, y);
+    if (hitArea (getSliderStyle(), getWidth(), getHeight()).contains (x, y))
+        return true;
+
+    // The trimmed ends keep a fader from taking its neighbours' clicks, but a cap standing
+    // there at either end of its travel is still grabbed wherever it is drawn.
+    return getSliderStyle() == LinearVertical && thumbImage.isValid()
+           && faderCapArea (getPositionOfValue (getValue()), thumbImage).getIntersection (getLocalBounds()).contains (x, y);
 }
 
 float VOReze_Slider::nearestNotch (const std::vector<float>& list, float x)

@@ -56,6 +56,9 @@ public:
 
     /** The part of a slider of this size and style that takes clicks. */
     static juce::Rectangle<int> hitArea (SliderStyle style, int width, int height);
+    /** Where a fader's look draws its cap for the value position sliderPos: at its natural
+        size, centred on the position, from the left edge. Empty without a cap. */
+    static juce::Rectangle<int> faderCapArea (float sliderPos, const juce::Image& cap);
     /** The notch nearest to x on an ascending list; a value halfway between two notches
         goes to the larger. An empty list leaves x as it is. */
     static float nearestNotch (const std::vector<float>& notchList, float x);
@@ -80,6 +83,9 @@ public:
     bool snapsOnCommandKey = false;
     bool isXModTarget = false;
     bool isXModPanelShown = false;
+    /** Pixels a fader's travel ends above its usual lowest point, where the fader reaches
+        past the area its panel shows: the cap at 0 then stays whole and grabbable. */
+    int travelEndInset = 0;
 
 private:
     void initialise();

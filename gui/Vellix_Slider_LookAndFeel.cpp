@@ -64,13 +64,23 @@ void Vellix_Slider_LookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x,
     }
 
     if (const auto& cap = slider->thumbImage; cap.isValid())
-        g.drawImageAt (cap, 0, (int) (sliderPos - 0.5f * (float) cap.getHeight()));
+        g.drawImageAt (cap, 0, VOReze_Slider::faderCapArea (sliderPos, cap).getY());
 }
 
 int Vellix_Slider_LookAndFeel::getSliderThumbRadius (juce::Slider& s)
 {
     auto* slider = dynamic_cast<VOReze_Slider*> (&s);
     return slider != nullptr && slider->thumbImage.isValid() ? (int) ((float) slider->thumbImage.getHeight() * 0.5f) : 0;
+}
+
+juce::Slider::SliderLayout Vellix_Slider_LookAndFeel::getSliderLayout (juce::Slider& s)
+{
+    auto layout = juce::LookAndFeel_V4::getSliderLayout (s);
+
+    if (auto* slider = dynamic_cast<VOReze_Slider*> (&s); slider != nullptr && s.getSliderStyle() == juce::Slider::LinearVertical)
+        layout.sliderBounds.setHeight (juce::jmax (0, layout.sliderBounds.getHeight() - slider->travelEndInset));
+
+    return layout;
 }
 
 void Vellix_Slider_LookAndFeel::highlightGrading (juce::Graphics& g, VOReze_Slider* slider)

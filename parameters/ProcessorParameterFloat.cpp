@@ -29,7 +29,7 @@ ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
         valueToText = [places] (float v, int maximumLength)
         {
             const juce::String text (v, places);
-            return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+            return maximumLength > 0 ? shortenedNumber (text, maximumLength) : text;
         };
     }
 
@@ -38,6 +38,13 @@ ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
 }
 
 ProcessorParameterFloat::~ProcessorParameterFloat() = default;
+
+juce::String ProcessorParameterFloat::shortenedNumber (const juce::String& text, int maximumLength)
+{
+    // Decimals are dropped before whole digits, and a number never ends in its point.
+    auto shortened = text.substring (0, juce::jmax (maximumLength, text.upToFirstOccurrenceOf (".", false, false).length()));
+    return shortened.endsWithChar ('.') ? shortened.dropLastCharacters (1) : shortened;
+}
 
 int ProcessorParameterFloat::decimalPlacesForInterval (float interval)
 {

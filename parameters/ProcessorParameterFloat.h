@@ -47,6 +47,10 @@ public:
     /** Decimal places the default text shows for a range with this interval. */
     static int decimalPlacesForInterval (float interval);
 
+    /** A number's text cut to at most maximumLength characters where decimals allow: whole
+        digits are kept, and a point left at the end goes too. */
+    static juce::String shortenedNumber (const juce::String& text, int maximumLength);
+
     const juce::NormalisableRange<float> range;
 
 private:

@@ -75,6 +75,39 @@ juce::String sequencerRateText (int rate)
 
 juce::String noteNameText (int note) { return pick (noteNames, note); }
 
+juce::String noteWithOctaveText (int note)
+{
+    const auto pitchClass = ((note % 12) + 12) % 12;
+    const auto octave = (note - pitchClass) / 12 - 1;
+    return noteNameText (pitchClass) + juce::String (octave);
+}
+
+int noteFromText (const juce::String& text)
+{
+    const auto t = text.trim().toUpperCase();
+    const auto letter = t.isNotEmpty() ? t[0] : 0;
+    static const juce::String letters ("C D EF G A B");
+
+    if (const auto base = letters.indexOfChar (letter); base >= 0 && letter != ' ')
+    {
+        auto rest = t.substring (1);
+        auto pitchClass = base;
+
+        if (rest.startsWithChar ('#'))
+            ++pitchClass;
+        else if (rest.startsWithChar ('B') && rest.length() > 1)
+            --pitchClass;
+
+        if (rest.startsWithChar ('#') || (rest.startsWithChar ('B') && rest.length() > 1))
+            rest = rest.substring (1);
+
+        if (rest.containsOnly ("-0123456789") && rest.isNotEmpty())
+            return (rest.getIntValue() + 1) * 12 + pitchClass;
+    }
+
+    return t.getIntValue();
+}
+
 juce::String scaleText (int scale)
 {
     static const char* const names[] = { "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor" };

@@ -24,6 +24,11 @@ juce::String delayCrossFeedbackText (bool crossover); // "Normal" / "Crossover"
 juce::String panModeText (bool random); // "Spread" / "Random"
 juce::String sequencerRateText (int rate); // "2/4" .. "1/64"
 juce::String noteNameText (int note); // "C" .. "B"
+juce::String noteWithOctaveText (int note); // MIDI note 60 "C4", 92 "G#6"
+
+/** A typed note: a name with its octave ("G#6", "c4", "Db2" reads as "C#2") or a MIDI note
+    number ("92"). Text that is neither gives the number leading it, or 0. */
+int noteFromText (const juce::String& text);
 juce::String scaleText (int scale); // "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor"
 juce::String sequencerModeText (int mode); // "Seq", "Off", "Arp"
 juce::String octaveRangeText (int range); // "C4 - C5" .. "C2 - C6"

@@ -80,6 +80,13 @@ std::unique_ptr<ProcessorParameterInt> makeInt (const juce::String& id, const ju
                                                     ProcessorParameterInt::TextToValue());
 }
 
+/** A MIDI note parameter shown and typed as a note name with its octave. */
+std::unique_ptr<ProcessorParameterInt> makeNote (const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue)
+{
+    return std::make_unique<ProcessorParameterInt> (id, name, minimum, maximum, defaultValue, juce::String(),
+                                                    intText (ParameterValueTexts::noteWithOctaveText), ParameterValueTexts::noteFromText);
+}
+
 std::unique_ptr<ProcessorParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue,
                                                   ProcessorParameterBool::ValueToText valueToText = {})
 {
@@ -288,7 +295,7 @@ struct Builder
         const auto number = juce::String (index + 1);
         auto group = makeGroup ("Step Parameters " + number, "Step Parameters",
                                 makeInt (ids::StepVelocities[(size_t) index], "Step " + number + " Velocity", 0, 127, 0));
-        append (*group, makeInt (ids::StepNotes[(size_t) index], "Step " + number + " Note", lowestStepNote, highestStepNote, 72));
+        append (*group, makeNote (ids::StepNotes[(size_t) index], "Step " + number + " Note", lowestStepNote, highestStepNote, 72));
         return group;
     }
 
@@ -304,8 +311,8 @@ struct Builder
         record->restorable = false; // a patch load must never start or stop recording
         append (*group, std::move (record));
 
-        append (*group, makeInt (ids::SequencerRandomiseLowerLimit, "Sequencer Randomise Lower Limit", lowestStepNote, highestStepNote, 48));
-        append (*group, makeInt (ids::SequencerRandomiseUpperLimit, "Sequencer Randomise Upper Limit", lowestStepNote, highestStepNote, 72));
+        append (*group, makeNote (ids::SequencerRandomiseLowerLimit, "Sequencer Randomise Lower Limit", lowestStepNote, highestStepNote, 48));
+        append (*group, makeNote (ids::SequencerRandomiseUpperLimit, "Sequencer Randomise Upper Limit", lowestStepNote, highestStepNote, 72));
         append (*group, makeInt (ids::SequencerRandomiseKey, "Sequencer Randomise Key", 0, 48, 0, intText (texts::randomiseKeyText)));
         append (*group, makeInt (ids::BaseNote, "Base Note", 0, 11, 0, intText (texts::noteNameText)));
         append (*group, makeInt (ids::Scale, "Scale", 0, 3, 0, intText (texts::scaleText)));

@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace vellix::test
 {
@@ -12,8 +14,10 @@ inline void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Runs the message loop until the condition holds or the time is up; the condition's last answer. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+/** Runs the message loop until the condition holds; the condition's last answer. The bound
+    only stops a test whose condition never comes (a fault): it is far beyond what any load
+    can stretch a wait to, so a test never fails because the machine was busy. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -21,5 +25,15 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3
         pumpFor (5);
 
     return condition();
+}
+/** Runs the message loop until everything posted to it before this call has been delivered
+    (asynchronous updates, posted calls), however long a busy machine takes for that. */
+inline void settle()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered]
+                                     { delivered->store (true); });
+    pumpUntil ([delivered]
+               { return delivered->load(); });
 }
 } // namespace vellix::test

@@ -66,8 +66,17 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     g.drawFittedText (text, band.toNearestInt(), juce::Justification::centred, 1, 0.75f);
 }
 
+std::vector<LabelPlacement>* labelRecorder = nullptr;
+
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 21.0f)
 {
+    // No label smaller than reads at the default window size; its box grows round its centre.
+    height = juce::jmax (height, smallestLabelHeight);
+    area = area.withSizeKeepingCentre (area.getWidth(), juce::jmax (area.getHeight(), height));
+
+    if (labelRecorder != nullptr)
+        labelRecorder->push_back ({ text, area, height });
+
     auto font = fonts.label (height);
     font.setExtraKerningFactor (0.08f);
     g.setFont (font);
@@ -115,6 +124,40 @@ void recessFor (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
 }
 
+/** The part of a control its panel shows: the cross-modulation faders reach below their
+    panel, and their travel ends where the panel does. */
+juce::Rectangle<float> shownBounds (const layout::Entry& e)
+{
+    auto r = e.bounds();
+
+    for (const auto& section : layout::sections())
+        if (section.kind == Kind::panel && section.area == e.area && section.bounds().contains (r.getPosition()))
+            r = r.withBottom (juce::jmin (r.getBottom(), section.bounds().getBottom()));
+
+    return r.toFloat();
+}
+
+/** A vertical fader's channel, over its cap's travel; displays that stand over the travel
+    keep their own face, so the channel stops under them. */
+void faderChannel (juce::Graphics& g, const layout::Entry& fader)
+{
+    constexpr float capRadius = 26.0f, channelWidth = 11.0f;
+    const auto r = shownBounds (fader);
+    const juce::Rectangle<float> channel (r.getCentreX() - channelWidth * 0.5f, r.getY() + capRadius, channelWidth,
+                                          juce::jmax (0.0f, r.getHeight() - 2.0f * capRadius));
+
+    juce::Graphics::ScopedSaveState state (g);
+
+    for (const auto& other : layout::controls())
+        if ((other.kind == Kind::display || other.kind == Kind::textDisplay) && other.bounds().intersects (fader.bounds()))
+            g.excludeClipRegion (other.bounds().expanded (3));
+
+    g.setColour (StyleSheet::Recess);
+    g.fillRoundedRectangle (channel, channelWidth * 0.5f);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (channel.reduced (0.5f), channelWidth * 0.5f - 0.5f, 1.0f);
+}
+
 void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::StringArray& captions, const Fonts& fonts)
 {
     const auto r = e.bounds().toFloat();
@@ -124,11 +167,16 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
         const auto top = r.getY() + 15.0f;
         const auto bottom = r.getBottom() - 15.0f;
         const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
-        auto font = fonts.label (13.0f);
+        const auto height = smallestLabelHeight;
+        const juce::Rectangle<float> area (r.getX() - 96.0f, y - height * 0.5f, 92.0f, height);
+
+        if (labelRecorder != nullptr)
+            labelRecorder->push_back ({ captions[i].toUpperCase(), area, height });
+
+        auto font = fonts.label (height);
         g.setFont (font);
-        g.setColour (StyleSheet::Label.withAlpha (0.8f));
-        g.drawFittedText (captions[i].toUpperCase(), juce::Rectangle<float> (r.getX() - 66.0f, y - 8.0f, 62.0f, 16.0f).toNearestInt(),
-                          juce::Justification::centredRight, 1, 0.55f);
+        g.setColour (StyleSheet::Label.withAlpha (0.85f));
+        g.drawFittedText (captions[i].toUpperCase(), area.toNearestInt(), juce::Justification::centredRight, 1, 0.5f);
     }
 }
 
@@ -148,7 +196,8 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
             }
             if (juce::String (e.key).endsWith ("Velocity"))
                 break; // shares its place with the step's note fader
-            faderTicks (g, r);
+            faderTicks (g, shownBounds (e));
+            faderChannel (g, e);
             if (label.isEmpty())
                 break;
             // The effects strip's faders run under their value display: their labels go above it.
@@ -249,7 +298,7 @@ void paintSequencerFrame (juce::Graphics& g, const Fonts& fonts)
         g.fillRect (juce::Rectangle<float> (x - 0.5f, field.getY() + 8.0f, 1.0f, field.getHeight() - 16.0f));
     }
 
-    drawTitle (g, "RANDOMISE", { 680.0f, 1208.0f, 222.0f, 18.0f }, fonts, 15.0f, StyleSheet::Orange.withAlpha (0.85f), false);
+    drawTitle (g, "RANDOMISE", { 680.0f, 1206.0f, 222.0f, 20.0f }, fonts, smallestLabelHeight, StyleSheet::Orange.withAlpha (0.85f), false);
 }
 } // namespace
 
@@ -314,5 +363,13 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
     }
 
     return image;
+}
+std::vector<LabelPlacement> backgroundLabels (bool sequencerShown, const Fonts& fonts, const Texts& texts)
+{
+    std::vector<LabelPlacement> labels;
+    labelRecorder = &labels;
+    paintBackground (sequencerShown, fonts, texts);
+    labelRecorder = nullptr;
+    return labels;
 }
 } // namespace vellix::artwork

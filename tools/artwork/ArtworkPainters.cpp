@@ -135,22 +135,21 @@ void paintFaderCap (juce::Graphics& g, juce::Rectangle<float> frame, juce::Colou
 
 void paintFaderGlow (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex)
 {
+    // Only the glow: the channel itself is part of the background, and the look draws frame 0
+    // whenever a fader is not modulated, so that frame is empty.
     const auto amount = (float) frameIndex / 99.0f;
-    const auto slot = juce::Rectangle<float> (11.0f, frame.getHeight()).withCentre (frame.getCentre());
 
     if (amount > 0.0f)
     {
+        // Around the channel, not over it.
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (juce::Rectangle<float> (11.0f, frame.getHeight()).withCentre (frame.getCentre()).toNearestInt());
         juce::ColourGradient glow (StyleSheet::XModBlue.withAlpha (0.0f), frame.getX(), 0.0f,
                                    StyleSheet::XModBlue.withAlpha (0.0f), frame.getRight(), 0.0f, false);
         glow.addColour (0.5, StyleSheet::XModBlue.withAlpha (0.9f * amount));
         g.setGradientFill (glow);
         g.fillRoundedRectangle (frame.reduced (0.0f, 2.0f), 10.0f);
     }
-
-    g.setColour (StyleSheet::Recess);
-    g.fillRoundedRectangle (slot, 5.5f);
-    g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.drawRoundedRectangle (slot.reduced (0.5f), 5.0f, 1.0f);
 }
 
 void paintChannelLight (juce::Graphics& g, juce::Rectangle<float> frame)
@@ -668,7 +667,7 @@ void paintDisplayText (juce::Graphics& g, juce::Rectangle<float> frame, const ju
     const auto top = area.withHeight (area.getHeight() * 0.58f);
     const auto bottom = area.withTrimmedTop (area.getHeight() * 0.58f);
     drawGlowing (first, top, fonts.title (top.getHeight() * 0.95f));
-    drawGlowing (rest, bottom, fonts.label (juce::jmin (bottom.getHeight() * 0.95f, 15.0f)));
+    drawGlowing (rest, bottom, fonts.label (juce::jmax (bottom.getHeight() * 0.95f, smallestLabelHeight)));
 }
 
 // --- Logo and browser icons ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "tools/artwork/ArtworkStyle.h"
 
 #include <map>
+#include <vector>
 
 namespace vellix::artwork
 {
@@ -27,6 +28,21 @@ juce::Image paintPicture (const Picture& picture, const Fonts& fonts, const Text
 
 /** One of the two backgrounds: the panel with its sections, titles and labels. */
 juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Texts& texts);
+
+/** The smallest label height on the backgrounds, in the view's pixels: 8 pixels at the
+    default window width of 1185. */
+inline constexpr float smallestLabelHeight = 18.0f;
+
+/** A text a background carries beside a control: where it is and how high its font. */
+struct LabelPlacement
+{
+    juce::String text;
+    juce::Rectangle<float> area;
+    float fontHeight;
+};
+
+/** Every label and caption paintBackground draws, in drawing order. */
+std::vector<LabelPlacement> backgroundLabels (bool sequencerShown, const Fonts& fonts, const Texts& texts);
 
 /** The SVG text of an embedded icon, its shapes filled black. */
 juce::String svgIcon (const juce::String& name);

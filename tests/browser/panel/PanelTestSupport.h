@@ -107,6 +107,7 @@ protected:
         window.addAndMakeVisible (*panel);
         panel->setBounds (window.getLocalBounds());
         pumpFor (50);
+        settle();
     }
 
     void closePanel()
@@ -173,6 +174,7 @@ protected:
         ASSERT_TRUE (pumpUntil ([this, alert]
                                 { return alerts->notifications.empty() || alerts->notifications.back().get() != alert; }));
         pumpFor (20);
+        settle();
     }
 
     TemporaryConfigHome configHome;

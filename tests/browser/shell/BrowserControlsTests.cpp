@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "browser/TransformablePopup.h"
+#include "browser/VOReze_UPB_PatchInfo.h"
 #include "gui/UPB_StyleSheet.h"
 
 namespace vellix::test
@@ -663,6 +665,72 @@ TEST (BrowserFileServices, EveryChooserNamesOpenOrSaveModeAsTheBuiltInChooserReq
 
     EXPECT_NE (BrowserFileServices::directoryFlags & juce::FileBrowserComponent::canSelectDirectories, 0);
     EXPECT_EQ (BrowserFileServices::directoryFlags & juce::FileBrowserComponent::canSelectFiles, 0);
+}
+} // namespace
+} // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+TEST (PatchInfoTags, EveryTagShowsItsWholeTextAtEveryFontSize)
+{
+    // The first tag's box is as wide as its text plus the left inset: it must still hold the
+    // whole word, not its first letters and an ellipsis.
+    const auto oldMultiplier = UPB_StyleSheet::fontSizeMultiplier;
+    UPB_StyleSheet::fontSizeMultiplier = 1.0f;
+    VOReze_UPB_PatchInfo info (nullptr);
+    info.setBounds (0, 0, 1600, 160);
+
+    juce::ValueTree entry ("Entry");
+    entry.setProperty ("category", "Pad", nullptr);
+    entry.setProperty ("types", "Bass", nullptr);
+    entry.setProperty ("types0", "Lead", nullptr);
+
+    // The browser's font sizes, chosen in the settings while the panel is open.
+    for (const auto multiplier : { 1.0f, 1.2f, 1.5f })
+    {
+        UPB_StyleSheet::fontSizeMultiplier = multiplier;
+        info.setDisplay (entry);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& tag = info.tagLabels[(size_t) k];
+            const auto textWidth = tag.getFont().getStringWidthFloat (tag.getText());
+            EXPECT_LE (textWidth, (float) tag.singleLineTextArea().getWidth()) << tag.getText() << " at " << multiplier;
+            EXPECT_EQ (InfoLabel::shortenedText (tag.getText(), tag.getWidth(), (int) std::ceil (textWidth)), tag.getText());
+        }
+    }
+
+    UPB_StyleSheet::fontSizeMultiplier = oldMultiplier;
+}
+
+TEST (BrowserMenus, OpenBesideThePointerSoNoItemIsUnderIt)
+{
+    installTolerantXErrorHandler();
+    juce::Component owner;
+    TransformablePopup popup;
+    popup.addItem (1, "Delete Patch", [] {});
+    popup.addItem (2, "Show Patch File", [] {});
+
+    for (const auto pointer : { juce::Point<int> (400, 300), juce::Point<int> (1400, 1500) })
+    {
+        juce::Desktop::setMousePosition (pointer);
+        ASSERT_TRUE (pumpUntil ([pointer]
+                                { return juce::Desktop::getMousePosition() == pointer; }));
+
+        popup.showPopupMenu ({}, &owner);
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+        auto* window = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (window, nullptr);
+        EXPECT_FALSE (window->getScreenBounds().contains (pointer)) << window->getScreenBounds().toString();
+        EXPECT_TRUE (window->getScreenBounds().expanded (12).contains (pointer)) << window->getScreenBounds().toString();
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    }
 }
 } // namespace
 } // namespace vellix::test

@@ -177,6 +177,25 @@ TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
     manager->listeners.remove (&recorder);
 }
 
+TEST_F (BrowserShell, AQuickSaveUnderAnotherNameNamesThisPlatformsCommandKey)
+{
+    auto& b = open();
+    select ("Mine");
+    b.savePanel.patchSelected (manager->metadataLibrary->selectedNode);
+    b.savePanel.formTree.setProperty (nameID, "Mine 2", nullptr);
+
+    b.doQuickSave();
+    runMessageLoopFor (20);
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    const auto& message = b.alertManager.notifications.back()->getMessage();
+   #if JUCE_MAC
+    EXPECT_TRUE (message.contains ("without the Command key")) << message;
+   #else
+    EXPECT_TRUE (message.contains ("without the Ctrl key")) << message;
+    EXPECT_FALSE (message.contains ("Command")) << message;
+   #endif
+}
+
 TEST_F (BrowserShell, ARenameRewritesTheCollectionsFilesAndClosingWaitsForIt)
 {
     const auto writeCollection = [this] (const juce::String& collection)

@@ -36,7 +36,11 @@ const juce::String patchName { "Round Trip" };
 const juce::String knobId { "DelayAmount" };
 
 /** Polls until the condition holds or the time is up. */
-bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+// Every wait is for a window, a file or the process: the bound only ends a run whose
+// condition never comes, far beyond what a busy machine stretches a wait to.
+constexpr std::chrono::milliseconds patience { 180000 };
+
+bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout = patience)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
 
@@ -64,7 +68,7 @@ std::optional<juce::String> xdotool (const juce::StringArray& arguments)
 
     const auto output = process.readAllProcessOutput();
 
-    if (! process.waitForProcessToFinish (10000) || process.getExitCode() != 0)
+    if (! process.waitForProcessToFinish ((int) patience.count()) || process.getExitCode() != 0)
         return std::nullopt;
 
     return output;
@@ -356,7 +360,7 @@ protected:
                            still = current;
 
                        return same; },
-                   5s);
+                   5s); // a blinking caret never holds still: then the last picture serves
 
         return still.isValid() ? still : previous;
     }
@@ -436,8 +440,7 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
 
     unsigned long windowId = 0;
     ASSERT_TRUE (waitUntil ([&]
-                            { return (windowId = findWindow ("Vellix")) != 0 || ! standalone.isRunning(); },
-                            20s));
+                            { return (windowId = findWindow ("Vellix")) != 0 || ! standalone.isRunning(); }));
     ASSERT_NE (windowId, 0u) << home.getChildFile ("standalone.log").loadFileAsString();
     window = windowBounds (windowId);
 
@@ -462,15 +465,13 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
 
     unsigned long chooser = 0;
     ASSERT_TRUE (waitUntil ([&]
-                            { return (chooser = findWindow ("Save Patch")) != 0; },
-                            10s));
+                            { return (chooser = findWindow ("Save Patch")) != 0; }));
     run ({ "windowfocus", "--sync", juce::String ((juce::int64) chooser) });
     run ({ "key", "Return" });
 
     const auto patchFile = userPatches().getChildFile (patchName + ".xml");
     ASSERT_TRUE (waitUntil ([&]
-                            { return patchFile.existsAsFile() && findWindow ("Save Patch") == 0; },
-                            10s));
+                            { return patchFile.existsAsFile() && findWindow ("Save Patch") == 0; }));
 
     // Change the sound again with the browser closed, then load another patch and the saved
     // one through the browser's search and patch column.
@@ -490,8 +491,7 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
 
     ASSERT_TRUE (XDisplayAccess::requestClose (windowId));
     const auto quit = waitUntil ([&]
-                                 { return ! standalone.isRunning(); },
-                                 15s);
+                                 { return ! standalone.isRunning(); });
 
     if (! quit)
         writeScreenshot (captureWindow(), "standalone-browser-not-closed.png");

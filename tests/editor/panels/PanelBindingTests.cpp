@@ -196,8 +196,7 @@ TEST_F (PanelBindings, CrossModulationAmountsDriveTheGlowOfTargetsOnly)
                           { depth->setValueNotifyingHost (depth->convertTo0to1 (0.5f)); });
         host.join();
         EXPECT_TRUE (pumpUntil ([slider]
-                                { return slider->xmodAmount > 0.0f; },
-                                1000))
+                                { return slider->xmodAmount > 0.0f; }))
             << c.id;
     }
 }

@@ -107,6 +107,7 @@ protected:
     {
         b.triggerClick();
         pumpFor (5);
+        settle();
     }
 
     /** Presses the component, drags it dy pixels (downwards positive) and releases it. */

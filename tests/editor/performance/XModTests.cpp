@@ -111,6 +111,38 @@ TEST_F (XModPanel, PressingAControlRebindsTheSubPanelsToItsSubParameters)
     }
 }
 
+TEST_F (XModPanel, ReadoutsShowTheirWholeTextsAtEitherEndOfEveryRange)
+{
+    // A label shows its text whole when the text and the label's insets fit its width.
+    const auto fits = [] (const juce::Label& label)
+    {
+        const auto needed = label.getFont().getStringWidthFloat (label.getText()) + (float) label.getBorderSize().getLeftAndRight();
+        return needed <= (float) label.getWidth() + 0.5f;
+    };
+
+    for (const juce::String target : { "VCO1PulseWidth", "DelayTimeL", "VCFFreq" })
+    {
+        press (target);
+
+        for (auto* w : subPanelControls())
+            for (const auto end : { 0.0, 1.0 })
+            {
+                auto& slider = w->slider;
+                slider.setValue (slider.proportionOfLengthToValue (end), juce::sendNotificationSync);
+                auto& display = w->suffix.startsWith ("Lfo") ? *xmod().xlfoPanel.display : *xmod().xadsrPanel.display;
+                display.sliderClicked (&slider);
+
+                const auto shown = display.nameLabel.getText() + display.valueLabel.getText();
+                EXPECT_TRUE (fits (display.nameLabel)) << shown << " " << display.nameLabel.getWidth();
+                EXPECT_TRUE (fits (display.valueLabel)) << shown << " " << display.valueLabel.getWidth();
+
+                // At rest the target's name has the whole width.
+                display.timerCallback();
+                EXPECT_TRUE (fits (display.nameLabel)) << display.nameLabel.getText();
+            }
+    }
+}
+
 TEST_F (XModPanel, NamesThatAreNoTargetChangeNothing)
 {
     press ("VCFResonance");

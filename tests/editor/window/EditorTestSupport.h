@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/VellixAudioProcessorEditor.h"
+#include "gui/ImageHandler.h"
 #include "gui/VOReze_Slider.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace vellix::test
 {
@@ -50,6 +52,7 @@ protected:
         editor->addToDesktop (0);
         editor->setVisible (true);
         pumpFor (20);
+        settle();
         return *editor;
     }
 
@@ -57,6 +60,7 @@ protected:
     {
         editor.reset();
         pumpFor (5);
+        settle();
     }
 
     void writePatch (const juce::String& name, const juce::String& favourite = "0")
@@ -78,8 +82,42 @@ protected:
         return editor->getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (key, modifiers, 0), editor.get());
     }
 
+    /** Installs the pictures the build drew where the editor looks for them (a tree that
+        built only the tests has none: the view is then black). */
+    static void installBuiltPictures()
+    {
+        const juce::File archive (ImageHandler::getPathToCPT());
+        const auto built = buildFolder().getChildFile ("data.cpt5");
+
+        if (built.existsAsFile())
+        {
+            ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (built.copyFileTo (archive));
+        }
+    }
+
     TemporaryConfigHome configHome;
     std::unique_ptr<VellixAudioProcessor> processor;
     std::unique_ptr<VellixAudioProcessorEditor> editor;
 };
+
+/** Every component of type T below root that is showing, in child order. */
+template <typename T>
+std::vector<T*> showingComponentsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (! child->isShowing())
+                continue;
+            if (auto* t = dynamic_cast<T*> (child))
+                found.push_back (t);
+            walk (*child);
+        }
+    };
+    walk (root);
+    return found;
+}
 } // namespace vellix::test

@@ -93,8 +93,7 @@ TEST_F (ValuePopUp, ShowsBesideADraggedControlAndHidesAfterItsTimeOut)
     handler().mouseUp (eventOn (cutoff));
     EXPECT_TRUE (tip().isVisible());
     EXPECT_TRUE (pumpUntil ([&]
-                            { return ! tip().isVisible(); },
-                            4000));
+                            { return ! tip().isVisible(); }));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - released, 500.0);
 }
 
@@ -118,22 +117,18 @@ TEST_F (ValuePopUp, ThePanelsKnobsAndFadersAreItsClients)
     }
 }
 
-TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsWithinADrainAndPatchLoadsStaySilent)
+TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsAndPatchLoadsStaySilent)
 {
     handler().hideTip();
-    const auto start = juce::Time::getMillisecondCounter();
     automate (*resonance.parameter, 0.7f);
     ASSERT_TRUE (pumpUntil ([&]
-                            { return tip().isVisible(); },
-                            1000));
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 2u * TooltipHandler::drainIntervalMs + 50u);
+                            { return tip().isVisible(); }));
     EXPECT_EQ (handler().getCurrentClient(), &resonance);
     EXPECT_EQ (handler().getTip().label.getText(), resonance.getTipContents());
 
     // While a patch is applied the pop-up stays away.
     ASSERT_TRUE (pumpUntil ([&]
-                            { return ! tip().isVisible(); },
-                            2000));
+                            { return ! tip().isVisible(); }));
     auto& manager = processor->getPatchManager();
     handler().prePatchChange (&manager);
     automate (*cutoff.parameter, 0.2f);

@@ -119,8 +119,7 @@ TEST_F (EditorShell, HeaderShowsPatchNamesAndQuickSaveNotice)
                                                  { l.patchOverwritten (&processor->getPatchManager()); });
     EXPECT_EQ (display.getDisplayedText(), "Patch Quick Saved");
     EXPECT_TRUE (pumpUntil ([&]
-                            { return display.getDisplayedText() == "Cold"; },
-                            2000));
+                            { return display.getDisplayedText() == "Cold"; }));
 }
 
 TEST_F (EditorShell, WithoutAPatchTheHeaderWelcomes)

@@ -19,6 +19,7 @@ TEST_F (WindowSizing, FreshDefaultsOpenAt1185WideInBothViews)
     EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 739));
     EXPECT_FLOAT_EQ (e.getScale(), 1185.0f / 2579.0f);
     EXPECT_EQ (container().getBounds(), juce::Rectangle<int> (0, 0, 2579, 1608));
+    EXPECT_EQ (container().alertManager.notificationBounds, juce::Rectangle<int> (1934, 73, 593, 224)) << "the view's top-right corner";
 
     processorData().setProperty (SN::ExtendMode, false, nullptr);
     EXPECT_EQ (sizeOf (e), juce::Point<int> (1185, 567));
@@ -99,6 +100,31 @@ TEST_F (WindowSizing, TheSizeSurvivesClosingAndReopening)
     EXPECT_EQ (sizeOf (open()), collapsed);
 }
 
+TEST_F (WindowSizing, ASizeLeftARoundingOffTheProportionsComesBackAsLeft)
+{
+    // A host, or a drag of the bottom edge, may leave a height a pixel from the one the width
+    // gives; reopening must not shave it off, in either view.
+    struct Case
+    {
+        bool extended;
+        juce::Point<int> left;
+    };
+
+    for (const auto& c : { Case { true, { 1500, 936 } }, Case { true, { 1185, 738 } }, Case { false, { 1500, 718 } }, Case { false, { 1185, 566 } } })
+    {
+        createProcessor();
+        processorData().setProperty (SN::ExtendMode, c.extended, nullptr);
+        userState().setProperty (StateTrees::width, c.left.x, nullptr);
+        userState().setProperty (StateTrees::height, c.left.y, nullptr);
+
+        for (int opening = 0; opening < 3; ++opening)
+        {
+            EXPECT_EQ (sizeOf (open()), c.left) << c.left.x << " x " << c.left.y << ", opening " << opening;
+            close();
+        }
+    }
+}
+
 TEST_F (WindowSizing, RepeatedOpeningAndClosingLeavesNothingBehind)
 {
     createProcessor();
@@ -121,17 +147,7 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
 {
     const auto folder = screenshotFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-
-    // The pictures the build drew, installed where the editor looks for them (a tree that built
-    // only the tests has none: the view is then black).
-    const juce::File archive (ImageHandler::getPathToCPT());
-    const auto built = buildFolder().getChildFile ("data.cpt5");
-
-    if (built.existsAsFile())
-    {
-        ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (built.copyFileTo (archive));
-    }
+    installBuiltPictures();
 
     auto& e = open();
 

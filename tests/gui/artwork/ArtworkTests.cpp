@@ -7,6 +7,7 @@
 #include "tools/artwork/ArtworkPainters.h"
 
 #include <BinaryData.h>
+#include <VellixFonts.h>
 
 #include <gtest/gtest.h>
 
@@ -421,3 +422,28 @@ TEST (LayoutTable, EveryControlHasOneKeyAndLiesInTheView)
     EXPECT_EQ (layout::lengthOverlayBounds (8, false), juce::Rectangle<int> (1532, 822, 550, 263));
     EXPECT_TRUE (layout::lengthOverlayBounds (16, true).isEmpty());
 }
+
+namespace
+{
+TEST (BackgroundLabels, EveryLabelIsAtLeastEightPixelsHighAtTheDefaultWindowWidth)
+{
+    using namespace vellix::artwork;
+    const Fonts fonts { juce::Typeface::createSystemTypefaceFor (VellixFonts::OswaldRegular_ttf, (size_t) VellixFonts::OswaldRegular_ttfSize),
+                        juce::Typeface::createSystemTypefaceFor (VellixFonts::OswaldSemiBold_ttf, (size_t) VellixFonts::OswaldSemiBold_ttfSize),
+                        juce::Typeface::createSystemTypefaceFor (VellixFonts::AsapRegular_ttf, (size_t) VellixFonts::AsapRegular_ttfSize) };
+    const auto texts = textsFromParameters();
+    constexpr float defaultScale = 1185.0f / 2579.0f;
+
+    for (const auto sequencerShown : { false, true })
+    {
+        const auto labels = backgroundLabels (sequencerShown, fonts, texts);
+        ASSERT_GT (labels.size(), 50u);
+
+        for (const auto& label : labels)
+        {
+            EXPECT_GE (label.fontHeight * defaultScale, 8.0f) << label.text << " at " << label.area.toString();
+            EXPECT_GE (label.area.getHeight(), label.fontHeight) << label.text;
+        }
+    }
+}
+} // namespace

@@ -332,8 +332,7 @@ protected:
     bool waitForUndoStep()
     {
         return pumpUntil ([this]
-                          { return processor->getUndoManager().canUndo(); },
-                          3000);
+                          { return processor->getUndoManager().canUndo(); });
     }
 
     TemporaryConfigHome configHome;

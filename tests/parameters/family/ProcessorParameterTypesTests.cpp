@@ -79,6 +79,25 @@ TEST (ProcessorParameterFloat, DefaultTextFollowsTheIntervalAndMaximumLength)
     EXPECT_EQ (coarse->getText (0.3f, 0), "3");
 }
 
+TEST (ProcessorParameterFloat, AShortenedTextKeepsItsWholeDigitsAndNeverEndsInAPoint)
+{
+    // The value pop-up asks for six characters: a cutoff of 16000.0 must not read "16000." or
+    // lose a digit.
+    struct Case
+    {
+        const char* text;
+        int length;
+        const char* shown;
+    };
+
+    for (const auto& c : { Case { "16000.0", 6, "16000" }, Case { "1234567.5", 6, "1234567" }, Case { "123456.5", 6, "123456" },
+                           Case { "0.1234567", 6, "0.1234" }, Case { "-0.5", 6, "-0.5" }, Case { "440.25", 4, "440" } })
+        EXPECT_EQ (ProcessorParameterFloat::shortenedNumber (c.text, c.length), juce::String (c.shown)) << c.text;
+
+    auto cutoff = makeFloat ("Cutoff", 16.0f, 16000.0f, 16000.0f, 0.1f);
+    EXPECT_EQ (cutoff->getText (1.0f, 6), "16000");
+}
+
 TEST (ProcessorParameterFloat, UsesTheTextFunctionsItIsGiven)
 {
     ProcessorParameterFloat p ("Gain", "Gain", { 0.0f, 1.0f }, 0.5f, "", juce::AudioProcessorParameter::genericParameter,

@@ -431,6 +431,32 @@ TEST_F (ParameterLayoutTest, StepNotesStayInsideMidi)
         EXPECT_FLOAT_EQ (parameter (id).convertFrom0to1 (1.0f), 127.0f) << id;
 }
 
+TEST_F (ParameterLayoutTest, StepNotesReadAsTheNamesTheirDisplaysShow)
+{
+    // The value pop-up and the host show what the step's display shows, and take it typed.
+    struct Case
+    {
+        float note;
+        const char* name;
+    };
+
+    for (const auto* id : { "Step1Note", "Step16Note", "SequencerRandomiseLowerLimit", "SequencerRandomiseUpperLimit" })
+        for (const auto& c : { Case { 92.0f, "G#6" }, Case { 60.0f, "C4" }, Case { 21.0f, "A0" }, Case { 127.0f, "G9" } })
+        {
+            EXPECT_EQ (textOf (id, c.note), c.name) << id;
+            EXPECT_FLOAT_EQ (valueOf (id, c.name), c.note) << id;
+        }
+
+    struct Typed
+    {
+        const char* text;
+        float note;
+    };
+
+    for (const auto& t : { Typed { "92", 92.0f }, Typed { "c4", 60.0f }, Typed { "Db2", 37.0f }, Typed { " f#3 ", 54.0f }, Typed { "Cb4", 59.0f } })
+        EXPECT_FLOAT_EQ (valueOf ("Step1Note", t.text), t.note) << t.text;
+}
+
 TEST_F (ParameterLayoutTest, SubParameterTimesFollowTheCrossModulationTimeUnit)
 {
     // The generator is gone once the layout is returned; its families keep reading the

@@ -1,0 +1,181 @@
+#include "EditorTestSupport.h"
+
+#include "editor/Kortan_Sequencer_Panel.h"
+#include "editor/Vellix_NoteDisplay.h"
+#include "editor/Vellix_XMod_Parameter_Display.h"
+
+#include <algorithm>
+
+namespace vellix::test
+{
+namespace
+{
+namespace SN = Constants::StateNodes;
+
+/** The editor as a musician meets it: the built pictures, the default 1185-pixel width, the
+    effects strip and the sequencer shown. */
+class Readability : public EditorFixture
+{
+protected:
+    VellixAudioProcessorEditor& openWithSequencer()
+    {
+        installBuiltPictures();
+        createProcessor();
+        processorData().setProperty (SN::ExtendMode, true, nullptr);
+        processorData().setProperty (SN::SequencerVisible, true, nullptr);
+        auto& e = open();
+        e.setSize (1185, 10);
+        settle();
+        return e;
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto* p = processor->getParameterTree().getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void setNormalised (const juce::String& id, float value)
+    {
+        auto* p = processor->getParameterTree().getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (value);
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    std::vector<VOReze_Slider*> faders()
+    {
+        std::vector<VOReze_Slider*> found;
+        for (auto* s : showingComponentsOf<VOReze_Slider> (*editor))
+            if (s->getSliderStyle() == juce::Slider::LinearVertical)
+                found.push_back (s);
+        return found;
+    }
+
+    /** The area a component covers in the editor's picture, less a pixel of scaled edge. */
+    juce::Rectangle<int> areaInEditor (juce::Component& c)
+    {
+        return editor->getLocalArea (&c, c.getLocalBounds()).reduced (1);
+    }
+
+    VOReze_Slider* faderNamed (const juce::String& id)
+    {
+        for (auto* s : faders())
+            if (s->getName() == id)
+                return s;
+        return nullptr;
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++count;
+        return count;
+    }
+
+    /** Every display whose face the faders must leave alone: the sixteen step displays of the
+        fader view shown, and the two cross-modulation readouts. */
+    std::vector<juce::Component*> readouts()
+    {
+        std::vector<juce::Component*> found;
+        for (auto* d : showingComponentsOf<Vellix_NoteDisplay> (*editor))
+            found.push_back (d);
+        for (auto* d : showingComponentsOf<Kortan_Sequencer_Panel::LockableVelocityDisplay::Vellix_VelocityDisplay> (*editor))
+            found.push_back (d);
+        for (auto* d : showingComponentsOf<Vellix_XMod_Parameter_Display> (*editor))
+            found.push_back (d);
+        return found;
+    }
+};
+
+TEST_F (Readability, EveryReadoutLooksAsItDoesWithoutTheFadersAroundIt)
+{
+    openWithSequencer();
+
+    // Caps in mid travel: whatever still crosses a readout is a fader's channel, glow or light.
+    for (const auto* suffix : { "LfoDepth", "LfoRate", "LfoFadeIn", "LfoSnH", "EnvAttack", "EnvDecay", "EnvSusLvl", "EnvSusTime", "EnvRelease" })
+        setNormalised (juce::String ("VCFFreq") + suffix, 0.5f);
+    for (const auto& id : ParameterIDs::StepVelocities)
+        setPlain (id, 64.0f);
+
+    for (const auto view : { 0, 1 })
+    {
+        processorData().setProperty (SN::SequencerSliderView, view, nullptr);
+        settle();
+
+        const auto shown = readouts();
+        ASSERT_GE (shown.size(), 16u + 2u) << "view " << view;
+
+        const auto withFaders = snapshot();
+        const auto all = faders();
+        for (auto* f : all)
+            f->setVisible (false);
+        const auto alone = snapshot();
+        for (auto* f : all)
+            f->setVisible (true);
+
+        for (auto* readout : shown)
+            EXPECT_EQ (differingPixels (withFaders, alone, areaInEditor (*readout)), 0)
+                << readout->getName() << " in view " << view << " at " << areaInEditor (*readout).toString();
+    }
+}
+
+TEST_F (Readability, ACapAtEitherEndOfItsTravelIsGrabbedWhereverItIsDrawn)
+{
+    openWithSequencer();
+    processorData().setProperty (SN::SequencerSliderView, 1, nullptr);
+
+    struct Case
+    {
+        const char* id;
+        float normalised;
+    };
+
+    // The cross-modulation faders first: a press on a panel's fader makes it the target.
+    for (const auto& c : { Case { "VCFFreqLfoDepth", 0.0f }, Case { "VCFFreqEnvRelease", 0.0f }, Case { "VCFFreqLfoRate", 1.0f },
+                           Case { "VCFFreq", 1.0f }, Case { "NoiseAmp", 0.0f }, Case { "Step1Velocity", 0.0f }, Case { "VCAGain", 1.0f } })
+    {
+        setNormalised (c.id, c.normalised);
+        settle();
+        auto* fader = faderNamed (c.id);
+        ASSERT_NE (fader, nullptr) << c.id;
+
+        // The cap's upper and lower parts and its middle all take the press, through the
+        // editor's real routing (parents clip what they do not show), except where a readout
+        // standing over the end of the travel covers it.
+        const auto cap = VOReze_Slider::faderCapArea (fader->getPositionOfValue (fader->getValue()), fader->thumbImage);
+        int grabbed = 0;
+        for (const auto y : { cap.getY() + 3, cap.getCentreY(), cap.getBottom() - 4 })
+        {
+            const auto inEditor = editor->getLocalPoint (fader, juce::Point<int> (cap.getCentreX(), y));
+            const auto shown = readouts();
+            if (std::any_of (shown.begin(), shown.end(), [&] (auto* r) { return areaInEditor (*r).expanded (1).contains (inEditor); }))
+                continue;
+            EXPECT_EQ (editor->getComponentAt (inEditor), fader) << c.id << " at cap row " << y - cap.getY();
+            ++grabbed;
+        }
+        EXPECT_GT (grabbed, 0) << c.id;
+
+        // A press on the cap and a drag towards the other end moves the value.
+        const auto before = fader->getValue();
+        const auto centre = cap.getCentre().toFloat();
+        const auto towards = c.normalised > 0.5f ? 60.0f : -60.0f;
+        const auto now = juce::Time::getCurrentTime();
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent down (source, centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, fader, fader, now, centre, now, 1, false);
+        const auto to = centre.translated (0.0f, towards);
+        const juce::MouseEvent drag (source, to, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
+                                     0.0f, 0.0f, fader, fader, now, centre, now, 1, false);
+        fader->mouseDown (down);
+        fader->mouseDrag (drag);
+        fader->mouseUp (drag);
+        EXPECT_NE (fader->getValue(), before) << c.id;
+    }
+}
+} // namespace
+} // namespace vellix::test
