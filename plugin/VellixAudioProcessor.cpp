@@ -122,7 +122,7 @@ VellixAudioProcessor::VellixAudioProcessor()
 
     // Nothing done during construction can be undone. The undo manager is the message
     // thread's: a host thread leaves the clearing to it, after the start-up selection.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         clearConstructionHistory();
     }
@@ -138,7 +138,10 @@ VellixAudioProcessor::VellixAudioProcessor()
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
-    // A host thread may destroy the instance: none of its own message-thread work starts now.
+    // A host thread may destroy the instance: a callback of its own message-thread work that
+    // is running is waited for, and none runs or starts until every part is gone.
+    lockMessageThread();
+
     hostTempoWriter.stop();
     handedOverStateCall.cancel();
     processorData.removeListener (this);
@@ -741,7 +744,7 @@ void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree processorState;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         applyHandedOverState();
         writePropertiesToFile();
@@ -769,7 +772,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! state.isValid())
         return;
 
-    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto onMessageThread = juce::MessageManager::existsAndIsLockedByCurrentThread();
 
     // A restore handed over earlier comes first, so that this one ends current.
     if (onMessageThread)
@@ -806,7 +809,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void VellixAudioProcessor::applyHandedOverState()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     patchManager.applyHandedOverPatch();
 
