@@ -158,7 +158,6 @@ TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesW
     EXPECT_TRUE (alerts->notifications.empty());
 }
 
-
 TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeLibrary)
 {
     // Enough files that each scan takes a while, so the selections below keep running
