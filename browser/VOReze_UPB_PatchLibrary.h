@@ -50,6 +50,10 @@ public:
     /** Reports the last refresh's duplicate and invalid files (the invalid ones in the User
         folder may be moved to the trash). */
     void launchInvalidPatchesDialogue();
+
+    /** After a refresh that found legacy files: asks whether to convert them and, on Yes,
+        runs the conversion task. False when there were none (nothing is shown). */
+    virtual bool launchLegacyPatchesDialogue();
     void launchClearProgramChangesDialogue();
 
     void textEditorTextChanged (juce::TextEditor&) override;
@@ -87,6 +91,7 @@ public:
     juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
     VOReze_UPB_MDL_Manager::ScanResult refreshResult; // written by the refresh's task thread
     ThreadTasks::RefreshPatchesClass refreshTask;
+    ThreadTasks::ScanLegacyPatchesClass legacyTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;
     float columnFraction = 0.2f;
 
