@@ -4,6 +4,7 @@
 
 #include "plugin/processor/ProcessorTestSupport.h"
 
+#include "editor/VellixAudioProcessorEditor.h" // links the editor, which createEditor builds
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
