@@ -4,7 +4,6 @@
 
 #include "plugin/processor/ProcessorTestSupport.h"
 
-#include "editor/VellixAudioProcessorEditor.h" // links the editor, which createEditor builds
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
@@ -395,6 +394,19 @@ TEST_F (HostThreads, ADeletionRightAfterAHostCallLeavesNothingRunning)
 
 TEST_F (HostThreads, AnEditorBuiltOnAHostThreadUnderTheMessageManagerLockTakesOverARestore)
 {
+    // What the processor does around building an editor is under test, not the interface
+    // (these tests stay below it): a bare editor stands in.
+    struct BareEditor final : juce::AudioProcessorEditor
+    {
+        explicit BareEditor (VellixAudioProcessor& p)
+            : juce::AudioProcessorEditor (p)
+        {
+            setSize (100, 100);
+        }
+    };
+
+    VellixAudioProcessor::setEditorFactory ([] (VellixAudioProcessor& p) -> juce::AudioProcessorEditor*
+                                            { return new BareEditor (p); });
     auto processor = std::make_unique<VellixAudioProcessor>();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
@@ -424,5 +436,6 @@ TEST_F (HostThreads, AnEditorBuiltOnAHostThreadUnderTheMessageManagerLockTakesOv
     EXPECT_EQ ((double) tempoWithEditor, 133.0);
 
     processor.reset();
+    VellixAudioProcessor::setEditorFactory (nullptr);
 }
 } // namespace vellix::test
