@@ -6,6 +6,8 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
+#include <utility>
+
 namespace IDs = PerUserBrowserState::IDs;
 using Column = LibraryFilterModel::Column;
 
@@ -70,9 +72,11 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
     refreshTask.runTask = [this]
     {
-        // Task thread: only the library and the manager's scan lists are touched here.
-        metadataLibrary->rescanFromPatchFiles (&refreshTask, patchManager.currentDirectories,
-                                               patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
+        // Task thread: the patch files, the manager's scan list and the result only. The
+        // library is the message thread's (a program change or a host restore selects in
+        // it meanwhile): the result is applied there, in onComplete.
+        refreshResult = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
+                                                         patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
     };
 
     // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
@@ -87,6 +91,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
     refreshTask.onComplete = [this, rebuildLists]
     {
+        metadataLibrary->applyScan (std::exchange (refreshResult, {}));
         rebuildLists();
 
         if (! launchLegacyPatchesDialogue())

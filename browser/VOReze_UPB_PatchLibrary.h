@@ -23,7 +23,8 @@
 
     The filtering lives in a LibraryFilterModel; this panel lays the columns out, keeps their
     lists in step with it and runs the refresh with its reports. Message thread only, except
-    the refresh's scan, which runs on its task thread and touches only the library. */
+    the refresh's scan, which runs on its task thread and touches nothing the message thread
+    uses; its result is applied to the library on the message thread. */
 class VOReze_UPB_PatchLibrary : public juce::Component,
                                 public juce::DragAndDropContainer,
                                 public juce::ValueTree::Listener,
@@ -88,6 +89,7 @@ public:
 
     TransformablePopup sortPopup;
     juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
+    VOReze_UPB_MDL_Manager::ScanResult refreshResult; // written by the refresh's task thread
     ThreadTasks::RefreshPatchesClass refreshTask;
     ThreadTasks::ScanLegacyPatchesClass legacyTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;

@@ -103,18 +103,18 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
                                                    juce::Array<juce::File>& workingList,
                                                    std::function<bool (juce::File)>& legacyTest)
 {
+    applyScan (scanPatchFiles (task, directoriesToScan, workingList, legacyTest));
+}
+
+VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VOReze_AlertWithThread* task,
+                                                                           const juce::Array<juce::File>& directoriesToScan,
+                                                                           juce::Array<juce::File>& workingList,
+                                                                           const std::function<bool (juce::File)>& legacyTest) const
+{
     // The new index is built apart and swapped in only when the scan completes: a stopped
     // scan must not replace a complete index, in memory or in the file the next start reads.
-    juce::ValueTree newIndex { MetadataLibraryID };
+    ScanResult result { juce::ValueTree { MetadataLibraryID }, {}, {}, {}, false };
     std::set<juce::String> indexedNames;
-    std::vector<juce::File> newInvalid, newLegacy, newDuplicates;
-
-    const auto abandon = [this]
-    {
-        invalidFiles.clear();
-        legacyFiles.clear();
-        duplicateFiles.clear();
-    };
 
     double total = 0.0;
 
@@ -126,7 +126,7 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
         juce::Array<juce::File> counted;
 
         if (! listPatchFiles (directory, wildcard, task, counted))
-            return abandon();
+            return {};
 
         total += (double) counted.size();
     }
@@ -141,12 +141,12 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
         workingList.clearQuick();
 
         if (! listPatchFiles (directory, wildcard, task, workingList))
-            return abandon();
+            return {};
 
         for (const auto& file : workingList)
         {
             if (stopRequested (task))
-                return abandon();
+                return {};
 
             if (task != nullptr)
             {
@@ -156,7 +156,7 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
 
             if (legacyTest && legacyTest (file))
             {
-                newLegacy.push_back (file);
+                result.legacy.push_back (file);
                 continue;
             }
 
@@ -164,7 +164,7 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
 
             if (! patch.hasType (PatchFile::patchID))
             {
-                newInvalid.push_back (file);
+                result.invalid.push_back (file);
                 continue;
             }
 
@@ -176,23 +176,32 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
             const auto name = metadata[nameID].toString();
 
             if (testForInvalidPatch (patch, file))
-                newInvalid.push_back (file);
+                result.invalid.push_back (file);
             else if (indexedNames.count (name) > 0)
-                newDuplicates.push_back (file);
+                result.duplicates.push_back (file);
             else
             {
                 indexedNames.insert (name);
-                newIndex.appendChild (parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+                result.index.appendChild (parsePatchMetadata (patch, file.getFullPathName()), nullptr);
             }
         }
     }
 
-    removeAllEntries (libraryTree);
-    moveChildren (newIndex, libraryTree);
-    invalidFiles = std::move (newInvalid);
-    legacyFiles = std::move (newLegacy);
-    duplicateFiles = std::move (newDuplicates);
+    result.complete = true;
+    return result;
+}
 
+void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
+{
+    invalidFiles = std::move (scan.invalid);
+    legacyFiles = std::move (scan.legacy);
+    duplicateFiles = std::move (scan.duplicates);
+
+    if (! scan.complete)
+        return;
+
+    removeAllEntries (libraryTree);
+    moveChildren (scan.index, libraryTree);
     writeToFile();
 }
 

@@ -17,8 +17,9 @@ class VOReze_AlertWithThread;
     Selecting an entry goes through the parameter tree's undo manager, so undo and redo move
     between loaded patches; every other change of the index is made without undo.
 
-    Threads: a refresh runs rescanFromPatchFiles on its task thread while a modal alert keeps
-    the browser away; everything else runs on the message thread.
+    Threads: a refresh scans on its task thread (scanPatchFiles, which touches nothing of the
+    library) and applies the result on the message thread (applyScan); everything else runs
+    on the message thread.
 */
 class VOReze_UPB_MDL_Manager : public juce::ValueTree::Listener
 {
@@ -56,11 +57,31 @@ public:
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
         and names not matching `wildcard` skipped) and stores it. With a task, progress goes to
         the task and a stop request ends the scan: a stopped scan leaves the index and the
-        library file as they were. `workingList` ends up holding the last directory's files. */
+        library file as they were. `workingList` ends up holding the last directory's files.
+        Message thread: scanPatchFiles followed by applyScan. */
     virtual void rescanFromPatchFiles (VOReze_AlertWithThread* task,
                                        juce::Array<juce::File>& directoriesToScan,
                                        juce::Array<juce::File>& workingList,
                                        std::function<bool (juce::File)>& legacyTest);
+
+    /** What a scan of the patch directories found, built apart from the library. */
+    struct ScanResult
+    {
+        juce::ValueTree index;
+        std::vector<juce::File> invalid, legacy, duplicates;
+        bool complete = false; // false when a stop request ended the scan
+    };
+
+    /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
+        `wildcard`, so a task thread may run it while the message thread uses the index. */
+    ScanResult scanPatchFiles (VOReze_AlertWithThread* task,
+                               const juce::Array<juce::File>& directoriesToScan,
+                               juce::Array<juce::File>& workingList,
+                               const std::function<bool (juce::File)>& legacyTest) const;
+
+    /** Message thread: a complete scan replaces the index and the invalid, legacy and
+        duplicate lists, and is stored; a stopped one only empties the three lists. */
+    void applyScan (ScanResult scan);
 
     /** Moves the files of the named patches to the trash and drops their entries. Only files
         inside the patch directories are touched; an entry whose file stays where it is, because

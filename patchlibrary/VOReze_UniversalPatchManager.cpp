@@ -215,7 +215,7 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
 
     // Its result is merged on the message thread. Constructed on another thread, the owner
     // still reads the library there until ownerConstructed, so the scan waits until then.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         ownerConstructed();
 }
 
@@ -230,7 +230,7 @@ void VOReze_UniversalPatchManager::ownerConstructed()
 
 void VOReze_UniversalPatchManager::mergeFirstScan()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (firstScan == nullptr)
         return;
@@ -313,7 +313,7 @@ juce::ValueTree VOReze_UniversalPatchManager::getParameterDataFromTreeState()
 bool VOReze_UniversalPatchManager::isUndoingOrRedoing() const
 {
     return undoManager != nullptr
-        && juce::MessageManager::existsAndIsCurrentThread()
+        && juce::MessageManager::existsAndIsLockedByCurrentThread()
         && undoManager->isPerformingUndoRedo();
 }
 
@@ -357,7 +357,7 @@ void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
     if (! patch.isValid())
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         restoreOffMessageThread (patch, path, {});
         return;
@@ -395,7 +395,7 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 
 void VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         metadataLibrary->selectPatch (name, true);
         return;
@@ -439,7 +439,7 @@ void VOReze_UniversalPatchManager::handOver (HandedOverPatch patch)
 
 bool VOReze_UniversalPatchManager::applyHandedOverPatch()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     HandedOverPatch next;
 
@@ -485,7 +485,7 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
 
 void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         restoreOffMessageThread (state, {}, {});
         return;
@@ -513,7 +513,7 @@ void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 
 void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         handOver ({ patch.createCopy(), {}, {}, false });
         return;

@@ -29,6 +29,8 @@ class VOReze_AlertWithThread;
     (the next audio block plays them) and the patch is handed to the message thread, which
     makes it current at its next turn; until then copyCurrentMetadata and getCurrentPatchName
     already answer with it. The audio thread calls programChangeReceiver.handleProgramChange.
+    A thread that holds the message manager's lock (the message thread is parked meanwhile)
+    counts as the message thread.
 */
 class VOReze_UniversalPatchManager : public juce::AsyncUpdater,
                                      public VOReze_UPB_MDL_Manager::Listener

@@ -122,7 +122,7 @@ VellixAudioProcessor::VellixAudioProcessor()
 
     // Nothing done during construction can be undone. The undo manager is the message
     // thread's: a host thread leaves the clearing to it, after the start-up selection.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         clearConstructionHistory();
     }
@@ -155,7 +155,10 @@ void VellixAudioProcessor::connectToBridge()
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
-    // A host thread may destroy the instance: none of its own message-thread work starts now.
+    // A host thread may destroy the instance: a callback of its own message-thread work that
+    // is running is waited for, and none runs or starts until every part is gone.
+    lockMessageThread();
+
     bridge.stop();
     handedOverStateCall.cancel();
     processorData.removeListener (this);
@@ -830,7 +833,7 @@ void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree processorState;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         applyHandedOverState();
         writePropertiesToFile();
@@ -858,7 +861,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! state.isValid())
         return;
 
-    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto onMessageThread = juce::MessageManager::existsAndIsLockedByCurrentThread();
 
     // On a host thread the bridge's ticks wait until the restore has returned: a tick tells the
     // host's controller of values the audio thread wrote, and the host is inside its own
@@ -907,7 +910,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void VellixAudioProcessor::applyHandedOverState()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     patchManager.applyHandedOverPatch();
 

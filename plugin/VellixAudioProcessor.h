@@ -20,6 +20,7 @@
 #include "parameters/XModProcessorParameterGenerator.h"
 #include "patchlibrary/Kortan_PatchManager.h"
 #include "plugin/KeyboardStateBridge.h"
+#include "plugin/MessageThreadTeardown.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/PluginPropertiesFile.h"
 
@@ -40,9 +41,13 @@
     there the parameters change at once, for the next block, and the trees and the current
     patch are handed to the message thread, which applies them at its next turn; a state saved
     before then already holds them. The audio thread never reads or writes a value tree: the
-    host tempo and the per-user settings it needs cross over as atomics.
+    host tempo and the per-user settings it needs cross over as atomics. A thread holding the
+    message manager's lock counts as the message thread: JUCE's Linux VST3 wrapper builds the
+    editor in createView on the host's thread under that lock. An instance deleted on a host
+    thread waits for its message-thread work to finish first.
 */
-class VellixAudioProcessor : public juce::AudioProcessor,
+class VellixAudioProcessor : private MessageThreadTeardown,
+                             public juce::AudioProcessor,
                              public Vellix_AudioProcessorBase,
                              public juce::ValueTree::Listener
 {

@@ -2,6 +2,8 @@
 
 #include "browser/LibraryReports.h"
 
+#include <set>
+
 using namespace vellix::test;
 using Column = LibraryFilterModel::Column;
 
@@ -154,6 +156,78 @@ TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesW
 
     answerAlert (0);
     EXPECT_TRUE (alerts->notifications.empty());
+}
+
+TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeLibrary)
+{
+    // Enough files that each scan takes a while, so the selections below keep running
+    // against it (a program change, a host restore and the start-up selection all select).
+    constexpr int numExtra = 300;
+    juce::StringArray names;
+
+    for (int i = 0; i < numExtra; ++i)
+    {
+        const auto name = "Many " + juce::String (i).paddedLeft ('0', 3);
+        writePatch (user, { name, "User", "Keys", "Poly,", "Warm,", {} });
+        names.add (name);
+    }
+
+    names.addArray ({ "Bass One", "Pad", "Zing" });
+    int selections = 0;
+
+    // Whoever listens to the library (the browser's columns, the patch manager) hears its
+    // changes on the thread that makes them.
+    struct ThreadWatch final : juce::ValueTree::Listener
+    {
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { check(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { check(); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { check(); }
+        void check() { offMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 0 : 1; }
+        std::atomic<int> offMessageThread { 0 };
+    } watch;
+
+    manager().metadataLibrary->libraryTree.addListener (&watch);
+
+    for (int refresh = 0; refresh < 3; ++refresh)
+    {
+        panel->refreshButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return panel->refreshTask.isRunInProgress(); }));
+
+        while (panel->refreshTask.isRunInProgress())
+        {
+            // Mostly marks, now and then a load, and the message loop in between.
+            for (int i = 0; i < 200; ++i, ++selections)
+                manager().metadataLibrary->selectPatch (names[selections % names.size()], selections % 100 == 0);
+
+            pumpFor (1);
+        }
+    }
+
+    auto& library = manager().metadataLibrary->libraryTree;
+    library.removeListener (&watch);
+    EXPECT_EQ (watch.offMessageThread.load(), 0) << "the library changed on the refresh's task thread";
+
+    std::set<juce::String> indexed;
+
+    for (const auto& entry : library)
+        EXPECT_TRUE (indexed.insert (entry[nameID].toString()).second) << "twice: " << entry[nameID].toString();
+
+    EXPECT_EQ ((int) indexed.size(), (int) patches().size() + numExtra);
+    EXPECT_EQ (listed().size(), (int) indexed.size());
+
+    // The refreshed library still selects and loads.
+    manager().metadataLibrary->selectPatch ("Pad", true);
+    pumpFor (20);
+    EXPECT_EQ (currentPatchName(), "Pad");
+    int selected = 0;
+
+    for (const auto& entry : library)
+        selected += (bool) entry[selectedID] ? 1 : 0;
+
+    EXPECT_EQ (selected, 1);
+    EXPECT_TRUE (manager().metadataLibrary->invalidFiles.empty());
+    EXPECT_TRUE (manager().metadataLibrary->duplicateFiles.empty());
 }
 
 TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeTheInvalidReport)

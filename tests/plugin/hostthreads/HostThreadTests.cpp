@@ -416,3 +416,138 @@ TEST_F (HostThreads, NothingOfOursCallsTheHostControllerFromTheMessageThreadDuri
                          { processor.reset(); });
 }
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+/** While armed, holds the message thread inside the next patch announcement until the
+    instance has been deleted or a while has passed, and records which came first. */
+class AnnouncementHolder final : public VOReze_UniversalPatchManager::Listener
+{
+public:
+    void patchChanged (VOReze_UniversalPatchManager*) override
+    {
+        if (! armed.exchange (false))
+            return;
+
+        entered.signal();
+
+        // The window in which a deletion that does not wait for a running callback completes.
+        deletedWhileInside = deleted.wait (500);
+    }
+
+    std::atomic<bool> armed { false }, deletedWhileInside { false };
+    juce::WaitableEvent entered, deleted;
+};
+} // namespace
+
+TEST_F (HostThreads, AnInstanceDeletedOnAHostThreadWaitsForTheCallbackItIsIn)
+{
+    auto processor = std::make_unique<VellixAudioProcessor>();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    AnnouncementHolder holder;
+    processor->getPatchManager().listeners.add (&holder);
+    holder.armed = true;
+
+    const auto session = sessionBlock();
+    bool entered = false;
+
+    runMessageLoopWhile ([&]
+                         {
+                             // The restore's patch is announced on the message thread while
+                             // the host deletes the instance.
+                             processor->setStateInformation (session.getData(), (int) session.getSize());
+                             entered = holder.entered.wait (10000);
+                             processor.reset();
+                             holder.deleted.signal(); });
+
+    ASSERT_TRUE (entered);
+    EXPECT_FALSE (holder.deletedWhileInside.load()) << "the instance went while its patch manager was still announcing";
+}
+
+// Under ThreadSanitizer: the instance's own message-thread work (the hand-over of a restore,
+// the properties write a save asks for, the end of a construction on a host thread, its
+// timers) against a deletion that follows the host's call at once.
+TEST_F (HostThreads, ADeletionRightAfterAHostCallLeavesNothingRunning)
+{
+    const auto session = sessionBlock();
+
+    const struct
+    {
+        const char* call;
+        std::function<void (VellixAudioProcessor&)> run;
+    } calls[] = {
+        { "restore", [&] (VellixAudioProcessor& p)
+          { p.setStateInformation (session.getData(), (int) session.getSize()); } },
+        { "save", [] (VellixAudioProcessor& p)
+          { juce::MemoryBlock block; p.getStateInformation (block); } },
+        { "construction alone", [] (VellixAudioProcessor&) {} },
+    };
+
+    for (const auto& c : calls)
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto propertiesFile = configHome.propertiesFile();
+            propertiesFile.deleteFile();
+
+            runMessageLoopWhile ([&]
+                                 {
+                                     auto processor = std::make_unique<VellixAudioProcessor>();
+                                     c.run (*processor);
+                                     processor.reset(); });
+
+            EXPECT_TRUE (propertiesFile.existsAsFile()) << c.call << ": closing an instance stores the per-user settings";
+        }
+    }
+}
+
+TEST_F (HostThreads, AnEditorBuiltOnAHostThreadUnderTheMessageManagerLockTakesOverARestore)
+{
+    // What the processor does around building an editor is under test, not the interface
+    // (these tests stay below it): a bare editor stands in.
+    struct BareEditor final : juce::AudioProcessorEditor
+    {
+        explicit BareEditor (VellixAudioProcessor& p)
+            : juce::AudioProcessorEditor (p)
+        {
+            setSize (100, 100);
+        }
+    };
+
+    VellixAudioProcessor::setEditorFactory ([] (VellixAudioProcessor& p) -> juce::AudioProcessorEditor*
+                                            { return new BareEditor (p); });
+    auto processor = std::make_unique<VellixAudioProcessor>();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    const auto session = sessionBlock();
+    juce::String nameWithEditor;
+    juce::var tempoWithEditor;
+    bool editorMade = false;
+
+    runMessageLoopWhile ([&]
+                         {
+                             // As JUCE's Linux VST3 wrapper builds and deletes the editor inside
+                             // createView and the view's release: on the host's thread, with the
+                             // plug-in's message thread parked by the lock.
+                             const juce::MessageManagerLock lock;
+                             processor->setStateInformation (session.getData(), (int) session.getSize());
+                             std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+                             editorMade = editor != nullptr;
+                             nameWithEditor = processor->getPatchManager().currentMetadata[nameID].toString();
+                             tempoWithEditor = processor->getProcessorState()[SN::GlobalTempo];
+
+                             // A host's wrapper tells the processor first, as JUCE's does.
+                             processor->editorBeingDeleted (editor.get());
+                             editor.reset(); });
+
+    EXPECT_TRUE (editorMade);
+    EXPECT_EQ (nameWithEditor, "Session Patch");
+    EXPECT_EQ ((double) tempoWithEditor, 133.0);
+
+    processor.reset();
+    VellixAudioProcessor::setEditorFactory (nullptr);
+}
+} // namespace vellix::test
