@@ -29,8 +29,15 @@ public:
     /** Exports `selectedCollection`; from the panel's own button a row must be selected. */
     void exportCollection (bool useGivenName);
     void importCollection();
-    /** Asks, then moves the patch files of `selectedCollection` to the trash. */
+    /** Asks, naming it, then moves the patch files of the collection whose row is selected
+        in the list now to the trash; without a selected row it only says so. */
     void deleteCollection();
+
+    /** The collection of the list's selected row; empty when no row is selected. */
+    juce::String getSelectedRowCollection() const;
+
+    /** The confirmation Delete asks for. */
+    static juce::String getDeleteQuestion (const juce::String& collection);
 
     /** The alert text of an import or export refusal; empty for none. */
     static juce::String getErrorTitle (VOReze_UPB_MDL_Manager::ErrorFlag flag);

@@ -70,6 +70,8 @@ file (GLOB_RECURSE VELLIX_SOURCES CONFIGURE_DEPENDS
 
 # The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake).
 list (FILTER VELLIX_SOURCES EXCLUDE REGEX "/plugin/aax/")
+# The Standalone's application lives in the Standalone alone.
+list (FILTER VELLIX_SOURCES EXCLUDE REGEX "/plugin/standalone/")
 
 if (VELLIX_SOURCES)
     add_library (vellix_core STATIC ${VELLIX_SOURCES})
@@ -101,3 +103,8 @@ foreach (format IN ITEMS VST3 Standalone)
         set_target_properties (Vellix_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
 endforeach()
+
+# The framework's Standalone application, with its settings file where the user's
+# configuration folder is (plugin/standalone).
+target_compile_definitions (Vellix_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_sources (Vellix_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/plugin/standalone/VellixStandaloneApp.cpp")

@@ -531,3 +531,27 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (StandaloneRoundTrip, ItsOwnSettingsFileFollowsTheUsersConfigurationFolder)
+{
+    ASSERT_TRUE (XDisplayAccess::createCloseRequestAtoms());
+    StandaloneProcess standalone (home);
+    ASSERT_TRUE (standalone.started());
+
+    unsigned long windowId = 0;
+    ASSERT_TRUE (waitUntil ([&]
+                            { return (windowId = findWindow ("Vellix")) != 0 || ! standalone.isRunning(); },
+                            20s));
+    ASSERT_NE (windowId, 0u) << home.getChildFile ("standalone.log").loadFileAsString();
+    ASSERT_TRUE (XDisplayAccess::requestClose (windowId));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return ! standalone.isRunning(); },
+                            15s));
+
+    // The process ran with XDG_CONFIG_HOME pointing at home/config.
+    EXPECT_TRUE (home.getChildFile ("config/Vellix.settings").existsAsFile());
+    EXPECT_FALSE (home.getChildFile (".config").exists());
+}
+} // namespace
