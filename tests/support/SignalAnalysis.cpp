@@ -120,6 +120,58 @@ double peakFrequency (const std::vector<double>& s, double sampleRate, double lo
     return (double (best) + offset) * binWidth (s, sampleRate);
 }
 
+double tonePitch (const std::vector<double>& s, double sampleRate, double lo, double hi, double withinDb)
+{
+    const auto [a, b] = binRange (s, sampleRate, lo, hi);
+    const auto strongest = peakMagnitude (s, sampleRate, lo, hi);
+
+    if (! (strongest > 0.0))
+        return 0.0;
+
+    const auto threshold = strongest * std::pow (10.0, -withinDb / 20.0);
+    const auto w = binWidth (s, sampleRate);
+    const auto semitone = std::pow (2.0, 1.0 / 12.0);
+    auto lowest = b;
+
+    for (auto i = std::max (a, std::size_t (1)); i <= b && i + 1 < s.size(); ++i)
+    {
+        if (s[i] >= threshold && s[i] >= s[i - 1] && s[i] >= s[i + 1])
+        {
+            lowest = i;
+            break;
+        }
+    }
+
+    // The centre of power around a partial, narrowed in steps: the sidebands of a vibrato or
+    // of a gate pull it to the partial they belong to.
+    const auto centreOfPower = [&] (double hz, double& energy)
+    {
+        auto centre = hz;
+
+        for (const auto halfWidth : { semitone, std::sqrt (semitone), std::sqrt (semitone) })
+        {
+            const auto [c, d] = binRange (s, sampleRate, centre / halfWidth, centre * halfWidth);
+            double weighted = 0.0, total = 0.0;
+
+            for (auto i = c; i <= d; ++i)
+            {
+                weighted += s[i] * s[i] * double (i) * w;
+                total += s[i] * s[i];
+            }
+
+            if (total > 0.0)
+                centre = weighted / total;
+
+            energy = total;
+        }
+
+        return centre;
+    };
+
+    double energy = 0.0;
+    return centreOfPower (double (lowest) * w, energy);
+}
+
 double peakMagnitude (const std::vector<double>& s, double sampleRate, double lo, double hi)
 {
     const auto [a, b] = binRange (s, sampleRate, lo, hi);

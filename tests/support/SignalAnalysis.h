@@ -26,6 +26,13 @@ std::vector<double> magnitudeSpectrum (const float* samples, std::size_t numSamp
     interpolation over the log magnitudes. */
 double peakFrequency (const std::vector<double>& spectrum, double sampleRate, double loHz, double hiHz);
 
+/** Pitch of a tone, from its spectrum: the lowest peak between loHz and hiHz that comes within
+    withinDb of the strongest one there (a tone with weak first partials is still found; a
+    sub-octave counts), refined to the centre of power within a semitone, then half a semitone,
+    of it, so that the sidebands of a vibrato or of a gate count as the tone they belong to.
+    0 for silence. */
+double tonePitch (const std::vector<double>& spectrum, double sampleRate, double loHz, double hiHz, double withinDb);
+
 /** Largest magnitude between loHz and hiHz (inclusive bins). */
 double peakMagnitude (const std::vector<double>& spectrum, double sampleRate, double loHz, double hiHz);
 

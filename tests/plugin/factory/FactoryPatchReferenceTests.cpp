@@ -8,6 +8,8 @@
 //     VELLIX_WRITE_SOUND_REFERENCES=1 build/tests/test_plugin_factory --gtest_filter='FactoryPatchReference*'
 // and commit the files it writes into tests/plugin/factory/references.
 
+#include "engine/Kortan_Sequence.h"
+#include "parameters/ParameterIDs.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
 #include "support/SignalAnalysis.h"
@@ -73,6 +75,22 @@ juce::AudioBuffer<float> renderPhrase (const juce::File& patchFile)
 
     const auto patch = PatchFile::readFile (patchFile);
     PatchFile::applyParameterData (processor.getParameterTree(), patch.getChildWithName (paramDataID));
+
+    // An arpeggiator that picks its steps at random draws from a freshly seeded generator, so no
+    // two renders agree: it walks forwards here, and the rest of its sound is still compared.
+    auto& tree = processor.getParameterTree();
+    const auto plainValue = [&tree] (const juce::String& id)
+    {
+        auto* parameter = tree.getParameter (id);
+        return juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
+    };
+
+    if (plainValue (ParameterIDs::SeqArpMode) == Kortan_Sequence::modeArp
+        && plainValue (ParameterIDs::SequencerNoteOrder) == Kortan_Sequence::orderRandom)
+    {
+        auto* order = tree.getParameter (ParameterIDs::SequencerNoteOrder);
+        order->setValueNotifyingHost (order->convertTo0to1 ((float) Kortan_Sequence::orderForwards));
+    }
 
     juce::MidiBuffer events;
 

@@ -1,4 +1,3 @@
-#include "parameters/ParameterIDs.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
 #include "support/SignalAnalysis.h"
@@ -48,53 +47,6 @@ int toSamples (double seconds)
 {
     return (int) std::lround (seconds * sampleRate);
 }
-
-/** A processor as a host runs it, on user folders of its own. */
-struct PreparedProcessor
-{
-    PreparedProcessor()
-    {
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-    }
-
-    ~PreparedProcessor() { processor.releaseResources(); }
-
-    /** The patch manager's road for a patch file's parameters. */
-    void load (const juce::File& patchFile)
-    {
-        const auto patch = PatchFile::readFile (patchFile);
-        ASSERT_TRUE (patch.isValid()) << patchFile.getFullPathName();
-        PatchFile::applyParameterData (processor.getParameterTree(), patch.getChildWithName (paramDataID));
-    }
-
-    /** Renders blocks with the events placed at their sample positions. */
-    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {})
-    {
-        juce::AudioBuffer<float> result (2, numSamples);
-        result.clear();
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const auto n = std::min (blockSize, numSamples - start);
-            block.setSize (2, n, false, false, true);
-            block.clear();
-            midi.clear();
-            midi.addEvents (events, start, n, -start);
-            processor.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                result.copyFrom (channel, start, block, channel, 0, n);
-        }
-
-        return result;
-    }
-
-    ScopedUserFolders userFolders;
-    VellixAudioProcessor processor;
-};
 
 struct Measurements
 {
@@ -150,9 +102,8 @@ class FactoryPatchSound : public ::testing::TestWithParam<std::string>
 TEST_P (FactoryPatchSound, PlaysThePhraseAtASensibleLevelAndFallsSilentAfterwards)
 {
     const auto file = patchFolder().getChildFile (GetParam());
-    const auto patch = PatchFile::readFile (file);
 
-    PreparedProcessor host;
+    PreparedProcessor host { sampleRate, blockSize };
     host.load (file);
 
     const auto phraseStart = toSamples (settleSeconds);
@@ -177,15 +128,8 @@ TEST_P (FactoryPatchSound, PlaysThePhraseAtASensibleLevelAndFallsSilentAfterward
     // A narrow pulse wave carries a large offset that eats headroom and thumps with every note.
     EXPECT_LE (std::abs (m.phraseMean), 0.2 * m.phraseRms) << "DC offset " << m.phraseMean;
 
-    // Runaway echoes, drones or free-running envelopes would keep sounding; only a sequence
-    // in Seq mode plays on by itself, without keys.
-    const auto seqArpMode = patch.getChildWithName (paramDataID).getChildWithProperty (PatchFile::idID, ParameterIDs::SeqArpMode);
-    const auto sequenceRunsByItself = seqArpMode[PatchFile::valueID].toString().getIntValue() == 0;
-
-    if (! sequenceRunsByItself)
-    {
-        EXPECT_LE (signal::toDecibels (m.lastWindowRms), loudness - 20.0) << "still sounding " << tailSeconds << " s after the release";
-    }
+    // Runaway echoes, drones, free-running envelopes or sequences would keep sounding.
+    EXPECT_LE (signal::toDecibels (m.lastWindowRms), loudness - 20.0) << "still sounding " << tailSeconds << " s after the release";
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchSound, ::testing::ValuesIn (patchFileNames()),
@@ -194,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchSound, ::testing::ValuesIn
 
 TEST (InitPatchSound, HoldsAPlainSawAtItsPitchWhileTheKeyIsDown)
 {
-    PreparedProcessor host;
+    PreparedProcessor host { sampleRate, blockSize };
     host.load (patchFolder().getChildFile (initPatchName + PatchFile::fileExtension));
     host.render (toSamples (settleSeconds));
 
@@ -225,7 +169,7 @@ TEST (InitPatchSound, HoldsAPlainSawAtItsPitchWhileTheKeyIsDown)
 
 TEST (InitPatchSound, LoadingInitAfterAnotherPatchLeavesNothingOfIt)
 {
-    PreparedProcessor host;
+    PreparedProcessor host { sampleRate, blockSize };
     host.load (patchFolder().getChildFile (VellixAudioProcessor::startUpPatchName + PatchFile::fileExtension));
     host.render (blockSize);
 

@@ -2,9 +2,12 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "plugin/VellixAudioProcessor.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,5 +100,53 @@ private:
 
     const juce::File folder;
     std::vector<Saved> saved;
+};
+/** A processor as a host runs it, on user folders of its own. */
+struct PreparedProcessor
+{
+    PreparedProcessor (double rate, int blockSizeToUse)
+        : blockSize (blockSizeToUse)
+    {
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    ~PreparedProcessor() { processor.releaseResources(); }
+
+    /** The patch manager's road for a patch file's parameters. */
+    void load (const juce::File& patchFile)
+    {
+        const auto patch = PatchFile::readFile (patchFile);
+        ASSERT_TRUE (patch.isValid()) << patchFile.getFullPathName();
+        PatchFile::applyParameterData (processor.getParameterTree(), patch.getChildWithName (paramDataID));
+    }
+
+    /** Renders blocks with the events placed at their sample positions. */
+    juce::AudioBuffer<float> render (int numSamples, const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> result (2, numSamples);
+        result.clear();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const auto n = std::min (blockSize, numSamples - start);
+            block.setSize (2, n, false, false, true);
+            block.clear();
+            midi.clear();
+            midi.addEvents (events, start, n, -start);
+            processor.processBlock (block, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, start, block, channel, 0, n);
+        }
+
+        return result;
+    }
+
+    const int blockSize;
+    ScopedUserFolders userFolders;
+    VellixAudioProcessor processor;
 };
 } // namespace vellix::test::factory
