@@ -35,7 +35,7 @@ struct InstalledData
             VellixAudioProcessor first;
             ASSERT_TRUE (vellix::test::pumpUntil ([this]
                                                   { return ZD_GzipHandler::getValueTreeFromFile (libraryFile).getNumChildren()
-                                                           == patchFiles().size(); }));
+                                                        == patchFiles().size(); }));
         }
 
         ASSERT_TRUE (libraryFile.existsAsFile());
