@@ -104,13 +104,15 @@ void VOReze_UPB_ImpExp_Collection::populateList()
 
 void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
 {
-    if (selectedCollection.isEmpty() || (! useGivenName && exportListBox.getNumSelectedRows() == 0))
+    // The panel's own button exports the row selected now, the collection column the one it named.
+    const auto collection = useGivenName ? selectedCollection : getSelectedRowCollection();
+
+    if (collection.isEmpty())
     {
         showErrorMessage (ErrorFlag::NoCollectionSelected, {}, {});
         return;
     }
 
-    const auto collection = selectedCollection;
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (juce::File::createLegalFileName (collection));
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 

@@ -26,7 +26,8 @@ public:
     /** Lists each collection of the library once, in the order of its first patch. */
     void populateList();
 
-    /** Exports `selectedCollection`; from the panel's own button a row must be selected. */
+    /** Exports `selectedCollection` (the collection column's choice) or, from the panel's own
+        button, the collection whose row is selected now. */
     void exportCollection (bool useGivenName);
     void importCollection();
     /** Asks, naming it, then moves the patch files of the collection whose row is selected

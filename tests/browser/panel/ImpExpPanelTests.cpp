@@ -164,8 +164,15 @@ TEST_F (ImpExpPanel, DeleteActsOnlyOnTheRowSelectedNowAndNamesItsCollection)
     EXPECT_EQ (factoryFiles(), before);
     EXPECT_EQ (manager().metadataLibrary->libraryTree.getNumChildren(), (int) patches().size());
 
-    // A row selected now: the question names its collection, and Cancel keeps it.
+    // A row selected now: Export takes it, not the collection named earlier.
     clickCollection ("Extra");
+    impExp->selectedCollection = "Factory";
+    files.nextChoice = exports.getChildFile ("Chosen");
+    impExp->exportButton.triggerClick();
+    pumpFor (20);
+    EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (exports.getChildFile ("Chosen.VlZDCol")).getNumChildren(), 1) << "only Zing";
+
+    // Delete's question names its collection, and Cancel keeps it.
     impExp->deleteButton.triggerClick();
     EXPECT_EQ (shownMessage(), "Move the selected collection \"Extra\" to the trash?\nThis action cannot be undone.");
     answerAlert (1);
