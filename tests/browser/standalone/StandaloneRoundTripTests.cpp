@@ -545,10 +545,15 @@ TEST_F (StandaloneRoundTrip, ItsOwnSettingsFileFollowsTheUsersConfigurationFolde
                             { return (windowId = findWindow ("Vellix")) != 0 || ! standalone.isRunning(); },
                             20s));
     ASSERT_NE (windowId, 0u) << home.getChildFile ("standalone.log").loadFileAsString();
+
+    // Asked once it has drawn itself, as a user would; a busy machine may need longer.
+    window = windowBounds (windowId);
+    waitForStillWindow();
     ASSERT_TRUE (XDisplayAccess::requestClose (windowId));
     ASSERT_TRUE (waitUntil ([&]
                             { return ! standalone.isRunning(); },
-                            15s));
+                            60s))
+        << home.getChildFile ("standalone.log").loadFileAsString();
 
     // The process ran with XDG_CONFIG_HOME pointing at home/config.
     EXPECT_TRUE (home.getChildFile ("config/Vellix.settings").existsAsFile());
