@@ -3,12 +3,9 @@
 Kortan_PatchBrowser::Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager, BrowserFileServices& files)
     : VOReze_UniversalPatchBrowser (manager, files)
 {
+    // The listener base removes itself from the tree when the browser goes.
     guiProperties->addListener (this);
-}
-
-Kortan_PatchBrowser::~Kortan_PatchBrowser()
-{
-    guiProperties->removeListener (this);
+    tree = guiProperties.get();
 }
 
 void Kortan_PatchBrowser::paint (juce::Graphics& g)

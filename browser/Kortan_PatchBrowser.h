@@ -6,17 +6,17 @@
 #include "browser/VOReze_UPB_PatchLibrary.h"
 #include "browser/VOReze_UPB_Saving.h"
 #include "browser/VOReze_UniversalPatchBrowser.h"
+#include "parameters/ZD_ValueTreeListener.h"
 
 /** The instrument's patch browser: the browser template with a pixel layout inside a painted
     frame over the dimmed editor. Message thread only. */
 class Kortan_PatchBrowser : public VOReze_UniversalPatchBrowser<VOReze_UPB_PatchLibrary, VOReze_UPB_BottomBar, VOReze_UPB_PatchInfo,
                                                                 VOReze_UPB_AddCollectionMenu, VOReze_UPB_Saving>,
-                            public juce::ValueTree::Listener
+                            public ZD_ValueTreeListener
 {
 public:
     explicit Kortan_PatchBrowser (VOReze_UniversalPatchManager& manager,
                                   BrowserFileServices& files = BrowserFileServices::getDefault());
-    ~Kortan_PatchBrowser() override;
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

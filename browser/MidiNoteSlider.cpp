@@ -1,6 +1,6 @@
 #include "browser/MidiNoteSlider.h"
 
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "gui/CurrentModifiers.h"
 
 MidiNoteSlider::MidiNoteSlider()

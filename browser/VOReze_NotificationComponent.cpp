@@ -1,6 +1,6 @@
 #include "browser/VOReze_NotificationComponent.h"
 
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 VOReze_NotificationComponent::VOReze_NotificationComponent (juce::Component* parentComponent,
                                                             const juce::String& titleText,

@@ -2,8 +2,8 @@
 
 #include "browser/BrowserIcons.h"
 #include "browser/DirectoryListRules.h"
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_Saving.h"
 #include "patchlibrary/PerUserBrowserState.h"
 

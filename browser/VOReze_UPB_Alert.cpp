@@ -1,7 +1,7 @@
 #include "browser/VOReze_UPB_Alert.h"
 
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 VOReze_UPB_Alert::VOReze_UPB_Alert (juce::Component* parentComponent,
                                     std::function<void (int)> callbackToUse,

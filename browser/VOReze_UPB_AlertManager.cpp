@@ -55,6 +55,46 @@ void VOReze_UPB_AlertManager::createAndShowAlert (std::function<void (int)> call
             a->setBounds (alertBounds);
 }
 
+std::unique_ptr<TaskAlert> VOReze_UPB_AlertManager::showTaskAlert (const juce::String& title, double* progress)
+{
+    struct ShownAlert final : public TaskAlert
+    {
+        explicit ShownAlert (VOReze_UPB_Alert& shown) : alert (&shown) { }
+
+        void setMessage (const juce::String& message) override
+        {
+            if (alert != nullptr)
+                alert->setMessage (message);
+        }
+
+        bool isShowing() const override { return alert != nullptr && alert->isCurrentlyModal (false); }
+
+        void hide() override
+        {
+            if (alert != nullptr)
+                alert->hide();
+        }
+
+        juce::Component::SafePointer<VOReze_UPB_Alert> alert;
+    };
+
+    createAndShowAlert ([] (int) {}, title, {}, {}, {}, {}, true, false);
+    auto* shown = getNewestAlert();
+
+    if (shown == nullptr)
+        return {};
+
+    if (progress != nullptr)
+    {
+        shown->hasProgressBar = true;
+        shown->progressBar = std::make_unique<juce::ProgressBar> (*progress);
+        shown->addAndMakeVisible (*shown->progressBar);
+        shown->resized();
+    }
+
+    return std::make_unique<ShownAlert> (*shown);
+}
+
 VOReze_UPB_Alert* VOReze_UPB_AlertManager::getNewestAlert() const
 {
     return notifications.empty() ? nullptr : dynamic_cast<VOReze_UPB_Alert*> (notifications.back().get());

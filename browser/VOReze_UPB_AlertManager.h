@@ -2,6 +2,7 @@
 
 #include "browser/VOReze_NotificationComponent.h"
 #include "browser/VOReze_UPB_Alert.h"
+#include "patchlibrary/TaskAlertHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,11 +16,11 @@
 
     A finished alert leaves the list at once, but is destroyed only on a later turn of the
     message loop: it usually finishes inside its own button's click callback. */
-class VOReze_UPB_AlertManager
+class VOReze_UPB_AlertManager : public TaskAlertHost
 {
 public:
     explicit VOReze_UPB_AlertManager (juce::Component& parentComponent);
-    ~VOReze_UPB_AlertManager();
+    ~VOReze_UPB_AlertManager() override;
 
     /** Creates a modal alert over the parent and shows it on the next turn of the message
         loop. The callback receives 0, 1 or 2 for the button pressed; an empty button text
@@ -32,6 +33,9 @@ public:
                              juce::String button3Text,
                              bool withProgressBar,
                              bool withTextBox);
+
+    /** A modal alert with no button for a background task. */
+    std::unique_ptr<TaskAlert> showTaskAlert (const juce::String& title, double* progress) override;
 
     /** The newest entry as an alert, or null. */
     VOReze_UPB_Alert* getNewestAlert() const;

@@ -1,7 +1,7 @@
 #include "browser/VOReze_UPB_EditList.h"
 
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 VOReze_UPB_EditList::VOReze_UPB_EditList (TagEditListModel& modelToUse)
     : model (modelToUse)

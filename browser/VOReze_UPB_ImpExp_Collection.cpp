@@ -1,7 +1,7 @@
 #include "browser/VOReze_UPB_ImpExp_Collection.h"
 
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/ZD_GzipHandler.h"

@@ -1,8 +1,8 @@
 #include "browser/VOReze_UPB_List.h"
 
-#include "browser/TextBar.h"
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/TextBar.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 
 namespace

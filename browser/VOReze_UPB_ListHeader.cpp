@@ -1,7 +1,7 @@
 #include "browser/VOReze_UPB_ListHeader.h"
 
 #include "browser/BrowserIcons.h"
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 
 VOReze_UPB_ListHeader::VOReze_UPB_ListHeader (const juce::String& titleText)
     : title (titleText)

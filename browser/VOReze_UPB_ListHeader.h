@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/TextBar.h"
+#include "gui/TextBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "browser/VOReze_UPB_MacroSection.h"
 
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 
 VOReze_UPB_MacroSection::VOReze_UPB_MacroSection (VOReze_UPB_MDL_Manager* library)

@@ -1,7 +1,7 @@
 #include "browser/VOReze_UPB_PatchInfo.h"
 
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 
 void InfoLabel::mouseEnter (const juce::MouseEvent&)

@@ -2,7 +2,7 @@
 
 #include "browser/BrowserIcons.h"
 #include "browser/LibraryReports.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
@@ -28,6 +28,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     , patchList (model, *manager.metadataLibrary, alerts, fileServices)
     , programChangeList (perUserState, alerts)
     , refreshTask ("REFRESHING...", true, 3000, alerts)
+    , legacyTask ("CONVERTING...", true, 3000, alerts)
 {
     metadataLibrary->listeners.add (this);
 
@@ -74,14 +75,34 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
                                                patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
     };
 
-    refreshTask.onComplete = [this]
+    // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
+    const auto rebuildLists = [this]
     {
         updatePatches();
         model.getColumn (Column::collectionColumn).setToValue (0, true);
 
         if (onRefreshed != nullptr)
             onRefreshed();
+    };
 
+    refreshTask.onComplete = [this, rebuildLists]
+    {
+        rebuildLists();
+
+        if (! launchLegacyPatchesDialogue())
+            launchInvalidPatchesDialogue();
+    };
+
+    legacyTask.runTask = [this]
+    {
+        // Task thread: the manager's conversion, into the user's save folder.
+        const auto userFolder = patchManager.defaultDirectories.size() > 1 ? patchManager.defaultDirectories[1] : juce::File();
+        patchManager.convertLegacyPatches (&legacyTask, userFolder.getFullPathName());
+    };
+
+    legacyTask.onComplete = [this, rebuildLists]
+    {
+        rebuildLists();
         launchInvalidPatchesDialogue();
     };
 
@@ -177,6 +198,29 @@ void VOReze_UPB_PatchLibrary::sortTypeChanged (int id)
     model.setSortId (id);
     sortPopup.currentItemId = id;
     patchList.updatePaintedPatchRow ({});
+}
+
+bool VOReze_UPB_PatchLibrary::launchLegacyPatchesDialogue()
+{
+    const auto& legacy = metadataLibrary->legacyFiles;
+
+    if (legacy.empty())
+        return false;
+
+    alertManager.createAndShowAlert ([this] (int answer)
+                                     {
+                                         if (answer == 0)
+                                             legacyTask.launchThread (0);
+                                     },
+                                     "WARNING",
+                                     juce::String ((int) legacy.size())
+                                         + " legacy patches/banks detected.\n Would you like to convert them to be compatible with this instrument?\n(These will be saved into your default save location).",
+                                     "Yes",
+                                     "No",
+                                     {},
+                                     false,
+                                     false);
+    return true;
 }
 
 void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()

@@ -49,6 +49,10 @@ public:
     /** Reports the last refresh's duplicate and invalid files (the invalid ones in the User
         folder may be moved to the trash). */
     void launchInvalidPatchesDialogue();
+
+    /** After a refresh that found legacy files: asks whether to convert them and, on Yes,
+        runs the conversion task. False when there were none (nothing is shown). */
+    virtual bool launchLegacyPatchesDialogue();
     void launchClearProgramChangesDialogue();
 
     void textEditorTextChanged (juce::TextEditor&) override;
@@ -85,6 +89,7 @@ public:
     TransformablePopup sortPopup;
     juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
     ThreadTasks::RefreshPatchesClass refreshTask;
+    ThreadTasks::ScanLegacyPatchesClass legacyTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;
     float columnFraction = 0.2f;
 

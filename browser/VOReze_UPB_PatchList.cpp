@@ -2,8 +2,8 @@
 
 #include "browser/ListboxSorter.h"
 #include "browser/RowDrag.h"
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
 

@@ -1,8 +1,8 @@
 #include "browser/VOReze_UPB_ProgramChangeList.h"
 
 #include "browser/RowDrag.h"
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_PatchList.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"

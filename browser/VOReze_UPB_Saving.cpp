@@ -1,8 +1,8 @@
 #include "browser/VOReze_UPB_Saving.h"
 
 #include "browser/BrowserIcons.h"
-#include "browser/UPB_StyleSheet.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/UPB_StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
 

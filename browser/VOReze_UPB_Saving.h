@@ -2,7 +2,7 @@
 
 #include "browser/BrowserFileServices.h"
 #include "browser/SaveFormModel.h"
-#include "browser/TextBar.h"
+#include "gui/TextBar.h"
 #include "browser/TransformablePopup.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_EditList.h"

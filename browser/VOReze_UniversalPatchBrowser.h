@@ -6,7 +6,8 @@
 #include "browser/PatchMetadataActions.h"
 #include "browser/PatchSaveActions.h"
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/Logos.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_MacroSection.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
@@ -154,7 +155,7 @@ public:
         };
 
         logo.setName ("zdLogo");
-        logo.setImage (drawLogo());
+        logo.setImage (Logos::getLogo());
         addAndMakeVisible (logo);
         border.setInterceptsMouseClicks (false, false);
         addAndMakeVisible (border);
@@ -557,18 +558,6 @@ private:
             manager.guiProperties = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties().createCopy());
 
         return manager.guiProperties;
-    }
-
-    static juce::Image drawLogo()
-    {
-        juce::Image image (juce::Image::ARGB, 400, 152, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (UPB_StyleSheet::getOswaldFont().withHeight (110.0f));
-        g.drawText ("VELLIX", juce::Rectangle<int> (0, 10, 360, 132), juce::Justification::centredLeft, false);
-        g.setColour (juce::Colour (0xffe8782a));
-        g.fillEllipse (362.0f, 100.0f, 30.0f, 30.0f);
-        return image;
     }
 
     void warnNotInPatchFolders (const juce::String& name)

@@ -57,51 +57,148 @@ target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:V
 # switches stay with it, so the format wrappers see only their own.
 target_link_libraries (vellix_juce_api INTERFACE Vellix)
 
-# --- Product code --------------------------------------------------------------------
-file (GLOB_RECURSE VELLIX_SOURCES CONFIGURE_DEPENDS
-      "${CMAKE_SOURCE_DIR}/parameters/*.cpp"
-      "${CMAKE_SOURCE_DIR}/engine/*.cpp"
-      "${CMAKE_SOURCE_DIR}/plugin/*.cpp"
-      "${CMAKE_SOURCE_DIR}/patchlibrary/*.cpp"
-      "${CMAKE_SOURCE_DIR}/modules/*.cpp"
-      "${CMAKE_SOURCE_DIR}/gui/*.cpp"
-      "${CMAKE_SOURCE_DIR}/editor/*.cpp"
-      "${CMAKE_SOURCE_DIR}/browser/*.cpp")
+# --- Product code, one library a layer ----------------------------------------------------
+# dsp (parameters/, engine/) < state (plugin/, patchlibrary/, modules/) < layout (the editor's
+# layout table and shell geometry) < gui (the toolkit) < browser < editor; the formats sit on
+# top. A layer compiles its folders' sources (so a file added to a folder lands in its layer)
+# and sees only its own headers and those of the layers it links: each layer's include root
+# under the build tree holds links to its folders alone, so an include against the layers
+# finds no file and fails to build.
+set (VELLIX_LAYER_ROOT "${CMAKE_BINARY_DIR}/layers")
 
-# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake).
-list (FILTER VELLIX_SOURCES EXCLUDE REGEX "/plugin/aax/")
-# The Standalone's application lives in the Standalone alone.
-list (FILTER VELLIX_SOURCES EXCLUDE REGEX "/plugin/standalone/")
+# The DSP and state layers see no JUCE GUI module: these stand-ins for the module headers stop
+# the build, except where JUCE's processor module brings them in itself.
+set (VELLIX_NO_GUI_MODULES "${CMAKE_CURRENT_LIST_DIR}/no-gui-modules")
 
-if (VELLIX_SOURCES)
-    add_library (vellix_core STATIC ${VELLIX_SOURCES})
-else()
-    add_library (vellix_core INTERFACE)
-endif()
+# vellix_add_layer (<name> FOLDERS <dir>... [FILES <file>...] [EXCLUDE <regex>...] [LINKS <target>...] [NO_GUI])
+function (vellix_add_layer name)
+    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI" "" "FOLDERS;FILES;EXCLUDE;LINKS")
+    set (root "${VELLIX_LAYER_ROOT}/${name}")
+    file (REMOVE_RECURSE "${root}")
+    set (sources "")
+
+    foreach (folder IN LISTS layer_FOLDERS)
+        file (GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
+        list (APPEND sources ${found})
+        get_filename_component (parent "${root}/${folder}" DIRECTORY)
+        file (MAKE_DIRECTORY "${parent}")
+        file (CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+    endforeach()
+
+    # Single files of a folder that belongs to a higher layer: the header and its .cpp, if any.
+    foreach (file IN LISTS layer_FILES)
+        if (EXISTS "${CMAKE_SOURCE_DIR}/${file}.cpp")
+            list (APPEND sources "${CMAKE_SOURCE_DIR}/${file}.cpp")
+        endif()
+        get_filename_component (parent "${root}/${file}" DIRECTORY)
+        file (MAKE_DIRECTORY "${parent}")
+        file (CREATE_LINK "${CMAKE_SOURCE_DIR}/${file}.h" "${root}/${file}.h" SYMBOLIC)
+    endforeach()
+
+    foreach (pattern IN LISTS layer_EXCLUDE)
+        list (FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+
+    add_library (${name} STATIC ${sources})
+    target_include_directories (${name} PUBLIC "${root}")
+    target_link_libraries (${name} PUBLIC vellix_juce_api ${layer_LINKS})
+    target_compile_options (${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+
+    if (layer_NO_GUI)
+        target_include_directories (${name} BEFORE PRIVATE "${VELLIX_NO_GUI_MODULES}")
+    endif()
+endfunction()
+
+# The layout table, the shell geometry, the display strips' texts and the colours: what the
+# toolkit, the editor and the artwork generator read.
+set (VELLIX_LAYOUT_FILES editor/Vellix_LayoutTable editor/Vellix_EditorGeometry editor/Vellix_DisplayStrips gui/StyleSheet)
+# The instrument's parameter layout and value texts, which the engine plays and its tests
+# build: they need nothing above the DSP layer.
+set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
+# The one file of the editor that every program with the interface links whole (see below).
+set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
+
+vellix_add_layer (vellix_dsp FOLDERS parameters engine FILES ${VELLIX_DSP_FILES} NO_GUI)
+# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
+# Standalone's application in the Standalone alone (below).
+vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI
+                  EXCLUDE "/plugin/aax/" "/plugin/standalone/" "/plugin/VellixParameterLayout.cpp$" "/plugin/ParameterValueTexts.cpp$")
+vellix_add_layer (vellix_layout FILES ${VELLIX_LAYOUT_FILES} LINKS vellix_dsp)
+vellix_add_layer (vellix_gui FOLDERS gui LINKS vellix_state vellix_layout vellix_fonts)
+vellix_add_layer (vellix_browser FOLDERS browser LINKS vellix_gui)
+vellix_add_layer (vellix_editor FOLDERS editor LINKS vellix_browser
+                  EXCLUDE "/editor/Vellix_(LayoutTable|EditorGeometry|DisplayStrips).cpp$" "/${VELLIX_EDITOR_FACTORY}$")
+
+# The processor (state) makes its editor through a factory the interface registers; the
+# registration is linked into every program that links the interface, never dropped as an
+# unused archive member.
+add_library (vellix_editor_factory OBJECT "${CMAKE_SOURCE_DIR}/${VELLIX_EDITOR_FACTORY}")
+target_link_libraries (vellix_editor_factory PRIVATE vellix_editor)
+target_compile_options (vellix_editor_factory PRIVATE -Wall -Wextra -Wno-unused-parameter)
+
+add_library (vellix_ui INTERFACE)
+target_link_libraries (vellix_ui INTERFACE vellix_editor)
+target_sources (vellix_ui INTERFACE $<TARGET_OBJECTS:vellix_editor_factory>)
+
+# The layers a set of sources needs: the layer of every product header they include, directly
+# or through a header of the tests' shared support (tests/support). Tests, tools and
+# benchmarks link these and nothing above them.
+function (vellix_layers_included out)
+    set (files ${ARGN})
+    set (layers "")
+    set (seen "")
+
+    while (files)
+        list (POP_FRONT files file)
+        file (STRINGS "${file}" lines REGEX "^#include \"[a-z]+/[A-Za-z0-9_/]+\\.h\"")
+
+        foreach (line IN LISTS lines)
+            string (REGEX REPLACE "^#include \"([a-z]+)/([A-Za-z0-9_/]+)\\.h\".*" "\\1" folder "${line}")
+            string (REGEX REPLACE "^#include \"([a-z]+)/([A-Za-z0-9_/]+)\\.h\".*" "\\1/\\2" stem "${line}")
+
+            if (folder MATCHES "^(support|tools)$")
+                # Shared test support and tool headers: what they include counts too.
+                set (header "${CMAKE_SOURCE_DIR}/${stem}.h")
+                if (folder STREQUAL "support")
+                    set (header "${CMAKE_SOURCE_DIR}/tests/${stem}.h")
+                endif()
+                if (NOT stem IN_LIST seen AND EXISTS "${header}")
+                    list (APPEND seen ${stem})
+                    list (APPEND files "${header}")
+                endif()
+            elseif (stem IN_LIST VELLIX_LAYOUT_FILES)
+                list (APPEND layers vellix_layout)
+            elseif (stem IN_LIST VELLIX_DSP_FILES OR folder MATCHES "^(parameters|engine)$")
+                list (APPEND layers vellix_dsp)
+            elseif (folder MATCHES "^(plugin|patchlibrary|modules)$")
+                list (APPEND layers vellix_state)
+            elseif (folder STREQUAL "gui")
+                list (APPEND layers vellix_gui)
+            elseif (folder STREQUAL "browser")
+                list (APPEND layers vellix_browser)
+            elseif (folder STREQUAL "editor")
+                list (APPEND layers vellix_ui)
+            endif()
+        endforeach()
+    endwhile()
+
+    list (REMOVE_DUPLICATES layers)
+    set (${out} ${layers} PARENT_SCOPE)
+endfunction()
 
 # The interface's two font families, compiled in (resources/fonts, with their licences).
 file (GLOB VELLIX_FONT_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf")
 juce_add_binary_data (vellix_fonts NAMESPACE VellixFonts HEADER_NAME VellixFonts.h SOURCES ${VELLIX_FONT_FILES})
 set_target_properties (vellix_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-if (VELLIX_SOURCES)
-    target_include_directories (vellix_core PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries (vellix_core PUBLIC vellix_juce_api vellix_fonts)
-    target_compile_options (vellix_core PRIVATE -Wall -Wextra -Wno-unused-parameter)
-else()
-    target_include_directories (vellix_core INTERFACE "${CMAKE_SOURCE_DIR}")
-    target_link_libraries (vellix_core INTERFACE vellix_juce_api)
-endif()
-
+# Everything: the formats, and tools and tests that drive the whole plug-in.
+add_library (vellix_core INTERFACE)
+target_link_libraries (vellix_core INTERFACE vellix_ui)
 add_library (vellix INTERFACE)
 target_link_libraries (vellix INTERFACE vellix_core)
 
-# The formats wrap the processor in vellix_core; until it exists they are not built.
 foreach (format IN ITEMS VST3 Standalone)
     target_link_libraries (Vellix_${format} PRIVATE vellix_core)
-    if (NOT EXISTS "${CMAKE_SOURCE_DIR}/plugin/VellixAudioProcessor.cpp")
-        set_target_properties (Vellix_${format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-    endif()
 endforeach()
 
 # The framework's Standalone application, with its settings file where the user's

@@ -1,5 +1,6 @@
 #include "editor/Kortan_PluginFooterComponent.h"
 
+#include "gui/ShownValue.h"
 #include "parameters/StateNodes.h"
 
 namespace SN = Constants::StateNodes;
@@ -51,11 +52,11 @@ void Kortan_PluginFooterComponent::propertyChanged (juce::ValueTree& tree, const
     {
         // Only the message thread writes the per-user tree.
         if (tree.hasProperty (property))
-            tuningSlider.setValue ((double) tree[property], juce::dontSendNotification);
+            zandrel::gui::showValue (tuningSlider, (double) tree[property]);
     }
 }
 
 void Kortan_PluginFooterComponent::handleAsyncUpdate()
 {
-    tempoSlider.setValue (latestTempo.load(), juce::dontSendNotification);
+    zandrel::gui::showValue (tempoSlider, latestTempo.load());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "editor/Kortan_PluginFooterComponent.h"
 #include "editor/Kortan_PluginHeaderComponent.h"
 #include "editor/Vellix_GUI.h"

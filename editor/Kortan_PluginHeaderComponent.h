@@ -4,12 +4,9 @@
 #include "editor/Vellix_Parameter_Display.h"
 #include "gui/PluginHeaderComponent.h"
 
-/** The patch browser type the header drives. */
-using Kortan_PatchBrowserType = Kortan_PatchBrowser;
-
 /** The instrument's header: the header template plus the Extend/Retract toggle of the
     extended view (undoable). Message thread only. */
-class Kortan_PluginHeaderComponent : public zandrel::gui::PluginHeaderComponent<Vellix_Parameter_Display, Kortan_PatchBrowserType>
+class Kortan_PluginHeaderComponent : public zandrel::gui::PluginHeaderComponent<Vellix_Parameter_Display, Kortan_PatchBrowser>
 {
 public:
     explicit Kortan_PluginHeaderComponent (juce::AudioProcessorValueTreeState& tree);

@@ -3,6 +3,7 @@
 #include "editor/Vellix_LayoutTable.h"
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
+#include "gui/ShownValue.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/StateNodes.h"
@@ -190,6 +191,7 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
     midiDragButton.button.setLookAndFeel (&squarePushLook);
     midiDragButton.button.isDragSource = true;
     midiDragGate.target = &processor.getMidiMaker();
+    processor.getMidiMaker().setDrag (&midiFileDrag);
     midiDragButton.button.addActionListener (&midiDragGate);
     midiDragButton.button.addMouseListener (&midiDragGate, false);
 
@@ -266,6 +268,7 @@ Kortan_Sequencer_Panel::~Kortan_Sequencer_Panel()
     processorState.removeListener (this);
     midiDragButton.button.removeActionListener (&midiDragGate);
     midiDragButton.button.removeMouseListener (&midiDragGate);
+    processor.getMidiMaker().setDrag (nullptr);
 
     for (auto* b : { &randomiseButton.button, &rotateRightButton.button, &rotateLeftButton.button, &resetButton.button,
                      &midiDragButton.button })
@@ -418,7 +421,7 @@ void Kortan_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree& tree, co
     }
     else if (property == SN::SequencerPlayMode)
     {
-        playModeKnob.slider.setValue ((double) tree[property], juce::dontSendNotification);
+        zandrel::gui::showValue (playModeKnob.slider, (double) tree[property]);
     }
     else if (property == SN::NoteLock)
     {

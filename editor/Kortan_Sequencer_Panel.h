@@ -6,6 +6,7 @@
 #include "editor/Vellix_Panel_With_Modded_Params.h"
 #include "editor/Vellix_ScrollableDisplay.h"
 #include "engine/StepLedQueue.h"
+#include "gui/SystemFileDrag.h"
 #include "gui/TranslucentOverlay.h"
 #include "gui/VOReze_Kortan_LED.h"
 #include "gui/ZD_ButtonWrapper.h"
@@ -124,6 +125,7 @@ public:
     bool isNoteLocked = false, isVelocityLocked = false, isSequencerLocked = false;
     ZD_ButtonWrapper midiDragButton;
     DragGestureGate midiDragGate;
+    SystemFileDrag midiFileDrag;
     FXLockSwitchLookAndFeel lockSwitchLook;
 
 private:

@@ -67,7 +67,7 @@ public:
     Vellix_FX_XMod_Section fxSection;
     Vellix_Main_Section mainSection;
 
-    Kortan_PatchBrowserType patchBrowser;
+    Kortan_PatchBrowser patchBrowser;
     zandrel::gui::ShadowImageComponent browserShadow { patchBrowser };
     TranslucentOverlay browserOverlay; // darkens the picture, not the controls, while the browser is open
     VOReze_UPB_AlertManager* alertManager = nullptr;

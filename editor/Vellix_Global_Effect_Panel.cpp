@@ -2,6 +2,7 @@
 
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
+#include "gui/ShownValue.h"
 #include "gui/StyleSheet.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
@@ -144,7 +145,7 @@ void Vellix_Global_Effect_Panel::valueTreePropertyChanged (juce::ValueTree& tree
     }
     else if (property == SN::SequencerVisible)
     {
-        sequencerViewSwitch.setValue ((double) tree[property], juce::dontSendNotification);
+        zandrel::gui::showValue (sequencerViewSwitch, (double) tree[property]);
     }
 }
 

@@ -493,17 +493,17 @@ void PelmontVoice::updateParameters (int numSamples)
         octaveChanged = false;
     }
 
-    if (noteResetPending)
-    {
-        noteResetPending = false;
-        auto& m = mixerStage.mixerStage;
-        m.cutoffRamp.jumpToDestination();
-        m.cutoffDirty = true;
-        panRamp.snapToTarget();
-    }
-
     retriggerNote = false;
     voiceStolen = false;
+}
+
+void PelmontVoice::finishNoteReset() noexcept
+{
+    noteResetPending = false;
+    auto& m = mixerStage.mixerStage;
+    m.cutoffRamp.jumpToDestination();
+    m.cutoffDirty = true;
+    panRamp.snapToTarget();
 }
 
 void PelmontVoice::updateNotePitch() noexcept
@@ -1026,6 +1026,12 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
         generatorStage.processParameterChangeQueue (length);
         sampleHoldStage.processParameterChangeQueue (length);
         mixerStage.processParameterChangeQueue (length);
+
+        // Only now that every stage has taken its newest values: the note's filter starts at
+        // the cutoff they give. Jumped before, it glided there from the one the mixer had
+        // before (on a freshly restored instance, from the previous patch's).
+        if (noteResetPending)
+            finishNoteReset();
 
         if (levelSnapPending)
         {

@@ -233,6 +233,9 @@ private:
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
     void updateNotePitch() noexcept;
+
+    /** The end of a note start: the filter cutoff jumps to its target and the pan to its place. */
+    void finishNoteReset() noexcept;
     void startVoiceModulation();
 
     /** The parameter lists of the stages, which they keep to themselves; the voice reaches

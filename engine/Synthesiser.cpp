@@ -5,7 +5,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
-#include "plugin/MidiCCManager.h"
+#include "engine/MidiControllerReceiver.h"
 
 #include <cmath>
 
@@ -258,6 +258,12 @@ void Synthesiser::applyPendingHoldRelease()
             voice->voice.setAllNotesOff (0.0f);
 
     sequencerRef.resetSequencer();
+}
+
+void Synthesiser::settleStageParameters()
+{
+    for (auto* stage : stages)
+        stage->settleParameters();
 }
 
 void Synthesiser::stagesNoteOn (int note, float velocity)

@@ -18,7 +18,7 @@ class Kortan_Sequencer;
 
 namespace zandrel
 {
-class MidiCCManager;
+class MidiControllerReceiver;
 }
 
 /** The instrument's voice engine as the processor sees it: the voice policy with six voices
@@ -50,8 +50,11 @@ public:
         thread, while audio is stopped. */
     void addXModdedProcessor (Vellix_XModdedProcessor* stage);
 
+    /** settleParameters on every stage of the list. Audio thread. */
+    void settleStageParameters();
+
     /** Null until the processor prepares; read on the audio thread. */
-    void setControllerDelegate (zandrel::MidiCCManager* delegate) noexcept { controllerDelegate = delegate; }
+    void setControllerDelegate (zandrel::MidiControllerReceiver* delegate) noexcept { controllerDelegate = delegate; }
 
     /** The rate for the parameters, the performance LFO and the base (the voices' reference
         rate); then every parameter delivers its present value, so the handlers start from the
@@ -139,7 +142,7 @@ private:
     void setHostParameter (const juce::String& id, float plainValue);
 
     Kortan_Sequencer& sequencerRef;
-    std::atomic<zandrel::MidiCCManager*> controllerDelegate { nullptr };
+    std::atomic<zandrel::MidiControllerReceiver*> controllerDelegate { nullptr };
     zandrel::ohm::dsp::LfoModule ppcLfo;
 
     zandrel::RampedQueueableParameter ppcLfoRate;

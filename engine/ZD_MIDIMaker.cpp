@@ -7,15 +7,13 @@
 ZD_MIDIMaker::ZD_MIDIMaker (juce::AudioProcessorValueTreeState& state, Kortan_Sequencer& sequencerToUse)
     : valueTreeState (state)
     , sequencer (sequencerToUse)
-    , ownDrag (ExternalFileDrag::createSystemDrag())
-    , drag (*ownDrag)
 {
 }
 
 ZD_MIDIMaker::ZD_MIDIMaker (juce::AudioProcessorValueTreeState& state, Kortan_Sequencer& sequencerToUse, ExternalFileDrag& dragToUse)
     : valueTreeState (state)
     , sequencer (sequencerToUse)
-    , drag (dragToUse)
+    , drag (&dragToUse)
 {
 }
 
@@ -161,6 +159,6 @@ void ZD_MIDIMaker::actionListenerCallback (const juce::String& message)
 
     const auto sequence = createSequence();
 
-    if (createMIDIFile (sequence))
-        drag.dragFileOut (getSequenceFile());
+    if (createMIDIFile (sequence) && drag != nullptr)
+        drag->dragFileOut (getSequenceFile());
 }

@@ -18,13 +18,18 @@ class Kortan_Sequencer;
 class ZD_MIDIMaker : public juce::ActionListener
 {
 public:
-    /** Drags with the framework's external drag. */
+    /** Drags through the drag the interface sets (setDrag); until then the file is written
+        and not dragged. */
     ZD_MIDIMaker (juce::AudioProcessorValueTreeState& state, Kortan_Sequencer& sequencer);
 
     /** Drags through drag, which must outlive the maker. */
     ZD_MIDIMaker (juce::AudioProcessorValueTreeState& state, Kortan_Sequencer& sequencer, ExternalFileDrag& drag);
 
     ~ZD_MIDIMaker() override;
+
+    /** The window's drag, or null when no window is open; it must outlive its use here.
+        Message thread. */
+    void setDrag (ExternalFileDrag* newDrag) noexcept { drag = newDrag; }
 
     /** "midi drag" writes the file and, only when it was written completely, drags it. */
     void actionListenerCallback (const juce::String& message) override;
@@ -56,8 +61,7 @@ private:
     int noteOrder = 0;
     juce::String keyName;
 
-    std::unique_ptr<ExternalFileDrag> ownDrag;
-    ExternalFileDrag& drag;
+    ExternalFileDrag* drag = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_MIDIMaker)
 };

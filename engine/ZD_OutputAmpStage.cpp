@@ -25,3 +25,9 @@ void ZD_OutputAmpStage::applyGain (juce::AudioBuffer<float>& buffer, int n)
 
     previousGain = currentGain;
 }
+
+void ZD_OutputAmpStage::settleParameters()
+{
+    Vellix_XModdedProcessor::settleParameters();
+    previousGain = currentGain;
+}

@@ -18,6 +18,9 @@ public:
 
     float getCurrentGain() const noexcept { return currentGain; }
 
+    /** The gain too starts the next block where it stands, without a ramp. */
+    void settleParameters() override;
+
 private:
     Kortan_XModParameter outputAmp { timeUnit, 4, 1, zandrel::XModParameterType::Exponential };
     float currentGain = 0.0f;

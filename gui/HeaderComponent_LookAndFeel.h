@@ -1,6 +1,7 @@
 #pragma once
 
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/StyleSheet.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 namespace zandrel::gui
 {
@@ -12,10 +13,10 @@ public:
     /** Colours shared by the header, the footer and the editor's main container. */
     struct Colours
     {
-        static inline const juce::Colour lightGrey { 0xff454546 };
+        static inline const juce::Colour lightGrey { ::StyleSheet::LightGrey };
         static inline const juce::Colour darkGrey { 0xff1e2527 };
         static inline const juce::Colour paramDisplayColour { 0xff4f4e4e };
-        static inline const juce::Colour offWhite { 0xffe8e2d8 };
+        static inline const juce::Colour offWhite { ::StyleSheet::OffWhite };
     };
 
     class StyleSheet : public UPB_StyleSheet

@@ -4,6 +4,7 @@
 #include "gui/CurrentModifiers.h"
 #include "gui/DrawableButton.h"
 #include "gui/HeaderComponent_LookAndFeel.h"
+#include "gui/Logos.h"
 #include "gui/HeaderIcons.h"
 #include "parameters/StateNodes.h"
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
@@ -34,6 +35,7 @@ public:
         , paramDisplay (std::make_unique<ParamDisplay> (tree))
     {
         setLookAndFeel (&headerLookAndFeel);
+        logo.setImage (Logos::getHeaderLogo());
         logo.setImagePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
         addAndMakeVisible (logo);
         settingsButton.setTooltip ("Settings");

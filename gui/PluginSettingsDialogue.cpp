@@ -1,6 +1,7 @@
 #include "gui/PluginSettingsDialogue.h"
 
 #include "editor/Vellix_EditorGeometry.h"
+#include "gui/Logos.h"
 #include "gui/StyleSheet.h"
 
 namespace zandrel::gui
@@ -19,6 +20,13 @@ void PluginSettingsWindow::resized() { settingsComponent.setBounds (getLocalBoun
 PluginSettingsDialogue::PluginSettingsDialogue (std::shared_ptr<juce::ValueTree> settings, std::vector<PluginSettingsComponent::Setting> list, juce::AudioProcessor* processor)
     : window (settings, std::move (list), processor)
 {
+    if (const auto picture = Logos::getLogo(); picture.isValid())
+    {
+        auto image = std::make_unique<juce::DrawableImage>();
+        image->setImage (picture);
+        logo = std::move (image);
+    }
+
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setColour (juce::ScrollBar::thumbColourId, StyleSheet::Orange);
 

@@ -1,5 +1,6 @@
 #include "gui/SliderAttachment.h"
 
+#include "gui/ShownValue.h"
 #include "parameters/ProcessorParameterBase.h"
 
 namespace zandrel::gui
@@ -125,7 +126,7 @@ void SliderAttachment::setValue (float plainValue)
     if (! syncEnabled || parameter == nullptr || ProcessorParameterBase::isLocked (parameter))
         return;
 
-    slider.setValue ((double) plainValue, juce::dontSendNotification);
+    showValue (slider, (double) plainValue);
 }
 
 void SliderAttachment::refreshComponent()
@@ -133,6 +134,8 @@ void SliderAttachment::refreshComponent()
     if (! syncEnabled || parameter == nullptr)
         return;
 
-    slider.setValue ((double) parameter->convertFrom0to1 (parameter->getValue()), juce::sendNotificationAsync);
+    // A value that is not a number would never settle (see showValue).
+    if (const auto plain = (double) parameter->convertFrom0to1 (parameter->getValue()); std::isfinite (plain))
+        slider.setValue (plain, juce::sendNotificationAsync);
 }
 } // namespace zandrel::gui

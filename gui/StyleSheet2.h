@@ -1,15 +1,17 @@
 #pragma once
 
+#include "gui/StyleSheet.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /** Colours and the rocker pictures shared by the switch and fader looks. */
 class StyleSheet2
 {
 public:
-    juce::Colour gold { 0xff998a46 };
-    juce::Colour green { 0xff14c92e };
-    juce::Colour red { 0xffea4936 };
-    juce::Colour black { 0xff000000 };
+    juce::Colour gold { StyleSheet::Gold };
+    juce::Colour green { StyleSheet::Green };
+    juce::Colour red { StyleSheet::Red };
+    juce::Colour black { juce::Colours::black };
 
     static inline const juce::String rockerKey { "3D/vellix-orange-switch.png" };
 

@@ -90,10 +90,16 @@ TooltipHandler::TooltipHandler (juce::Component* rootComponent, juce::AudioProce
 
     tip.label.onTextChange = [this]
     { typedValueEntered(); };
-    armTimer.function = [this]
-    { armed(); };
-    drainTimer.function = [this]
-    { drainChangedClients(); };
+    armTimer.callback = [this]
+    {
+        armed();
+        return true;
+    };
+    drainTimer.callback = [this]
+    {
+        drainChangedClients();
+        return false;
+    };
     drainTimer.startTimer (drainIntervalMs);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/Timer.h"
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -125,16 +126,6 @@ protected:
     juce::ComponentBoundsConstrainer constrainer;
 
 private:
-    struct FunctionTimer final : juce::Timer
-    {
-        std::function<void()> function;
-        void timerCallback() override
-        {
-            if (function)
-                function();
-        }
-    };
-
     /** One client in the table; the flag is raised by any thread, collected on the message thread. */
     struct Entry
     {
@@ -157,7 +148,7 @@ private:
     void armed();
     TooltipClient* findBoundClient (juce::Component*) const;
 
-    FunctionTimer armTimer, drainTimer;
+    zandrel::Timer armTimer, drainTimer;
     std::atomic<bool> armPending { false };
     std::atomic<TooltipClient*> armedClient { nullptr };
     std::atomic<bool> mouseIsDown { false };

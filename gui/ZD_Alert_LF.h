@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 /** The look of the alert boxes shown inside the editor: the browser look with its own box. */
 class ZD_Alert_LF : public VOReze_UPB_LookAndFeel

@@ -52,6 +52,14 @@ bool AudioProcessorBase::hasParameterWork() const noexcept
         || changeQueue.getNumReady() != 0 || tickQueue.getNumReady() != 0;
 }
 
+void AudioProcessorBase::settleParameters()
+{
+    for (auto* parameter : parameters)
+        parameter->killRamp();
+
+    AudioProcessorBase::updateParameters (0);
+}
+
 void AudioProcessorBase::collectChangesFromOtherThreads()
 {
     // Most blocks bring nothing: a plain load spares them the locked exchange. A mark raised

@@ -37,6 +37,10 @@ public:
         change marked, queued or still ramping. Audio thread. */
     virtual bool hasParameterWork() const noexcept;
 
+    /** Every registered parameter takes its newest host value now, without a ramp, as after
+        a sample-rate change. Audio thread. */
+    virtual void settleParameters();
+
     /** Binds a parameter member to host parameter id (which must exist), with the handler
         that receives its plain values. Call from the deriving stage's constructor.
     */

@@ -1,5 +1,7 @@
 #include "parameters/ScalingFunctions.h"
 
+#include "parameters/CurveFamilies.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -20,22 +22,15 @@ const double ln16 = std::log (16.0);
 const double ln64 = std::log (64.0);
 const double ln10 = std::log (10.0);
 
-double confine (double x, double lo, double hi) { return std::min (std::max (x, lo), hi); }
+using zandrel::CurveFamilies::confine;
 
 // Anything that is not a number inside 0 ... 1 would be stored as is by the range.
-float toNormalised (double n)
-{
-    if (! std::isfinite (n))
-        return 0.0f;
-
-    return (float) confine (n, 0.0, 1.0);
-}
+float toNormalised (double n) { return (float) zandrel::CurveFamilies::toNormalised (n); }
 } // namespace
 
 float denormaliseFilterCutoff (float rangeStart, float rangeEnd, float normalised)
 {
-    const auto value = (double) rangeStart * std::exp ((double) normalised * ln1000);
-    return (float) std::min (value, (double) rangeEnd);
+    return zandrel::CurveFamilies::growFromStart (rangeStart, rangeEnd, ln1000, normalised);
 }
 
 float normaliseFilterCutoff (float rangeStart, float rangeEnd, float value)
@@ -49,17 +44,13 @@ float normaliseFilterCutoff (float rangeStart, float rangeEnd, float value)
 
 float denormaliseVolume (float, float rangeEnd, float normalised)
 {
-    return (float) ((double) rangeEnd * (std::exp ((double) normalised * ln16) - 1.0) / volumeDivisor);
+    return zandrel::CurveFamilies::riseFromZero (rangeEnd, ln16, volumeDivisor, normalised);
 }
 
 float normaliseVolume (float, float rangeEnd, float value)
 {
-    if (! std::isfinite (value))
-        return 0.0f;
-
     // Below -rangeEnd / 15 the logarithm has no value; the curve starts at 0 anyway.
-    const auto x = confine (value, 0.0, rangeEnd);
-    return toNormalised (std::log (x / rangeEnd * volumeDivisor + 1.0) / ln16);
+    return zandrel::CurveFamilies::riseFromZeroInverse (rangeEnd, ln16, volumeDivisor, value);
 }
 
 float denormaliseDelayTime (float, float, float normalised)

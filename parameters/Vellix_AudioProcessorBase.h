@@ -2,13 +2,13 @@
 
 #include "engine/VoiceBufferBank.h"
 #include "parameters/AudioProcessorBase.h"
-#include "patchlibrary/VOReze_UniversalPatchManager.h"
+#include "parameters/PatchChangeListener.h"
 
 /** The product's processing base: adds the shared scratch buffers and the patch-manager
     listener interface, whose notifications keep their empty defaults.
 */
 class Vellix_AudioProcessorBase : public zandrel::AudioProcessorBase,
-                                  public VOReze_UniversalPatchManager::Listener
+                                  public PatchChangeListener
 {
 public:
     using zandrel::AudioProcessorBase::AudioProcessorBase;

@@ -5,47 +5,9 @@
 
 Vellix_XModProcessorParameterGenerator::~Vellix_XModProcessorParameterGenerator() = default;
 
-Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createFloat (const juce::String& id,
-                                                                                                           const juce::String& name,
-                                                                                                           juce::NormalisableRange<float> range,
-                                                                                                           float defaultValue,
-                                                                                                           const juce::String& label,
-                                                                                                           ValueToText valueToText,
-                                                                                                           TextToValue textToValue)
+void Vellix_XModProcessorParameterGenerator::finishFamily (ParameterList& family, const juce::String& id, const juce::String& name)
 {
-    auto parameters = XModProcessorParameterGenerator::createFloat (id, name, std::move (range), defaultValue, label,
-                                                                    std::move (valueToText), std::move (textToValue));
-    setCustomXLfoShapeParam (parameters, id, name);
-    return parameters;
-}
-
-Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id,
-                                                                                                                   const juce::String& name,
-                                                                                                                   juce::NormalisableRange<float> range,
-                                                                                                                   float defaultValue,
-                                                                                                                   const juce::String& label,
-                                                                                                                   ValueToText valueToText,
-                                                                                                                   TextToValue textToValue)
-{
-    auto parameters = XModProcessorParameterGenerator::createTimebaseFloat (id, name, std::move (range), defaultValue, label,
-                                                                            std::move (valueToText), std::move (textToValue));
-    setCustomXLfoShapeParam (parameters, id, name);
-    return parameters;
-}
-
-Vellix_XModProcessorParameterGenerator::ParameterList Vellix_XModProcessorParameterGenerator::createInt (const juce::String& id,
-                                                                                                         const juce::String& name,
-                                                                                                         int minValue,
-                                                                                                         int maxValue,
-                                                                                                         int defaultValue,
-                                                                                                         const juce::String& label,
-                                                                                                         ValueToText valueToText,
-                                                                                                         TextToValue textToValue)
-{
-    auto parameters = XModProcessorParameterGenerator::createInt (id, name, minValue, maxValue, defaultValue, label,
-                                                                  std::move (valueToText), std::move (textToValue));
-    setCustomXLfoShapeParam (parameters, id, name);
-    return parameters;
+    setCustomXLfoShapeParam (family, id, name);
 }
 
 void Vellix_XModProcessorParameterGenerator::setCustomXLfoShapeParam (ParameterList& parameters, const juce::String& id, const juce::String& name)

@@ -11,31 +11,6 @@ public:
     using zandrel::XModProcessorParameterGenerator::XModProcessorParameterGenerator;
     ~Vellix_XModProcessorParameterGenerator() override;
 
-    ParameterList createFloat (const juce::String& id,
-                               const juce::String& name,
-                               juce::NormalisableRange<float> range,
-                               float defaultValue,
-                               const juce::String& label,
-                               ValueToText valueToText,
-                               TextToValue textToValue) override;
-
-    ParameterList createTimebaseFloat (const juce::String& id,
-                                       const juce::String& name,
-                                       juce::NormalisableRange<float> range,
-                                       float defaultValue,
-                                       const juce::String& label,
-                                       ValueToText valueToText,
-                                       TextToValue textToValue) override;
-
-    ParameterList createInt (const juce::String& id,
-                             const juce::String& name,
-                             int minValue,
-                             int maxValue,
-                             int defaultValue,
-                             const juce::String& label,
-                             ValueToText valueToText,
-                             TextToValue textToValue) override;
-
     /** Replaces the family's generic shape sub-parameter by the instrument's, in place. */
     static void setCustomXLfoShapeParam (ParameterList& parameters, const juce::String& id, const juce::String& name);
 
@@ -44,4 +19,8 @@ public:
 
     /** Text of a shape value; anything outside 1 .. 5 shows "Sine". */
     static juce::String getShapeText (float value);
+
+protected:
+    /** Gives every family the instrument's shape sub-parameter. */
+    void finishFamily (ParameterList& family, const juce::String& id, const juce::String& name) override;
 };

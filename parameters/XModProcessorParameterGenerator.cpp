@@ -41,9 +41,10 @@ XModProcessorParameterGenerator::XModProcessorParameterGenerator (juce::StringAr
 
 XModProcessorParameterGenerator::~XModProcessorParameterGenerator() = default;
 
-template <typename T>
-XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::makeFamily (std::unique_ptr<ParameterWrapper<T>> base)
+template <typename T, typename... Args>
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::makeFamily (const juce::String& id, const juce::String& name, Args&&... args)
 {
+    auto base = std::make_unique<ParameterWrapper<T>> (customShapeNames, id, name, timeUnit, id, name, std::forward<Args> (args)...);
     base->initialiseXModParamIDs();
 
     auto lfoParameters = base->getLfoParameters();
@@ -59,8 +60,11 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
     for (auto& parameter : adsrParameters)
         family.push_back (std::move (parameter));
 
+    finishFamily (family, id, name);
     return family;
 }
+
+void XModProcessorParameterGenerator::finishFamily (ParameterList&, const juce::String&, const juce::String&) { }
 
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createFloat (const juce::String& id,
                                                                                              const juce::String& name,
@@ -70,10 +74,8 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                                                                                              ValueToText valueToText,
                                                                                              TextToValue textToValue)
 {
-    return makeFamily (std::make_unique<ParameterWrapper<ProcessorParameterFloat>> (customShapeNames, id, name, timeUnit,
-                                                                                    id, name, std::move (range), defaultValue, label,
-                                                                                    Category::genericParameter,
-                                                                                    std::move (valueToText), std::move (textToValue)));
+    return makeFamily<ProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter,
+                                                std::move (valueToText), std::move (textToValue));
 }
 
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id,
@@ -84,10 +86,8 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                                                                                                      ValueToText valueToText,
                                                                                                      TextToValue textToValue)
 {
-    return makeFamily (std::make_unique<ParameterWrapper<TimebaseProcessorParameterFloat>> (customShapeNames, id, name, timeUnit,
-                                                                                            id, name, std::move (range), defaultValue, label,
-                                                                                            Category::genericParameter,
-                                                                                            std::move (valueToText), std::move (textToValue)));
+    return makeFamily<TimebaseProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter,
+                                                        std::move (valueToText), std::move (textToValue));
 }
 
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createInt (const juce::String& id,
@@ -112,9 +112,7 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
         textToInt = [f = std::move (textToValue)] (const juce::String& text)
         { return juce::roundToInt (f (text)); };
 
-    return makeFamily (std::make_unique<ParameterWrapper<ProcessorParameterInt>> (customShapeNames, id, name, timeUnit,
-                                                                                  id, name, minValue, maxValue, defaultValue, label,
-                                                                                  std::move (intToText), std::move (textToInt)));
+    return makeFamily<ProcessorParameterInt> (id, name, minValue, maxValue, defaultValue, label, std::move (intToText), std::move (textToInt));
 }
 
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::getTimebaseXModParameter (juce::String id, juce::String name)

@@ -133,9 +133,13 @@ public:
     }
 
 protected:
-    /** Finishes a family: its sub-parameters are made and appended after the base. */
-    template <typename T>
-    static ParameterList makeFamily (std::unique_ptr<ParameterWrapper<T>> base);
+    /** Makes a family around a base parameter of type T (built from id, name and args): its
+        sub-parameters are appended after the base, and finishFamily adapts the whole. */
+    template <typename T, typename... Args>
+    ParameterList makeFamily (const juce::String& id, const juce::String& name, Args&&... args);
+
+    /** Called on every family made here; a derived generator adapts it in place. */
+    virtual void finishFamily (ParameterList& family, const juce::String& id, const juce::String& name);
 
     const juce::StringArray customShapeNames;
     ohm::mppi::TimeUnit* const timeUnit;

@@ -1,5 +1,7 @@
 #include "parameters/XModScalingFunctions.h"
 
+#include "parameters/CurveFamilies.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,16 +22,8 @@ constexpr double minLfoRateInBeats = 1.0 / 64.0;
 constexpr double maxLfoRateInBeats = 256.0;
 constexpr double maxIntroInBeats = 256.0;
 
-double confine (double x, double lo, double hi) { return std::min (std::max (x, lo), hi); }
-
-// Anything that is not a number inside 0 ... 1 would be stored as is by the range.
-double toNormalised (double n)
-{
-    if (! std::isfinite (n))
-        return 0.0;
-
-    return confine (n, 0.0, 1.0);
-}
+using CurveFamilies::confine;
+using CurveFamilies::toNormalised;
 } // namespace
 
 double denormaliseLfoRateInBeats (double, double, double normalised)
@@ -48,8 +42,7 @@ double normaliseLfoRateInBeats (double, double, double value)
 
 float denormaliseLfoRateInHertz (float rangeStart, float rangeEnd, float normalised)
 {
-    const auto value = (double) rangeStart * std::exp ((double) normalised * ln100);
-    return (float) std::min (value, (double) rangeEnd);
+    return CurveFamilies::growFromStart (rangeStart, rangeEnd, ln100, normalised);
 }
 
 float normaliseLfoRateInHertz (float rangeStart, float rangeEnd, float value)
@@ -63,30 +56,22 @@ float normaliseLfoRateInHertz (float rangeStart, float rangeEnd, float value)
 
 float denormaliseLfoIntroInBeats (float, float, float normalised)
 {
-    return (float) (maxIntroInBeats * (std::exp ((double) normalised * ln4096) - 1.0) / introDivisor);
+    return CurveFamilies::riseFromZero (maxIntroInBeats, ln4096, introDivisor, normalised);
 }
 
 float normaliseLfoIntroInBeats (float, float, float value)
 {
-    if (! std::isfinite (value))
-        return 0.0f;
-
-    const auto x = confine (value, 0.0, maxIntroInBeats);
-    return (float) toNormalised (std::log (x / maxIntroInBeats * introDivisor + 1.0) / ln4096);
+    return CurveFamilies::riseFromZeroInverse (maxIntroInBeats, ln4096, introDivisor, value);
 }
 
 float denormaliseTimeBaseInBeats (float, float rangeEnd, float normalised)
 {
-    return (float) ((double) rangeEnd * (std::exp ((double) normalised * ln65536) - 1.0) / timeBaseDivisor);
+    return CurveFamilies::riseFromZero (rangeEnd, ln65536, timeBaseDivisor, normalised);
 }
 
 float normaliseTimeBaseInBeats (float, float rangeEnd, float value)
 {
-    if (! std::isfinite (value))
-        return 0.0f;
-
-    const auto x = confine (value, 0.0, rangeEnd);
-    return (float) toNormalised (std::log (x / rangeEnd * timeBaseDivisor + 1.0) / ln65536);
+    return CurveFamilies::riseFromZeroInverse (rangeEnd, ln65536, timeBaseDivisor, value);
 }
 
 float denormaliseEnvSusLevel (float, float, float normalised)

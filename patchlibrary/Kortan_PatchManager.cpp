@@ -9,13 +9,3 @@ void Kortan_PatchManager::restoreParameters (juce::ValueTree parameterData)
 
     PatchFile::applyParameterData (*parameterTree, parameterData);
 }
-
-void Kortan_PatchManager::handlePatchLoad (juce::String path)
-{
-    VOReze_UniversalPatchManager::handlePatchLoad (path);
-}
-
-void Kortan_PatchManager::nodeSelected (juce::ValueTree& entry)
-{
-    VOReze_UniversalPatchManager::nodeSelected (entry);
-}

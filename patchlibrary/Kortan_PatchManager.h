@@ -11,6 +11,4 @@ public:
     using VOReze_UniversalPatchManager::VOReze_UniversalPatchManager;
 
     void restoreParameters (juce::ValueTree parameterData) override;
-    void handlePatchLoad (juce::String path) override;
-    void nodeSelected (juce::ValueTree& entry) override;
 };

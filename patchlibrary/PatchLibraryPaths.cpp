@@ -1,6 +1,6 @@
 #include "patchlibrary/PatchLibraryPaths.h"
 
-#include "gui/Paths.h"
+#include "plugin/Paths.h"
 
 namespace PatchLibraryPaths
 {

@@ -8,7 +8,7 @@ constexpr int watchPeriodMs = 100;
 VOReze_AlertWithThread::VOReze_AlertWithThread (const juce::String& titleToUse,
                                                 bool withProgressBar,
                                                 int stopTimeout,
-                                                VOReze_UPB_AlertManager& manager)
+                                                TaskAlertHost& manager)
     : juce::Thread ("VOReze_AlertWithThread")
     , alertManager (manager)
     , title (titleToUse)
@@ -42,18 +42,7 @@ void VOReze_AlertWithThread::launchThread (int)
     startThread (juce::Thread::Priority::normal);
     startTimer (watchPeriodMs);
 
-    alertManager.createAndShowAlert ([] (int) {}, title, {}, {}, {}, {}, true, false);
-    alert = alertManager.notifications.empty() ? nullptr
-                                               : dynamic_cast<VOReze_UPB_Alert*> (alertManager.notifications.back().get());
-
-    if (alert != nullptr && hasProgressBar)
-    {
-        alert->hasProgressBar = true;
-        alert->progressBar = std::make_unique<juce::ProgressBar> (displayedProgress);
-        alert->addAndMakeVisible (*alert->progressBar);
-        alert->resized();
-    }
-
+    alert = alertManager.showTaskAlert (title, hasProgressBar ? &displayedProgress : nullptr);
     copyStatusToAlert();
 }
 
@@ -83,7 +72,7 @@ void VOReze_AlertWithThread::timerCallback()
     const auto jobStillRunning = isThreadRunning();
     displayedProgress = progress.load();
 
-    if (jobStillRunning && alert != nullptr && alert->isCurrentlyModal (false))
+    if (jobStillRunning && alert != nullptr && alert->isShowing())
     {
         copyStatusToAlert();
         return;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "browser/VOReze_UPB_Alert.h"
-#include "browser/VOReze_UPB_AlertManager.h"
+#include "patchlibrary/TaskAlertHost.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
 /** Runs a job on its own thread while a modal progress alert covers the browser.
 
@@ -24,7 +23,7 @@ public:
     VOReze_AlertWithThread (const juce::String& title,
                             bool hasProgressBar,
                             int stopTimeoutMs,
-                            VOReze_UPB_AlertManager& alertManager);
+                            TaskAlertHost& alertManager);
 
     ~VOReze_AlertWithThread() override;
 
@@ -55,8 +54,8 @@ protected:
         their members destroyed. */
     void stopTaskThread();
 
-    VOReze_UPB_AlertManager& alertManager;
-    juce::Component::SafePointer<VOReze_UPB_Alert> alert;
+    TaskAlertHost& alertManager;
+    std::unique_ptr<TaskAlert> alert;
     const juce::String title;
     juce::String statusMessage;
     juce::CriticalSection messageLock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/PatchChangeListener.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "patchlibrary/VOReze_UPB_ProgChangeReciever.h"
 
@@ -34,15 +35,7 @@ class VOReze_UniversalPatchManager : public juce::AsyncUpdater,
 {
 public:
     /** Told about patch changes; every notification does nothing unless overridden. */
-    class Listener
-    {
-    public:
-        virtual ~Listener() = default;
-
-        virtual void prePatchChange (VOReze_UniversalPatchManager*) { }
-        virtual void patchChanged (VOReze_UniversalPatchManager*) { }
-        virtual void patchOverwritten (VOReze_UniversalPatchManager*) { }
-    };
+    using Listener = PatchChangeListener;
 
     /** Builds the per-user browser state (the stored one from the properties file, else the
         defaults) and the metadata library (from its file, else by scanning the directories).

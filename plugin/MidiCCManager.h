@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiControllerReceiver.h"
 #include "parameters/LockFreeQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,7 +32,8 @@ class ProcessorParameterBase;
     or writes to a stream.
 */
 class MidiCCManager : public juce::Timer,
-                      public juce::ValueTree::Listener
+                      public juce::ValueTree::Listener,
+                      public MidiControllerReceiver
 {
 public:
     /** The parameter tree must outlive the store; its undo manager (may be null) records
@@ -109,11 +111,9 @@ public:
 
     /** Applies a controller to every control mapped to it. On/off parameters switch at 64,
         others take value / 127; locked parameters are left alone. The channel is not used. */
-    virtual void handleControllerMessage (int midiChannel, int ccNumber, int value) noexcept;
+    void handleControllerMessage (int midiChannel, int ccNumber, int value) noexcept override;
 
-    /** Mirror of `learn`: block processing holds back the sustain pedal and the modulation
-        wheel while it is set. Written by the store only. */
-    std::atomic<bool> isLearning { false };
+    // `isLearning` (from MidiControllerReceiver) mirrors `learn`.
 
     /** Factor block processing applies to the modulation wheel, from the per-user
         `modWheelSensitivity`. Written by the store only. */

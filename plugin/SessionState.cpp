@@ -1,5 +1,7 @@
 #include "plugin/SessionState.h"
 
+#include "engine/TimeUnit.h"
+#include "parameters/OutsideValues.h"
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PatchFile.h"
 
@@ -13,6 +15,70 @@ namespace
 {
 constexpr int headerSize = 8;
 constexpr juce::uint32 magic = 0x21324356; // "VC2!" read as a little-endian number
+
+namespace SN = Constants::StateNodes;
+
+enum class Kind
+{
+    tempo, // beats per minute; 0 or less is no tempo
+    number,
+    whole,
+    flag
+};
+
+struct StoredKey
+{
+    const juce::Identifier& key;
+    Kind kind;
+    double fallback, minimum, maximum;
+};
+
+/** Every key of the per-instance tree, with what its readers can take. A restored value
+    reaches the engine, the editor's controls and the next saved session. */
+const StoredKey storedKeys[] {
+    { SN::GlobalTempo, Kind::tempo, 120.0, zandrel::ohm::mppi::TimeUnit::minimumTempo, zandrel::ohm::mppi::TimeUnit::maximumTempo },
+    { SN::GlobalTuning, Kind::number, 440.0, 430.0, 450.0 },
+    { SN::ExtendMode, Kind::whole, 1.0, 0.0, 1.0 },
+    { SN::isBrowserVisible, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::ReverbLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::DelayLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::DistortionLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::BendRangeLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::CurrentReverbPreset, Kind::whole, -1.0, -1.0, 4.0 },
+    { SN::SequencerSliderView, Kind::whole, 0.0, 0.0, 1.0 },
+    { SN::SequencerRecord, Kind::whole, 0.0, 0.0, 1.0 },
+    { SN::SequencerPlayMode, Kind::whole, 0.0, 0.0, 3.0 },
+    { SN::KeyboardHold, Kind::whole, 0.0, 0.0, 1.0 },
+    { SN::NoteLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::VelocityLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::SequencerLock, Kind::flag, 0.0, 0.0, 1.0 },
+    { SN::SequencerVisible, Kind::whole, 0.0, 0.0, 1.0 },
+};
+
+juce::var readStoredValue (const StoredKey& stored, const juce::var& value)
+{
+    namespace OV = zandrel::OutsideValues;
+
+    switch (stored.kind)
+    {
+        case Kind::tempo:
+        {
+            const auto bpm = OV::readNumber (value);
+            return bpm && *bpm > 0.0 ? juce::jlimit (stored.minimum, stored.maximum, *bpm) : stored.fallback;
+        }
+
+        case Kind::number:
+            return OV::readNumber (value, stored.fallback, stored.minimum, stored.maximum);
+
+        case Kind::whole:
+            return OV::readWholeNumber (value, (int) stored.fallback, (int) stored.minimum, (int) stored.maximum);
+
+        case Kind::flag:
+            return OV::readFlag (value, stored.fallback != 0.0);
+    }
+
+    return stored.fallback;
+}
 } // namespace
 
 juce::ValueTree createState (const juce::ValueTree& metadata,
@@ -67,6 +133,25 @@ juce::ValueTree readBlock (const void* data, int numBytes)
         return {};
 
     return root;
+}
+
+juce::ValueTree readProcessorState (const juce::ValueTree& stored)
+{
+    juce::ValueTree state (SN::ProcessorStateNode);
+
+    // In the stored order, which is the order the tree is written in again.
+    for (int i = 0; i < stored.getNumProperties(); ++i)
+    {
+        const auto name = stored.getPropertyName (i);
+
+        for (const auto& key : storedKeys)
+            if (key.key == name)
+                state.setProperty (name, readStoredValue (key, stored[name]), nullptr);
+    }
+
+    // A restore selects no reverb preset: the reverb keeps the values the session restores.
+    state.setProperty (SN::CurrentReverbPreset, -1, nullptr);
+    return state;
 }
 
 juce::ValueTree findChildIgnoringCase (const juce::ValueTree& parent, const juce::Identifier& name)

@@ -27,6 +27,13 @@ juce::MemoryBlock writeBlock (const juce::ValueTree& state);
     larger than the block reads the bytes that are there. */
 juce::ValueTree readBlock (const void* data, int numBytes);
 
+/** The per-instance tree a session's stored `processor_data` gives, every value checked: the
+    keys the program knows, each as a number, whole number or flag inside its range (a value
+    out of range is limited to it, one that is no finite number takes the key's default), no
+    other keys and no children. `ReverbPreset` is -1, so that a restore applies no preset. A
+    known key the stored tree lacks stays absent. */
+juce::ValueTree readProcessorState (const juce::ValueTree& stored);
+
 /** The first child whose type equals name without regard to case; invalid when none. */
 juce::ValueTree findChildIgnoringCase (const juce::ValueTree& parent, const juce::Identifier& name);
 } // namespace SessionState

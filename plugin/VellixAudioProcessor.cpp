@@ -1,7 +1,5 @@
 #include "plugin/VellixAudioProcessor.h"
 
-#include "editor/VellixAudioProcessorEditor.h"
-
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -266,7 +264,7 @@ double VellixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VellixAudioProcessor::acceptsMidi() const { return true; }
 bool VellixAudioProcessor::producesMidi() const { return false; }
 bool VellixAudioProcessor::isMidiEffect() const { return false; }
-bool VellixAudioProcessor::hasEditor() const { return true; }
+bool VellixAudioProcessor::hasEditor() const { return editorFactory.load() != nullptr; }
 int VellixAudioProcessor::getNumPrograms() { return 1; }
 int VellixAudioProcessor::getCurrentProgram() { return 0; }
 void VellixAudioProcessor::setCurrentProgram (int) { }
@@ -296,7 +294,13 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
         selectStartUpSound();
 
-    return new VellixAudioProcessorEditor (*this);
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
+void VellixAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
 }
 
 bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -406,6 +410,9 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
         applyPitchBendToVoices (pitchBendValue.getValue());
+
+    if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
+        settleAllParameters();
 
     updateParameters (numSamples);
     zandrel::AudioProcessorBase::processParameterChangeQueue (numSamples);
@@ -562,6 +569,15 @@ void VellixAudioProcessor::applyPitchBendToVoices (int position)
 {
     for (auto* voice : voices)
         voice->pitchWheelMoved (position);
+}
+
+void VellixAudioProcessor::settleAllParameters()
+{
+    settleParameters();
+    synthesiser.settleStageParameters();
+
+    for (auto* voice : voices)
+        voice->voice.settleParameters();
 }
 
 void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
@@ -797,14 +813,18 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // From a host thread the parameters change at once and the patch follows.
     patchManager.restoreState (state);
 
+    // The restored values hold from the next block on, as they did where the session was
+    // saved: gliding there from the previous ones would sound the first notes differently.
+    settlePending = true;
+
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
 
     if (! storedProcessorState.isValid())
         return;
 
-    // A restore applies no reverb preset: the reverb keeps the values just restored.
-    auto incoming = storedProcessorState.createCopy();
-    incoming.setProperty (SN::CurrentReverbPreset, -1, nullptr);
+    // Only known keys with usable values: they reach the engine and the editor's controls,
+    // and go back into the next saved session. No reverb preset is applied.
+    const auto incoming = SessionState::readProcessorState (storedProcessorState);
 
     if (onMessageThread)
     {

@@ -61,6 +61,11 @@ public:
     bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    /** How the interface makes the editor. The interface's library registers it when it is
+        linked in; without it the processor has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VellixAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -203,6 +208,10 @@ private:
     void runDeferredTempoUpdate();
 
     void applyPitchBendToVoices (int position);
+
+    /** Every parameter of the processor, its stages and its voices takes its newest value now,
+        without a ramp. Audio thread. */
+    void settleAllParameters();
     void routeMidi (const juce::MidiBuffer& midi);
     void followHostPosition();
     void transportStopped();
@@ -252,6 +261,9 @@ private:
 
     // Notes pressed on the keyboards, taken at the start of a block (audio thread).
     static constexpr int maxPressedNotesPerBlock = 128;
+
+    // Written once while the program starts (static initialisation), read by any thread.
+    static inline std::atomic<EditorFactory> editorFactory { nullptr };
     std::array<KeyboardStateBridge::NoteEvent, (size_t) maxPressedNotesPerBlock> pressedNotes {};
     int numPressedNotes = 0;
 
@@ -271,6 +283,8 @@ private:
     // Message thread -> audio thread.
     std::atomic<bool> tailOffOnTransportStop { true };
     std::atomic<bool> pitchBendPending { false };
+    // Any thread restoring a session -> audio thread.
+    std::atomic<bool> settlePending { false };
     std::atomic<bool> prepared { false };
 
     // Audio thread -> message thread: the audio thread posts nothing (posting can lock and

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make ninja-build ccache pkg-config
+    cmake g++ make ninja-build ccache pkg-config patch
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -10,7 +10,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "gui/Paths.h"
+#include "plugin/Paths.h"
 
 namespace
 {

@@ -18,7 +18,7 @@ bool belongsToSequencer (const layout::Entry& e)
 
 void paintBase (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    juce::ColourGradient base (Palette::panelTop, 0.0f, 0.0f, Palette::panelBottom, 0.0f, (float) area.getHeight(), false);
+    juce::ColourGradient base (StyleSheet::PanelTop, 0.0f, 0.0f, StyleSheet::PanelBottom, 0.0f, (float) area.getHeight(), false);
     g.setGradientFill (base);
     g.fillRect (area);
 
@@ -35,10 +35,10 @@ void paintPlate (juce::Graphics& g, juce::Rectangle<float> r)
 {
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.fillRoundedRectangle (r.translated (0.0f, 3.0f), 10.0f);
-    juce::ColourGradient fill (Palette::plate.brighter (0.08f), 0.0f, r.getY(), Palette::plate.darker (0.15f), 0.0f, r.getBottom(), false);
+    juce::ColourGradient fill (StyleSheet::Plate.brighter (0.08f), 0.0f, r.getY(), StyleSheet::Plate.darker (0.15f), 0.0f, r.getBottom(), false);
     g.setGradientFill (fill);
     g.fillRoundedRectangle (r, 10.0f);
-    g.setColour (Palette::plateEdge);
+    g.setColour (StyleSheet::PlateEdge);
     g.drawRoundedRectangle (r.reduced (0.5f), 10.0f, 1.0f);
     g.setColour (juce::Colours::white.withAlpha (0.05f));
     g.drawHorizontalLine ((int) r.getY() + 1, r.getX() + 10.0f, r.getRight() - 10.0f);
@@ -71,7 +71,7 @@ void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     auto font = fonts.label (height);
     font.setExtraKerningFactor (0.08f);
     g.setFont (font);
-    g.setColour (Palette::label);
+    g.setColour (StyleSheet::Label);
     g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, 0.7f);
 }
 
@@ -87,7 +87,7 @@ void faderTicks (juce::Graphics& g, juce::Rectangle<float> r)
         const auto y = std::round (top + (bottom - top) * (float) i / 10.0f);
         const auto major = i % 5 == 0;
         const auto len = major ? 9.0f : 5.0f;
-        g.setColour (major ? Palette::tick.brighter (0.3f) : Palette::tick);
+        g.setColour (major ? StyleSheet::Tick.brighter (0.3f) : StyleSheet::Tick);
         g.fillRect (juce::Rectangle<float> (cx - 19.0f - len, y - 0.75f, len, 1.5f));
         g.fillRect (juce::Rectangle<float> (cx + 19.0f, y - 0.75f, len, 1.5f));
     }
@@ -101,7 +101,7 @@ void knobScale (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     {
         const auto a = knobStartAngle + (knobEndAngle - knobStartAngle) * (float) i / 10.0f;
         const auto major = i % 5 == 0;
-        g.setColour (major ? Palette::tick.brighter (0.4f) : Palette::tick);
+        g.setColour (major ? StyleSheet::Tick.brighter (0.4f) : StyleSheet::Tick);
         const auto d = major ? 4.0f : 2.5f;
         g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (c.getPointOnCircumference (radius + 20.0f, a)));
     }
@@ -109,7 +109,7 @@ void knobScale (juce::Graphics& g, juce::Rectangle<float> r, float radius)
 
 void recessFor (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 {
-    g.setColour (Palette::recess.withAlpha (0.9f));
+    g.setColour (StyleSheet::Recess.withAlpha (0.9f));
     g.fillRoundedRectangle (r, corner);
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
@@ -126,7 +126,7 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
         const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
         auto font = fonts.label (13.0f);
         g.setFont (font);
-        g.setColour (Palette::label.withAlpha (0.8f));
+        g.setColour (StyleSheet::Label.withAlpha (0.8f));
         g.drawFittedText (captions[i].toUpperCase(), juce::Rectangle<float> (r.getX() - 66.0f, y - 8.0f, 62.0f, 16.0f).toNearestInt(),
                           juce::Justification::centredRight, 1, 0.55f);
     }
@@ -249,7 +249,7 @@ void paintSequencerFrame (juce::Graphics& g, const Fonts& fonts)
         g.fillRect (juce::Rectangle<float> (x - 0.5f, field.getY() + 8.0f, 1.0f, field.getHeight() - 16.0f));
     }
 
-    drawTitle (g, "RANDOMISE", { 680.0f, 1208.0f, 222.0f, 18.0f }, fonts, 15.0f, Palette::orange.withAlpha (0.85f), false);
+    drawTitle (g, "RANDOMISE", { 680.0f, 1208.0f, 222.0f, 18.0f }, fonts, 15.0f, StyleSheet::Orange.withAlpha (0.85f), false);
 }
 } // namespace
 
@@ -290,13 +290,13 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
             const auto band = isEffect ? juce::Rectangle<float> (r.getX() + 48.0f, top, r.getWidth() - 96.0f, 32.0f)
                                        : juce::Rectangle<float> (r.getX(), top, r.getWidth(), 32.0f);
             const auto withRule = ! isEffect && r.getWidth() > 300.0f && juce::String (s.key) != "XModPanel";
-            drawTitle (g, title, band, fonts, 33.0f, Palette::orange, withRule);
+            drawTitle (g, title, band, fonts, 33.0f, StyleSheet::Orange, withRule);
         }
         else
         {
             // The strip's sub-panels title their halves on the panel's title row.
             const auto top = s.area == layout::Area::effectsStrip ? 24.0f : r.getY();
-            drawTitle (g, title, { r.getX(), top, r.getWidth(), 26.0f }, fonts, 23.0f, Palette::offWhite.withAlpha (0.9f),
+            drawTitle (g, title, { r.getX(), top, r.getWidth(), 26.0f }, fonts, 23.0f, StyleSheet::OffWhite.withAlpha (0.9f),
                        s.area == layout::Area::mainSection);
         }
     }

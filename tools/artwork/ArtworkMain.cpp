@@ -345,15 +345,15 @@ juce::Image contactSheet (std::vector<std::pair<juce::String, std::vector<SheetI
     juce::Image sheet (juce::Image::RGB, width, height, true);
     juce::Graphics g (sheet);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.fillAll (Palette::panelBottom);
+    g.fillAll (StyleSheet::PanelBottom);
 
-    g.setColour (Palette::orange);
+    g.setColour (StyleSheet::Orange);
     g.setFont (fonts.title (44.0f));
     g.drawText ("VELLIX  INTERFACE PICTURES", margin, 30, width - 2 * margin, 56, juce::Justification::centredLeft);
 
     const auto heading = [&] (const juce::String& text, int y)
     {
-        g.setColour (Palette::orange);
+        g.setColour (StyleSheet::Orange);
         g.setFont (fonts.title (28.0f));
         g.drawText (text, margin, y + 10, width - 2 * margin, 36, juce::Justification::centredLeft);
     };
@@ -378,10 +378,10 @@ juce::Image contactSheet (std::vector<std::pair<juce::String, std::vector<SheetI
         {
             const auto col = (int) i % columns, row = (int) i / columns;
             const juce::Rectangle<int> cell (margin + col * cellW, y + row * (cellH + captionH + 14), cellW - 14, cellH + captionH);
-            g.setColour (Palette::plate);
+            g.setColour (StyleSheet::Plate);
             g.fillRoundedRectangle (cell.toFloat(), 8.0f);
             drawThumbnail (g, items[i], cell.withHeight (cellH).reduced (10).toFloat());
-            g.setColour (Palette::offWhite);
+            g.setColour (StyleSheet::OffWhite);
             g.setFont (fonts.text (14.0f));
             g.drawFittedText (items[i].caption, cell.withTrimmedTop (cellH).reduced (8, 2), juce::Justification::centredTop, 3, 0.8f);
         }
@@ -449,7 +449,7 @@ int main (int argc, char** argv)
             std::cerr << "vellixartwork: " << name << " does not parse\n";
             return 1;
         }
-        drawable->replaceColour (juce::Colours::black, Palette::offWhite);
+        drawable->replaceColour (juce::Colours::black, StyleSheet::OffWhite);
         svgItems.push_back ({ name, {}, std::move (drawable), 0, 1 });
     }
 

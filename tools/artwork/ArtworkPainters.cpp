@@ -60,14 +60,14 @@ void paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, float radius, f
     // Travel and value arcs round the body.
     juce::Path track;
     track.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, knobStartAngle, knobEndAngle, true);
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.strokePath (track, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     if (proportion > 0.0f)
     {
         juce::Path value;
         value.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, knobStartAngle, angle, true);
-        g.setColour (Palette::orange.withAlpha (0.85f));
+        g.setColour (StyleSheet::Orange.withAlpha (0.85f));
         g.strokePath (value, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
@@ -94,7 +94,7 @@ void paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, float radius, f
     g.drawEllipse (cap.reduced (0.5f), 1.0f);
 
     // Pointer: an orange line from near the centre to the cap's edge.
-    g.setColour (Palette::orange);
+    g.setColour (StyleSheet::Orange);
     g.drawLine (juce::Line<float> (onCircle (c, radius * 0.22f, angle), onCircle (c, radius * 0.80f, angle)),
                 juce::jmax (3.0f, radius * 0.11f));
 }
@@ -102,7 +102,7 @@ void paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, float radius, f
 void paintKnobGlow (juce::Graphics& g, juce::Rectangle<float> frame, float radius, int frameIndex)
 {
     const auto amount = (float) frameIndex / 99.0f;
-    glowDisc (g, frame.getCentre(), radius, radius + 26.0f, Palette::xmodBlue, 0.85f * amount);
+    glowDisc (g, frame.getCentre(), radius, radius + 26.0f, StyleSheet::XModBlue, 0.85f * amount);
 }
 
 // --- Faders --------------------------------------------------------------------------------
@@ -140,14 +140,14 @@ void paintFaderGlow (juce::Graphics& g, juce::Rectangle<float> frame, int frameI
 
     if (amount > 0.0f)
     {
-        juce::ColourGradient glow (Palette::xmodBlue.withAlpha (0.0f), frame.getX(), 0.0f,
-                                   Palette::xmodBlue.withAlpha (0.0f), frame.getRight(), 0.0f, false);
-        glow.addColour (0.5, Palette::xmodBlue.withAlpha (0.9f * amount));
+        juce::ColourGradient glow (StyleSheet::XModBlue.withAlpha (0.0f), frame.getX(), 0.0f,
+                                   StyleSheet::XModBlue.withAlpha (0.0f), frame.getRight(), 0.0f, false);
+        glow.addColour (0.5, StyleSheet::XModBlue.withAlpha (0.9f * amount));
         g.setGradientFill (glow);
         g.fillRoundedRectangle (frame.reduced (0.0f, 2.0f), 10.0f);
     }
 
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillRoundedRectangle (slot, 5.5f);
     g.setColour (juce::Colours::white.withAlpha (0.08f));
     g.drawRoundedRectangle (slot.reduced (0.5f), 5.0f, 1.0f);
@@ -155,8 +155,8 @@ void paintFaderGlow (juce::Graphics& g, juce::Rectangle<float> frame, int frameI
 
 void paintChannelLight (juce::Graphics& g, juce::Rectangle<float> frame)
 {
-    juce::ColourGradient light (Palette::orange.withAlpha (0.0f), 0.0f, frame.getY(), Palette::orange, 0.0f, frame.getBottom(), false);
-    light.addColour (0.7, Palette::orange.withAlpha (0.75f));
+    juce::ColourGradient light (StyleSheet::Orange.withAlpha (0.0f), 0.0f, frame.getY(), StyleSheet::Orange, 0.0f, frame.getBottom(), false);
+    light.addColour (0.7, StyleSheet::Orange.withAlpha (0.75f));
     g.setGradientFill (light);
     g.fillRect (frame);
 }
@@ -169,9 +169,9 @@ void paintHorizontalFader (juce::Graphics& g, juce::Rectangle<float> frame, int 
     const auto right = frame.getRight() - 51.0f;
     const auto x = left + (right - left) * (float) frameIndex / (float) (numFrames - 1);
 
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillRoundedRectangle (juce::Rectangle<float> (left - 6.0f, slotY - 5.5f, right - left + 12.0f, 11.0f), 5.5f);
-    g.setColour (Palette::orange.withAlpha (0.8f));
+    g.setColour (StyleSheet::Orange.withAlpha (0.8f));
     g.fillRoundedRectangle (juce::Rectangle<float> (left - 3.0f, slotY - 2.5f, x - left + 3.0f, 5.0f), 2.5f);
 
     const auto cap = juce::Rectangle<float> (40.0f, 62.0f).withCentre ({ x, slotY });
@@ -180,7 +180,7 @@ void paintHorizontalFader (juce::Graphics& g, juce::Rectangle<float> frame, int 
     juce::ColourGradient fill (juce::Colour (0xff45484e), cap.getX(), cap.getY(), juce::Colour (0xff1c1d20), cap.getX(), cap.getBottom(), false);
     g.setGradientFill (fill);
     g.fillRoundedRectangle (cap, 5.0f);
-    g.setColour (Palette::orange);
+    g.setColour (StyleSheet::Orange);
     g.fillRoundedRectangle (juce::Rectangle<float> (5.0f, cap.getHeight() - 14.0f).withCentre (cap.getCentre()), 1.5f);
     g.setColour (juce::Colours::white.withAlpha (0.18f));
     g.drawRoundedRectangle (cap.reduced (0.5f), 5.0f, 1.0f);
@@ -192,7 +192,7 @@ void paintWheel (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex
 {
     const auto p = (float) frameIndex / (float) (numFrames - 1);
     const auto well = frame.reduced (6.0f, 4.0f);
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillRoundedRectangle (well, 8.0f);
 
     const auto drum = well.reduced (7.0f, 6.0f);
@@ -222,7 +222,7 @@ void paintWheel (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex
     // The marker on the drum: the position of the value.
     const auto markerAngle = travel * 0.5f - phase;
     const auto markerY = drum.getCentreY() + std::sin (markerAngle) * halfHeight * 0.92f;
-    g.setColour (Palette::orange);
+    g.setColour (StyleSheet::Orange);
     g.fillRoundedRectangle (drum.getX() + 4.0f, markerY - 3.0f, drum.getWidth() - 8.0f, 6.0f, 2.0f);
 }
 
@@ -231,7 +231,7 @@ void paintWheel (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex
 void paintLever (juce::Graphics& g, juce::Rectangle<float> frame, juce::Point<float> leverCentre, bool horizontal)
 {
     const auto slot = horizontal ? frame.reduced (8.0f, frame.getHeight() * 0.36f) : frame.reduced (frame.getWidth() * 0.34f, 6.0f);
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillRoundedRectangle (slot, juce::jmin (slot.getWidth(), slot.getHeight()) * 0.5f);
 
     const auto size = horizontal ? juce::Point<float> (22.0f, frame.getHeight() - 14.0f) : juce::Point<float> (frame.getWidth() - 6.0f, 18.0f);
@@ -241,7 +241,7 @@ void paintLever (juce::Graphics& g, juce::Rectangle<float> frame, juce::Point<fl
     juce::ColourGradient fill (juce::Colour (0xffb9b4ab), lever.getX(), lever.getY(), juce::Colour (0xff5b5e64), lever.getX(), lever.getBottom(), false);
     g.setGradientFill (fill);
     g.fillRoundedRectangle (lever, 4.0f);
-    g.setColour (Palette::orange);
+    g.setColour (StyleSheet::Orange);
     if (horizontal)
         g.fillRect (juce::Rectangle<float> (3.0f, lever.getHeight() - 10.0f).withCentre (lever.getCentre()));
     else
@@ -299,7 +299,7 @@ void paintSquareButton (juce::Graphics& g, juce::Rectangle<float> frame, bool pr
 
     if (pressed)
     {
-        g.setColour (Palette::orange.withAlpha (0.9f));
+        g.setColour (StyleSheet::Orange.withAlpha (0.9f));
         g.drawRoundedRectangle (body.reduced (1.0f), 7.0f, 2.0f);
     }
     else
@@ -311,10 +311,10 @@ void paintSquareButton (juce::Graphics& g, juce::Rectangle<float> frame, bool pr
     if (lamp)
     {
         const auto lampArea = juce::Rectangle<float> (body.getWidth() * 0.5f, 5.0f).withCentre ({ body.getCentreX(), body.getY() + 10.0f });
-        g.setColour (pressed ? Palette::orange : Palette::orange.withMultipliedBrightness (0.3f));
+        g.setColour (pressed ? StyleSheet::Orange : StyleSheet::Orange.withMultipliedBrightness (0.3f));
         g.fillRoundedRectangle (lampArea, 2.5f);
         if (pressed)
-            glowDisc (g, lampArea.getCentre(), 4.0f, 18.0f, Palette::orange, 0.35f);
+            glowDisc (g, lampArea.getCentre(), 4.0f, 18.0f, StyleSheet::Orange, 0.35f);
     }
 }
 
@@ -334,13 +334,13 @@ void paintPad (juce::Graphics& g, juce::Rectangle<float> frame, bool pressed)
         for (int col = 0; col < 4; ++col)
             g.fillEllipse (body.getX() + 11.0f + (float) col * 12.0f, body.getY() + 11.0f + (float) row * 12.0f, 4.0f, 4.0f);
 
-    g.setColour (pressed ? Palette::green.withAlpha (0.9f) : juce::Colours::white.withAlpha (0.14f));
+    g.setColour (pressed ? StyleSheet::Green.withAlpha (0.9f) : juce::Colours::white.withAlpha (0.14f));
     g.drawRoundedRectangle (body.reduced (0.5f), 9.0f, pressed ? 2.0f : 1.0f);
 }
 
 void paintLock (juce::Graphics& g, juce::Rectangle<float> frame, bool closed)
 {
-    const auto colour = closed ? Palette::orange : Palette::dimIcon;
+    const auto colour = closed ? StyleSheet::Orange : StyleSheet::DimIcon;
     const auto body = juce::Rectangle<float> (frame.getWidth() * 0.62f, frame.getHeight() * 0.42f)
                           .withCentre ({ frame.getCentreX(), frame.getY() + frame.getHeight() * 0.66f });
     juce::Path shackle;
@@ -357,7 +357,7 @@ void paintLock (juce::Graphics& g, juce::Rectangle<float> frame, bool closed)
     g.setColour (colour);
     g.strokePath (shackle, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), shackleTransform);
     g.fillRoundedRectangle (body, 3.0f);
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (body.getCentre().translated (0.0f, -1.0f)));
     g.fillRect (juce::Rectangle<float> (2.0f, 5.0f).withCentre (body.getCentre().translated (0.0f, 2.5f)));
 }
@@ -376,9 +376,9 @@ void paintFocusCorner (juce::Graphics& g, juce::Rectangle<float> frame, int corn
     bracket.lineTo (x, y);
     bracket.lineTo (x, y + (bottom ? -len : len));
 
-    g.setColour (Palette::xmodBlue.withAlpha (0.35f));
+    g.setColour (StyleSheet::XModBlue.withAlpha (0.35f));
     g.strokePath (bracket, juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
-    g.setColour (Palette::xmodBlue);
+    g.setColour (StyleSheet::XModBlue);
     g.strokePath (bracket, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
 }
 
@@ -452,9 +452,9 @@ void paintIconShape (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 void paintIconSwitch (juce::Graphics& g, juce::Rectangle<float> frame, const juce::String& which, bool on)
 {
     if (on)
-        glowDisc (g, frame.getCentre(), 8.0f, frame.getWidth() * 0.42f, Palette::orange, 0.22f);
+        glowDisc (g, frame.getCentre(), 8.0f, frame.getWidth() * 0.42f, StyleSheet::Orange, 0.22f);
 
-    paintIconShape (g, frame.reduced (frame.getWidth() * 0.12f), which, on ? Palette::orange : Palette::dimIcon);
+    paintIconShape (g, frame.reduced (frame.getWidth() * 0.12f), which, on ? StyleSheet::Orange : StyleSheet::DimIcon);
 }
 
 juce::Path waveformPath (int waveType, juce::Rectangle<float> area)
@@ -533,16 +533,16 @@ void paintWaveformButton (juce::Graphics& g, juce::Rectangle<float> frame, int w
     g.fillRoundedRectangle (plate.translated (0.0f, 2.5f), 7.0f);
     g.setColour (on ? juce::Colour (0xff2c2118) : juce::Colour (0xff24262a));
     g.fillRoundedRectangle (plate, 7.0f);
-    g.setColour (on ? Palette::orange.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.12f));
+    g.setColour (on ? StyleSheet::Orange.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.12f));
     g.drawRoundedRectangle (plate.reduced (0.5f), 7.0f, on ? 1.5f : 1.0f);
 
     const auto wave = waveformPath (waveType, plate.reduced (10.0f, 15.0f));
     if (on)
     {
-        g.setColour (Palette::orange.withAlpha (0.3f));
+        g.setColour (StyleSheet::Orange.withAlpha (0.3f));
         g.strokePath (wave, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
-    g.setColour (on ? Palette::orange : Palette::dimIcon);
+    g.setColour (on ? StyleSheet::Orange : StyleSheet::DimIcon);
     g.strokePath (wave, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
@@ -556,7 +556,7 @@ void paintGreySwitch (juce::Graphics& g, juce::Rectangle<float> frame, bool down
     juce::ColourGradient ring (juce::Colour (0xff6b6e75), bezel.getTopLeft(), juce::Colour (0xff202124), bezel.getBottomRight(), false);
     g.setGradientFill (ring);
     g.fillEllipse (bezel);
-    g.setColour (Palette::recess);
+    g.setColour (StyleSheet::Recess);
     g.fillEllipse (bezel.reduced (6.0f));
 
     const auto tip = c.translated (0.0f, down ? 17.0f : -17.0f);
@@ -568,10 +568,10 @@ void paintGreySwitch (juce::Graphics& g, juce::Rectangle<float> frame, bool down
     if (lamp)
     {
         const auto lampCentre = juce::Point<float> (frame.getCentreX(), frame.getY() + 7.0f);
-        g.setColour (down ? Palette::orange : Palette::orange.withMultipliedBrightness (0.3f));
+        g.setColour (down ? StyleSheet::Orange : StyleSheet::Orange.withMultipliedBrightness (0.3f));
         g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (lampCentre));
         if (down)
-            glowDisc (g, lampCentre, 3.0f, 8.0f, Palette::orange, 0.4f);
+            glowDisc (g, lampCentre, 3.0f, 8.0f, StyleSheet::Orange, 0.4f);
     }
 }
 
@@ -595,7 +595,7 @@ void paintWhiteKey (juce::Graphics& g, juce::Rectangle<float> frame, bool down)
 
     if (down)
     {
-        g.setColour (Palette::orange.withAlpha (0.85f));
+        g.setColour (StyleSheet::Orange.withAlpha (0.85f));
         g.fillRect (key.withTop (key.getBottom() - 5.0f).reduced (6.0f, 0.0f));
     }
 
@@ -619,7 +619,7 @@ void paintBlackKey (juce::Graphics& g, juce::Rectangle<float> frame, bool down)
 
     if (down)
     {
-        g.setColour (Palette::orange.withAlpha (0.85f));
+        g.setColour (StyleSheet::Orange.withAlpha (0.85f));
         g.fillRect (key.withTop (key.getBottom() - 4.0f).reduced (8.0f, 0.0f));
     }
 }
@@ -653,9 +653,9 @@ void paintDisplayText (juce::Graphics& g, juce::Rectangle<float> frame, const ju
     const auto drawGlowing = [&] (const juce::String& s, juce::Rectangle<float> r, juce::Font font)
     {
         g.setFont (font);
-        g.setColour (Palette::lcdText.withAlpha (0.25f));
+        g.setColour (StyleSheet::LcdText.withAlpha (0.25f));
         g.drawFittedText (s, r.translated (0.0f, 0.5f).toNearestInt().expanded (1), juce::Justification::centred, 1, 0.6f);
-        g.setColour (Palette::lcdText);
+        g.setColour (StyleSheet::LcdText);
         g.drawFittedText (s, r.toNearestInt(), juce::Justification::centred, 1, 0.6f);
     };
 
@@ -706,7 +706,7 @@ void paintBrowserIcon (juce::Graphics& g, juce::Rectangle<float> frame, const ju
     const auto c = area.getCentre();
     const auto s = area.getWidth();
     const juce::PathStrokeType stroke (s * 0.09f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    g.setColour (Palette::offWhite);
+    g.setColour (StyleSheet::OffWhite);
 
     if (name.startsWith ("alpha"))
     {
@@ -724,7 +724,7 @@ void paintBrowserIcon (juce::Graphics& g, juce::Rectangle<float> frame, const ju
     }
     else if (name.startsWith ("heart"))
     {
-        g.setColour (Palette::orange);
+        g.setColour (StyleSheet::Orange);
         g.fillPath (heartPath (area));
     }
     else if (name.startsWith ("exit"))
@@ -814,13 +814,13 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
         static const std::map<juce::String, juce::Colour> capColours {
             { "fader-cap-blue.png", juce::Colour (0xff2f86ff) },
             { "fader-cap-green-dark.png", juce::Colour (0xff1d8a3c) },
-            { "fader-cap-green.png", Palette::green },
+            { "fader-cap-green.png", StyleSheet::Green },
             { "fader-cap-orange-dark.png", juce::Colour (0xffb83c00) },
-            { "fader-cap-orange.png", Palette::orange },
+            { "fader-cap-orange.png", StyleSheet::Orange },
             { "fader-cap-pink.png", juce::Colour (0xffff5fae) },
             { "fader-cap-purple.png", juce::Colour (0xff9c5cff) },
-            { "fader-cap-red.png", Palette::red },
-            { "fader-cap-white.png", Palette::offWhite },
+            { "fader-cap-red.png", StyleSheet::Red },
+            { "fader-cap-white.png", StyleSheet::OffWhite },
             { "fader-cap-yellow.png", juce::Colour (0xfff5c518) },
         };
         const auto colour = capColours.at (name);
@@ -854,7 +854,7 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
 
     if (name.startsWith ("vellix-LED-"))
     {
-        const auto colour = name.contains ("green") ? Palette::green : Palette::red;
+        const auto colour = name.contains ("green") ? StyleSheet::Green : StyleSheet::Red;
         // Two-state pictures: off on top, on below.
         return stack (p, [&] (auto& g, auto frame, int i)
                       { paintLed (g, frame, colour, i == 1); });
@@ -911,8 +911,8 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
     if (name == "channel grading green (GR).png")
         return stack (p, [&] (auto& g, auto frame, int)
                       {
-                          juce::ColourGradient grade (Palette::green.withAlpha (0.45f), 0.0f, frame.getY(),
-                                                      Palette::green.withAlpha (0.0f), 0.0f, frame.getBottom(), false);
+                          juce::ColourGradient grade (StyleSheet::Green.withAlpha (0.45f), 0.0f, frame.getY(),
+                                                      StyleSheet::Green.withAlpha (0.0f), 0.0f, frame.getBottom(), false);
                           g.setGradientFill (grade);
                           g.fillRoundedRectangle (frame, 8.0f); });
 
@@ -944,7 +944,7 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
 
     if (name == "ZD-logo-white-orange-dot.png")
         return stack (p, [&] (auto& g, auto frame, int)
-                      { paintLogo (g, frame, juce::Colours::white, Palette::orange, fonts); });
+                      { paintLogo (g, frame, juce::Colours::white, StyleSheet::Orange, fonts); });
 
     if (name == "ZD-grey.png")
         return stack (p, [&] (auto& g, auto frame, int)

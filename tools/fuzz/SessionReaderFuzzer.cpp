@@ -5,6 +5,7 @@
 #include "parameters/StateNodes.h"
 #include "plugin/SessionState.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     checkTree (state);
     checkReadsBackAfterWriting (state);
     checkParameterValues (SessionState::findChildIgnoringCase (state, SN::ParameterStateNode));
+
+    // The per-instance tree a restore takes: only numbers and flags its readers can use.
+    const auto restored = SessionState::readProcessorState (SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode));
+
+    if (restored.getNumChildren() != 0)
+        fail ("restored per-instance tree with children");
+
+    for (int i = 0; i < restored.getNumProperties(); ++i)
+    {
+        const auto& value = restored.getProperty (restored.getPropertyName (i));
+
+        if (! (value.isBool() || value.isInt() || (value.isDouble() && std::isfinite ((double) value))))
+            fail ("restored per-instance value that is no usable number", restored.getPropertyName (i).toString());
+    }
 
     return 0;
 }

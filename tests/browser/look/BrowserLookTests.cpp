@@ -1,6 +1,6 @@
-#include "browser/TextBar.h"
+#include "gui/TextBar.h"
 #include "browser/VOReze_UPB_BottomBar.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 #include <gtest/gtest.h>
 

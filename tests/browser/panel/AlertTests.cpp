@@ -1,6 +1,6 @@
 #include "PanelTestSupport.h"
 
-#include "browser/TextBar.h"
+#include "gui/TextBar.h"
 
 using namespace vellix::test;
 

@@ -156,6 +156,44 @@ TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesW
     EXPECT_TRUE (alerts->notifications.empty());
 }
 
+TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeTheInvalidReport)
+{
+    // Only a product that recognises legacy files has any; this one stands in for it.
+    user.getChildFile ("old bank.xml").replaceWithText ("<notapatch/>");
+    user.getChildFile ("broken.xml").replaceWithText ("<notapatch/>");
+    manager().legacyPatchTest = [] (juce::File file)
+    { return file.getFileName() == "old bank.xml"; };
+
+    for (const auto answer : { 1, 0 })
+    {
+        panel->refreshButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return newestAlert() != nullptr && newestAlert()->isVisible()
+                                         && newestAlert()->getTitle() == "WARNING"; }));
+        auto* question = newestAlert();
+        EXPECT_EQ (question->getMessage(), "1 legacy patches/banks detected.\n Would you like to convert them to be compatible with this "
+                                           "instrument?\n(These will be saved into your default save location).");
+        EXPECT_EQ (question->button1.getButtonText(), "Yes");
+        EXPECT_EQ (question->button2.getButtonText(), "No");
+        EXPECT_EQ (alerts->notifications.size(), 1u) << "the invalid-file report waits";
+        answerAlert (answer);
+
+        if (answer == 1)
+        {
+            // No: nothing more is shown.
+            pumpFor (300);
+            EXPECT_TRUE (alerts->notifications.empty());
+            continue;
+        }
+
+        // Yes: the conversion runs under its own alert, then the invalid file is reported.
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return newestAlert() != nullptr && newestAlert()->getTitle() == "WARNING"
+                                         && newestAlert()->getMessage().startsWith ("1 invalid patch(es) detected."); }));
+        answerAlert (1);
+    }
+}
+
 TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)
 {
     clickTag (panel->collectionList, "Factory");

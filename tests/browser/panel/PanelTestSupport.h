@@ -4,7 +4,7 @@
 
 #include "browser/BrowserFileServices.h"
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_PatchLibrary.h"
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchBrowserIDs.h"

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 
 namespace vellix::test
 {

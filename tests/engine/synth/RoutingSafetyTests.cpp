@@ -1,8 +1,11 @@
 #include "SynthTestSupport.h"
 
-#include "plugin/MidiCCManager.h"
+#include "engine/MidiControllerReceiver.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 using namespace vellix::test::synth;
 
@@ -48,6 +51,16 @@ TEST (RoutingSafety, KeysWithNothingToPlayThemAreSkipped)
 
 TEST (RoutingSafety, ControllersGoToTheDelegateOnlyWhenThereIsOneThatIsNotLearning)
 {
+    struct RecordingReceiver final : public zandrel::MidiControllerReceiver
+    {
+        void handleControllerMessage (int channel, int cc, int value) noexcept override
+        {
+            received.push_back ({ channel, cc, value });
+        }
+
+        std::vector<std::array<int, 3>> received;
+    };
+
     SynthRig rig;
     rig.prepare();
     rig.settle();
@@ -56,26 +69,25 @@ TEST (RoutingSafety, ControllersGoToTheDelegateOnlyWhenThereIsOneThatIsNotLearni
     { rig.send (juce::MidiMessage::controllerEvent (1, 20, value)); };
 
     controller (127); // no delegate yet: nothing happens
-    EXPECT_EQ (rig.get (ParameterIDs::PanSpread), 0.0f);
 
-    zandrel::MidiCCManager manager (rig.host->state);
-    manager.setFocussedParam (ParameterIDs::PanSpread);
-    manager.createMapping (20);
-    rig.synthesiser->setControllerDelegate (&manager);
-
+    RecordingReceiver receiver;
+    rig.synthesiser->setControllerDelegate (&receiver);
     controller (127);
-    EXPECT_EQ (rig.get (ParameterIDs::PanSpread), 1.0f);
+    ASSERT_EQ (receiver.received.size(), 1u);
+    EXPECT_EQ (receiver.received[0], (std::array<int, 3> { 1, 20, 127 }));
 
-    manager.getState().setProperty (Constants::StateNodes::MidiLearn, true, nullptr);
-    ASSERT_TRUE (manager.isLearning.load());
+    receiver.isLearning = true;
     controller (0);
-    EXPECT_EQ (rig.get (ParameterIDs::PanSpread), 1.0f);
+    EXPECT_EQ (receiver.received.size(), 1u) << "nothing is handed on while learning";
 
-    manager.getState().setProperty (Constants::StateNodes::MidiLearn, false, nullptr);
+    receiver.isLearning = false;
     controller (0);
-    EXPECT_EQ (rig.get (ParameterIDs::PanSpread), 0.0f);
+    ASSERT_EQ (receiver.received.size(), 2u);
+    EXPECT_EQ (receiver.received[1], (std::array<int, 3> { 1, 20, 0 }));
 
     rig.synthesiser->setControllerDelegate (nullptr);
+    controller (64);
+    EXPECT_EQ (receiver.received.size(), 2u);
 }
 
 // Duo keys reach the voice and leave the held-key list on release; a key pressed over and

@@ -1,3 +1,4 @@
+#include "browser/VOReze_UPB_AlertManager.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "support/MessagePump.h"

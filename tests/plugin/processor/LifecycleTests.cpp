@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include "editor/VellixAudioProcessorEditor.h"
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "patchlibrary/ZD_GzipHandler.h"
@@ -274,7 +275,7 @@ TEST_F (Lifecycle, EditorCanBeOpenedAndClosedRepeatedly)
     for (int i = 0; i < 2; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        ASSERT_NE (editor, nullptr);
+        ASSERT_NE (dynamic_cast<VellixAudioProcessorEditor*> (editor.get()), nullptr);
     }
 }
 TEST_F (Lifecycle, LevelTextsMeaningSilenceReadAsSilence)

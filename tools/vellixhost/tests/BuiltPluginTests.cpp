@@ -6,6 +6,7 @@
 #include "tools/vellixhost/Render.h"
 #include "tools/vellixhost/Vst3Plugin.h"
 #include "tools/vellixhost/tests/LoadedModules.h"
+#include "tools/vellixhost/tests/SavedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 namespace
 {
 using namespace vellix::host;
+using namespace vellix::host::test;
 
 constexpr int numVellixParameters = 628;
 constexpr double sampleRate = 44100.0;
@@ -245,84 +247,6 @@ void writeUserSettings (std::initializer_list<std::pair<const char*, juce::var>>
     const auto file = juce::File (configHome).getChildFile ("Zandrel/Vellix/props.xml");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithData (compressed.getData(), compressed.getDataSize()));
-}
-
-/** The instance's own settings tree (`processor_data`: what a session keeps with the
-    instance, such as the sequencer's play mode and the tempo), read from and written back
-    through the state a host saves. JUCE's VST3 hosting wraps the plug-in's block in XML of
-    its own; the VST3 wrapper's trailer after the block is kept as it is. */
-class InstanceSettings
-{
-public:
-    explicit InstanceSettings (HostedPlugin& plugin)
-        : isVst3 (plugin.getFormatName() == "VST3")
-    {
-        const auto hostState = plugin.getState();
-        block = hostState;
-
-        if (isVst3)
-        {
-            vst3State = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-            component = vst3State != nullptr ? vst3State->getChildByName ("IComponent") : nullptr;
-
-            if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
-                return;
-        }
-
-        session = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        tree = session != nullptr ? session->getChildByName ("processor_data") : nullptr;
-    }
-
-    /** Null when the state could not be read. */
-    juce::XmlElement* get() const noexcept { return tree; }
-
-    /** The plug-in's own block: the session's root `STATE`. Null when it could not be read. */
-    juce::XmlElement* getSession() const noexcept { return session.get(); }
-
-    /** The plug-in's own block, without what a format adds around it. */
-    const juce::MemoryBlock& getBlock() const noexcept { return block; }
-
-    bool storeInto (HostedPlugin& plugin) const
-    {
-        if (tree == nullptr)
-            return false;
-
-        const auto blockSize = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
-        juce::MemoryBlock edited;
-        juce::AudioProcessor::copyXmlToBinary (*session, edited);
-
-        if (block.getSize() > blockSize)
-            edited.append (static_cast<const char*> (block.getData()) + blockSize, block.getSize() - blockSize);
-
-        if (isVst3)
-        {
-            component->deleteAllTextElements();
-            component->addTextElement (edited.toBase64Encoding());
-            edited.reset();
-            juce::AudioProcessor::copyXmlToBinary (*vst3State, edited);
-        }
-
-        return plugin.setState (edited);
-    }
-
-private:
-    const bool isVst3;
-    juce::MemoryBlock block;
-    std::unique_ptr<juce::XmlElement> vst3State, session;
-    juce::XmlElement* component = nullptr;
-    juce::XmlElement* tree = nullptr;
-};
-
-/** As a restored session that has this setting. */
-bool setInstanceSetting (HostedPlugin& plugin, const juce::Identifier& key, const juce::var& value)
-{
-    InstanceSettings settings (plugin);
-
-    if (settings.get() == nullptr)
-        return false;
-
-    settings.get()->setAttribute (key, value.toString());
-    return settings.storeInto (plugin);
 }
 
 /** Gives the plug-in's message thread time until its settings tree holds this tempo. The
@@ -772,40 +696,6 @@ TEST_P (MidiRouting, SustainPedalHoldsReleasedNotesUntilItIsLifted)
 INSTANTIATE_TEST_SUITE_P (Formats, MidiRouting, ::testing::ValuesIn (bundles), formatName);
 
 //==============================================================================
-/** The factory patches where the plug-in looks for them, as an installation leaves them, and
-    no library file yet, so that the next instance indexes them; all removed again after. */
-class InstalledFactoryPatches
-{
-public:
-    InstalledFactoryPatches()
-        : dataFolder (juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", "/nonexistent")).getChildFile ("Zandrel/Vellix"))
-    {
-        const auto patches = dataFolder.getChildFile ("Patches");
-
-        if (! patches.createDirectory())
-            return;
-
-        for (const auto& file : juce::File (VELLIXHOST_FACTORY_PATCHES).findChildFiles (juce::File::findFiles, false, "*.xml"))
-            if (file.copyFileTo (patches.getChildFile (file.getFileName())))
-                ++count;
-
-        libraryFile().deleteFile();
-    }
-
-    ~InstalledFactoryPatches()
-    {
-        dataFolder.getChildFile ("Patches").deleteRecursively();
-        libraryFile().deleteFile();
-    }
-
-    int count = 0;
-
-private:
-    juce::File libraryFile() const { return dataFolder.getChildFile ("UPB_md_lib.xml"); }
-
-    const juce::File dataFolder;
-};
-
 /** The `metadata` of the session's current patch; null when the session names none. */
 const juce::XmlElement* currentPatchIn (const InstanceSettings& session)
 {

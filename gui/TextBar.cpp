@@ -1,6 +1,6 @@
-#include "browser/TextBar.h"
+#include "gui/TextBar.h"
 
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 
 TextBar::TextBar (bool withClearButton)
     : juce::TextEditor ({}, 0)

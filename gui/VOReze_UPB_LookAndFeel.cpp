@@ -1,6 +1,7 @@
-#include "browser/VOReze_UPB_LookAndFeel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
-#include "browser/TextBar.h"
+#include "gui/Logos.h"
+#include "gui/TextBar.h"
 #include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
 
 namespace
@@ -14,8 +15,6 @@ juce::Point<float> pointOnEllipse (juce::Point<float> centre, float rx, float ry
     return { centre.x + rx * std::sin (radians), centre.y - ry * std::cos (radians) };
 }
 } // namespace
-
-std::function<juce::Image()> VOReze_UPB_LookAndFeel::logoSource;
 
 VOReze_UPB_LookAndFeel::VOReze_UPB_LookAndFeel()
     : VOReze_UPB_LookAndFeel (std::make_unique<UPB_StyleSheet>())
@@ -117,7 +116,7 @@ juce::Colour VOReze_UPB_LookAndFeel::listRowColour (int rowNumber, bool isSelect
 
 juce::Image VOReze_UPB_LookAndFeel::getLogoImage()
 {
-    return logoSource != nullptr ? logoSource() : juce::Image();
+    return Logos::getLogo();
 }
 
 //==============================================================================

@@ -1,4 +1,4 @@
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 
 float UPB_StyleSheet::fontSizeMultiplier = 1.0f;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/UPB_StyleSheet.h"
+#include "gui/UPB_StyleSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,11 +54,8 @@ public:
 
     UPB_StyleSheet& getStyleSheet() const noexcept { return *styleSheet; }
 
-    /** The logo drawn in alert and notification boxes; a null image leaves it out. */
+    /** The logo drawn in alert and notification boxes (the compiled-in maker's logo). */
     static juce::Image getLogoImage();
-    /** Where the logo comes from; replaceable so a build without the picture (or a test)
-        can supply its own. */
-    static std::function<juce::Image()> logoSource;
 
     // Geometry and colour rules, kept apart from painting so they can be checked directly.
     /** The box an alert occupies inside the given bounds at the given font multiplier. */
