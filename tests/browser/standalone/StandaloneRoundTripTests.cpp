@@ -517,6 +517,11 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     ASSERT_EQ (startUpValues.count (knobId), 1u);
     EXPECT_GT (savedValues.at (knobId).getDoubleValue(), startUpValues.at (knobId).getDoubleValue());
 
+    // Its own settings file is in the configuration folder the process was given
+    // (XDG_CONFIG_HOME is home/config), not in ~/.config.
+    EXPECT_TRUE (home.getChildFile ("config/Vellix.settings").existsAsFile());
+    EXPECT_FALSE (home.getChildFile (".config").exists());
+
     // The sound in effect when the Standalone quit is the saved patch, every parameter of it.
     const auto state = storedSessionState();
     ASSERT_TRUE (state.isValid());
@@ -532,31 +537,3 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
 }
 } // namespace
 
-namespace
-{
-TEST_F (StandaloneRoundTrip, ItsOwnSettingsFileFollowsTheUsersConfigurationFolder)
-{
-    ASSERT_TRUE (XDisplayAccess::createCloseRequestAtoms());
-    StandaloneProcess standalone (home);
-    ASSERT_TRUE (standalone.started());
-
-    unsigned long windowId = 0;
-    ASSERT_TRUE (waitUntil ([&]
-                            { return (windowId = findWindow ("Vellix")) != 0 || ! standalone.isRunning(); },
-                            20s));
-    ASSERT_NE (windowId, 0u) << home.getChildFile ("standalone.log").loadFileAsString();
-
-    // Asked once it has drawn itself, as a user would; a busy machine may need longer.
-    window = windowBounds (windowId);
-    waitForStillWindow();
-    ASSERT_TRUE (XDisplayAccess::requestClose (windowId));
-    ASSERT_TRUE (waitUntil ([&]
-                            { return ! standalone.isRunning(); },
-                            60s))
-        << home.getChildFile ("standalone.log").loadFileAsString();
-
-    // The process ran with XDG_CONFIG_HOME pointing at home/config.
-    EXPECT_TRUE (home.getChildFile ("config/Vellix.settings").existsAsFile());
-    EXPECT_FALSE (home.getChildFile (".config").exists());
-}
-} // namespace
