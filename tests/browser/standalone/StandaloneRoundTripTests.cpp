@@ -536,4 +536,3 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     }
 }
 } // namespace
-
