@@ -5,11 +5,16 @@
 // real-time playback needs.
 //
 // Chord/<patch>        every factory patch as stored.
+// Chord64/<patch>      the heaviest patches in blocks of 64: per-block costs show against Chord.
+// Chord96k/<patch>     the same patches at 96 kHz: twice the samples per second.
 // DryVoice/<patch>     the same with distortion, delay and reverb off; "core%_per_voice" is the
 //                      cost shared out over the voices sounding at the end of the run.
 // SilentSources/Init   the chord on Init with every mixer level at 0: voices that hold notes
 //                      but have nothing to sound.
 // Idle/Init            Init with no key down, after anything it played has ended.
+// TailsDied/<patch>    the chord played and released, then silence until voices, echoes and
+//                      reverberation have died away; "Init, effects on" switches all three
+//                      effects on with long tails, "Start-up" is a new instance's own sound.
 
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -28,9 +33,6 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
 const juce::File patchFolder { VELLIX_FACTORY_PATCH_FOLDER };
 
 enum class Load
@@ -38,7 +40,15 @@ enum class Load
     chord, // the patch as stored
     dryChord, // its effects off
     silentChord, // its mixer levels at 0
-    idle // no key down
+    idle, // no key down
+    tailsDied, // the chord released long ago
+    tailsDiedEffectsOn // the same with every effect on and long tails
+};
+
+struct Format
+{
+    double sampleRate = 48000.0;
+    int blockSize = 256;
 };
 
 void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plain)
@@ -51,18 +61,31 @@ void setPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
     }
 }
 
-std::unique_ptr<VellixAudioProcessor> makeProcessor (const juce::File& patchFile, Load load)
+std::unique_ptr<VellixAudioProcessor> makeProcessor (const juce::File& patchFile, Load load, Format format)
 {
     static vellix::bench::BenchFolders folders { "vellix-bench-factory" };
     auto processor = std::make_unique<VellixAudioProcessor>();
-
-    const auto patch = PatchFile::readFile (patchFile);
-
-    if (! patch.isValid())
-        return {};
-
     auto& tree = processor->getParameterTree();
-    PatchFile::applyParameterData (tree, patch.getChildWithName (paramDataID));
+
+    // No file: the instance keeps the sound it starts with.
+    if (patchFile != juce::File())
+    {
+        const auto patch = PatchFile::readFile (patchFile);
+
+        if (! patch.isValid())
+            return {};
+
+        PatchFile::applyParameterData (tree, patch.getChildWithName (paramDataID));
+    }
+
+    if (load == Load::tailsDiedEffectsOn)
+    {
+        for (const auto& [id, plain] : { std::pair { ParameterIDs::DistortionState, 1.0f }, { ParameterIDs::DelayState, 1.0f },
+                                         { ParameterIDs::ReverbState, 1.0f }, { ParameterIDs::DelayAmount, 0.7f },
+                                         { ParameterIDs::DelayFeedback, 0.5f }, { ParameterIDs::ReverbMix, 0.5f },
+                                         { ParameterIDs::ReverbDecay, 0.5f } })
+            setPlain (tree, id, plain);
+    }
 
     if (load == Load::dryChord)
         for (const auto& id : { ParameterIDs::DistortionState, ParameterIDs::DelayState, ParameterIDs::ReverbState })
@@ -72,8 +95,8 @@ std::unique_ptr<VellixAudioProcessor> makeProcessor (const juce::File& patchFile
         for (const auto& id : { ParameterIDs::SawAmp, ParameterIDs::PulseAmp, ParameterIDs::SubOscAmp, ParameterIDs::NoiseAmp })
             setPlain (tree, id, 0.0f);
 
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor->setRateAndBufferSizeDetails (format.sampleRate, format.blockSize);
+    processor->prepareToPlay (format.sampleRate, format.blockSize);
     return processor;
 }
 
@@ -89,10 +112,12 @@ int soundingVoices (VellixAudioProcessor& processor)
     return count;
 }
 
-void run (benchmark::State& state, const juce::File& patchFile, Load load)
+void run (benchmark::State& state, const juce::File& patchFile, Load load, Format format)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    auto processor = makeProcessor (patchFile, load);
+    auto processor = makeProcessor (patchFile, load, format);
+    const auto sampleRate = format.sampleRate;
+    const auto blockSize = format.blockSize;
 
     if (processor == nullptr)
     {
@@ -107,12 +132,26 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load)
         for (auto note : { 48, 52, 55, 59, 62, 67 })
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
-    // Two seconds: attacks and effect tails are under way, values have settled.
-    for (int i = 0; i < (int) (sampleRate * 2.0) / blockSize; ++i)
+    const auto play = [&] (double seconds)
     {
-        buffer.clear();
-        processor->processBlock (buffer, midi);
-        midi.clear();
+        for (int i = 0; i < (int) (sampleRate * seconds) / blockSize; ++i)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            midi.clear();
+        }
+    };
+
+    // Two seconds: attacks and effect tails are under way, values have settled.
+    play (2.0);
+
+    if (load == Load::tailsDied || load == Load::tailsDiedEffectsOn)
+    {
+        for (auto note : { 48, 52, 55, 59, 62, 67 })
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+        // Long enough for the releases, 0.5 feedback echoes and a 0.5 decay to die away.
+        play (120.0);
     }
 
     const auto threadSeconds = []
@@ -148,11 +187,16 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load)
     processor->releaseResources();
 }
 
-void registerCase (const std::string& name, const juce::File& patchFile, Load load)
+void registerCase (const std::string& name, const juce::File& patchFile, Load load, Format format = {})
 {
-    benchmark::RegisterBenchmark (name.c_str(), [patchFile, load] (benchmark::State& state)
-                                  { run (state, patchFile, load); })
+    benchmark::RegisterBenchmark (name.c_str(), [patchFile, load, format] (benchmark::State& state)
+                                  { run (state, patchFile, load, format); })
         ->Unit (benchmark::kMicrosecond);
+}
+
+juce::File factoryPatch (const char* name)
+{
+    return patchFolder.getChildFile (juce::String (name) + PatchFile::fileExtension);
 }
 
 // One case per factory patch, found at start-up: a patch added to the factory set is measured
@@ -165,12 +209,21 @@ const bool registered = []
     for (const auto& file : files)
         registerCase ("Chord/" + file.getFileNameWithoutExtension().toStdString(), file, Load::chord);
 
-    for (const auto* name : { "Roduzaraded Ived", "Growl Unison Bass", "Dark Pulse Pad" })
-        registerCase (std::string ("DryVoice/") + name, patchFolder.getChildFile (juce::String (name) + PatchFile::fileExtension), Load::dryChord);
+    for (const auto* name : { "Dark Pulse Pad", "Roduzaraded Ived", "Velvet Keys", "Sweep Riser", "Growl Unison Bass", "Init" })
+    {
+        registerCase (std::string ("Chord64/") + name, factoryPatch (name), Load::chord, { 48000.0, 64 });
+        registerCase (std::string ("Chord96k/") + name, factoryPatch (name), Load::chord, { 96000.0, 256 });
+    }
 
-    const auto init = patchFolder.getChildFile ("Init" + PatchFile::fileExtension);
+    for (const auto* name : { "Roduzaraded Ived", "Growl Unison Bass", "Dark Pulse Pad" })
+        registerCase (std::string ("DryVoice/") + name, factoryPatch (name), Load::dryChord);
+
+    const auto init = factoryPatch ("Init");
     registerCase ("SilentSources/Init", init, Load::silentChord);
     registerCase ("Idle/Init", init, Load::idle);
+    registerCase ("TailsDied/Start-up", {}, Load::tailsDied);
+    registerCase ("TailsDied/Init, effects on", init, Load::tailsDiedEffectsOn);
+    registerCase ("TailsDied/Dark Pulse Pad", factoryPatch ("Dark Pulse Pad"), Load::tailsDied);
     return true;
 }();
 } // namespace

@@ -259,7 +259,22 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
     addChildComponent (arpStepsOverlay);
     addChildComponent (arpPlayModeOverlay);
 
+    showCurrentSteps();
     startTimer (10);
+}
+
+void Kortan_Sequencer_Panel::showCurrentSteps()
+{
+    // What the sequence queued while no panel was open is history: the lights show where it
+    // stands now, and only changes from here on are drained.
+    if (stepLedQueue != nullptr)
+        while (stepLedQueue->getNumReady() > 0)
+            stepLedQueue->read();
+
+    const auto lit = processor.getSequencer().getLitSteps();
+
+    for (size_t i = 0; i < stepLeds.size(); ++i)
+        stepLeds[i]->setLit ((lit >> i) & 1u);
 }
 
 Kortan_Sequencer_Panel::~Kortan_Sequencer_Panel()

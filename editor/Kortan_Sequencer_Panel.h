@@ -37,6 +37,9 @@ public:
     void paint (juce::Graphics&) override { }
     void resized() override;
     void timerCallback() override;
+
+    /** The step lights as the sequence stands now; older queued changes are dropped. */
+    void showCurrentSteps();
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     /** The step values (notes or velocities) after rotating the first `length` one step. */

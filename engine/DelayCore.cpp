@@ -1,5 +1,7 @@
 #include "engine/DelayCore.h"
 
+#include "engine/QuietSignal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,8 @@ void DelayCore::setSampleRate (float newSampleRate)
 
     for (auto& line : lines)
         line.setPendingClear (line.getRingLength());
+
+    quietSamples = memoryLength();
 }
 
 void DelayCore::setDelayedBuffers (float* leftDelayed, float* rightDelayed) noexcept
@@ -90,6 +94,17 @@ void DelayCore::clear() noexcept
         line.clear();
 
     tailCounter = tailLength;
+    quietSamples = memoryLength();
+}
+
+long DelayCore::memoryLength() const noexcept
+{
+    return std::max (lines[0].getRingLength(), lines[1].getRingLength());
+}
+
+bool DelayCore::isResting() const noexcept
+{
+    return quietSamples >= memoryLength();
 }
 
 bool DelayCore::isAudible() const noexcept
@@ -153,6 +168,10 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
     auto* leftDelayed = delayed[0];
     auto* rightDelayed = delayed[1];
 
+    const auto quietInput = vellix::isQuiet (leftIO, n, silenceThreshold) && vellix::isQuiet (rightIO, n, silenceThreshold);
+    const auto resting = restsWhenSilent && quietInput && isResting();
+    auto quietDelayed = true;
+
     for (long done = 0; done < n;)
     {
         const auto leftRoom = lines[0].begin_block();
@@ -161,6 +180,16 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
 
         if (segment <= 0)
             break;
+
+        if (resting)
+        {
+            crossFeed.advance ((int) segment);
+            lines[0].pass_block (segment);
+            lines[1].pass_block (segment);
+            applyRequestedTimes();
+            done += segment;
+            continue;
+        }
 
         const auto c0 = crossFeed.current;
         crossFeed.advance ((int) segment);
@@ -191,12 +220,19 @@ void DelayCore::process (juce::AudioBuffer<float>& buffer, int start, int n) noe
             }
         }
 
+        quietDelayed = quietDelayed && vellix::isQuiet (leftDelayed, (int) segment, silenceThreshold)
+                       && vellix::isQuiet (rightDelayed, (int) segment, silenceThreshold);
+
         lines[0].finish_block (leftIO + done, leftDelayed);
         lines[1].finish_block (rightIO + done, rightDelayed);
 
         applyRequestedTimes();
         done += segment;
     }
+
+    // The rings receive input + feedback x delayed: both quiet, so is every written sample.
+    if (! resting)
+        quietSamples = quietInput && quietDelayed ? std::min (quietSamples + n, memoryLength()) : 0;
 
     tailCounter += n;
 }

@@ -12,6 +12,13 @@
     feeds the other side), and the idle logic that stops all delay work 1.5 s after the
     wet level has gone silent.
 
+    Once the input and everything written into the rings have stayed below
+    `silenceThreshold` for a whole ring's length, the lines rest: each sub-block of silent
+    input only moves their positions, ramps and time changes on, until the input returns.
+    What they leave unprocessed stays below the threshold, 200 dB down: far enough
+    that, read back through the lines when the input returns, it stays below half the step
+    of a 24-bit output.
+
     `ZD_DelayStage` feeds it its parameter values; tests and benchmarks drive it directly. */
 class DelayCore
 {
@@ -21,6 +28,7 @@ public:
     static constexpr float crossFeedRate = 44100.0f;
     static constexpr double tailSeconds = 1.5;
     static constexpr double audibleThreshold = 1.0e-9;
+    static constexpr float silenceThreshold = 1.0e-10f;
 
     enum Line
     {
@@ -58,6 +66,13 @@ public:
     bool isIdle() const noexcept;
     bool isAudible() const noexcept;
 
+    /** The rings have held only silence for a whole ring's length. */
+    bool isResting() const noexcept;
+
+    /** With false the lines never rest: tests compare a tail rendered through the rest with
+        one rendered without it. */
+    void setRestsWhenSilent (bool shouldRest) noexcept { restsWhenSilent = shouldRest; }
+
     DelayLine& getLine (int line) noexcept { return lines[(size_t) line]; }
     const DelayLine& getLine (int line) const noexcept { return lines[(size_t) line]; }
     double getCrossFeed() const noexcept { return crossFeed.current; }
@@ -67,6 +82,7 @@ public:
 
 private:
     void applyRequestedTimes() noexcept;
+    long memoryLength() const noexcept;
     static float crossFeedFraction (float sampleRate) noexcept;
 
     std::array<DelayLine, 2> lines;
@@ -78,4 +94,6 @@ private:
     float sampleRate = 44100.0f;
     long tailLength = 0;
     long tailCounter = 0;
+    long quietSamples = 0; // samples in a row whose input and delayed signals were all below the threshold
+    bool restsWhenSilent = true;
 };

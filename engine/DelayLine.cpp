@@ -312,3 +312,17 @@ void DelayLine::skip_block (long n) noexcept
             fadeArmed = true;
     }
 }
+
+void DelayLine::pass_block (long n) noexcept
+{
+    segmentLength = n;
+    blockPosition += n;
+
+    if (blockPosition >= blockLength)
+        blockPosition = 0;
+
+    feedbackRamp.advance (n);
+    wetRamp.advance (n);
+    fadeArmed = false;
+    writePosition = (writePosition + n) & ring.get_mask();
+}

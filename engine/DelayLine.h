@@ -74,6 +74,10 @@ public:
     /** Advances an idle line by n samples without touching audio, clearing a pending
         ring 4 n samples at a time. */
     void skip_block (long n) noexcept;
+    /** Moves a line whose ring and input are silent on by one segment (n no larger than the
+        last begin_block result) as read_block and finish_block would, reading and writing
+        no audio: positions, ramps and time changes keep their course. */
+    void pass_block (long n) noexcept;
 
     long getBlockPosition() const noexcept { return blockPosition; }
     long getRingLength() const noexcept { return ring.get_ring_length(); }

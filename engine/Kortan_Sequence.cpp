@@ -132,7 +132,21 @@ Kortan_Sequence::Key Kortan_Sequence::keyAt (int index) const noexcept
 
 void Kortan_Sequence::queueLed (int step, bool lit) noexcept
 {
-    stepLedQueue.write ({ step, lit });
+    showLed ({ step, lit });
+}
+
+void Kortan_Sequence::showLed (StepLedEvent event) noexcept
+{
+    // Audio thread -> message thread: the lights as they now stand, for a panel that opens
+    // later, and the change itself for a panel that is open.
+    if (juce::isPositiveAndBelow (event.step, numSteps))
+    {
+        const auto bit = 1u << (unsigned) event.step;
+        const auto lit = litSteps.load (std::memory_order_relaxed);
+        litSteps.store (event.lit ? (lit | bit) : (lit & ~bit), std::memory_order_release);
+    }
+
+    stepLedQueue.write (event);
 }
 
 void Kortan_Sequence::releaseNote (int note)
@@ -322,10 +336,10 @@ void Kortan_Sequence::triggerStepOn()
         return;
     }
 
-    stepLedQueue.write (ledCurrent);
+    showLed (ledCurrent);
 
     if (ledPrevious.step != -1)
-        stepLedQueue.write (ledPrevious);
+        showLed (ledPrevious);
 
     if (noteValue > 0.0f && velocity > 0 && noteTarget != nullptr)
         noteTarget->handleSequencerNoteOn (stepNoteChannel, currentStep.getMidiNote(), velocity);

@@ -8,6 +8,7 @@
 #include "parameters/Vellix_XModdedProcessor.h"
 
 #include <array>
+#include <atomic>
 #include <limits>
 
 /** The sixteen steps of the sequencer, the play position and the clock that starts and
@@ -121,8 +122,10 @@ public:
     int next = 0, previous = -1;
     StepLedEvent ledCurrent, ledPrevious;
     StepLedQueue stepLedQueue;
+    std::atomic<juce::uint32> litSteps { 0 }; // bit n: step n's light is on; written by the audio thread
 
 private:
+    void showLed (StepLedEvent event) noexcept;
     bool clockEnabled() const noexcept;
     void startStep();
     void endGate();

@@ -83,6 +83,9 @@ public:
     void setNoteLock (bool shouldLock) noexcept { noteLock = shouldLock; }
 
     StepLedQueue& getStepLedQueue() noexcept { return sequence.stepLedQueue; }
+
+    /** The step lights as they stand now: bit n for step n. Any thread. */
+    juce::uint32 getLitSteps() const noexcept { return sequence.litSteps.load (std::memory_order_acquire); }
     Kortan_Sequence& getSequence() noexcept { return sequence; }
 
     //==============================================================================

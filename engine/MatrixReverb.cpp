@@ -1,5 +1,7 @@
 #include "engine/MatrixReverb.h"
 
+#include "engine/QuietSignal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,23 +28,38 @@ void MatrixReverb::PredelayRing::process (const float* in, float* out, int n, in
         return;
     }
 
+    // Sample k leaves the ring delaySamples after it entered: the first delaySamples
+    // outputs come from the ring, the rest straight from the input. Then the input goes in.
     auto* data = buffer.data();
+    const auto fromRing = std::min (n, delaySamples);
     auto readIndex = writeIndex - delaySamples;
 
     if (readIndex < 0)
         readIndex += size;
 
-    for (int k = 0; k < n; ++k)
+    for (int done = 0; done < fromRing;)
     {
-        data[writeIndex] = in[k];
-        out[k] = data[readIndex];
-
-        if (++writeIndex >= size)
-            writeIndex = 0;
-
-        if (++readIndex >= size)
-            readIndex = 0;
+        const auto run = std::min (fromRing - done, size - readIndex);
+        std::copy (data + readIndex, data + readIndex + run, out + done);
+        done += run;
+        readIndex = readIndex + run >= size ? 0 : readIndex + run;
     }
+
+    std::copy (in, in + (n - fromRing), out + fromRing);
+
+    for (int done = 0; done < n;)
+    {
+        const auto run = std::min (n - done, size - writeIndex);
+        std::copy (in + done, in + done + run, data + writeIndex);
+        done += run;
+        writeIndex = writeIndex + run >= size ? 0 : writeIndex + run;
+    }
+}
+
+void MatrixReverb::PredelayRing::skip (int n) noexcept
+{
+    if (size > 0)
+        writeIndex = (writeIndex + n) % size;
 }
 
 //==============================================================================
@@ -64,6 +81,8 @@ void MatrixReverb::setSampleRate (float newSampleRate)
     phaseIncrement = 1.0f / newSampleRate;
     feedbackGains.assign ((size_t) blockLimit, 0.0f);
     modulation.assign ((size_t) blockLimit, 0.0f);
+    memoryLength = std::max (predelayLeft.size, left.getLineMemory());
+    quietSamples = memoryLength;
 }
 
 void MatrixReverb::reset() noexcept
@@ -72,6 +91,12 @@ void MatrixReverb::reset() noexcept
     right.reset();
     predelayLeft.clear();
     predelayRight.clear();
+    quietSamples = memoryLength;
+}
+
+bool MatrixReverb::isResting() const noexcept
+{
+    return quietSamples >= memoryLength && left.hasQuietFilters() && right.hasQuietFilters();
 }
 
 float MatrixReverb::feedbackGain (float decay) noexcept
@@ -80,15 +105,45 @@ float MatrixReverb::feedbackGain (float decay) noexcept
     return 0.35f * (1.0f - remainder * remainder * remainder);
 }
 
-void MatrixReverb::process (const float* inLeft, const float* inRight, float* wetLeft, float* wetRight, int n,
+bool MatrixReverb::process (const float* inLeft, const float* inRight, float* wetLeft, float* wetRight, int n,
                             float predelaySeconds, float size, float decay, float damping) noexcept
 {
     n = std::min (n, blockLimit);
 
     if (n <= 0)
-        return;
+        return false;
 
     const auto stereo = inRight != nullptr && wetRight != nullptr;
+    const auto quietInput = vellix::isQuiet (inLeft, n, silenceThreshold) && (! stereo || vellix::isQuiet (inRight, n, silenceThreshold));
+
+    if (restsWhenSilent && quietInput && isResting())
+    {
+        // Positions and the sweep move on as if the network had run: the interpolation
+        // and modulation of a tail that starts later are the same.
+        predelayLeft.skip (n);
+        left.skipFrames (n);
+
+        if (stereo)
+        {
+            predelayRight.skip (n);
+            right.skipFrames (n);
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            phase += phaseIncrement;
+
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+        }
+
+        std::fill (wetLeft, wetLeft + n, 0.0f);
+
+        if (stereo)
+            std::fill (wetRight, wetRight + n, 0.0f);
+
+        return false;
+    }
 
     const auto delaySamples = std::clamp ((int) std::floor (predelaySeconds * sampleRate), 0, predelayLeft.capacity);
     predelayLeft.process (inLeft, wetLeft, n, delaySamples);
@@ -122,4 +177,8 @@ void MatrixReverb::process (const float* inLeft, const float* inRight, float* we
 
     if (stereo)
         right.processBlock (wetRight, size, feedbackGains.data(), modulation.data(), damping, rightOffset, wetRight, n);
+
+    const auto quiet = quietInput && left.wasQuiet() && (! stereo || right.wasQuiet());
+    quietSamples = quiet ? std::min (quietSamples + n, memoryLength) : 0;
+    return true;
 }

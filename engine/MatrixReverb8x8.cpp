@@ -1,5 +1,7 @@
 #include "engine/MatrixReverb8x8.h"
 
+#include "engine/QuietSignal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,6 +65,21 @@ void MatrixReverb8x8::reset() noexcept
     highPassState = 0.0f;
 }
 
+void MatrixReverb8x8::skipFrames (int count) noexcept
+{
+    for (auto& line : lines)
+        line.skipFrames (count);
+}
+
+bool MatrixReverb8x8::hasQuietFilters() const noexcept
+{
+    if (! (std::abs (highPassState) < silenceThreshold && std::abs (lowPassState) < silenceThreshold))
+        return false;
+
+    return std::all_of (previousOutputs.begin(), previousOutputs.end(), [] (float v)
+                        { return std::abs (v) < silenceThreshold; });
+}
+
 float MatrixReverb8x8::highPassCorner (float damping) noexcept
 {
     const auto d = std::max (std::clamp (damping, -1.0f, 1.0f), 0.0f);
@@ -93,6 +110,7 @@ void MatrixReverb8x8::processBlock (const float* input, float size, const float*
         lowPassCoefficient = 1.0f - std::exp (-lowCorner * lowPassOmegaScale);
     }
 
+    lastQuiet = true;
     const auto u = 1.0f + 9.0f * sizeFactor * size;
     std::array<float, numLines> scaledTimes;
 
@@ -188,11 +206,15 @@ void MatrixReverb8x8::processRun (const float* input, const std::array<float, nu
 
         for (int k = 0; k < n; ++k)
             line[k] = flushTiny (line[k] * feedback[k] + input[k]);
+
+        lastQuiet = lastQuiet && vellix::isQuiet (line, n, silenceThreshold);
     }
 
     // Written last: the output may be the input array.
     for (int k = 0; k < n; ++k)
         output[k] = outputGain * runOutputs[0][(size_t) k];
+
+    lastQuiet = lastQuiet && vellix::isQuiet (output, n, silenceThreshold);
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
         lines[i].writeBlock (runInputs[i].data(), n);
@@ -214,6 +236,7 @@ void MatrixReverb8x8::processFrames (const float* input, const std::array<float,
         for (size_t i = 0; i < (size_t) numLines; ++i)
         {
             const auto lineInput = flushTiny (lineInputs[i] * feedback[k] + x);
+            lastQuiet = lastQuiet && std::abs (lineInput) < silenceThreshold;
             const auto time = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
             lineOutputs[i] = lines[i].processFrame (lineInput, time);
         }
@@ -225,5 +248,6 @@ void MatrixReverb8x8::processFrames (const float* input, const std::array<float,
 
         previousOutputs = lineOutputs;
         output[k] = outputGain * lowPassState;
+        lastQuiet = lastQuiet && std::abs (output[k]) < silenceThreshold;
     }
 }

@@ -13,6 +13,8 @@ public:
     static constexpr int numLines = 8;
     static constexpr float lineMaximumTime = 1.0f;
     static constexpr float outputGain = 0.35f;
+    /** Below this in magnitude a sample counts as silence: 200 dB down. */
+    static constexpr float silenceThreshold = 1.0e-10f;
     static constexpr std::array<float, numLines> baseTimes { 0.007f, 0.011f, 0.013f, 0.017f, 0.019f, 0.023f, 0.029f, 0.031f };
 
     MatrixReverb8x8();
@@ -36,6 +38,18 @@ public:
 
     float getSizeFactor() const noexcept { return sizeFactor; }
 
+    /** Everything the last processBlock wrote into the lines and to the output was silence. */
+    bool wasQuiet() const noexcept { return lastQuiet; }
+
+    /** Samples a line holds: a value written stays readable this long. */
+    int getLineMemory() const noexcept { return lines[0].getBufferSize(); }
+
+    /** Moves every line on by count frames without reading or writing. */
+    void skipFrames (int count) noexcept;
+
+    /** The damping filters and the outputs the matrix mixes next are all silence. */
+    bool hasQuietFilters() const noexcept;
+
 private:
     static constexpr int runLength = 64;
 
@@ -53,4 +67,5 @@ private:
     std::array<float, numLines> previousOutputs {};
     float sampleRate = 44100.0f;
     float sizeFactor = 1.0f;
+    bool lastQuiet = true;
 };

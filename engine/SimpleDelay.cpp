@@ -243,13 +243,24 @@ void SimpleDelay::writeBlock (const float* in, int n) noexcept
     if (buffer.empty())
         return;
 
+    // In at most two copies: up to the ring's end, then on from its start.
     auto* data = buffer.data();
 
-    for (int k = 0; k < n; ++k)
+    while (n > 0)
     {
-        data[writeIndex] = in[k];
+        const auto run = std::min (n, bufferSize - writeIndex);
+        std::copy (in, in + run, data + writeIndex);
+        in += run;
+        n -= run;
+        writeIndex += run;
 
-        if (++writeIndex >= bufferSize)
+        if (writeIndex >= bufferSize)
             writeIndex = 0;
     }
+}
+
+void SimpleDelay::skipFrames (int n) noexcept
+{
+    if (bufferSize > 0)
+        writeIndex = (int) (((long) writeIndex + (long) n) % (long) bufferSize);
 }

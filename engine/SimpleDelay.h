@@ -27,8 +27,12 @@ public:
         the caller ensures. writeBlock then writes those frames' inputs. */
     void readBlock (const float* delaySeconds, float* out, int n) noexcept;
     void writeBlock (const float* in, int n) noexcept;
+    /** Moves the write position on by n frames without writing: reads stay where a run of
+        frames would have left them, over the samples already held. */
+    void skipFrames (int n) noexcept;
 
     int getCapacity() const noexcept { return capacity; }
+    int getBufferSize() const noexcept { return bufferSize; }
     float getSampleRate() const noexcept { return sampleRate; }
     float getLastOutput() const noexcept { return lastOutput; }
 

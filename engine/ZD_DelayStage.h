@@ -36,6 +36,14 @@ public:
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
 
+    /** Silent input would pass through unchanged and leave the stage as it is, in sub-blocks
+        of any length: the stage is off, idle or resting, and no change waits. */
+    bool isAtRest() noexcept
+    {
+        return ! hasParameterWork() && ! clearRequest.load (std::memory_order_relaxed)
+            && (delayState.getValue() == 0.0f || core.isIdle() || core.isResting());
+    }
+
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
     void requestClear() noexcept { clearRequest.store (true); }
 

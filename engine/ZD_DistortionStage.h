@@ -25,6 +25,9 @@ public:
 
     /** Processes n samples from start in place; any n is accepted (runs longer than 64
         samples are processed in passes of 64). */
+    /** Silent input would pass through unchanged, in sub-blocks of any length: no change waits. */
+    bool isAtRest() noexcept { return ! hasParameterWork(); }
+
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
 
     const DistortionCore& getCore() const noexcept { return core; }

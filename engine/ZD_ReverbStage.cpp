@@ -77,8 +77,9 @@ void ZD_ReverbStage::processSubBlock (juce::AudioBuffer<float>& buffer, int star
     {
         const auto length = std::min (wetBufferLength, n - offset);
 
-        reverb.process (dryLeft + offset, stereo ? dryRight + offset : nullptr, wetLeft, wetRight, length,
-                        predelay, size, decay, damping);
+        if (! reverb.process (dryLeft + offset, stereo ? dryRight + offset : nullptr, wetLeft, wetRight, length,
+                              predelay, size, decay, damping))
+            continue; // resting: nothing to add
 
         const auto gainBegin = gainAt (offset);
         const auto gainEnd = gainAt (offset + length);

@@ -15,10 +15,12 @@ ButtonAttachment::ButtonAttachment (juce::RangedAudioParameter* parameterToUse, 
     if (parameter == nullptr)
         return;
 
-    parameterAttachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float plainValue)
-        { setValue (plainValue); },
-        undoManager);
+    // The control shows what the parameter holds now (the newest value, snapped as the
+    // parameter stores it), whichever change the delivery stands for.
+    parameterFollower.attachToValueTreeParameter (
+        parameter, [this] (float)
+        { setValue (parameter->convertFrom0to1 (parameter->getValue())); },
+        false);
 
     button.setName (parameter->getParameterID());
     button.setToggleState (parameter->getValue() >= 0.5f, juce::dontSendNotification);
@@ -29,8 +31,6 @@ ButtonAttachment::~ButtonAttachment()
 {
     if (parameter != nullptr)
         button.removeListener (this);
-
-    parameterAttachment.reset();
 }
 
 void ButtonAttachment::buttonClicked (juce::Button*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/AsyncAudioParameterListener.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +25,9 @@ public:
     virtual void refreshComponent();
 
     juce::Button& button;
-    std::unique_ptr<juce::ParameterAttachment> parameterAttachment;
+    // Follows the parameter: changes made on other threads reach the control at the next tick
+    // of the instance's bridge, never through a posted message.
+    zandrel::AsyncAudioParameterListener parameterFollower;
     juce::RangedAudioParameter* const parameter;
     juce::UndoManager* const undoManager;
     bool ignoreCallbacks = false;

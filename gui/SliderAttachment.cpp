@@ -63,10 +63,12 @@ SliderAttachment::SliderAttachment (juce::RangedAudioParameter* parameterToUse, 
     if (parameter == nullptr)
         return;
 
-    parameterAttachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float plainValue)
-        { setValue (plainValue); },
-        undoManager);
+    // The control shows what the parameter holds now (the newest value, snapped as the
+    // parameter stores it), whichever change the delivery stands for.
+    parameterFollower.attachToValueTreeParameter (
+        parameter, [this] (float)
+        { setValue (parameter->convertFrom0to1 (parameter->getValue())); },
+        false);
 
     slider.setName (parameter->getParameterID());
     slider.setNormalisableRange (sliderRangeFor (parameter->getNormalisableRange(), &slider));
@@ -89,8 +91,6 @@ SliderAttachment::~SliderAttachment()
 {
     if (parameter != nullptr)
         slider.removeListener (this);
-
-    parameterAttachment.reset();
 }
 
 void SliderAttachment::sliderValueChanged (juce::Slider*)

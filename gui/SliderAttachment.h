@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/AsyncAudioParameterListener.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +39,9 @@ public:
                                                            const juce::Slider* slider = nullptr);
 
     juce::Slider& slider;
-    std::unique_ptr<juce::ParameterAttachment> parameterAttachment;
+    // Follows the parameter: changes made on other threads reach the control at the next tick
+    // of the instance's bridge, never through a posted message.
+    zandrel::AsyncAudioParameterListener parameterFollower;
     juce::RangedAudioParameter* const parameter;
     juce::UndoManager* const undoManager;
     const bool syncEnabled;

@@ -9,7 +9,7 @@ namespace zandrel
 AsyncAudioParameterListener::~AsyncAudioParameterListener()
 {
     detach();
-    cancelPendingUpdate();
+    disconnect();
 }
 
 void AsyncAudioParameterListener::detach()
@@ -33,6 +33,10 @@ void AsyncAudioParameterListener::attach (juce::RangedAudioParameter* parameter)
 
     if (parameter == nullptr)
         return;
+
+    // The bridge is joined before the first change can arrive from another thread.
+    if (getBridge() == nullptr)
+        MessageThreadBridge::forParameter (parameter).connect (*this);
 
     roundToInteger = (parameter->getNormalisableRange().interval == 1.0f);
     value = toPlain (*parameter, parameter->getValue());
@@ -60,10 +64,10 @@ void AsyncAudioParameterListener::swapAttachedParameter (juce::RangedAudioParame
 {
     attach (parameter);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
+    if (MessageThreadBridge::isMessageThread())
+        deliver();
     else
-        triggerAsyncUpdate();
+        requestDelivery();
 }
 
 void AsyncAudioParameterListener::parameterValueChanged (int, float newNormalisedValue)
@@ -75,14 +79,14 @@ void AsyncAudioParameterListener::parameterValueChanged (int, float newNormalise
 
     value = toPlain (*parameter, newNormalisedValue);
 
-    // Any thread -> message thread: several changes before it runs give one delivery of the latest value.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
+    // Any thread -> message thread: the bridge's next tick delivers the latest value.
+    if (MessageThreadBridge::isMessageThread())
+        deliver();
     else
-        triggerAsyncUpdate();
+        requestDelivery();
 }
 
-void AsyncAudioParameterListener::handleAsyncUpdate()
+void AsyncAudioParameterListener::deliver()
 {
     if (callback)
         callback (value.load());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/MessageThreadBridge.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -9,9 +11,14 @@ namespace zandrel
 {
 /** Lets an interface component follow one host parameter: it keeps the latest plain value,
     whichever thread changed it, and hands it to a callback on the message thread.
+
+    A change on the message thread is delivered at once; on any other thread (host automation
+    arrives on the audio thread) the value is only stored and a flag raised, which the bridge
+    of the parameter's instance collects at its next tick: several changes give one delivery
+    of the latest value, and nothing is posted, allocated or locked on the writer's side.
 */
 class AsyncAudioParameterListener : public juce::AudioProcessorParameter::Listener,
-                                    private juce::AsyncUpdater
+                                    private MessageThreadBridge::Client
 {
 public:
     AsyncAudioParameterListener() = default;
@@ -36,7 +43,7 @@ public:
     juce::RangedAudioParameter* getAttachedParameter() const noexcept { return attachedParameter.load(); }
 
 private:
-    void handleAsyncUpdate() override;
+    void deliver() override;
     void attach (juce::RangedAudioParameter* parameter);
     void detach();
     float toPlain (const juce::RangedAudioParameter& parameter, float normalisedValue) const;

@@ -1,5 +1,7 @@
 #include "parameters/Parameter.h"
 
+#include "parameters/MessageThreadBridge.h"
+
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
 
@@ -197,7 +199,8 @@ Parameter::CallingThread Parameter::getCallingThread() noexcept
     if (ScopedAudioThread::isActive())
         return CallingThread::audioBlock;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Host automation reaches here on the audio thread before a block: no lock on the way.
+    if (MessageThreadBridge::isMessageThread())
         return CallingThread::message;
 
     return CallingThread::other;

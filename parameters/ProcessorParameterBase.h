@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/MessageThreadBridge.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -72,8 +74,12 @@ public:
         for (auto* follower : base->followers)
             follower->parameterValueChanged (index, stored);
 
-        // Audio thread -> message thread: collected by notifyListenersOfAudioThreadWrites.
+        // Audio thread -> message thread: collected by notifyListenersOfAudioThreadWrites at
+        // the instance bridge's next tick.
         base->listenersNotificationPending.store (true, std::memory_order_release);
+
+        if (auto* b = base->bridge)
+            b->parameterWrittenOnAudioThread();
     }
 
     /** Message thread: every parameter the audio thread wrote tells its listeners and the host
@@ -91,6 +97,9 @@ public:
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
         }
     }
+
+    /** The bridge of the instance the parameter belongs to; set while the instance is built. */
+    MessageThreadBridge* bridge = nullptr;
 
     /** True while the message thread passes on a value the engine's followers already hold. */
     static bool isEchoingAudioThreadWrite() noexcept { return echoing(); }

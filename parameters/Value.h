@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/MessageThreadBridge.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -14,12 +16,12 @@ namespace zandrel
     audio thread writes); the listeners are told later on the message thread and read the
     value then, which may have moved on.
 
-    Writer thread -> message thread: the writer only raises an atomic flag, which a timer on
-    the message thread collects. Posting a message instead (an AsyncUpdater) can allocate in
-    the message queue, which the audio thread must never do.
+    Writer thread -> message thread: the writer only raises an atomic flag, which the bridge
+    it is connected to collects at its next tick. The owner of an instance connects its values
+    to the instance's bridge; a value with listeners and no bridge uses the shared one.
 */
 template <typename T>
-class Value : private juce::Timer
+class Value : private MessageThreadBridge::Client
 {
 public:
     class Listener
@@ -29,17 +31,13 @@ public:
         virtual void valueChanged (Value<T>* value) = 0;
     };
 
-    /** How often the message thread looks for a change to announce. */
-    static constexpr int notificationIntervalMs = 10;
-
     Value (const juce::Identifier& nameToUse, T initialValue)
         : value (initialValue)
         , name (nameToUse)
     {
-        startTimer (notificationIntervalMs);
     }
 
-    ~Value() override { stopTimer(); }
+    ~Value() override { disconnect(); }
 
     /** Stores a different value, calls onChange with it and schedules the listeners. */
     void setValue (T newValue)
@@ -50,15 +48,26 @@ public:
         if (onChange)
             onChange (newValue);
 
-        changePending.store (true, std::memory_order_release);
+        requestDelivery();
     }
 
     T getValue() const noexcept { return value.load(); }
 
     const juce::Identifier& getName() const noexcept { return name; }
 
+    /** The listeners are told at this bridge's ticks. Before the value is shared. */
+    void connectTo (MessageThreadBridge& bridge) { bridge.connect (*this); }
+
     /** Message thread only. */
-    void addListener (Listener* listener) { listeners.add (listener); }
+    void addListener (Listener* listener)
+    {
+        // A value built on a host thread is connected by its owner.
+        if (getBridge() == nullptr && MessageThreadBridge::isMessageThread())
+            connectTo (MessageThreadBridge::getShared());
+
+        listeners.add (listener);
+    }
+
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
     /** Set by the owner before the value is first written. */
@@ -70,18 +79,14 @@ public:
     const juce::Identifier name;
 
 private:
-    void timerCallback() override
+    void deliver() override
     {
-        if (! changePending.exchange (false, std::memory_order_acq_rel))
-            return;
-
         // g++ 12 misreads the list's on-stack iterator registration as a dangling pointer.
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([this] (Listener& l) { l.valueChanged (this); });
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 
-    std::atomic<bool> changePending { false };
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (Value)

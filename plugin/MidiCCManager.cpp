@@ -14,8 +14,6 @@ namespace
 {
 namespace SN = Constants::StateNodes;
 
-constexpr int learningTimerMs = 1;
-constexpr int idleTimerMs = 10;
 constexpr int numControllers = 128;
 
 /** A controller number held as a whole number 0..127, or -1. */
@@ -46,20 +44,32 @@ MidiCCManager::MidiCCManager (juce::AudioProcessorValueTreeState& parameterTree)
     midiCCTree.addListener (this);
     rebuildMappingTable();
 
-    // Built on the message thread, nothing can run the timer before construction ends.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Built on the message thread, no turn can come before construction ends.
+    if (MessageThreadBridge::isMessageThread())
         ownerConstructed();
+}
+
+void MidiCCManager::connectTo (MessageThreadBridge& bridge)
+{
+    bridge.connect (turn);
 }
 
 void MidiCCManager::ownerConstructed()
 {
-    timerAllowed = true;
-    updateTimer();
+    if (turn.getBridge() == nullptr && MessageThreadBridge::isMessageThread())
+        connectTo (MessageThreadBridge::getShared());
+
+    turnsAllowed = true;
+    requestTurn();
+}
+
+void MidiCCManager::requestTurn() noexcept
+{
+    turn.requestDelivery();
 }
 
 MidiCCManager::~MidiCCManager()
 {
-    stopTimer();
     midiCCTree.removeListener (this);
 
     // The audio thread has stopped by now, so every table can go.
@@ -283,7 +293,10 @@ void MidiCCManager::processMidiBuffer (const juce::MidiBuffer& buffer) noexcept
     for (const auto metadata : buffer)
     {
         if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xb0)
+        {
             learnCollector.write ({ metadata.data[1] & 0x7f, session });
+            requestTurn();
+        }
     }
 }
 
@@ -317,6 +330,8 @@ void MidiCCManager::handleControllerMessage (int, int ccNumber, int value) noexc
             {
                 ccActionQueue.write ({ entry.target, scaled });
             }
+
+            requestTurn();
         }
     }
 
@@ -407,6 +422,10 @@ void MidiCCManager::freeRetiredTables()
     // is inside, none can still be using a retired table.
     if (! retiredTables.empty() && tableReaders.load() == 0)
         retiredTables.clear();
+
+    // A reader still inside: the next turn tries again.
+    if (! retiredTables.empty() && turnsAllowed)
+        requestTurn();
 }
 
 void MidiCCManager::learnStateChanged()
@@ -425,8 +444,6 @@ void MidiCCManager::learnStateChanged()
         while (learnCollector.getNumReady() > 0)
             learnCollector.read();
     }
-
-    updateTimer();
 }
 
 void MidiCCManager::drainLearnCaptures()
@@ -440,13 +457,5 @@ void MidiCCManager::drainLearnCaptures()
         if (capture.session == session)
             createMapping (capture.ccNumber);
     }
-}
-
-void MidiCCManager::updateTimer()
-{
-    if (! timerAllowed)
-        return;
-
-    startTimer (isLearning.load() ? learningTimerMs : idleTimerMs);
 }
 } // namespace zandrel

@@ -2,6 +2,7 @@
 
 #include "engine/MidiControllerReceiver.h"
 #include "parameters/LockFreeQueue.h"
+#include "parameters/MessageThreadBridge.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,9 +55,13 @@ public:
     void restoreFromProperties (const juce::ValueTree& propertiesRoot, const juce::String& defaultFocus);
 
     /** Called by the owner at the end of its constructor, on the constructing thread: the
-        message thread's timer starts now. A host may construct on a thread of its own, and
-        the timer reads what construction still writes. */
+        store's turns may come from now on. A host may construct on a thread of its own, and
+        a turn reads what construction still writes. Without a bridge to connect to, the
+        shared one is used. */
     void ownerConstructed();
+
+    /** The store takes its turns at this bridge's ticks. Before ownerConstructed. */
+    void connectTo (MessageThreadBridge& bridge);
 
     /** The mapping tree, for storing it and for the learn switch (`learn`), which the footer
         and the editor write through the tree. */
@@ -88,8 +93,9 @@ public:
     /** Runs every queued target action, oldest first. Called by the timer. */
     void runPendingActions();
 
-    /** Drains the controllers captured while learning into createMapping, in arrival order,
-        and runs the queued actions. */
+    /** The store's turn: drains the controllers captured while learning into createMapping, in
+        arrival order, runs the queued actions and tells the listeners of the parameters it
+        moved. */
     void timerCallback() override;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -157,8 +163,8 @@ private:
     void freeRetiredTables();
     void learnStateChanged();
     void drainLearnCaptures();
-    void updateTimer();
-    bool timerAllowed = false; // constructing thread, then the message thread
+    void requestTurn() noexcept;
+    bool turnsAllowed = false; // constructing thread, then the message thread
 
     juce::ValueTree midiCCTree { treeType };
 
@@ -183,6 +189,11 @@ private:
     std::vector<std::unique_ptr<MappingTable>> retiredTables;
     std::atomic<const MappingTable*> publishedTable { nullptr };
     std::atomic<int> tableReaders { 0 };
+
+    // Audio thread -> message thread: the store's turn at the bridge's next tick. Last, so
+    // that it leaves the bridge before anything it uses is destroyed.
+    MessageThreadBridge::Call turn { [this]
+                                     { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiCCManager)
 };

@@ -1,5 +1,6 @@
 #include "plugin/VellixAudioProcessor.h"
 
+#include "engine/QuietSignal.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -13,6 +14,7 @@
 #include "plugin/VellixParameterLayout.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -134,14 +136,31 @@ VellixAudioProcessor::VellixAudioProcessor()
     // scanning its plug-ins) then writes nothing.
     propertiesFile.setStartingContent (createPropertiesTree());
 
+    connectToBridge();
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
+    bridge.start();
+}
+
+void VellixAudioProcessor::connectToBridge()
+{
+    bridge.watchParameters (getParameters());
+    bridge.connect (hostTempoWriter);
+    midiCCManager.connectTo (bridge);
+
+    for (auto* value : { &pitchBendValue, &modWheelValue, &keyboardHoldValue })
+        value->connectTo (bridge);
+
+    synthesiser.lastAllocatedVoice.connectTo (bridge);
+
+    for (auto* voice : voices)
+        voice->voice.vintageMod.vintageValue.connectTo (bridge);
 }
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
     // A host thread may destroy the instance: none of its own message-thread work starts now.
-    hostTempoWriter.stop();
+    bridge.stop();
     handedOverStateCall.cancel();
     processorData.removeListener (this);
     userState->removeListener (this);
@@ -463,6 +482,7 @@ void VellixAudioProcessor::followHostPosition()
         // Audio thread -> message thread: the tree and its listeners hear the tempo there.
         hostTempoForTree = bpm;
         hostTempoChanged = true;
+        hostTempoWriter.requestDelivery();
     }
 
     if (const auto quarterNotes = position->getPpqPosition())
@@ -595,18 +615,54 @@ void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<floa
         numPressedNotes = 0;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    if (sequencer.getSeqArpMode() == Kortan_Sequence::modeOff)
     {
-        synthesiser.setEventPosition (i);
+        // No step can sound: the events' own samples are the only places to stop at. One
+        // clock takes a waiting play-mode change; an off sequencer counts no time.
+        sequencer.clockSample (samplePosition);
 
-        for (; event != end && (*event).samplePosition <= i; ++event)
+        if (wasPlaying)
+            samplePosition += numSamples;
+
+        auto pressedNotesSent = false;
+
+        for (; event != end && (*event).samplePosition < numSamples; ++event)
+        {
+            const auto position = juce::jmax (0, (*event).samplePosition);
+
+            // Pressed keys follow the host's events of the first sample.
+            if (position > 0 && ! pressedNotesSent)
+            {
+                synthesiser.setEventPosition (0);
+                dispatchPressedNotes();
+                pressedNotesSent = true;
+            }
+
+            synthesiser.setEventPosition (position);
             synthesiser.dispatchMidiEvent (*event);
+        }
 
-        // Pressed keys follow the host's events of the first sample.
-        if (i == 0)
+        if (! pressedNotesSent)
+        {
+            synthesiser.setEventPosition (0);
             dispatchPressedNotes();
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            synthesiser.setEventPosition (i);
 
-        clockSequencerSample();
+            for (; event != end && (*event).samplePosition <= i; ++event)
+                synthesiser.dispatchMidiEvent (*event);
+
+            // Pressed keys follow the host's events of the first sample.
+            if (i == 0)
+                dispatchPressedNotes();
+
+            clockSequencerSample();
+        }
     }
 
     synthesiser.endBlock (numSamples);
@@ -628,9 +684,26 @@ void VellixAudioProcessor::clockSequencerSample()
     sequencer.clockSample (hostSamplePosition);
 }
 
+bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (! (distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest()))
+        return false;
+
+    if (buffer.hasBeenCleared())
+        return true;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+            return false;
+
+    return true;
+}
+
 void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const auto size = getEffectSubBlockSize();
+    // Silence through effects at rest comes out unchanged whatever the sub-block length: one
+    // pass spends their per-sub-block costs once for the whole block.
+    const auto size = effectsPassSilence (buffer, numSamples) ? std::max (numSamples, 1) : getEffectSubBlockSize();
 
     for (int start = 0; start < numSamples; start += size)
     {
@@ -804,6 +877,14 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // On a host thread the bridge's ticks wait until the restore has returned: a tick tells the
+    // host's controller of values the audio thread wrote, and the host is inside its own
+    // restore now.
+    std::optional<juce::ScopedLock> noTicksMeanwhile;
+
+    if (! onMessageThread)
+        noTicksMeanwhile.emplace (bridge.getHostCallLock());
 
     // A restore handed over earlier comes first, so that this one ends current.
     if (onMessageThread)

@@ -12,6 +12,7 @@
 #include "engine/ZD_OutputAmpStage.h"
 #include "engine/ZD_ReverbStage.h"
 #include "parameters/ProcessorParameterBase.h"
+#include "parameters/MessageThreadBridge.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/Value.h"
 #include "parameters/Vellix_AudioProcessorBase.h"
@@ -153,24 +154,6 @@ private:
     /** Loads the start-up patch, or the Init patch when it cannot be loaded. */
     void selectStartUpSound();
 
-    /** Runs a function every few milliseconds on the message thread. */
-    struct MessageThreadPoll final : private juce::Timer
-    {
-        MessageThreadPoll (std::function<void()> f, int intervalMs)
-            : function (std::move (f))
-        {
-            startTimer (intervalMs);
-        }
-
-        ~MessageThreadPoll() override { stopTimer(); }
-
-        void stop() { stopTimer(); }
-
-    private:
-        void timerCallback() override { function(); }
-        const std::function<void()> function;
-    };
-
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater
     {
@@ -201,6 +184,7 @@ private:
     juce::ValueTree readProcessorState() const;
 
     void addVoicesAndSound();
+    void connectToBridge();
     void initialiseProcessorParameters();
     void installHandlers();
 
@@ -221,6 +205,7 @@ private:
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
     void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+    bool effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     void applyLock (const juce::Identifier& lockProperty, bool locked);
     void applyReverbPreset (int index);
@@ -230,6 +215,10 @@ private:
     void writeHostTempoToTree();
 
     //==============================================================================
+    // Audio thread (and host threads) -> message thread: every crossing of this instance,
+    // collected by one timer. First, so that it outlives every client.
+    zandrel::MessageThreadBridge bridge;
+
     zandrel::ohm::mppi::TimeUnit performanceTimeUnit, lfoTimeUnit, xmodTimeUnit, delayTimeUnit;
     juce::MidiKeyboardState keyboardState;
     juce::UndoManager undoManager;
@@ -288,22 +277,15 @@ private:
     std::atomic<bool> prepared { false };
 
     // Audio thread -> message thread: the audio thread posts nothing (posting can lock and
-    // allocate), it raises a flag that the message thread polls.
+    // allocate), it raises the writer's flag on the bridge.
     std::atomic<float> hostTempoForTree { 120.0f };
     std::atomic<bool> hostTempoChanged { false };
     // A host asking for the session state on another thread must not touch the per-user
     // trees the message thread edits: the properties write is handed to the message thread.
     std::atomic<bool> propertiesWritePending { false };
 
-    MessageThreadPoll hostTempoWriter { [this]
-                                        {
-                                            writeHostTempoToTree();
-                                            zandrel::ProcessorParameterBase::notifyListenersOfAudioThreadWrites (getParameters());
-
-                                            if (propertiesWritePending.exchange (false))
-                                                writePropertiesToFile();
-                                        },
-                                        10 };
+    zandrel::MessageThreadBridge::Call hostTempoWriter { [this]
+                                                         { writeHostTempoToTree(); } };
 
     // Host thread -> message thread: a restored processor_data waits here until the message
     // thread copies it into the live tree; the message thread publishes a copy of the live

@@ -101,7 +101,7 @@ TEST_F (PanelBindings, ParameterChangesFromAnotherThreadReachEveryControl)
             EXPECT_EQ (control<juce::Button> (*id).getToggleState(), parameter (*id).getValue() >= 0.5f) << *id;
 
         for (const auto* id : { &ids::VCFModSrc, &ids::ADSRRepeat })
-            EXPECT_EQ (control<juce::Slider> (*id).getValue(), plain (*id)) << *id;
+            EXPECT_EQ (control<juce::Slider> (*id).getValue(), plain (*id)) << *id << " at " << normalised;
     }
 }
 

@@ -253,6 +253,34 @@ TEST_F (Sequencer, StepLightsFollowTheAudioThreadsQueue)
         EXPECT_EQ (s.stepLeds[(size_t) i]->isLit, i == 5 || i == 15) << i;
 }
 
+TEST_F (Sequencer, APanelThatOpensShowsTheStepPlayingNowAndReplaysNothing)
+{
+    // The editor is closed while the sequence runs for a while.
+    main.reset();
+    setPlain (ParameterIDs::SeqArpMode, 0.0f);
+    setPlain (ParameterIDs::SequencerRate, 12.0f);
+
+    for (int step = 0; step < 16; ++step)
+        setPlain (ParameterIDs::StepVelocities[(size_t) step], 100.0f);
+
+    renderBlocks (48000 * 4 / blockSize);
+    auto& queue = processor->getSequencer().getStepLedQueue();
+    ASSERT_GT (queue.getNumReady(), 20) << "the sequence did not step";
+
+    main = std::make_unique<Vellix_Main_Section> (tree(), view, *processor, processor->getSharedUserState(),
+                                                  fx->xmodPanel, *alerts);
+    auto& s = sequencer();
+
+    // Before the message loop has turned: the light of the step playing now, and no history
+    // left for the panel's next turn to play through.
+    EXPECT_EQ (queue.getNumReady(), 0);
+    const auto lit = processor->getSequencer().getLitSteps();
+    ASSERT_NE (lit, 0u);
+
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ (s.stepLeds[i]->isLit, ((lit >> i) & 1u) != 0) << i;
+}
+
 TEST_F (Sequencer, OneMidiFilePerDragGestureWithTheStepsInOrder)
 {
     struct RecordingDrag : public ExternalFileDrag

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 using namespace vellix::test::effects;
@@ -289,6 +291,92 @@ TEST (DelayCore, LongDecayingTailStaysFreeOfSubnormals)
     }
 
     EXPECT_EQ (subnormals, 0);
+}
+
+TEST (DelayCore, ATailThroughTheRestMatchesOneRenderedWithoutIt)
+{
+    // A burst, its echoes down to rest, a second burst arriving while the lines rest, and its
+    // echoes: rendered through the rest and by lines that never rest, the two agree to well
+    // below a 24-bit step, and the rest began only after the first echoes died. A time
+    // change or a ping-pong switch made during the rest takes its course as if the lines ran.
+    struct Case
+    {
+        float left, right, feedback;
+        bool pingPong;
+        float restingLeft, restingRight; // requested during the rest
+    };
+
+    for (const auto& c : { Case { 0.05f, 0.07f, 0.5f, false, 0.05f, 0.07f },
+                           Case { 0.25f, 0.375f, 0.7f, true, 0.25f, 0.375f },
+                           Case { 0.1f, 0.1f, 0.4f, false, 0.2f, 0.3f } })
+    {
+        DelayFixture resting (c.left, c.right, 0.8f, c.feedback), running (c.left, c.right, 0.8f, c.feedback);
+        running.core.setRestsWhenSilent (false);
+
+        for (auto* delay : { &resting, &running })
+            delay->core.setCrossFeed (c.pingPong);
+
+        const auto burstLength = (int) sampleRate / 5;
+        const auto left = sig::sine (330.0, sampleRate, (size_t) burstLength, 0.5f);
+        const auto right = sig::sine (550.0, sampleRate, (size_t) burstLength, 0.5f);
+        double largestDifference = 0.0, tailPeak = 0.0;
+
+        // One sub-block through both cores; the burst sounds from `burstStart` on.
+        const auto renderBlock = [&] (int position, int burstStart)
+        {
+            std::array<juce::AudioBuffer<float>, 2> buffers { makeBuffer (2, subBlock), makeBuffer (2, subBlock) };
+
+            for (auto& buffer : buffers)
+                for (int k = 0; k < subBlock; ++k)
+                    if (const auto i = position + k - burstStart; i >= 0 && i < burstLength)
+                    {
+                        buffer.setSample (0, k, left[(size_t) i]);
+                        buffer.setSample (1, k, right[(size_t) i]);
+                    }
+
+            resting.core.process (buffers[0], 0, subBlock);
+            running.core.process (buffers[1], 0, subBlock);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                tailPeak = std::max (tailPeak, sig::peak (buffers[1].getReadPointer (ch), subBlock));
+
+                for (int k = 0; k < subBlock; ++k)
+                    largestDifference = std::max (largestDifference, (double) std::abs (buffers[0].getSample (ch, k) - buffers[1].getSample (ch, k)));
+            }
+        };
+
+        auto position = 0;
+        const auto limit = 120 * (int) sampleRate;
+
+        for (; position < limit && (position == 0 || ! resting.core.isResting()); position += subBlock)
+            renderBlock (position, 0);
+
+        ASSERT_TRUE (resting.core.isResting()) << "the echoes never came to rest";
+        EXPECT_GT (position, resting.core.getLine (0).getRingLength()) << "a ring remembers its whole length";
+
+        for (auto* delay : { &resting, &running })
+        {
+            delay->core.requestDelayTime (DelayCore::left, c.restingLeft);
+            delay->core.requestDelayTime (DelayCore::right, c.restingRight);
+            delay->core.setCrossFeed (! c.pingPong);
+        }
+
+        const auto secondBurst = position + (int) sampleRate + 7;
+
+        for (; position + subBlock <= secondBurst; position += subBlock)
+            renderBlock (position, secondBurst);
+
+        EXPECT_TRUE (resting.core.isResting());
+        tailPeak = 0.0;
+
+        for (; position < secondBurst + 3 * (int) sampleRate; position += subBlock)
+            renderBlock (position, secondBurst);
+
+        EXPECT_FALSE (resting.core.isResting()) << "the burst wakes the lines";
+        EXPECT_GT (tailPeak, 0.1) << "the second burst echoes";
+        EXPECT_LT (largestDifference, 0x1p-24) << c.left << " " << c.right << " " << c.feedback;
+    }
 }
 
 TEST (DelayCore, ProcessingAllocatesNothing)

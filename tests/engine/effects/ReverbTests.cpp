@@ -215,6 +215,94 @@ TEST (MatrixReverb, LongDecayingTailStaysFreeOfSubnormals)
     EXPECT_EQ (lastPeak, 0.0) << "the tail ends in exact silence";
 }
 
+TEST (MatrixReverb, ATailThroughTheRestMatchesOneRenderedWithoutIt)
+{
+    // A burst, its tail down to rest, a second burst arriving while the network rests, and
+    // that burst's tail: rendered through the rest and by a network that never rests, the two
+    // agree to well below a 24-bit step, and the rest began only after the first tail died.
+    struct Case
+    {
+        Settings settings;
+        bool stereo;
+    };
+
+    for (const auto& c : { Case { { 0.05f, 0.0f, 0.5f, 0.0f }, true },
+                           Case { { 0.3f, 0.1f, 0.6f, -0.6f }, true },
+                           Case { { 0.0f, 0.2f, 0.0f, 0.8f }, false } })
+    {
+        const auto& s = c.settings;
+        MatrixReverb resting, running;
+
+        for (auto* reverb : { &resting, &running })
+            reverb->setSampleRate ((float) sampleRate);
+
+        running.setRestsWhenSilent (false);
+
+        const auto burstLength = (int) sampleRate / 5;
+        const auto left = sig::sine (330.0, sampleRate, (size_t) burstLength, 0.5f);
+        const auto right = sig::sine (550.0, sampleRate, (size_t) burstLength, 0.5f);
+        std::vector<float> inL (subBlock), inR (subBlock), restL (subBlock), restR (subBlock), runL (subBlock), runR (subBlock);
+
+        double largestDifference = 0.0, tailPeak = 0.0;
+        int restedBlocks = 0, blocksBeforeRest = 0;
+
+        // One sub-block through both networks; the burst sounds from `burstStart` on.
+        const auto renderBlock = [&] (int position, int burstStart)
+        {
+            for (int k = 0; k < subBlock; ++k)
+            {
+                const auto i = position + k - burstStart;
+                inL[(size_t) k] = i >= 0 && i < burstLength ? left[(size_t) i] : 0.0f;
+                inR[(size_t) k] = i >= 0 && i < burstLength ? right[(size_t) i] : 0.0f;
+            }
+
+            const auto* r = c.stereo ? inR.data() : nullptr;
+            const auto wrote = resting.process (inL.data(), r, restL.data(), c.stereo ? restR.data() : nullptr, subBlock,
+                                                s.predelay, s.size, s.decay, s.damping);
+            running.process (inL.data(), r, runL.data(), c.stereo ? runR.data() : nullptr, subBlock,
+                             s.predelay, s.size, s.decay, s.damping);
+
+            restedBlocks += wrote ? 0 : 1;
+            tailPeak = std::max (tailPeak, sig::peak (runL.data(), subBlock));
+
+            for (int k = 0; k < subBlock; ++k)
+            {
+                largestDifference = std::max (largestDifference, (double) std::abs (restL[(size_t) k] - runL[(size_t) k]));
+
+                if (c.stereo)
+                    largestDifference = std::max (largestDifference, (double) std::abs (restR[(size_t) k] - runR[(size_t) k]));
+            }
+        };
+
+        auto position = 0;
+        const auto limit = 90 * (int) sampleRate;
+
+        for (; position < limit && (position == 0 || ! resting.isResting()); position += subBlock)
+            renderBlock (position, 0);
+
+        blocksBeforeRest = position / subBlock;
+        ASSERT_TRUE (resting.isResting()) << "the tail never came to rest";
+        EXPECT_EQ (restedBlocks, 0);
+        EXPECT_GT (position, (int) sampleRate + burstLength) << "a network remembers a second";
+
+        const auto secondBurst = position + (int) sampleRate + 7;
+        tailPeak = 0.0;
+
+        for (; position < secondBurst + subBlock; position += subBlock)
+            renderBlock (position, secondBurst);
+
+        EXPECT_GT (restedBlocks, (int) sampleRate / subBlock - 1);
+        EXPECT_FALSE (resting.isResting()) << "the burst wakes the network";
+
+        for (; position < secondBurst + 3 * (int) sampleRate; position += subBlock)
+            renderBlock (position, secondBurst);
+
+        EXPECT_GT (tailPeak, 0.01) << "the second burst reverberates";
+        EXPECT_LT (largestDifference, 0x1p-24) << s.predelay << " " << s.size << " " << s.decay << " " << s.damping << " after "
+                                               << blocksBeforeRest << " blocks";
+    }
+}
+
 TEST (MatrixReverb, ProcessingAllocatesNothing)
 {
     MatrixReverb reverb;

@@ -96,6 +96,10 @@ public:
 
     static constexpr int blockSize = 256;
 
+    /** A controller moved in every block from now on (a learnt one moves its control on the
+        audio thread); -1 for none. */
+    std::atomic<int> controller { -1 };
+
 private:
     void run()
     {
@@ -110,6 +114,9 @@ private:
             if (numBlocks.load() == 0)
                 for (const auto note : { 48, 55, 60, 64 })
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+            if (const auto cc = controller.load(); cc >= 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, cc, numBlocks.load() % 128), 0);
 
             buffer.clear();
             processor.processBlock (buffer, midi);
@@ -304,5 +311,110 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
     runMessageLoopWhile ([&]
                          { processor.reset(); });
     EXPECT_TRUE (propertiesFile.existsAsFile()) << "closing an instance stores the per-user settings";
+}
+
+namespace
+{
+/** Stands in for the host's edit controller, which JUCE's VST3 wrapper makes a listener of
+    the processor: on the plug-in's message thread it calls into the host, and the host may be
+    inside a restore on a thread of its own meanwhile. Its own work for each parameter the
+    restore sets (on the host thread) makes the restore take a while.
+
+    A call on the message thread that falls between two of the restore's own calls on the
+    host thread certainly overlapped the restore: it is recorded with the number of host
+    calls made before it. */
+struct HostController final : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { called(); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { called(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { called(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
+
+    void called()
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            if (insideRestore.load())
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                ++hostCalls;
+            }
+
+            return;
+        }
+
+        ++onMessageThread;
+
+        if (insideRestore.load())
+            messageCallsAfter.push_back (hostCalls.load());
+    }
+
+    std::atomic<bool> insideRestore { false };
+    std::atomic<int> onMessageThread { 0 }, hostCalls { 0 };
+    std::vector<int> messageCallsAfter; // message thread only
+};
+} // namespace
+
+TEST_F (HostThreads, NothingOfOursCallsTheHostControllerFromTheMessageThreadDuringARestore)
+{
+    std::unique_ptr<VellixAudioProcessor> processor;
+    HostController controller;
+    const auto session = sessionBlock();
+    int learntController = -1;
+    std::vector<std::pair<int, int>> restores; // host calls before and after each restore
+
+    runMessageLoopWhile ([&]
+                         {
+                             processor = std::make_unique<VellixAudioProcessor>();
+                             processor->addListener (&controller);
+                             processor->setRateAndBufferSizeDetails (48000.0, AudioThread::blockSize);
+                             processor->prepareToPlay (48000.0, AudioThread::blockSize);
+
+                             // A controller learnt onto the resonance moves it from the audio thread,
+                             // which the host then hears of from the message thread.
+                             juce::MessageManager::callAsync ([&]
+                                                              {
+                                                                  auto& store = processor->getMidiCCManager();
+                                                                  store.setFocussedParam (ids::VCFResonance);
+                                                                  store.createMapping (20);
+                                                                  learntController = store.getCCNumberForParam (ids::VCFResonance); });
+
+                             AudioThread audio (*processor);
+                             audio.controller = 20;
+
+                             while (controller.onMessageThread.load() < 3)
+                                 std::this_thread::yield();
+
+                             for (int i = 0; i < 3; ++i)
+                             {
+                                 // As JUCE's wrapper does: its flag around the processor's restore.
+                                 const auto before = controller.hostCalls.load();
+                                 controller.insideRestore = true;
+                                 processor->setStateInformation (session.getData(), (int) session.getSize());
+                                 controller.insideRestore = false;
+                                 restores.emplace_back (before, controller.hostCalls.load());
+
+                                 audio.waitForBlocks (20);
+                             }
+
+                             audio.stop(); });
+
+    ASSERT_EQ (learntController, 20);
+    EXPECT_GT (controller.onMessageThread.load(), 0) << "the host hears of the learnt controller's moves";
+
+    int overlapping = 0;
+
+    for (const auto seen : controller.messageCallsAfter)
+        for (const auto& [first, last] : restores)
+            if (seen > first && seen < last)
+                ++overlapping;
+
+    ASSERT_EQ (restores.size(), 3u);
+    EXPECT_GT (restores.front().second, restores.front().first + 1) << "the restore set no parameter";
+    EXPECT_EQ (overlapping, 0);
+
+    processor->removeListener (&controller);
+    runMessageLoopWhile ([&]
+                         { processor.reset(); });
 }
 } // namespace vellix::test

@@ -4,6 +4,8 @@
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
 
+#include <shared_mutex>
+
 namespace vellix::test
 {
 namespace
@@ -60,7 +62,7 @@ protected:
 
     struct Counts
     {
-        std::size_t allocations = 0, locks = 0;
+        std::size_t allocations = 0, locks = 0, systemCalls = 0;
     };
 
     /** One pass of a few seconds, from the first block on, with notes (the first block
@@ -144,6 +146,7 @@ protected:
                 p().processBlock (buffer, midi);
                 counts.allocations += allocationCheck.allocations() + allocationCheck.deallocations();
                 counts.locks += lockCheck.locks();
+                counts.systemCalls += lockCheck.systemCalls();
             }
 
             if (playHead.info.getIsPlaying())
@@ -160,9 +163,13 @@ protected:
 
 TEST_P (RealTimeSafety, ProcessBlockNeitherAllocatesNorLocksFromItsFirstBlock)
 {
+    if (! ScopedLockCheck::isCounting() || ! ScopedAllocationCheck::isCounting())
+        GTEST_SKIP() << "sanitizer build: locks, allocations and system calls cannot be counted here";
+
     const auto counts = runPass (2);
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.locks, 0u);
+    EXPECT_EQ (counts.systemCalls, 0u);
 
     const auto out = render (4096, 256);
     EXPECT_TRUE (check (out).finite);
@@ -186,6 +193,8 @@ TEST (RealTimeSafetyChecks, SeeTheLocksAndAllocationsTheyAreThereToCatch)
         GTEST_SKIP() << "sanitizer build: nothing is counted";
 
     juce::CriticalSection section;
+    std::shared_mutex readWrite;
+    juce::WaitableEvent event;
     const ScopedLockCheck locks;
     const ScopedAllocationCheck allocations;
 
@@ -196,5 +205,18 @@ TEST (RealTimeSafetyChecks, SeeTheLocksAndAllocationsTheyAreThereToCatch)
 
     EXPECT_EQ (locks.locks(), 1u);
     EXPECT_GE (allocations.allocations(), 1u);
+
+    // A wait that times out, a read lock, a posted message: each is seen.
+    const auto before = locks.locks();
+    event.wait (1);
+    EXPECT_GT (locks.locks(), before);
+
+    const auto beforeRead = locks.locks();
+    readWrite.lock_shared();
+    readWrite.unlock_shared();
+    EXPECT_EQ (locks.locks(), beforeRead + 1);
+
+    juce::MessageManager::callAsync ([] {});
+    EXPECT_GE (locks.systemCalls(), 1u);
 }
 } // namespace vellix::test

@@ -1,0 +1,242 @@
+// Host automation as JUCE's VST3 wrapper delivers it: setValueNotifyingHost on the audio
+// thread before each block, with the editor open and the message loop turning on this thread.
+
+#include "EditorTestSupport.h"
+
+#include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
+
+#include <atomic>
+#include <thread>
+
+namespace vellix::test
+{
+namespace
+{
+namespace ids = ParameterIDs;
+
+/** A processor with one plain JUCE parameter in a value-tree state: what one automated change
+    costs in JUCE's own listener locks, with nothing of ours listening. */
+class PlainJuceProcessor final : public juce::AudioProcessor
+{
+public:
+    PlainJuceProcessor()
+        : state (*this, nullptr, "state", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 0.5f) })
+    {
+    }
+
+    const juce::String getName() const override { return "plain"; }
+    void prepareToPlay (double, int) override { }
+    void releaseResources() override { }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override { }
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override { }
+    void getStateInformation (juce::MemoryBlock&) override { }
+    void setStateInformation (const void*, int) override { }
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+std::size_t juceLocksPerChange()
+{
+    PlainJuceProcessor plain;
+    auto* level = plain.state.getParameter ("level");
+    std::size_t locks = 0;
+
+    std::thread audio ([&]
+                       {
+                           const ScopedLockCheck check;
+                           level->setValueNotifyingHost (0.25f);
+                           locks = check.locks(); });
+    audio.join();
+    return locks;
+}
+
+/** The first descendant of the component with this name and type. */
+template <typename Type>
+Type* find (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
+            return typed;
+
+        if (auto* found = find<Type> (*child, name))
+            return found;
+    }
+
+    return nullptr;
+}
+
+struct Costs
+{
+    std::size_t allocations = 0, locks = 0, systemCalls = 0, count = 0;
+
+    void add (const ScopedAllocationCheck& a, const ScopedLockCheck& l)
+    {
+        allocations += a.allocations() + a.deallocations();
+        locks += l.locks();
+        systemCalls += l.systemCalls();
+        ++count;
+    }
+};
+
+class AutomationOnTheAudioThread : public EditorFixture
+{
+protected:
+    /** The parameters a host automates here: knobs, faders, switches and a learnt control. */
+    juce::Array<juce::RangedAudioParameter*> automated()
+    {
+        juce::Array<juce::RangedAudioParameter*> result;
+
+        for (const auto* id : { &ids::VCFFreq, &ids::VCFResonance, &ids::OutputAmp, &ids::ReverbMix, &ids::DelayAmount,
+                                &ids::SawAmp, &ids::ADSRSustain, &ids::DelayState, &ids::BendRange })
+            result.add (processor->getParameterTree().getParameter (*id));
+
+        return result;
+    }
+
+    /** Blocks with notes, controllers (learnt ones among them) and program changes, each
+        block preceded by automation, as a host's audio thread delivers them. */
+    void play (int numBlocks, int seed, Costs& automation, Costs& blocks, std::atomic<int>& blocksDone)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const auto targets = automated();
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (48), 0.8f), random.nextInt (blockSize));
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + random.nextInt (48)), random.nextInt (blockSize));
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, random.nextInt (128)), random.nextInt (blockSize));
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, random.nextInt (128)), random.nextInt (blockSize));
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), random.nextInt (blockSize));
+
+            if (block % 60 == 30)
+                midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (4)), 0);
+
+            for (int i = 0; i < 3; ++i)
+            {
+                auto* parameter = targets[random.nextInt (targets.size())];
+                const auto value = random.nextFloat();
+                const ScopedAllocationCheck allocations;
+                const ScopedLockCheck locks;
+                parameter->setValueNotifyingHost (value);
+                automation.add (allocations, locks);
+            }
+
+            {
+                buffer.clear();
+                const ScopedAllocationCheck allocations;
+                const ScopedLockCheck locks;
+                processor->processBlock (buffer, midi);
+                blocks.add (allocations, locks);
+            }
+
+            ++blocksDone;
+
+            // About real time, so that the message thread turns between blocks.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    static constexpr int blockSize = 256;
+};
+} // namespace
+
+TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPostAndTheEditorFollows)
+{
+    if (! ScopedLockCheck::isCounting() || ! ScopedAllocationCheck::isCounting())
+        GTEST_SKIP() << "sanitizer build: locks, allocations and system calls cannot be counted here";
+
+    const auto juceLocks = juceLocksPerChange();
+    ASSERT_GE (juceLocks, 1u); // the counter sees JUCE's listener lock
+
+    createProcessor();
+    processor->setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor->prepareToPlay (48000.0, blockSize);
+    auto& editorOnScreen = open();
+
+    auto& store = processor->getMidiCCManager();
+    store.setFocussedParam (ids::VCFResonance);
+    store.createMapping (20);
+    store.setFocussedParam (Constants::StateNodes::KeyboardHold.toString());
+    store.createMapping (21);
+
+    Costs automation, blocks;
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> finished { false };
+    constexpr int blocksPerRate = 300;
+
+    std::thread audio ([&]
+                       {
+                           play (blocksPerRate, 1, automation, blocks, blocksDone);
+
+                           // The host changes the sample rate between two runs.
+                           processor->releaseResources();
+                           processor->setRateAndBufferSizeDetails (44100.0, blockSize);
+                           processor->prepareToPlay (44100.0, blockSize);
+                           play (blocksPerRate, 2, automation, blocks, blocksDone);
+                           finished = true; });
+
+    // Learning is switched on from the editor's side half-way through the first run.
+    auto learning = false;
+
+    while (! finished.load())
+    {
+        pumpFor (2);
+
+        if (! learning && blocksDone.load() > blocksPerRate / 2)
+        {
+            store.setFocussedParam (ids::DelayFeedback);
+            store.getState().setProperty ("learn", true, nullptr);
+            learning = true;
+        }
+    }
+
+    audio.join();
+
+    EXPECT_EQ (blocks.allocations, 0u);
+    EXPECT_EQ (blocks.locks, 0u);
+    EXPECT_EQ (blocks.systemCalls, 0u);
+
+    EXPECT_EQ (automation.allocations, 0u);
+    EXPECT_EQ (automation.systemCalls, 0u);
+    EXPECT_LE (automation.locks, automation.count * juceLocks) << automation.count << " changes";
+
+    // The controls show the last automated values within a turn of the message loop.
+    store.getState().setProperty ("learn", false, nullptr);
+
+    for (auto* parameter : automated())
+    {
+        auto* control = find<juce::Slider> (editorOnScreen, parameter->getParameterID());
+        auto* toggle = find<juce::Button> (editorOnScreen, parameter->getParameterID());
+        ASSERT_TRUE (control != nullptr || toggle != nullptr) << parameter->getParameterID();
+        const auto plainValue = parameter->convertFrom0to1 (parameter->getValue());
+
+        if (control != nullptr)
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return std::abs (control->getValue() - (double) plainValue) < 1.0e-3; }))
+                << parameter->getParameterID() << " shows " << control->getValue() << " for " << plainValue;
+        else
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return toggle->getToggleState() == (plainValue >= 0.5f); }))
+                << parameter->getParameterID();
+    }
+
+    // The learnt controller was taken while learning was on.
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return store.getCCNumberForParam (ids::DelayFeedback) >= 0; }));
+}
+} // namespace vellix::test
