@@ -104,13 +104,15 @@ void VOReze_UPB_ImpExp_Collection::populateList()
 
 void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
 {
-    if (selectedCollection.isEmpty() || (! useGivenName && exportListBox.getNumSelectedRows() == 0))
+    // The panel's own button exports the row selected now, the collection column the one it named.
+    const auto collection = useGivenName ? selectedCollection : getSelectedRowCollection();
+
+    if (collection.isEmpty())
     {
         showErrorMessage (ErrorFlag::NoCollectionSelected, {}, {});
         return;
     }
 
-    const auto collection = selectedCollection;
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile (juce::File::createLegalFileName (collection));
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 
@@ -167,11 +169,28 @@ void VOReze_UPB_ImpExp_Collection::importCollection()
                                 } });
 }
 
+juce::String VOReze_UPB_ImpExp_Collection::getSelectedRowCollection() const
+{
+    const auto row = exportListBox.getSelectedRow (0);
+    const auto child = exportListTree.getChild (row);
+    return row >= 0 && child.isValid() ? child.getType().toString() : juce::String();
+}
+
 void VOReze_UPB_ImpExp_Collection::deleteCollection()
 {
+    // Only a row selected in the list now: a collection remembered from an earlier click or
+    // from the collection column's export may be one the user no longer means.
+    const auto collection = getSelectedRowCollection();
+
+    if (collection.isEmpty())
+    {
+        showErrorMessage (ErrorFlag::NoCollectionSelected, {}, {});
+        return;
+    }
+
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 
-    alertManager.createAndShowAlert ([safeThis] (int answer)
+    alertManager.createAndShowAlert ([safeThis, collection] (int answer)
                                      {
                                          if (answer != 0 || safeThis == nullptr || safeThis->metadataLibrary == nullptr)
                                              return;
@@ -183,7 +202,7 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
                                          {
                                              const auto name = child[nameID].toString();
 
-                                             if (child[collectionID].toString() == safeThis->selectedCollection
+                                             if (child[collectionID].toString() == collection
                                                  && safeThis->metadataLibrary->libraryTree.getChildWithProperty (nameID, name).isValid())
                                                  names.add (name);
                                          }
@@ -192,8 +211,13 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
                                              safeThis->metadataLibrary->removePatchArray (names.strings, true);
 
                                          safeThis->populateList(); },
-                                     "WARNING", "Move the selected collection to the trash?\nThis action cannot be undone.",
+                                     "WARNING", getDeleteQuestion (collection),
                                      "Delete", "Cancel", {}, false, false);
+}
+
+juce::String VOReze_UPB_ImpExp_Collection::getDeleteQuestion (const juce::String& collection)
+{
+    return "Move the selected collection \"" + collection + "\" to the trash?\nThis action cannot be undone.";
 }
 
 juce::String VOReze_UPB_ImpExp_Collection::getErrorTitle (ErrorFlag flag)

@@ -26,11 +26,19 @@ public:
     /** Lists each collection of the library once, in the order of its first patch. */
     void populateList();
 
-    /** Exports `selectedCollection`; from the panel's own button a row must be selected. */
+    /** Exports `selectedCollection` (the collection column's choice) or, from the panel's own
+        button, the collection whose row is selected now. */
     void exportCollection (bool useGivenName);
     void importCollection();
-    /** Asks, then moves the patch files of `selectedCollection` to the trash. */
+    /** Asks, naming it, then moves the patch files of the collection whose row is selected
+        in the list now to the trash; without a selected row it only says so. */
     void deleteCollection();
+
+    /** The collection of the list's selected row; empty when no row is selected. */
+    juce::String getSelectedRowCollection() const;
+
+    /** The confirmation Delete asks for. */
+    static juce::String getDeleteQuestion (const juce::String& collection);
 
     /** The alert text of an import or export refusal; empty for none. */
     static juce::String getErrorTitle (VOReze_UPB_MDL_Manager::ErrorFlag flag);

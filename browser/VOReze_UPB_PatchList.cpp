@@ -340,20 +340,21 @@ void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
     if (library.undoManager != nullptr)
         library.undoManager->clearUndoHistory();
 
+    if (! library.libraryTree.getChildWithProperty (nameID, name).isValid())
+        return;
+
+    // Only a file inside the patch folders scanned now goes to the trash.
+    const auto file = library.locatePatchFile (name);
+
+    if (file == juce::File())
+    {
+        alertManager.createAndShowAlert ({}, "WARNING",
+                                         "\"" + name + "\" was not found in the patch folders, so it stays in the library.",
+                                         "OK", {}, {}, false, false);
+        return;
+    }
+
     auto entry = library.libraryTree.getChildWithProperty (nameID, name);
-
-    if (! entry.isValid())
-        return;
-
-    const auto path = entry[pathID].toString();
-
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return;
-
-    const juce::File file (path);
-
-    if (! file.existsAsFile())
-        return;
 
     if (! files.moveToTrash (file))
     {

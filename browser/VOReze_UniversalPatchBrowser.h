@@ -467,10 +467,24 @@ public:
         if (accepted.isEmpty() || accepted == oldName || oldName == InitID.toString())
             return;
 
+        // Entries whose file is not found inside the patch folders are left as they are.
+        int notFound = 0;
+
+        for (const auto& entry : metadataLibrary->libraryTree)
+            if (entry[collectionID].toString() == oldName && metadataLibrary->locatePatchFile (entry[nameID].toString()) == juce::File())
+                ++notFound;
+
+        if (notFound > 0)
+            warn (juce::String (notFound) + " patches of \"" + oldName + "\" were not found in the patch folders; they keep their collection.");
+
         renameTask.newName = accepted;
         renameTask.oldName = oldName;
         // The worker gets its own copy: the shown library is touched on this thread only.
         renameTask.workingTree = metadataLibrary->libraryTree.createCopy();
+
+        for (auto i = renameTask.workingTree.getNumChildren(); --i >= 0;)
+            if (! metadataLibrary->isInsidePatchDirectories (PatchFile::fileFromStoredPath (renameTask.workingTree.getChild (i)[pathID].toString())))
+                renameTask.workingTree.removeChild (i, nullptr);
         renameTask.launchThread (0);
     }
 
@@ -547,6 +561,11 @@ private:
         return manager.guiProperties;
     }
 
+    void warnNotInPatchFolders (const juce::String& name)
+    {
+        warn ("\"" + name + "\" was not found in the patch folders, so it has not been changed.\nRefresh the library to find your patches again.");
+    }
+
     void warn (const juce::String& message)
     {
         alertManager.createAndShowAlert ([] (int) {}, "WARNING", message, "OK", {}, {}, false, false);
@@ -580,7 +599,22 @@ private:
 
     void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
     {
-        const auto name = PatchMetadataActions::rewritePatchFile (entry[pathID].toString(), key, value);
+        // A list row names its library entry by path, an entry itself by name.
+        auto patchName = entry[nameID].toString();
+
+        if (patchName.isEmpty())
+            patchName = metadataLibrary->libraryTree.getChildWithProperty (pathID, entry[pathID])[nameID].toString();
+
+        // Only a file inside the patch folders scanned now is ever rewritten.
+        const auto file = metadataLibrary->locatePatchFile (patchName);
+
+        if (file == juce::File())
+        {
+            warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
+            return;
+        }
+
+        const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
 
         if (name.isEmpty())
             return;

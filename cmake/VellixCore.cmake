@@ -119,9 +119,10 @@ set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
 set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
 
 vellix_add_layer (vellix_dsp FOLDERS parameters engine FILES ${VELLIX_DSP_FILES} NO_GUI)
-# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake).
+# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
+# Standalone's application in the Standalone alone (below).
 vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI
-                  EXCLUDE "/plugin/aax/" "/plugin/VellixParameterLayout.cpp$" "/plugin/ParameterValueTexts.cpp$")
+                  EXCLUDE "/plugin/aax/" "/plugin/standalone/" "/plugin/VellixParameterLayout.cpp$" "/plugin/ParameterValueTexts.cpp$")
 vellix_add_layer (vellix_layout FILES ${VELLIX_LAYOUT_FILES} LINKS vellix_dsp)
 vellix_add_layer (vellix_gui FOLDERS gui LINKS vellix_state vellix_layout vellix_fonts)
 vellix_add_layer (vellix_browser FOLDERS browser LINKS vellix_gui)
@@ -199,3 +200,8 @@ target_link_libraries (vellix INTERFACE vellix_core)
 foreach (format IN ITEMS VST3 Standalone)
     target_link_libraries (Vellix_${format} PRIVATE vellix_core)
 endforeach()
+
+# The framework's Standalone application, with its settings file where the user's
+# configuration folder is (plugin/standalone).
+target_compile_definitions (Vellix_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_sources (Vellix_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/plugin/standalone/VellixStandaloneApp.cpp")

@@ -1,5 +1,6 @@
 #include "editor/VellixAudioProcessorEditor.h"
 
+#include "gui/Paths.h"
 #include "parameters/StateNodes.h"
 #include "plugin/StateTrees.h"
 #include "plugin/VellixAudioProcessor.h"
@@ -25,6 +26,18 @@ VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
     setSize ((int) baseWidth, (int) baseHeight);
     addAndMakeVisible (container);
     container.setBounds (0, 0, (int) baseWidth, (int) baseHeight);
+
+    // Without its pictures the view would be black: say why, and where the archive belongs.
+    if (! Paths::Images.isArchiveReadable())
+    {
+        archiveMessage.setText (ImageHandler::describeUnreadableArchive(), juce::dontSendNotification);
+        archiveMessage.setJustificationType (juce::Justification::centred);
+        archiveMessage.setFont (juce::Font (18.0f));
+        archiveMessage.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e2527));
+        archiveMessage.setColour (juce::Label::textColourId, juce::Colour (0xffe8e2d8));
+        archiveMessage.setColour (juce::Label::outlineColourId, juce::Colour (0xffe8782a));
+        addAndMakeVisible (archiveMessage);
+    }
 
     const auto maximum = Geometry::getMaximumWindowSize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
                                                              ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
@@ -87,6 +100,8 @@ void VellixAudioProcessorEditor::resized()
             return;
         }
     }
+
+    archiveMessage.setBounds (getLocalBounds().reduced (getWidth() / 10, getHeight() / 4));
 
     const auto scale = getWidth() / baseWidth;
     scaleTransform = juce::AffineTransform::scale (scale);

@@ -56,6 +56,7 @@ private:
     Vellix_TooltipLookAndFeel tooltipLookAndFeel;
     juce::TooltipWindow tooltipWindow;
     Vellix_TooltipHandler tooltipHandler;
+    juce::Label archiveMessage; // shown over the view while the pictures cannot be read
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessorEditor)
 };

@@ -85,6 +85,19 @@ juce::Image ImageHandler::getImage (juce::String key) const
     return juce::ImageCache::getFromFile (extracted);
 }
 
+bool ImageHandler::isArchiveReadable() const
+{
+    return replacementSource() != nullptr || openArchive() != nullptr;
+}
+
+juce::String ImageHandler::describeUnreadableArchive()
+{
+    return "The interface pictures could not be read, so the controls cannot be drawn.\n"
+           "Sound and settings are not affected.\n\n"
+           "Vellix expects its image archive here:\n"
+        + getPathToCPT();
+}
+
 juce::String ImageHandler::getPathToCPT()
 {
     return Paths::getFactoryDataFolder().getChildFile ("data.cpt5").getFullPathName();

@@ -28,6 +28,13 @@ public:
     /** The image stored under the key, or a null image. */
     juce::Image getImage (juce::String key) const;
 
+    /** False when pictures would come from the archive and there is none at getPathToCPT()
+        or it does not read as one: every picture is then null. */
+    bool isArchiveReadable() const;
+
+    /** What an editor shows in place of its pictures when the archive is not readable. */
+    static juce::String describeUnreadableArchive();
+
     /** Where the archive is installed. */
     static juce::String getPathToCPT();
 

@@ -544,6 +544,10 @@ juce::ValueTree readFile (const juce::File& file)
 
 std::optional<float> readParameterValue (const juce::var& value)
 {
+    // A PARAM without its value names no value; 0 would be a guess.
+    if (value.isVoid())
+        return {};
+
     const auto number = (double) value;
 
     if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())

@@ -35,6 +35,6 @@ juce::ValueTree parseXml (const void* data, size_t numBytes);
 juce::ValueTree readFile (const juce::File& file);
 
 /** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
-    nothing for values that are not finite as a float. */
+    nothing for a missing value and for values that are not finite as a float. */
 std::optional<float> readParameterValue (const juce::var& value);
 } // namespace PatchFile

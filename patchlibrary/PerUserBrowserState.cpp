@@ -115,6 +115,87 @@ juce::ValueTree findStored (const juce::ValueTree& propertiesRoot)
     return stored.isValid() ? stored.createCopy() : juce::ValueTree();
 }
 
+namespace
+{
+bool isSwitch (const juce::var& value)
+{
+    return value.isBool() || ((value.isInt() || value.isInt64()) && ((int) value == 0 || (int) value == 1));
+}
+
+/** Copies the property when the stored value passes the test. */
+void takeIf (juce::ValueTree& target, const juce::ValueTree& stored, const juce::Identifier& key, bool (*usable) (const juce::var&))
+{
+    if (const auto* value = stored.getPropertyPointer (key); value != nullptr && usable (*value))
+        target.setProperty (key, *value, nullptr);
+}
+
+bool isText (const juce::var& value)
+{
+    return value.isString();
+}
+
+bool isAndOr (const juce::var& value)
+{
+    return value.isString() && (value.toString() == "and" || value.toString() == "or");
+}
+
+bool isPatchSort (const juce::var& value)
+{
+    return (value.isInt() || value.isInt64()) && (int) value >= firstPatchSortId && (int) value <= lastPatchSortId;
+}
+} // namespace
+
+juce::ValueTree sanitiseStored (const juce::ValueTree& stored, const juce::Array<juce::File>& defaultDirectories)
+{
+    auto result = createDefaults (defaultDirectories);
+
+    // Nothing reads the root's own properties; they travel on unchanged.
+    result.copyPropertiesFrom (stored, nullptr);
+
+    // Directory texts are checked when they are turned into folders (restoreDirectories).
+    if (const auto list = stored.getChildWithName (IDs::GlobalDirectoryList); list.isValid())
+    {
+        auto kept = result.getChildWithName (IDs::GlobalDirectoryList);
+        kept.removeAllProperties (nullptr);
+
+        for (int i = 0; i < list.getNumProperties(); ++i)
+            takeIf (kept, list, list.getPropertyName (i), isText);
+    }
+
+    const auto storedSlots = stored.getChildWithName (IDs::ProgChangeSlots);
+    auto slots = result.getChildWithName (IDs::ProgChangeSlots);
+
+    for (int i = 0; i < slots.getNumChildren(); ++i)
+    {
+        auto slot = slots.getChild (i);
+        const auto storedSlot = storedSlots.getChild (i);
+        takeIf (slot, storedSlot, IDs::assigned_patch, isText);
+        takeIf (slot, storedSlot, IDs::path, isText);
+
+        // An empty name would show as an assigned slot with no patch.
+        if (slot[IDs::assigned_patch].toString().isEmpty())
+            slot.setProperty (IDs::assigned_patch, emptySlotName, nullptr);
+    }
+
+    auto andOr = result.getChildWithName (IDs::AndOrStates);
+    takeIf (andOr, stored.getChildWithName (IDs::AndOrStates), IDs::typeAndFilterState, isAndOr);
+    takeIf (andOr, stored.getChildWithName (IDs::AndOrStates), IDs::timbreAndFilterState, isAndOr);
+
+    for (const auto& id : { IDs::QsConfimationState, IDs::ProgChangeOverwriteState })
+    {
+        auto state = result.getChildWithName (id);
+        takeIf (state, stored.getChildWithName (id), IDs::state, isSwitch);
+    }
+
+    auto sort = result.getChildWithName (IDs::PatchSortState);
+    takeIf (sort, stored.getChildWithName (IDs::PatchSortState), IDs::id, isPatchSort);
+
+    auto lastSaved = result.getChildWithName (IDs::LastDirectorySaved);
+    takeIf (lastSaved, stored.getChildWithName (IDs::LastDirectorySaved), IDs::state, isText);
+
+    return result;
+}
+
 juce::Array<juce::File> restoreDirectories (const juce::ValueTree& perUserState,
                                             const juce::Array<juce::File>& defaultDirectories)
 {

@@ -70,6 +70,15 @@ void refreshDirectoryList (juce::ValueTree& perUserState, const juce::Array<juce
     an invalid tree when there is none. A stored tree replaces the defaults as a whole. */
 juce::ValueTree findStored (const juce::ValueTree& propertiesRoot);
 
+/** The sorts the patch column knows (1 to 4). */
+constexpr int firstPatchSortId = 1, lastPatchSortId = 4;
+
+/** The `UPB_Props` to use from one read out of a file: the defaults, in their order, with
+    every stored value that is of the kind its reader expects taken over (slots by position,
+    texts as texts, switches as booleans, a known sort). Values of another kind and children
+    the browser does not know are dropped, and what the stored tree lacks keeps its default. */
+juce::ValueTree sanitiseStored (const juce::ValueTree& stored, const juce::Array<juce::File>& defaultDirectories);
+
 /** The directories to use after a restart: Factory and User from the defaults, followed by
     the extra directories of a stored `GlobalDirectoryList` that are absolute paths of
     existing folders, in their stored order and without repeats. Paths from the file that

@@ -211,18 +211,13 @@ void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, 
     // nothing, while clearing would throw away the user's parameter edits.
     for (const auto& name : names)
     {
-        auto entry = libraryTree.getChildWithProperty (nameID, name);
+        const auto file = locatePatchFile (name);
 
-        if (! entry.isValid())
-            continue;
-
-        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-
-        if (! file.existsAsFile() || ! isInsidePatchDirectories (file))
+        if (file == juce::File())
             continue;
 
         if (file.moveToTrash() && ! file.exists())
-            libraryTree.removeChild (entry, nullptr);
+            libraryTree.removeChild (libraryTree.getChildWithProperty (nameID, name), nullptr);
     }
 
     if (notify)
@@ -357,14 +352,14 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
     return ZD_GzipHandler::writeValueTreeToFile (copy, file);
 }
 
-void VOReze_UPB_MDL_Manager::populateVTFromFile()
+bool VOReze_UPB_MDL_Manager::populateVTFromFile()
 {
     removeAllEntries (libraryTree);
 
     const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile));
 
-    if (! stored.isValid())
-        return;
+    if (! stored.hasType (MetadataLibraryID))
+        return false;
 
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
@@ -389,6 +384,65 @@ void VOReze_UPB_MDL_Manager::populateVTFromFile()
         writeToFile();
         removedCount = 0;
     }
+
+    return true;
+}
+
+bool VOReze_UPB_MDL_Manager::isUsableStoredLibrary (const juce::ValueTree& stored) const
+{
+    if (! stored.hasType (MetadataLibraryID))
+        return false;
+
+    for (const auto& entry : stored)
+        if (! isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
+            return false;
+
+    return true;
+}
+
+juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
+{
+    auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+    if (name.isEmpty() || ! entry.isValid())
+        return {};
+
+    const auto stored = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (stored.existsAsFile() && isInsidePatchDirectories (stored))
+        return stored;
+
+    const auto fileName = PatchFile::legalFileName (name);
+
+    if (fileName.isEmpty() || directories == nullptr)
+        return {};
+
+    for (const auto& directory : *directories)
+    {
+        if (! isUsableDirectory (directory))
+            continue;
+
+        for (const auto& entryFound : juce::RangedDirectoryIterator (directory, true, fileName + PatchFile::fileExtension,
+                                                                     juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                                     juce::File::FollowSymlinks::noCycles))
+        {
+            const auto candidate = entryFound.getFile();
+
+            // The name must match exactly: the wildcard match ignores case.
+            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isInsidePatchDirectories (candidate))
+                continue;
+
+            const auto patch = PatchFile::readFile (candidate);
+
+            if (patch.hasType (PatchFile::patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name)
+            {
+                entry.setProperty (pathID, candidate.getFullPathName(), nullptr);
+                return candidate;
+            }
+        }
+    }
+
+    return {};
 }
 
 juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)

@@ -109,8 +109,22 @@ public:
     bool writeToFile();
 
     /** Replaces the index by the library file's content; entries whose patch file has gone
-        are dropped and the file is rewritten without them. */
-    void populateVTFromFile();
+        are dropped and the file is rewritten without them.
+        @returns false when the file holds no library (missing, damaged or of another kind);
+                 the index is then empty */
+    bool populateVTFromFile();
+
+    /** True when a tree read from a library file is an index this library can take: an
+        `MD_LIB` root whose entries all name files inside the patch directories. A library
+        written before the patch folders moved names files elsewhere, gone or not. */
+    bool isUsableStoredLibrary (const juce::ValueTree& stored) const;
+
+    /** The patch file of the entry with this name, inside the patch directories scanned now.
+        An entry naming a file elsewhere (a library written before the folders moved) is found
+        again by its name there: the file named after the patch that reads as a patch of that
+        name; the entry then takes its path. Empty when there is no such entry or file, so
+        that no action ever writes or trashes a file outside the patch directories. */
+    juce::File locatePatchFile (const juce::String& name);
 
     /** A new entry for a patch tree read from `path`. */
     static juce::ValueTree parsePatchMetadata (juce::ValueTree patch, const juce::String& path);

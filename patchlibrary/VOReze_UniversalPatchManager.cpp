@@ -56,6 +56,21 @@ void scanDirectory (const juce::File& directory,
     }
 }
 
+/** The patch in a file, or an invalid tree when the file does not read as a patch the
+    library would index: a damaged file must not be applied half-way. */
+juce::ValueTree readUsablePatch (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    auto patch = PatchFile::readFile (file);
+
+    if (! patch.hasType (PatchFile::patchID) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file))
+        return {};
+
+    return patch;
+}
+
 void appendMissing (std::vector<juce::File>& to, const std::vector<juce::File>& from)
 {
     for (const auto& file : from)
@@ -135,10 +150,12 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
     , programChangeReceiver (perUserState, [] (juce::String) {})
     , parameterTree (&parameters)
 {
-    // The stored tree replaces the defaults as a whole, before anyone else holds them.
+    // The stored tree replaces the defaults before anyone else holds them.
     if (auto stored = PerUserBrowserState::findStored (ZD_GzipHandler::getValueTreeFromFile (propertiesFile));
         stored.isValid())
     {
+        // Checked here, where it is read: the browser's readers trust these values.
+        stored = PerUserBrowserState::sanitiseStored (stored, defaultDirectories);
         perUserState = std::make_shared<juce::ValueTree> (stored);
         programChangeReceiver.perUserState = perUserState;
 
@@ -172,7 +189,11 @@ VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
 
 void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibraryFile)
 {
-    if (metadataLibraryFile.existsAsFile())
+    // A library file that does not read, or that was written before the patch folders moved,
+    // would give an empty browser and no start-up patch: it is rebuilt from the patch files
+    // as if it were missing, and replaced once the whole scan is in.
+    if (metadataLibraryFile.existsAsFile()
+        && metadataLibrary->isUsableStoredLibrary (ZD_GzipHandler::getValueTreeFromFile (metadataLibraryFile)))
     {
         metadataLibrary->populateVTFromFile();
         return;
@@ -345,12 +366,7 @@ void VOReze_UniversalPatchManager::restoreParameters (juce::ValueTree parameterD
 
 void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
 {
-    const auto file = PatchFile::fileFromStoredPath (path);
-
-    if (file == juce::File() || ! file.existsAsFile())
-        return;
-
-    auto patch = PatchFile::readFile (file);
+    auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
 
     // The path names the current patch's file only once that file has been applied; quick
     // save and the overwrite notice rely on it.
@@ -393,27 +409,34 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
     handlePatchLoad (entry[pathID].toString());
 }
 
-void VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
+bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
 {
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
+        const auto previousPath = currentPatchPath;
+        currentPatchPath = {};
         metadataLibrary->selectPatch (name, true);
-        return;
+
+        if (currentPatchPath.isNotEmpty() && currentMetadata[nameID].toString() == name)
+            return true;
+
+        currentPatchPath = previousPath;
+        return false;
     }
 
     const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
 
     if (! entry.isValid())
-        return;
+        return false;
 
     const auto path = entry[pathID].toString();
-    const auto file = PatchFile::fileFromStoredPath (path);
+    const auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
 
-    if (file == juce::File() || ! file.existsAsFile())
-        return;
+    if (! patch.isValid() || patch.getChildWithName (metaDataID)[nameID].toString() != name)
+        return false;
 
-    if (const auto patch = PatchFile::readFile (file); patch.isValid())
-        restoreOffMessageThread (patch, path, name);
+    restoreOffMessageThread (patch, path, name);
+    return true;
 }
 
 //==============================================================================

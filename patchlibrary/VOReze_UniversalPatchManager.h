@@ -68,7 +68,8 @@ public:
     virtual void restoreParameters (juce::ValueTree parameterData);
 
     /** Loads the patch file at this absolute path. A path that names no regular file, or a
-        file that does not read as XML, changes nothing and tells nobody; `currentPatchPath`
+        file that does not read as a usable patch (one the library would index), changes
+        nothing and tells nobody; `currentPatchPath`
         becomes the path only once the patch has been applied. */
     virtual void handlePatchLoad (juce::String path);
 
@@ -103,8 +104,9 @@ public:
         another thread the library is still that thread's alone (the background scan's merge
         waits for ownerConstructed): the patch's parameters are set at once, and its selection
         in the library, the current patch and its path follow on the message thread. A name no
-        entry has loads nothing. */
-    void selectStartUpPatch (const juce::String& name);
+        entry has, or whose file does not read as a usable patch, loads nothing.
+        @returns true when that patch was applied */
+    bool selectStartUpPatch (const juce::String& name);
 
     /** Called by the owner at the end of its constructor, on the constructing thread: from now
         on the message thread may write the library (the background scan starts). */

@@ -76,6 +76,16 @@ juce::File getPluginPropertiesFile()
 #endif
 }
 
+juce::File getStandaloneSettingsFolder()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    return juce::File (resolveXdgBaseFolder (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}), home, ".config"));
+#else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#endif
+}
+
 juce::String getPathToImagesFolder()
 {
 #if JUCE_LINUX || JUCE_BSD

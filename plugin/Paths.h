@@ -29,6 +29,10 @@ juce::File getExtractionCacheFolder();
 /** The per-user properties file. */
 juce::File getPluginPropertiesFile();
 
+/** Where the Standalone keeps its own settings file (audio device, last state): the user's
+    configuration base folder ($XDG_CONFIG_HOME, else ~/.config). */
+juce::File getStandaloneSettingsFolder();
+
 /** The folder of loose image files, ending with a slash. */
 juce::String getPathToImagesFolder();
 } // namespace Paths

@@ -14,12 +14,16 @@ juce::ValueTree PluginPropertiesFile::read()
         return {};
 
     auto root = ZD_GzipHandler::getValueTreeFromFile (file);
+    const juce::ScopedLock sl (lock);
 
-    if (root.isValid())
+    if (root.hasType (rootType))
     {
-        const juce::ScopedLock sl (lock);
         lastStoredContent = serialise (root);
         hasLastStoredContent = true;
+    }
+    else
+    {
+        unreadableFileFound = true;
     }
 
     return root;
@@ -52,15 +56,59 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::Value
     // Held across the write too, so that two threads saving at once write one after the other.
     const juce::ScopedLock sl (lock);
 
+    return writeLocked (std::move (content), propertiesTree);
+}
+
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (juce::MemoryBlock content, const juce::ValueTree& propertiesTree)
+{
     if (hasLastStoredContent && content == lastStoredContent && file.existsAsFile())
         return WriteResult::unchanged;
+
+    // The unreadable file goes nowhere until its copy is safe.
+    if (unreadableFileFound && file.existsAsFile())
+    {
+        auto copy = getUnreadableCopyFor (file);
+
+        if (copy.exists())
+            copy = copy.getNonexistentSibling();
+
+        if (! file.copyFileTo (copy))
+            return WriteResult::failed;
+    }
+
+    unreadableFileFound = false;
 
     if (! ZD_GzipHandler::writeValueTreeToFile (propertiesTree, file))
         return WriteResult::failed;
 
     lastStoredContent = std::move (content);
     hasLastStoredContent = true;
+    hasStartingContent = false;
     return WriteResult::written;
+}
+
+void PluginPropertiesFile::setStartingContent (const juce::ValueTree& propertiesTree)
+{
+    auto content = serialise (propertiesTree);
+    const juce::ScopedLock sl (lock);
+    startingContent = std::move (content);
+    hasStartingContent = true;
+}
+
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart (const juce::ValueTree& propertiesTree)
+{
+    auto content = serialise (propertiesTree);
+    const juce::ScopedLock sl (lock);
+
+    if (hasStartingContent && content == startingContent)
+        return WriteResult::unchanged;
+
+    return writeLocked (std::move (content), propertiesTree);
+}
+
+juce::File PluginPropertiesFile::getUnreadableCopyFor (const juce::File& propertiesFile)
+{
+    return propertiesFile.getSiblingFile (propertiesFile.getFileName() + ".unreadable");
 }
 
 juce::MemoryBlock PluginPropertiesFile::serialise (const juce::ValueTree& tree)

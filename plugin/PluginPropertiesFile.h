@@ -43,12 +43,26 @@ public:
     };
 
     /** Stores the tree unless it equals what this instance last read or wrote and that file
-        is still there. */
+        is still there. A file that was there but could not be read is first kept beside the
+        new one, as "props.xml.unreadable" (or a free name like it): it may hold settings a
+        later version can still read. When that copy cannot be made nothing is written. */
     [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree);
+
+    /** Remembers what this instance would store before anything changed; forgotten at its
+        first write. */
+    void setStartingContent (const juce::ValueTree& propertiesTree);
+
+    /** For a closing instance: writes nothing when the tree is still the starting content,
+        so that an instance only opened and closed changes no file; otherwise as write. */
+    [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree);
+
+    /** The sibling that keeps an unreadable file's content. */
+    static juce::File getUnreadableCopyFor (const juce::File& propertiesFile);
 
     static inline const juce::Identifier rootType { "props" };
 
 private:
+    WriteResult writeLocked (juce::MemoryBlock content, const juce::ValueTree& propertiesTree); // under lock
     static juce::MemoryBlock serialise (const juce::ValueTree& tree);
 
     const juce::File file;
@@ -56,6 +70,9 @@ private:
     juce::CriticalSection lock;
     juce::MemoryBlock lastStoredContent;
     bool hasLastStoredContent = false;
+    juce::MemoryBlock startingContent;
+    bool hasStartingContent = false;
+    bool unreadableFileFound = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginPropertiesFile)
 };

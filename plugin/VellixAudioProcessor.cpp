@@ -69,7 +69,7 @@ VellixAudioProcessor::VellixAudioProcessor()
     , Vellix_AudioProcessorBase (parameterTree, constructionSampleRate)
     , processorData (SN::ProcessorStateNode)
     , parameterTree (*this, &undoManager, SN::ParameterStateNode, createParameterLayout())
-    , userState (StateTrees::createUserState (propertiesFile.read()))
+    , userState (StateTrees::createUserState (storedProperties))
     , midiCCManager (parameterTree)
     , patchManager (parameterTree,
                     PatchLibraryPaths::getDefaultDirectories (PatchLibraryPaths::getDefaultRoot()),
@@ -85,7 +85,7 @@ VellixAudioProcessor::VellixAudioProcessor()
     , outputStage (parameterTree, constructionSampleRate, xmodTimeUnit)
     , midiMaker (parameterTree, sequencer)
 {
-    midiCCManager.restoreFromProperties (propertiesFile.read(), ParameterIDs::VCFFreq);
+    midiCCManager.restoreFromProperties (storedProperties, ParameterIDs::VCFFreq);
 
     patchManager.listeners.add (this);
 
@@ -115,7 +115,7 @@ VellixAudioProcessor::VellixAudioProcessor()
     // patch. Constructed on a host thread, its sound is in effect at once and its trees follow
     // on the message thread.
     if (wrapperType != wrapperType_AAX)
-        patchManager.selectStartUpPatch (startUpPatchName);
+        selectStartUpSound();
 
     StateTrees::reannounce (processorData, *userState);
     publishProcessorState();
@@ -131,6 +131,10 @@ VellixAudioProcessor::VellixAudioProcessor()
         constructionHistoryPending = true;
         handedOverStateCall.request();
     }
+
+    // What closing would store if nothing changes: an instance only opened and closed (a host
+    // scanning its plug-ins) then writes nothing.
+    propertiesFile.setStartingContent (createPropertiesTree());
 
     connectToBridge();
     patchManager.ownerConstructed();
@@ -166,7 +170,11 @@ VellixAudioProcessor::~VellixAudioProcessor()
     userState->removeListener (&midiCCManager);
     patchManager.listeners.remove (this);
 
-    writePropertiesToFile();
+    if (userState != nullptr)
+    {
+        // A failed write leaves the previous file in place; there is no one to tell.
+        [[maybe_unused]] const auto result = propertiesFile.writeIfChangedSinceStart (createPropertiesTree());
+    }
 }
 
 //==============================================================================
@@ -293,13 +301,20 @@ const juce::String VellixAudioProcessor::getProgramName (int)
 
 void VellixAudioProcessor::releaseResources() { }
 
+void VellixAudioProcessor::selectStartUpSound()
+{
+    // A damaged or missing start-up patch must not leave the instrument silent.
+    if (! patchManager.selectStartUpPatch (startUpPatchName))
+        patchManager.selectStartUpPatch (fallbackStartUpPatchName);
+}
+
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
 {
     // A session a host restored before counts as current.
     applyHandedOverState();
 
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
-        patchManager.metadataLibrary->selectPatch (startUpPatchName, true);
+        selectStartUpSound();
 
     const auto factory = editorFactory.load();
     return factory != nullptr ? factory (*this) : nullptr;
@@ -815,18 +830,21 @@ void VellixAudioProcessor::writeHostTempoToTree()
 }
 
 //==============================================================================
+juce::ValueTree VellixAudioProcessor::createPropertiesTree()
+{
+    const auto& browserState = patchManager.getPerUserState();
+    return PluginPropertiesFile::createPropertiesTree (*userState,
+                                                       browserState != nullptr ? *browserState : juce::ValueTree(),
+                                                       midiCCManager.getState());
+}
+
 void VellixAudioProcessor::writePropertiesToFile()
 {
     if (userState == nullptr)
         return;
 
-    const auto& browserState = patchManager.getPerUserState();
-    const auto properties = PluginPropertiesFile::createPropertiesTree (*userState,
-                                                                        browserState != nullptr ? *browserState : juce::ValueTree(),
-                                                                        midiCCManager.getState());
-
     // A failed write leaves the previous file in place; there is no one to tell.
-    [[maybe_unused]] const auto result = propertiesFile.write (properties);
+    [[maybe_unused]] const auto result = propertiesFile.write (createPropertiesTree());
 }
 
 void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

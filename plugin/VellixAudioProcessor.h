@@ -98,6 +98,9 @@ public:
     /** Writes the per-user properties file (settings, controller mappings). Message thread. */
     void writePropertiesToFile();
 
+    /** `props` as this instance would store it now. */
+    juce::ValueTree createPropertiesTree();
+
     /** Message thread: applies what host threads handed over (a restored session's trees and
         patch, the end of a construction, a properties write). Runs by itself at the message
         thread's next turn; called first by what must see the newest state. */
@@ -146,10 +149,16 @@ public:
 
     static inline const juce::String startUpPatchName { "Roduzaraded Ived" };
 
+    /** The factory patch loaded at start-up when the start-up patch cannot be. */
+    static inline const juce::String fallbackStartUpPatchName { "Init" };
+
     /** The name of the one program while no patch with a name is current. */
     static inline const juce::String noPatchProgramName { "Init" };
 
 private:
+    /** Loads the start-up patch, or the Init patch when it cannot be loaded. */
+    void selectStartUpSound();
+
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater
     {
@@ -221,6 +230,7 @@ private:
     juce::ValueTree processorData;
     juce::AudioProcessorValueTreeState parameterTree;
     PluginPropertiesFile propertiesFile;
+    const juce::ValueTree storedProperties { propertiesFile.read() }; // read once, at construction
     std::shared_ptr<juce::ValueTree> userState;
     zandrel::MidiCCManager midiCCManager;
     zandrel::Value<int> pitchBendValue { "Pitch Bend Value", 8192 };

@@ -126,3 +126,56 @@ TEST_F (ImpExpPanel, AnExportThatCannotBeWrittenIsReported)
     impExp->exportButton.triggerClick();
     EXPECT_TRUE (shownMessage().startsWith ("The collection could not be written to:\n"));
 }
+
+TEST_F (ImpExpPanel, DeleteActsOnlyOnTheRowSelectedNowAndNamesItsCollection)
+{
+    const auto factoryFiles = [this]
+    { return factory.findChildFiles (juce::File::findFiles, false, "*.xml").size(); };
+    const auto before = factoryFiles();
+
+    const auto deleteIsRefused = [this]
+    {
+        impExp->deleteButton.triggerClick();
+        EXPECT_EQ (shownMessage(), "Please select a collection from the list.");
+        answerAlert (0);
+    };
+
+    {
+        SCOPED_TRACE ("after the collection column's export, cancelled");
+        impExp->selectedCollection = "Factory";
+        files.nextChoice = juce::File();
+        impExp->exportCollection (true);
+        pumpFor (20);
+        deleteIsRefused();
+    }
+
+    {
+        SCOPED_TRACE ("after a click on an empty part of the list");
+        clickCollection ("Factory");
+        ASSERT_GE (impExp->exportListBox.getSelectedRow(), 0);
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::Point<float> below (10.0f, (float) impExp->exportListBox.getHeight() - 5.0f);
+        const auto now = juce::Time::getCurrentTime();
+        impExp->exportListBox.mouseDown (juce::MouseEvent (source, below, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0,
+                                                           &impExp->exportListBox, &impExp->exportListBox, now, below, now, 1, false));
+        deleteIsRefused();
+    }
+
+    EXPECT_EQ (factoryFiles(), before);
+    EXPECT_EQ (manager().metadataLibrary->libraryTree.getNumChildren(), (int) patches().size());
+
+    // A row selected now: Export takes it, not the collection named earlier.
+    clickCollection ("Extra");
+    impExp->selectedCollection = "Factory";
+    files.nextChoice = exports.getChildFile ("Chosen");
+    impExp->exportButton.triggerClick();
+    pumpFor (20);
+    EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (exports.getChildFile ("Chosen.VlZDCol")).getNumChildren(), 1) << "only Zing";
+
+    // Delete's question names its collection, and Cancel keeps it.
+    impExp->deleteButton.triggerClick();
+    EXPECT_EQ (shownMessage(), "Move the selected collection \"Extra\" to the trash?\nThis action cannot be undone.");
+    answerAlert (1);
+    EXPECT_TRUE (factory.getChildFile ("Zing.xml").existsAsFile());
+    EXPECT_TRUE (listedCollections().contains ("Extra"));
+}

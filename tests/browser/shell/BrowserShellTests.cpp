@@ -304,5 +304,88 @@ TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
         }
     }
 }
+
+TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesWriteOnlyInsideThePatchFoldersScannedNow)
+{
+    // The data folder was copied elsewhere; the library still names the old copy's files.
+    const auto oldFolder = root.getChildFile ("old copy");
+    ASSERT_TRUE (factory.copyDirectoryTo (oldFolder.getChildFile ("Patches")));
+    ASSERT_TRUE (user.copyDirectoryTo (oldFolder.getChildFile ("User Patches")));
+    const auto oldBright = oldFolder.getChildFile ("Patches/Bright.xml");
+    const auto oldMine = oldFolder.getChildFile ("User Patches/Mine.xml");
+
+    auto strayOnly = makePatch ("Stray", { { ids::VCFFreq, "100" } });
+    strayOnly.getChildWithName (metaDataID).setProperty (collectionID, "Strays", nullptr);
+    const auto oldStray = writePatch (oldFolder.getChildFile ("Patches/Stray.xml"), strayOnly);
+
+    auto& library = *manager->metadataLibrary;
+    entryNamed ("Bright").setProperty (pathID, oldBright.getFullPathName(), nullptr);
+    entryNamed ("Mine").setProperty (pathID, oldMine.getFullPathName(), nullptr);
+    library.libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (strayOnly, oldStray.getFullPathName()), nullptr);
+
+    const auto oldContent = [] (const juce::File& f)
+    { return f.loadFileAsString(); };
+    const auto oldBrightText = oldContent (oldBright), oldMineText = oldContent (oldMine), oldStrayText = oldContent (oldStray);
+
+    auto& b = open();
+    files.trash = root.getChildFile ("trash");
+    ASSERT_TRUE (files.trash.createDirectory().wasOk());
+
+    {
+        SCOPED_TRACE ("a heart and a rank on an entry found again by name");
+        auto bright = entryNamed ("Bright");
+        b.setPatchFavState (true, bright);
+        b.setPatchAlphaState (2, bright);
+        const auto metadata = PatchFile::readFile (factory.getChildFile ("Bright.xml")).getChildWithName (metaDataID);
+        EXPECT_EQ (metadata[favID].toString(), "1");
+        EXPECT_EQ (metadata[alphaID].toString(), "2");
+        EXPECT_EQ (entryNamed ("Bright")[pathID].toString(), factory.getChildFile ("Bright.xml").getFullPathName());
+    }
+
+    {
+        SCOPED_TRACE ("an entry with no patch of its name in the folders is refused");
+        auto stray = entryNamed ("Stray");
+        b.setPatchFavState (true, stray);
+        ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+        EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
+        b.alertManager.notifications.clear();
+        EXPECT_NE ((int) entryNamed ("Stray")[favID], 1);
+    }
+
+    {
+        SCOPED_TRACE ("a rename");
+        auto moved = makePatch ("Moved", { { ids::VCFFreq, "100" } });
+        moved.getChildWithName (metaDataID).setProperty (collectionID, "Strays", nullptr);
+        writePatch (user.getChildFile ("Moved.xml"), moved);
+        const auto oldMoved = writePatch (oldFolder.getChildFile ("User Patches/Moved.xml"), moved);
+        const auto oldMovedText = oldContent (oldMoved);
+        library.libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (moved, oldMoved.getFullPathName()), nullptr);
+
+        b.renameCollection ("Kept", "Strays");
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! b.renameTask.isRunInProgress(); }));
+        runMessageLoopFor (20);
+        EXPECT_EQ (PatchFile::readFile (user.getChildFile ("Moved.xml")).getChildWithName (metaDataID)[collectionID].toString(), "Kept");
+        EXPECT_EQ (oldContent (oldMoved), oldMovedText);
+        EXPECT_EQ (entryNamed ("Stray")[collectionID].toString(), "Strays");
+        b.alertManager.notifications.clear();
+    }
+
+    {
+        SCOPED_TRACE ("a delete");
+        b.libraryPanel.patchList.deletePatchNamed ("Mine");
+        EXPECT_FALSE (user.getChildFile ("Mine.xml").exists());
+        EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
+
+        b.libraryPanel.patchList.deletePatchNamed ("Stray");
+        EXPECT_TRUE (entryNamed ("Stray").isValid());
+        ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    }
+
+    EXPECT_EQ (oldContent (oldBright), oldBrightText);
+    EXPECT_EQ (oldContent (oldMine), oldMineText);
+    EXPECT_EQ (oldContent (oldStray), oldStrayText);
+}
+
 } // namespace
 } // namespace vellix::test

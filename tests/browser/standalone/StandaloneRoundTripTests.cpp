@@ -517,6 +517,11 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     ASSERT_EQ (startUpValues.count (knobId), 1u);
     EXPECT_GT (savedValues.at (knobId).getDoubleValue(), startUpValues.at (knobId).getDoubleValue());
 
+    // Its own settings file is in the configuration folder the process was given
+    // (XDG_CONFIG_HOME is home/config), not in ~/.config.
+    EXPECT_TRUE (home.getChildFile ("config/Vellix.settings").existsAsFile());
+    EXPECT_FALSE (home.getChildFile (".config").exists());
+
     // The sound in effect when the Standalone quit is the saved patch, every parameter of it.
     const auto state = storedSessionState();
     ASSERT_TRUE (state.isValid());

@@ -2,6 +2,8 @@
 
 #include "gui/ImageHandler.h"
 
+#include <functional>
+
 namespace vellix::test
 {
 namespace
@@ -141,6 +143,75 @@ TEST_F (WindowSizing, RepeatedOpeningAndClosingLeavesNothingBehind)
     processorData().setProperty (SN::ExtendMode, true, nullptr);
     processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, false, nullptr);
     EXPECT_EQ (userState().getReferenceCount(), userListenersBefore);
+}
+
+TEST_F (WindowSizing, AMissingOrDamagedImageArchiveIsExplainedWhereTheViewWouldBeBlack)
+{
+    const juce::File archive (ImageHandler::getPathToCPT());
+    const auto built = buildFolder().getChildFile ("data.cpt5");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> install;
+        bool readable;
+    };
+
+    const Case cases[] {
+        { "no archive", [] {}, false },
+        { "garbage", [&]
+          { ASSERT_TRUE (archive.replaceWithText (juce::String::repeatedString ("not an archive ", 1000))); },
+          false },
+        { "an empty file", [&]
+          { ASSERT_TRUE (archive.replaceWithText ({})); },
+          false },
+        { "a folder in its place", [&]
+          { ASSERT_TRUE (archive.createDirectory().wasOk()); },
+          false },
+        { "the archive the build drew", [&]
+          { ASSERT_TRUE (built.copyFileTo (archive)); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.readable && ! built.existsAsFile())
+            continue;
+
+        SCOPED_TRACE (c.what);
+        archive.deleteRecursively();
+        ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+        c.install();
+
+        auto& e = open();
+        const juce::Label* message = nullptr;
+
+        for (auto* child : e.getChildren())
+            if (auto* label = dynamic_cast<const juce::Label*> (child); label != nullptr && label->isVisible())
+                message = label;
+
+        EXPECT_EQ (message != nullptr, ! c.readable);
+
+        if (! c.readable && message != nullptr)
+        {
+            EXPECT_TRUE (message->getText().contains (archive.getFullPathName())) << message->getText();
+            EXPECT_EQ (e.getComponentAt (e.getLocalBounds().getCentre()), message) << "on top of the view";
+
+            // Readable: light text on the message's dark ground.
+            const auto snapshot = e.createComponentSnapshot (message->getBounds(), true, 1.0f);
+            int light = 0;
+
+            for (int y = 0; y < snapshot.getHeight(); ++y)
+                for (int x = 0; x < snapshot.getWidth(); ++x)
+                    light += snapshot.getPixelAt (x, y).getBrightness() > 0.7f ? 1 : 0;
+
+            EXPECT_GT (light, 500);
+        }
+
+        close();
+    }
+
+    archive.deleteRecursively();
 }
 
 TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)

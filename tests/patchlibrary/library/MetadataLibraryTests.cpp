@@ -436,6 +436,37 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolder
     library->listeners.remove (&listener);
 }
 
+TEST_F (MetadataLibraryTest, AnEntryNamingAnOldCopyActsOnTheFileOfItsNameInsideTheFolders)
+{
+    writeStandardPatches();
+    rescan();
+
+    // The library was written before the data folder was copied to where it is scanned now.
+    const auto oldCopy = root.getChildFile ("Old Copy");
+    ASSERT_TRUE (factory.copyDirectoryTo (oldCopy));
+    const auto stale = [&] (const juce::String& name, const juce::String& relative)
+    { library->libraryTree.getChildWithProperty (nameID, name).setProperty (pathID, oldCopy.getChildFile (relative).getFullPathName(), nullptr); };
+    stale ("Bass", "Bass.xml");
+    stale ("Lead", "Leads/Lead.xml");
+
+    // Found again by name, wherever it lies below the folders.
+    library->removePatchArray ({ "Bass", "Lead" }, false);
+    EXPECT_FALSE (factory.getChildFile ("Leads/Lead.xml").exists());
+    EXPECT_TRUE (oldCopy.getChildFile ("Leads/Lead.xml").existsAsFile());
+    EXPECT_FALSE (factory.getChildFile ("Bass.xml").exists());
+    EXPECT_TRUE (trash.getChildFile ("Bass.xml").existsAsFile());
+    EXPECT_TRUE (oldCopy.getChildFile ("Bass.xml").existsAsFile()) << "the old copy is not touched";
+    EXPECT_FALSE (indexedNames().contains ("Bass"));
+
+    // A file of that name that holds another patch is not it.
+    auto impostor = makePatch ("Someone Else", "Pads");
+    writePatch (user.getChildFile ("Ghost.xml"), impostor);
+    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Ghost", "Pads"), oldCopy.getChildFile ("Ghost.xml").getFullPathName()), nullptr);
+    library->removePatchArray ({ "Ghost" }, false);
+    EXPECT_TRUE (user.getChildFile ("Ghost.xml").existsAsFile());
+    EXPECT_TRUE (indexedNames().contains ("Ghost"));
+}
+
 TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)
 {
     writeStandardPatches();

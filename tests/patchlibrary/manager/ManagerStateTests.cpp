@@ -3,6 +3,8 @@
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <limits>
+
 using namespace vellix::test;
 
 namespace
@@ -81,6 +83,59 @@ TEST_F (ManagerStateTest, ExtraFoldersStoredByAnEarlierInstanceAreScannedAndKept
     // What the next properties write stores still names the extra folder.
     const auto list = manager->getPerUserState()->getChildWithName (PerUserBrowserState::IDs::GlobalDirectoryList);
     EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
+}
+
+TEST_F (ManagerStateTest, StoredBrowserValuesOfTheWrongKindBecomeTheDefaultsAndUnknownChildrenAreDropped)
+{
+    namespace IDs = PerUserBrowserState::IDs;
+    auto stored = PerUserBrowserState::createDefaults (directories);
+
+    // Three slots left, the second holding a number in place of a name.
+    auto slots = stored.getChildWithName (IDs::ProgChangeSlots);
+    slots.getChild (0).setProperty (IDs::assigned_patch, "Lead", nullptr);
+    slots.getChild (1).setProperty (IDs::assigned_patch, 5, nullptr);
+    slots.getChild (2).setProperty (IDs::assigned_patch, "Pad", nullptr);
+
+    while (slots.getNumChildren() > 3)
+        slots.removeChild (3, nullptr);
+
+    stored.getChildWithName (IDs::AndOrStates).setProperty (IDs::typeAndFilterState, "maybe", nullptr);
+    stored.getChildWithName (IDs::AndOrStates).setProperty (IDs::timbreAndFilterState, "and", nullptr);
+    stored.getChildWithName (IDs::QsConfimationState).setProperty (IDs::state, "no", nullptr);
+    stored.getChildWithName (IDs::ProgChangeOverwriteState).setProperty (IDs::state, false, nullptr);
+    stored.getChildWithName (IDs::PatchSortState).setProperty (IDs::id, 99, nullptr);
+    stored.getChildWithName (IDs::LastDirectorySaved).setProperty (IDs::state, std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.appendChild (juce::ValueTree ("Junk"), nullptr);
+    stored.removeChild (stored.getChildWithName (IDs::GlobalDirectoryList), nullptr);
+
+    juce::ValueTree props ("props");
+    props.appendChild (stored, nullptr);
+    ASSERT_TRUE (propertiesFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (props, propertiesFile));
+
+    makeManager();
+    const auto& state = *manager->perUserState;
+    const auto defaults = PerUserBrowserState::createDefaults (directories);
+
+    ASSERT_EQ (state.getNumChildren(), defaults.getNumChildren());
+
+    for (int i = 0; i < defaults.getNumChildren(); ++i)
+        EXPECT_EQ (state.getChild (i).getType(), defaults.getChild (i).getType()) << "known children only, in their order";
+
+    const auto restoredSlots = state.getChildWithName (IDs::ProgChangeSlots);
+    ASSERT_EQ (restoredSlots.getNumChildren(), PerUserBrowserState::numProgramSlots);
+    EXPECT_EQ (PerUserBrowserState::getAssignedPatch (state, 0), "Lead");
+    EXPECT_EQ (restoredSlots.getChild (1)[IDs::assigned_patch].toString(), PerUserBrowserState::emptySlotName);
+    EXPECT_EQ (PerUserBrowserState::getAssignedPatch (state, 2), "Pad");
+    EXPECT_EQ (restoredSlots.getChild (127)[IDs::assigned_patch].toString(), PerUserBrowserState::emptySlotName);
+
+    EXPECT_EQ (state.getChildWithName (IDs::AndOrStates)[IDs::typeAndFilterState].toString(), "or");
+    EXPECT_EQ (state.getChildWithName (IDs::AndOrStates)[IDs::timbreAndFilterState].toString(), "and");
+    EXPECT_EQ (state.getChildWithName (IDs::QsConfimationState)[IDs::state], juce::var (true));
+    EXPECT_EQ (state.getChildWithName (IDs::ProgChangeOverwriteState)[IDs::state], juce::var (false));
+    EXPECT_EQ (state.getChildWithName (IDs::PatchSortState)[IDs::id], juce::var (PerUserBrowserState::defaultPatchSortId));
+    EXPECT_EQ (state.getChildWithName (IDs::LastDirectorySaved)[IDs::state].toString(), user.getFullPathName());
+    EXPECT_EQ (manager->currentDirectories, directories);
 }
 
 TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRestInTheBackground)

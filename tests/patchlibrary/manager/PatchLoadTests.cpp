@@ -66,6 +66,16 @@ TEST_F (PatchLoadTest, ValuesFromAFileAreCheckedBeforeTheyReachTheParameter)
         EXPECT_NEAR (plain ("VCFFreq"), rows[i].expected.value_or (1000.0f), 0.5f);
         EXPECT_EQ (currentName(), "Row" + juce::String (i));
     }
+
+    // A PARAM without its value names no value.
+    auto noValue = makePatch ("No Value", { { "VCFFreq", "500" } });
+    noValue.getChildWithName (paramDataID).getChild (0).removeProperty (PatchFile::valueID, nullptr);
+    writePatch (factory.getChildFile ("No Value.xml"), noValue);
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles, manager->legacyPatchTest);
+    setPlain ("VCFFreq", 1000.0f);
+    select ("No Value");
+    EXPECT_EQ (currentName(), "No Value");
+    EXPECT_NEAR (plain ("VCFFreq"), 1000.0f, 0.5f);
 }
 
 TEST_F (PatchLoadTest, LockedParametersAndRecordKeepTheirValues)
@@ -155,6 +165,11 @@ TEST_F (PatchLoadTest, AFailedLoadChangesNothing)
     notXml.replaceWithText ("<patch><metadata name=\"Broken\"/>");
     const auto empty = user.getChildFile ("empty.xml");
     empty.create();
+    const auto notAPatch = user.getChildFile ("other.xml");
+    notAPatch.replaceWithText ("<other><metadata name=\"Other\"/><parameter_data/></other>");
+    auto unusable = makePatch ("Unusable", { { "VCFFreq", "100" } });
+    unusable.getChildWithName (metaDataID).removeProperty (collectionID, nullptr);
+    const auto missingAttributes = writePatch (user.getChildFile ("unusable.xml"), unusable);
 
     makeManager();
     select ("Alpha");
@@ -169,6 +184,8 @@ TEST_F (PatchLoadTest, AFailedLoadChangesNothing)
         "",
         notXml.getFullPathName(),
         empty.getFullPathName(),
+        notAPatch.getFullPathName(),
+        missingAttributes.getFullPathName(),
     };
 
     for (const auto& path : paths)

@@ -303,7 +303,9 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
     EXPECT_EQ ((double) processor->getProcessorState()[SN::GlobalTempo], 133.0);
     EXPECT_EQ ((int) processor->getProcessorState()[SN::CurrentReverbPreset], -1);
 
-    // Hosts also remove instances on threads of their own, while the message loop runs.
+    // Hosts also remove instances on threads of their own, while the message loop runs; a
+    // setting changed since the instance started is stored then.
+    processor->getUserState().setProperty (SN::ModWheelSensitivity, 2, nullptr);
     const auto propertiesFile = configHome.propertiesFile();
     propertiesFile.deleteFile();
     runMessageLoopWhile ([&]

@@ -2,7 +2,12 @@
 
 #include "editor/VellixAudioProcessorEditor.h"
 #include "parameters/ParameterIDs.h"
+#include "patchlibrary/PatchLibraryPaths.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/MessagePump.h"
+#include "support/PatchTrees.h"
+
+#include <map>
 
 namespace vellix::test
 {
@@ -158,6 +163,94 @@ TEST_F (Lifecycle, TakesTheStoredUserSettingsAndWritesThemBackOnClose)
     EXPECT_FALSE ((bool) writtenUser[SN::isBrowserVisible]);
     EXPECT_EQ ((int) writtenUser[SN::ModWheelSensitivity], 2);
     EXPECT_EQ ((int) writtenUser[SN::SubBlockProcessingSize], 3);
+}
+
+TEST_F (Lifecycle, OpeningAndClosingWithNothingChangedWritesNoUserFile)
+{
+    // Every file below the user's configuration and data folders, with its content.
+    const auto userFiles = [this]
+    {
+        std::map<juce::String, juce::String> files;
+
+        for (const auto& folder : { configHome.propertiesFile().getParentDirectory().getParentDirectory().getParentDirectory(),
+                                    configHome.factoryPatchFolder().getParentDirectory() })
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, true))
+                files[file.getFullPathName()] = file.loadFileAsString() + "@" + file.getLastModificationTime().toISO8601 (true);
+
+        return files;
+    };
+
+    ASSERT_TRUE (configHome.factoryPatchFolder().createDirectory().wasOk());
+    ASSERT_TRUE (PatchFile::writeFile (makePatchTree (VellixAudioProcessor::startUpPatchName, "Init", { { ids::VCFFreq, "500" } }),
+                                       configHome.factoryPatchFolder().getChildFile (VellixAudioProcessor::startUpPatchName + ".xml")));
+    const auto libraryFile = PatchLibraryPaths::getLibraryFile (PatchLibraryPaths::getDefaultRoot());
+
+    {
+        SCOPED_TRACE ("a first start: only the library is stored");
+        VellixAudioProcessor first;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return libraryFile.existsAsFile(); }));
+    }
+
+    EXPECT_FALSE (configHome.propertiesFile().exists()) << "no setting was changed";
+
+    {
+        SCOPED_TRACE ("a setting changed: stored on close");
+        VellixAudioProcessor changed;
+        changed.getUserState().setProperty (SN::ModWheelSensitivity, 2, nullptr);
+    }
+
+    ASSERT_TRUE (configHome.propertiesFile().existsAsFile());
+    const auto before = userFiles();
+    juce::Thread::sleep (1100); // a rewrite would show in the modification time too
+
+    for (int round = 0; round < 2; ++round)
+    {
+        VellixAudioProcessor scanned;
+        pumpFor (50);
+    }
+
+    EXPECT_EQ (userFiles(), before);
+}
+
+TEST_F (Lifecycle, AnUnreadablePropertiesFileIsKeptWhenTheSettingsAreNextStored)
+{
+    juce::ValueTree stored ("props");
+    juce::ValueTree user (SN::UserStateNode);
+    user.setProperty (SN::ModWheelSensitivity, 1, nullptr);
+    stored.appendChild (user, nullptr);
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (stored, configHome.propertiesFile()));
+
+    // Cut to half its length, as a full disk or a crash may leave it.
+    juce::MemoryBlock damaged;
+    ASSERT_TRUE (configHome.propertiesFile().loadFileAsData (damaged));
+    damaged.setSize (damaged.getSize() / 2);
+    ASSERT_TRUE (configHome.propertiesFile().replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto kept = configHome.propertiesFile().getSiblingFile ("props.xml.unreadable");
+    const auto content = [] (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    };
+
+    {
+        VellixAudioProcessor unchanged;
+        EXPECT_EQ ((int) unchanged.getUserState()[SN::ModWheelSensitivity], 0) << "nothing of it is usable";
+    }
+
+    EXPECT_EQ (content (configHome.propertiesFile()), damaged) << "closing with nothing changed leaves it";
+    EXPECT_FALSE (kept.exists());
+
+    {
+        VellixAudioProcessor changed;
+        changed.getUserState().setProperty (SN::ModWheelSensitivity, 3, nullptr);
+    }
+
+    EXPECT_EQ (content (kept), damaged);
+    const auto written = ZD_GzipHandler::getValueTreeFromFile (configHome.propertiesFile());
+    EXPECT_EQ ((int) written.getChildWithName (SN::UserStateNode)[SN::ModWheelSensitivity], 3);
 }
 
 TEST_F (Lifecycle, RendersSilenceUntilPrepared)

@@ -1,0 +1,255 @@
+#include "patchlibrary/PatchLibraryPaths.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+#include "plugin/VellixAudioProcessor.h"
+#include "plugin/factory/FactoryPatchTestSupport.h"
+#include "support/MessagePump.h"
+#include "support/SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using namespace vellix::test::factory;
+namespace signal = vellix::test::signal;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+/** The factory patches installed in a user folder of the test's own, as after an install. */
+struct InstalledData
+{
+    InstalledData()
+    {
+        EXPECT_TRUE (factoryFolder.createDirectory().wasOk());
+
+        for (const auto& file : patchFiles())
+            EXPECT_TRUE (file.copyFileTo (factoryFolder.getChildFile (file.getFileName())));
+    }
+
+    /** Runs one instance until its library file is written, as a first start leaves it. */
+    void writeLibraryFile()
+    {
+        {
+            VellixAudioProcessor first;
+            ASSERT_TRUE (vellix::test::pumpUntil ([this]
+                                                  { return ZD_GzipHandler::getValueTreeFromFile (libraryFile).getNumChildren()
+                                                        == patchFiles().size(); }));
+        }
+
+        ASSERT_TRUE (libraryFile.existsAsFile());
+    }
+
+    juce::File startUpPatch() const
+    {
+        return factoryFolder.getChildFile (VellixAudioProcessor::startUpPatchName + PatchFile::fileExtension);
+    }
+
+    ScopedUserFolders userFolders;
+    const juce::File root = PatchLibraryPaths::getDefaultRoot();
+    const juce::File factoryFolder = PatchLibraryPaths::getFactoryPatchFolder (root);
+    const juce::File libraryFile = PatchLibraryPaths::getLibraryFile (root);
+};
+
+/** The level of a held middle C right after construction, in dB. */
+double levelOfAHeldNote (VellixAudioProcessor& processor)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    double sumOfSquares = 0.0;
+    int counted = 0;
+
+    for (int i = 0; i < 60; ++i)
+    {
+        block.clear();
+        midi.clear();
+
+        if (i == 10)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+        processor.processBlock (block, midi);
+
+        if (i >= 20)
+        {
+            const auto level = signal::rms (block.getReadPointer (0), (size_t) blockSize);
+            sumOfSquares += level * level;
+            ++counted;
+        }
+    }
+
+    processor.releaseResources();
+    return signal::toDecibels (std::sqrt (sumOfSquares / counted));
+}
+
+constexpr double audibleDb = -50.0;
+
+struct Damage
+{
+    const char* what;
+    std::function<void (const juce::File&)> apply;
+};
+
+void truncateToHalf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    ASSERT_TRUE (file.loadFileAsData (content));
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize() / 2));
+}
+
+void fillWithGarbage (const juce::File& file)
+{
+    juce::MemoryBlock content (4096);
+    juce::Random random (27);
+    random.fillBitsRandomly (content.getData(), content.getSize());
+    ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+}
+
+void empty (const juce::File& file)
+{
+    ASSERT_TRUE (file.replaceWithText ({}));
+}
+} // namespace
+
+TEST (DamagedStartUpPatch, GivesTheInitSoundWithOrWithoutALibraryFile)
+{
+    const Damage damages[] {
+        { "truncated", truncateToHalf },
+        { "garbage", fillWithGarbage },
+        { "empty", empty },
+        { "entity bomb",
+          [] (const juce::File& file)
+          {
+              juce::String bomb ("<?xml version=\"1.0\"?>\n<!DOCTYPE patch [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">");
+
+              for (char level = 'b'; level <= 'j'; ++level)
+                  bomb << "<!ENTITY " << juce::String::charToString (level) << " \""
+                       << juce::String::repeatedString ("&" + juce::String::charToString ((juce::juce_wchar) (level - 1)) + ";", 10) << "\">";
+
+              bomb << "]>\n<patch><metadata name=\"&j;\"/><parameter_data/></patch>";
+              ASSERT_TRUE (file.replaceWithText (bomb));
+          } },
+        { "50 MB",
+          [] (const juce::File& file)
+          {
+              juce::FileOutputStream out (file);
+              ASSERT_TRUE (out.openedOk());
+              out.setPosition (0);
+              out.truncate();
+              out << "<?xml version=\"1.0\"?>\n<patch>";
+              const juce::String line ("<PARAM id=\"VCFFreq\" value=\"1000.0\"/>\n");
+
+              while (out.getPosition() < 50 * 1024 * 1024)
+                  out << line;
+
+              out << "</patch>";
+          } },
+        { "missing attributes",
+          [] (const juce::File& file)
+          {
+              auto patch = PatchFile::readFile (file);
+              ASSERT_TRUE (patch.isValid());
+              auto metadata = patch.getChildWithName (metaDataID);
+
+              for (const auto& id : { collectionID, authorID, typesID })
+                  metadata.removeProperty (id, nullptr);
+
+              for (auto param : patch.getChildWithName (paramDataID))
+                  param.removeProperty (PatchFile::valueID, nullptr);
+
+              ASSERT_TRUE (PatchFile::writeFile (patch, file));
+          } },
+    };
+
+    for (const auto withLibraryFile : { false, true })
+    {
+        for (const auto& damage : damages)
+        {
+            SCOPED_TRACE (juce::String (damage.what) + (withLibraryFile ? ", library file written before" : ", no library file"));
+            InstalledData data;
+
+            if (withLibraryFile)
+                data.writeLibraryFile();
+
+            damage.apply (data.startUpPatch());
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            VellixAudioProcessor processor;
+            EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), initPatchName);
+            EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
+        }
+    }
+}
+
+TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
+{
+    const auto pathsMovedTo = [] (const juce::String& oldRoot)
+    {
+        return [oldRoot] (const juce::File& file)
+        {
+            auto library = ZD_GzipHandler::getValueTreeFromFile (file);
+            ASSERT_GT (library.getNumChildren(), 0);
+
+            for (auto entry : library)
+                entry.setProperty (pathID, oldRoot + "/Patches/" + juce::File (entry[pathID].toString()).getFileName(), nullptr);
+
+            ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (library, file));
+        };
+    };
+
+    const auto oldCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-old-data", {});
+
+    const Damage damages[] {
+        { "truncated", truncateToHalf },
+        { "garbage", fillWithGarbage },
+        { "empty", empty },
+        { "another kind of tree",
+          [] (const juce::File& file)
+          { ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (juce::ValueTree ("props"), file)); } },
+        { "paths into a folder that no longer exists", pathsMovedTo ("/nonexistent/old/Zandrel/Vellix") },
+        { "paths into an old copy of the data folder",
+          [&] (const juce::File& file)
+          {
+              ASSERT_TRUE (patchFolder().copyDirectoryTo (oldCopy.getChildFile ("Patches")));
+              pathsMovedTo (oldCopy.getFullPathName()) (file);
+          } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.what);
+        InstalledData data;
+        data.writeLibraryFile();
+        damage.apply (data.libraryFile);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        {
+            VellixAudioProcessor processor;
+            EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+            EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
+
+            // The rebuilt index replaces the damaged file, with every patch where it is now.
+            EXPECT_TRUE (vellix::test::pumpUntil ([&data]
+                                                  {
+                                                      const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+
+                                                      if (stored.getNumChildren() != patchFiles().size())
+                                                          return false;
+
+                                                      for (const auto& entry : stored)
+                                                          if (! juce::File (entry[pathID].toString()).isAChildOf (data.factoryFolder))
+                                                              return false;
+
+                                                      return true; }));
+        }
+
+        oldCopy.deleteRecursively();
+    }
+}
