@@ -9,6 +9,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "plugin/processor/ProcessorTestSupport.h"
+#include "support/FindComponent.h"
 #include "support/MessagePump.h"
 #include "support/TolerantXErrors.h"
 
@@ -125,16 +126,7 @@ protected:
     template <typename Type = juce::Component>
     static Type* find (juce::Component& parent, const juce::String& name)
     {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-                return typed;
-
-            if (auto* found = find<Type> (*child, name))
-                return found;
-        }
-
-        return nullptr;
+        return findComponent<Type> (parent, name);
     }
 
     static constexpr int blockSize = 256;

@@ -4,6 +4,8 @@
 #include "EditorTestSupport.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FindComponent.h"
+#include "support/HostProcessor.h"
 #include "support/LockCounter.h"
 
 #include <atomic>
@@ -15,40 +17,13 @@ namespace
 {
 namespace ids = ParameterIDs;
 
-/** A processor with one plain JUCE parameter in a value-tree state: what one automated change
-    costs in JUCE's own listener locks, with nothing of ours listening. */
-class PlainJuceProcessor final : public juce::AudioProcessor
-{
-public:
-    PlainJuceProcessor()
-        : state (*this, nullptr, "state", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 0.5f) })
-    {
-    }
-
-    const juce::String getName() const override { return "plain"; }
-    void prepareToPlay (double, int) override { }
-    void releaseResources() override { }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override { }
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override { }
-    void getStateInformation (juce::MemoryBlock&) override { }
-    void setStateInformation (const void*, int) override { }
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 std::size_t juceLocksPerChange()
 {
-    PlainJuceProcessor plain;
-    auto* level = plain.state.getParameter ("level");
+    // One plain JUCE parameter in a value-tree state, with nothing of ours listening.
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level", 0.0f, 1.0f, 0.5f));
+    HostProcessor plain (std::move (layout));
+    auto* level = &plain.parameter ("level");
     std::size_t locks = 0;
 
     std::thread audio ([&]
@@ -58,22 +33,6 @@ std::size_t juceLocksPerChange()
                            locks = check.locks(); });
     audio.join();
     return locks;
-}
-
-/** The first descendant of the component with this name and type. */
-template <typename Type>
-Type* find (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-            return typed;
-
-        if (auto* found = find<Type> (*child, name))
-            return found;
-    }
-
-    return nullptr;
 }
 
 struct Costs
@@ -220,8 +179,8 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
 
     for (auto* parameter : automated())
     {
-        auto* control = find<juce::Slider> (editorOnScreen, parameter->getParameterID());
-        auto* toggle = find<juce::Button> (editorOnScreen, parameter->getParameterID());
+        auto* control = findComponent<juce::Slider> (editorOnScreen, parameter->getParameterID());
+        auto* toggle = findComponent<juce::Button> (editorOnScreen, parameter->getParameterID());
         ASSERT_TRUE (control != nullptr || toggle != nullptr) << parameter->getParameterID();
         const auto plainValue = parameter->convertFrom0to1 (parameter->getValue());
 
