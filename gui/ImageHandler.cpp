@@ -33,15 +33,23 @@ ImageHandler::~ImageHandler() = default;
 zandrel::zdl::CPTFile* ImageHandler::openArchive() const
 {
     const auto path = getPathToCPT();
+    const juce::File file (path);
 
-    // A place without an archive is looked at again: the archive may be installed since.
-    if (path == openedPath && (archive != nullptr || ! juce::File (path).existsAsFile()))
+    // The archive is opened again when its place or the file there changes (installed,
+    // replaced or removed since), never kept for a file that is no longer what was read.
+    const auto exists = file.existsAsFile();
+    const auto modified = exists ? file.getLastModificationTime() : juce::Time();
+    const auto size = exists ? file.getSize() : (juce::int64) -1;
+
+    if (path == openedPath && modified == openedModified && size == openedSize)
         return archive.get();
 
     openedPath = path;
+    openedModified = modified;
+    openedSize = size;
     archive.reset();
 
-    if (juce::File (path).existsAsFile())
+    if (exists)
     {
         try
         {

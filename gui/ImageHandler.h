@@ -20,7 +20,7 @@ class ImageHandler
 {
 public:
     /** The archive at getPathToCPT() is opened when a picture is first asked for, and again
-        when that place changes or an archive appears there, so the handler every control shares never keeps what was
+        when that place or the file there changes, so the handler every control shares never keeps what was
         (not) installed when the library was loaded. Never throws. */
     ImageHandler();
     ~ImageHandler();
@@ -52,6 +52,8 @@ private:
     zandrel::zdl::CPTFile* openArchive() const;
 
     mutable juce::String openedPath;
+    mutable juce::Time openedModified;
+    mutable juce::int64 openedSize = -1;
     mutable std::unique_ptr<zandrel::zdl::CPTFile> archive;
 
     JUCE_DECLARE_NON_COPYABLE (ImageHandler)

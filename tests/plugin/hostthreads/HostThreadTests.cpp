@@ -480,12 +480,15 @@ TEST_F (HostThreads, ADeletionRightAfterAHostCallLeavesNothingRunning)
     {
         const char* call;
         std::function<void (VellixAudioProcessor&)> run;
+        bool storesSettings; // a save stores the per-user settings; an instance that changed none writes nothing
     } calls[] = {
         { "restore", [&] (VellixAudioProcessor& p)
-          { p.setStateInformation (session.getData(), (int) session.getSize()); } },
+          { p.setStateInformation (session.getData(), (int) session.getSize()); },
+          false },
         { "save", [] (VellixAudioProcessor& p)
-          { juce::MemoryBlock block; p.getStateInformation (block); } },
-        { "construction alone", [] (VellixAudioProcessor&) {} },
+          { juce::MemoryBlock block; p.getStateInformation (block); },
+          true },
+        { "construction alone", [] (VellixAudioProcessor&) {}, false },
     };
 
     for (const auto& c : calls)
@@ -501,7 +504,7 @@ TEST_F (HostThreads, ADeletionRightAfterAHostCallLeavesNothingRunning)
                                      c.run (*processor);
                                      processor.reset(); });
 
-            EXPECT_TRUE (propertiesFile.existsAsFile()) << c.call << ": closing an instance stores the per-user settings";
+            EXPECT_EQ (propertiesFile.existsAsFile(), c.storesSettings) << c.call;
         }
     }
 }
