@@ -68,13 +68,9 @@ bool writingReferences()
 /** The phrase through a fresh processor with the patch loaded as the patch manager loads it. */
 juce::AudioBuffer<float> renderPhrase (const juce::File& patchFile)
 {
-    const ScopedUserFolders userFolders;
-    VellixAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    const auto patch = PatchFile::readFile (patchFile);
-    PatchFile::applyParameterData (processor.getParameterTree(), patch.getChildWithName (paramDataID));
+    PreparedProcessor prepared (sampleRate, blockSize);
+    prepared.load (patchFile);
+    auto& processor = prepared.processor;
 
     // An arpeggiator that picks its steps at random draws from a freshly seeded generator, so no
     // two renders agree: it walks forwards here, and the rest of its sound is still compared.
@@ -100,26 +96,13 @@ juce::AudioBuffer<float> renderPhrase (const juce::File& patchFile)
         events.addEvent (juce::MidiMessage::noteOff (1, n.note), settleSamples + n.end);
     }
 
-    const auto total = settleSamples + phraseSamples;
+    // The loaded values reach the engine during the settling blocks, which are not kept.
+    const auto rendered = prepared.render (settleSamples + phraseSamples, events);
     juce::AudioBuffer<float> result (2, phraseSamples);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
 
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const auto n = std::min (blockSize, total - start);
-        block.setSize (2, n, false, false, true);
-        block.clear();
-        midi.clear();
-        midi.addEvents (events, start, n, -start);
-        processor.processBlock (block, midi);
+    for (int channel = 0; channel < 2; ++channel)
+        result.copyFrom (channel, 0, rendered, channel, settleSamples, phraseSamples);
 
-        if (start >= settleSamples)
-            for (int channel = 0; channel < 2; ++channel)
-                result.copyFrom (channel, start - settleSamples, block, channel, 0, n);
-    }
-
-    processor.releaseResources();
     return result;
 }
 
