@@ -85,7 +85,7 @@ TEST_F (GalleryTest, MidiLearnEndToEnd)
     EXPECT_EQ (rocker.ccNumber, -1);
 
     // The badge box, centred on the knob, is grey at half opacity.
-    const auto boxPixel = pixelOf (knob, 42, 42);
+    const auto boxPixel = pixelOf (knob, 46, 46);
     EXPECT_NEAR (boxPixel.getRed(), 0x80, 2);
     EXPECT_NEAR (boxPixel.getAlpha(), 0x80, 2);
 
