@@ -68,7 +68,7 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
 
 std::vector<LabelPlacement>* labelRecorder = nullptr;
 
-/** The letters of a single line of text as drawFittedText sets them in its area. */
+/** The glyph boxes (a font height high) of a single line of text as drawFittedText sets it in its area. */
 juce::Rectangle<float> textBoundsIn (juce::Rectangle<float> area, const juce::Font& font, const juce::String& text,
                                      juce::Justification justification, float minimumHorizontalScale)
 {
