@@ -213,8 +213,10 @@ TEST_F (LabelPlacement, EveryLearnBadgeReadsClearOfTheOthersAndOfTheLabels)
             // An 8-pixel font sets its digits about 6 pixels high; the switches and lights
             // narrower than two such digits keep their badge within their own few pixels.
             if (c->getWidth() >= 40)
+            {
                 EXPECT_GE ((float) (textBottom - textTop) * defaultScale, 5.5f)
                     << c->getName() << "'s badge text, box " << inView.toString() << (sequencerShown ? " (sequencer)" : "");
+            }
         }
 
         for (size_t i = 0; i < badges.size(); ++i)
