@@ -183,7 +183,8 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
         const auto bottom = r.getBottom() - 15.0f;
         const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
         const auto height = smallestLabelHeight;
-        const juce::Rectangle<float> area (r.getX() - 96.0f, y - height * 0.5f, 92.0f, height);
+        // Wide enough for "KEYBOARD REPEAT" at full width: the rows beside the switches are free.
+        const juce::Rectangle<float> area (r.getX() - 144.0f, y - height * 0.5f, 140.0f, height);
 
         auto font = fonts.label (height);
         recordLabel (captions[i].toUpperCase(), area, font, juce::Justification::centredRight, 0.5f);
