@@ -34,7 +34,7 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
 inline constexpr float smallestLabelHeight = 18.0f;
 
 /** A text a background carries beside a control: where it is, how high its font, and the
-    part of the area its letters cover. */
+    boxes of its glyphs as set in the area. */
 struct LabelPlacement
 {
     juce::String text;
