@@ -83,4 +83,42 @@ private:
     juce::XmlElement* component = nullptr;
     juce::XmlElement* tree = nullptr;
 };
+
+/** The patch file's metadata and parameters in place of the session's own, restored as a host
+    restores a session: the instance plays the patch from its first block. */
+inline bool restorePatchFile (HostedPlugin& plugin, const juce::File& patchFile, juce::String& error)
+{
+    const auto patch = juce::XmlDocument::parse (patchFile);
+
+    if (patch == nullptr || ! patch->hasTagName ("patch") || patch->getChildByName ("parameter_data") == nullptr)
+    {
+        error = "not a patch file: " + patchFile.getFullPathName();
+        return false;
+    }
+
+    InstanceSettings session (plugin);
+
+    if (session.getSession() == nullptr)
+    {
+        error = "the plug-in's state cannot be read";
+        return false;
+    }
+
+    for (const auto* name : { "metadata", "parameter_data" })
+    {
+        if (auto* own = session.getSession()->getChildByName (name))
+            session.getSession()->removeChildElement (own, true);
+
+        if (const auto* stored = patch->getChildByName (name))
+            session.getSession()->addChildElement (new juce::XmlElement (*stored));
+    }
+
+    if (! session.storeInto (plugin))
+    {
+        error = "the plug-in did not take the patch";
+        return false;
+    }
+
+    return true;
+}
 } // namespace vellix::host

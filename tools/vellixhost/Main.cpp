@@ -152,44 +152,6 @@ int demo (HostedPlugin& plugin, const juce::File& output)
 
     return 0;
 }
-/** The patch file's metadata and parameters in place of the session's own, restored as a host
-    restores a session: the instance plays the patch from its first block. */
-bool restorePatch (HostedPlugin& plugin, const juce::File& patchFile, juce::String& error)
-{
-    const auto patch = juce::XmlDocument::parse (patchFile);
-
-    if (patch == nullptr || ! patch->hasTagName ("patch") || patch->getChildByName ("parameter_data") == nullptr)
-    {
-        error = "not a patch file: " + patchFile.getFullPathName();
-        return false;
-    }
-
-    InstanceSettings session (plugin);
-
-    if (session.getSession() == nullptr)
-    {
-        error = "the plug-in's state cannot be read";
-        return false;
-    }
-
-    for (const auto* name : { "metadata", "parameter_data" })
-    {
-        if (auto* own = session.getSession()->getChildByName (name))
-            session.getSession()->removeChildElement (own, true);
-
-        if (const auto* stored = patch->getChildByName (name))
-            session.getSession()->addChildElement (new juce::XmlElement (*stored));
-    }
-
-    if (! session.storeInto (plugin))
-    {
-        error = "the plug-in did not take the patch";
-        return false;
-    }
-
-    return true;
-}
-
 double processCpuSeconds()
 {
     timespec now {};
@@ -203,7 +165,7 @@ int chord (HostedPlugin& plugin, const juce::File& patchFile, double sampleRate,
 {
     juce::String error;
 
-    if (! restorePatch (plugin, patchFile, error))
+    if (! restorePatchFile (plugin, patchFile, error))
     {
         std::cerr << "vellixhost: " << error << "\n";
         return 1;
