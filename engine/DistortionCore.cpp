@@ -1,4 +1,6 @@
 #include "engine/DistortionCore.h"
+#include "engine/CpuFeatures.h"
+#include "engine/StereoLanes.h"
 
 #include <cmath>
 
@@ -180,55 +182,11 @@ inline float snapTone (float x) noexcept
     return (x < -1.0e-8f || x > 1.0e-8f) ? x : 0.0f;
 }
 
-// The two channels' settled filters as two lanes of one vector (a mono run mirrors its
-// channel into the second lane). Each state update is rewritten so that a state waits on
-// one multiply and one subtraction of the previous states instead of the output's chain
-// of four operations: the same filter, its results differing from the direct form's by
-// rounding only.
+// The two channels' settled tone filters as two lanes of one vector (a mono run mirrors its
+// channel into the second lane). The state update is rewritten so that the state waits on
+// one multiply and one subtraction of the previous state instead of the output's chain:
+// the same filter, its results differing from the direct form's by rounding only.
 using Lanes = float __attribute__ ((vector_size (16)));
-
-struct BiquadLanes
-{
-    BiquadLanes (const ZD_PreEmphasis::Biquad& left, const ZD_PreEmphasis::Biquad& right) noexcept
-    {
-        // y = c0 x + s1; s1' = c1 x - c3 y + s2 = (c1 - c3 c0) x + s2 - c3 s1; s2' likewise.
-        const auto lanes = [&] (auto coefficient)
-        { return Lanes { coefficient (left.c), coefficient (right.c), 0.0f, 0.0f }; };
-
-        c0 = lanes ([] (const auto& c)
-                    { return c[0]; });
-        c3 = lanes ([] (const auto& c)
-                    { return c[3]; });
-        c4 = lanes ([] (const auto& c)
-                    { return c[4]; });
-        d1 = lanes ([] (const auto& c)
-                    { return (float) ((double) c[1] - (double) c[3] * (double) c[0]); });
-        d2 = lanes ([] (const auto& c)
-                    { return (float) ((double) c[2] - (double) c[4] * (double) c[0]); });
-        s1 = Lanes { left.s1, right.s1, 0.0f, 0.0f };
-        s2 = Lanes { left.s2, right.s2, 0.0f, 0.0f };
-    }
-
-    Lanes processSample (Lanes x) noexcept
-    {
-        const auto y = x * c0 + s1;
-        const auto next1 = (x * d1 + s2) - c3 * s1;
-        s2 = x * d2 - c4 * s1;
-        s1 = next1;
-        return y;
-    }
-
-    /** For a mono run the first lane is stored last, over the mirror's. */
-    void storeStates (ZD_PreEmphasis::Biquad& left, ZD_PreEmphasis::Biquad& right) const noexcept
-    {
-        right.s1 = s1[1];
-        right.s2 = s2[1];
-        left.s1 = s1[0];
-        left.s2 = s2[0];
-    }
-
-    Lanes c0, c3, c4, d1, d2, s1, s2;
-};
 
 struct ToneLanes
 {
@@ -255,25 +213,207 @@ struct ToneLanes
 };
 } // namespace
 
-void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+//==============================================================================
+namespace
 {
-    const auto r = numChannels == 2 ? 1 : 0;
-    auto* right = os[(size_t) r];
-    BiquadLanes low (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
-    BiquadLanes high (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
-    const auto lowOffset = lowShelfEmphasis.getSettledOffset (0);
-    const auto highOffset = highShelfEmphasis.getSettledOffset (0);
+using Steps = DistortionCore::EmphasisSteps;
 
-    // The recursions alone in this loop; the drive follows in one the compiler can vectorise.
-    for (int i = 0; i < length; ++i)
+/** The emphasis side's four states: the low shelf's two, then the high shelf's two. */
+using EmphasisStates = std::array<double, 4>;
+
+/** One sample through a side in double precision, in the arithmetic of the settled filters:
+    y = c0 x + s1, s1' = (c1 - c3 c0) x + s2 - c3 s1, s2' = (c2 - c4 c0) x - c4 s1. The
+    offsets count as an input of their own (offsetScale 1, or 0 to leave them out). */
+struct EmphasisSide
+{
+    std::array<double, 5> low, high;
+    double lowOffset, highOffset;
+
+    double step (EmphasisStates& s, double x, double offsetScale) const noexcept
     {
-        const auto x = high.processSample (low.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f }) + lowOffset) + highOffset;
-        right[i] = x[1];
-        os[0][i] = x[0];
+        const auto biquad = [] (const std::array<double, 5>& c, double& s1, double& s2, double in)
+        {
+            const auto y = c[0] * in + s1;
+            const auto next1 = (in * (c[1] - c[3] * c[0]) + s2) - c[3] * s1;
+            s2 = in * (c[2] - c[4] * c[0]) - c[4] * s1;
+            s1 = next1;
+            return y;
+        };
+
+        const auto u = biquad (low, s[0], s[1], x) + offsetScale * lowOffset;
+        return biquad (high, s[2], s[3], u) + offsetScale * highOffset;
     }
 
-    low.storeStates (lowShelfEmphasis.getFilter (0, 0), lowShelfEmphasis.getFilter (0, r));
-    high.storeStates (highShelfEmphasis.getFilter (0, 0), highShelfEmphasis.getFilter (0, r));
+    /** Four samples from these states and inputs: the outputs, and the states left in s. */
+    std::array<double, 4> run (EmphasisStates& s, const std::array<double, 4>& x, double offsetScale) const noexcept
+    {
+        std::array<double, 4> out;
+
+        for (size_t j = 0; j < 4; ++j)
+            out[j] = step (s, x[j], offsetScale);
+
+        return out;
+    }
+};
+
+/** Four outputs or four states as a column. */
+void store (const std::array<double, 4>& values, Steps::Column& column) noexcept
+{
+    for (size_t j = 0; j < 4; ++j)
+        column[j] = (float) values[j];
+}
+
+} // namespace
+
+void DistortionCore::EmphasisSteps::update (const ZD_PreEmphasis::Biquad& low, float lowOffset, const ZD_PreEmphasis::Biquad& high,
+                                            float highOffset) noexcept
+{
+    const std::array<float, 12> filters { low.c[0], low.c[1], low.c[2], low.c[3], low.c[4], lowOffset,
+                                          high.c[0], high.c[1], high.c[2], high.c[3], high.c[4], highOffset };
+
+    if (designed && filters == designedFor)
+        return;
+
+    designedFor = filters;
+    designed = true;
+
+    EmphasisSide side {};
+
+    for (size_t k = 0; k < 5; ++k)
+    {
+        side.low[k] = (double) low.c[k];
+        side.high[k] = (double) high.c[k];
+    }
+
+    side.lowOffset = (double) lowOffset;
+    side.highOffset = (double) highOffset;
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EmphasisStates unit {};
+        unit[i] = 1.0;
+        store (side.run (unit, {}, 0.0), stateToOutput[i]);
+        unit[i] -= 1.0; // the change of the states, which keeps the precision of a slow filter
+        store (unit, stateToState[i]);
+
+        EmphasisStates none {};
+        std::array<double, 4> impulse {};
+        impulse[i] = 1.0;
+        store (side.run (none, impulse, 0.0), inputToOutput[i]);
+        store (none, inputToState[i]);
+    }
+
+    EmphasisStates none {};
+    store (side.run (none, {}, 1.0), offsetToOutput);
+    store (none, offsetToState);
+}
+
+namespace
+{
+using namespace StereoLanes;
+
+template <typename V>
+struct EmphasisMatrix
+{
+    VELLIX_KERNEL_INLINE EmphasisMatrix (const std::array<Steps::Column, 4>& first, const std::array<Steps::Column, 4>& second) noexcept
+    {
+        for (size_t i = 0; i < 4; ++i)
+            columns[i] = halves<V> (first[i].data(), second[i].data());
+    }
+
+    /** The sum over the four spread values, as a tree. */
+    VELLIX_KERNEL_INLINE V operator* (const std::array<V, 4>& spreadValues) const noexcept
+    {
+        return (columns[0] * spreadValues[0] + columns[1] * spreadValues[1]) + (columns[2] * spreadValues[2] + columns[3] * spreadValues[3]);
+    }
+
+    std::array<V, 4> columns;
+};
+
+template <typename V>
+VELLIX_KERNEL_INLINE std::array<V, 4> spreadAll (V v) noexcept
+{
+    return { spread<0> (v), spread<1> (v), spread<2> (v), spread<3> (v) };
+}
+
+/** Each group of four samples of both channels: the outputs from the states and the four
+    inputs, then the states four samples on. In place. */
+template <typename V>
+VELLIX_KERNEL_INLINE void emphasisKernel (const Steps& first, const Steps& second, std::array<Steps::Column, 2>& states,
+                                          const std::array<float*, 2>& data, int numGroups) noexcept
+{
+    const EmphasisMatrix<V> stateToState (first.stateToState, second.stateToState), inputToState (first.inputToState, second.inputToState);
+    const EmphasisMatrix<V> stateToOutput (first.stateToOutput, second.stateToOutput), inputToOutput (first.inputToOutput, second.inputToOutput);
+    const auto offsetToState = halves<V> (first.offsetToState.data(), second.offsetToState.data());
+    const auto offsetToOutput = halves<V> (first.offsetToOutput.data(), second.offsetToOutput.data());
+    auto s = halves<V> (states[0].data(), states[1].data());
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto spreadStates = spreadAll (s);
+        const auto spreadInputs = spreadAll (halves<V> (data[0] + 4 * g, data[1] + 4 * g));
+        const auto out = (stateToOutput * spreadStates + inputToOutput * spreadInputs) + offsetToOutput;
+        s = s + ((stateToState * spreadStates + inputToState * spreadInputs) + offsetToState);
+        storeHalves (out, data[0] + 4 * g, data[1] + 4 * g);
+    }
+
+    storeHalves (s, states[0].data(), states[1].data());
+}
+
+using EmphasisKernel = void (*) (const Steps&, const Steps&, std::array<Steps::Column, 2>&, const std::array<float*, 2>&, int) noexcept;
+
+__attribute__ ((target ("avx2"))) void emphasisEightWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s,
+                                                          const std::array<float*, 2>& data, int n) noexcept
+{
+    emphasisKernel<Eight> (a, b, s, data, n);
+}
+
+void emphasisFourWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s, const std::array<float*, 2>& data, int n) noexcept
+{
+    emphasisKernel<FourPair> (a, b, s, data, n);
+}
+
+const EmphasisKernel emphasisInSteps = vellix::avx2KernelsEnabled() ? emphasisEightWide : emphasisFourWide;
+} // namespace
+
+void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept
+{
+    static_assert (oversamplingFactor % 4 == 0, "an oversampled run is whole groups of four");
+
+    // A mono run mirrors its channel into the second lanes and stores the first last.
+    const auto r = numChannels == 2 ? 1 : 0;
+    const auto offsetLow = lowShelfEmphasis.getSettledOffset (side);
+    const auto offsetHigh = highShelfEmphasis.getSettledOffset (side);
+    std::array<Steps::Column, 2> states;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto channel = c == 0 ? 0 : r;
+        auto& low = lowShelfEmphasis.getFilter (side, channel);
+        auto& high = highShelfEmphasis.getFilter (side, channel);
+        emphasisSteps[(size_t) side][(size_t) c].update (low, offsetLow, high, offsetHigh);
+        states[(size_t) c] = { low.s1, low.s2, high.s1, high.s2 };
+    }
+
+    emphasisInSteps (emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, { os[0], os[(size_t) r] }, length / 4);
+
+    for (int c = 1; c >= 0; --c)
+    {
+        const auto channel = c == 0 ? 0 : r;
+        auto& low = lowShelfEmphasis.getFilter (side, channel);
+        auto& high = highShelfEmphasis.getFilter (side, channel);
+        const auto& state = states[(size_t) c];
+        low.s1 = state[0];
+        low.s2 = state[1];
+        high.s1 = state[2];
+        high.s2 = state[3];
+    }
+}
+
+void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+{
+    // The recursions alone first; the drive follows in a loop the compiler can vectorise.
+    runEmphasisSteps (0, os, length, numChannels);
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
     {
@@ -292,11 +432,7 @@ void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length
 {
     const auto r = numChannels == 2 ? 1 : 0;
     auto* right = os[(size_t) r];
-    BiquadLanes low (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, r));
-    BiquadLanes high (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, r));
     ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
-    const auto lowOffset = lowShelfEmphasis.getSettledOffset (1);
-    const auto highOffset = highShelfEmphasis.getSettledOffset (1);
 
     // The shaped samples to float in a loop the compiler can vectorise, the recursions alone
     // in the next.
@@ -309,15 +445,15 @@ void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length
             y[i] = (float) (1.8 * shaped[i]);
     }
 
+    runEmphasisSteps (1, os, length, numChannels);
+
     for (int i = 0; i < length; ++i)
     {
-        const auto out = tone.processSample (high.processSample (low.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f }) + lowOffset) + highOffset);
+        const auto out = tone.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f });
         right[i] = out[1];
         os[0][i] = out[0];
     }
 
-    low.storeStates (lowShelfEmphasis.getFilter (1, 0), lowShelfEmphasis.getFilter (1, r));
-    high.storeStates (highShelfEmphasis.getFilter (1, 0), highShelfEmphasis.getFilter (1, r));
     toneFilters[(size_t) r].s = tone.s[1];
     toneFilters[0].s = tone.s[0];
 }

@@ -64,8 +64,31 @@ public:
         float s = 0.0f;
     };
 
+    /** A settled emphasis side (low shelf, its offset, high shelf, its offset) of both
+        channels run four samples at a time: its steps composed into matrices over the four
+        filter states, designed in double precision whenever the settled filters change. The
+        recursion then waits on one step per four samples, and a step fills whole vectors.
+        Columns per state (or input) hold the four outputs or the change of the four states. */
+    struct EmphasisSteps
+    {
+        using Column = std::array<float, 4>;
+        std::array<Column, 4> stateToState {}, inputToState {}, stateToOutput {}, inputToOutput {};
+        Column offsetToState {}, offsetToOutput {};
+
+        /** The filters and offsets these steps were designed for. */
+        std::array<float, 12> designedFor {};
+        bool designed = false;
+
+        /** Designs the steps unless they already fit these filters and offsets. */
+        void update (const ZD_PreEmphasis::Biquad& low, float lowOffset, const ZD_PreEmphasis::Biquad& high, float highOffset) noexcept;
+    };
+
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
+
+    /** One settled emphasis side of numChannels channels over length samples (a multiple of
+        four) in place, through its steps; the filter states are read and written back. */
+    void runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept;
 
     /** The oversampled run of each channel from the emphasis through the shaper to the tone
         filter; numChannels is 1 or 2. */
@@ -86,6 +109,7 @@ private:
     ZD_PreEmphasis highShelfEmphasis { ZD_PreEmphasis::highShelf };
     std::array<float, driveArraySize> driveArray {};
     std::array<ToneFilter, 2> toneFilters;
+    std::array<std::array<EmphasisSteps, 2>, 2> emphasisSteps; // [side][channel]
     std::array<std::array<double, driveArraySize>, 2> drivenSamples {};
     std::array<std::array<double, driveArraySize>, 2> shapedSamples {};
     bool previousOn = false;

@@ -1,5 +1,6 @@
 #include "engine/MatrixReverb8x8.h"
 
+#include "engine/CpuFeatures.h"
 #include "engine/QuietSignal.h"
 
 #include <algorithm>
@@ -27,6 +28,92 @@ inline void hadamard8 (std::array<float, 8>& v) noexcept
                 v[(size_t) (j + half)] = a - b;
             }
 }
+
+template <size_t length>
+using RunArrays = std::array<std::array<float, length>, 8>;
+
+/** A run's line inputs from the outputs (each line delayed by a sample) in place: the
+    Hadamard mix, one butterfly pass over whole arrays at a time, then the feedback gain and
+    the input. Returns whether every line input is below threshold. */
+template <size_t length>
+__attribute__ ((always_inline)) inline bool mixRun (RunArrays<length>& mixed, const float* feedback, const float* input, int n, float threshold) noexcept
+{
+    for (size_t half = 1; half < 8; half <<= 1)
+        for (size_t i = 0; i < 8; i += 2 * half)
+            for (size_t j = i; j < i + half; ++j)
+            {
+                auto* __restrict a = mixed[j].data();
+                auto* __restrict b = mixed[j + half].data();
+
+                for (int k = 0; k < n; ++k)
+                {
+                    const auto sum = a[k] + b[k];
+                    const auto difference = a[k] - b[k];
+                    a[k] = sum;
+                    b[k] = difference;
+                }
+            }
+
+    auto quiet = true;
+
+    for (auto& lineInputs : mixed)
+    {
+        auto* line = lineInputs.data();
+
+        for (int k = 0; k < n; ++k)
+            line[k] = flushTiny (line[k] * feedback[k] + input[k]);
+
+        quiet = quiet && vellix::isQuiet (line, n, threshold);
+    }
+
+    return quiet;
+}
+
+/** Each line's delay over the run: its scaled time, plus the shift for even lines and minus
+    it for odd ones. */
+template <size_t length>
+__attribute__ ((always_inline)) inline void lineTimes (const std::array<float, 8>& scaledTimes, float offset, const float* modulation,
+                                                       RunArrays<length>& times, int n) noexcept
+{
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto* line = times[i].data();
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto shift = offset + modulation[k];
+            line[k] = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
+        }
+    }
+}
+
+// Eight lanes where the processor has them; without fused multiply-adds, so every lane
+// computes exactly what the four-lane form does.
+constexpr size_t runArrayLength = 64;
+using Run = RunArrays<runArrayLength>;
+
+__attribute__ ((target ("avx2"))) bool mixRunEight (Run& mixed, const float* feedback, const float* input, int n, float threshold) noexcept
+{
+    return mixRun (mixed, feedback, input, n, threshold);
+}
+
+bool mixRunFour (Run& mixed, const float* feedback, const float* input, int n, float threshold) noexcept
+{
+    return mixRun (mixed, feedback, input, n, threshold);
+}
+
+__attribute__ ((target ("avx2"))) void lineTimesEight (const std::array<float, 8>& scaledTimes, float offset, const float* modulation, Run& times, int n) noexcept
+{
+    lineTimes (scaledTimes, offset, modulation, times, n);
+}
+
+void lineTimesFour (const std::array<float, 8>& scaledTimes, float offset, const float* modulation, Run& times, int n) noexcept
+{
+    lineTimes (scaledTimes, offset, modulation, times, n);
+}
+
+const auto mixRunLines = vellix::avx2KernelsEnabled() ? mixRunEight : mixRunFour;
+const auto runLineTimes = vellix::avx2KernelsEnabled() ? lineTimesEight : lineTimesFour;
 } // namespace
 
 MatrixReverb8x8::MatrixReverb8x8()
@@ -147,18 +234,12 @@ void MatrixReverb8x8::processBlock (const float* input, float size, const float*
 void MatrixReverb8x8::processRun (const float* input, const std::array<float, numLines>& scaledTimes, const float* feedback,
                                   const float* modulation, float offset, float* output, int n) noexcept
 {
-    std::array<float, runLength> times;
+    static_assert (runLength == (int) runArrayLength);
+    Run times;
+    runLineTimes (scaledTimes, offset, modulation, times, n);
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            const auto shift = offset + modulation[k];
-            times[(size_t) k] = scaledTimes[i] + ((i & 1) == 0 ? shift : -shift);
-        }
-
-        lines[i].readBlock (times.data(), runOutputs[i].data(), n);
-    }
+        lines[i].readBlock (times[i].data(), runOutputs[i].data(), n);
 
     auto highPass = highPassState, lowPass = lowPassState;
 
@@ -173,8 +254,7 @@ void MatrixReverb8x8::processRun (const float* input, const std::array<float, nu
     highPassState = highPass;
     lowPassState = lowPass;
 
-    // Sample k's line inputs mix the outputs of sample k - 1: the matrix runs along the run,
-    // one butterfly pass over whole arrays at a time.
+    // Sample k's line inputs mix the outputs of sample k - 1: the matrix runs along the run.
     auto& mixed = runInputs;
 
     for (size_t i = 0; i < (size_t) numLines; ++i)
@@ -184,31 +264,7 @@ void MatrixReverb8x8::processRun (const float* input, const std::array<float, nu
         previousOutputs[i] = runOutputs[i][(size_t) n - 1];
     }
 
-    for (size_t half = 1; half < (size_t) numLines; half <<= 1)
-        for (size_t i = 0; i < (size_t) numLines; i += 2 * half)
-            for (size_t j = i; j < i + half; ++j)
-            {
-                auto* a = mixed[j].data();
-                auto* b = mixed[j + half].data();
-
-                for (int k = 0; k < n; ++k)
-                {
-                    const auto sum = a[k] + b[k];
-                    const auto difference = a[k] - b[k];
-                    a[k] = sum;
-                    b[k] = difference;
-                }
-            }
-
-    for (size_t i = 0; i < (size_t) numLines; ++i)
-    {
-        auto* line = mixed[i].data();
-
-        for (int k = 0; k < n; ++k)
-            line[k] = flushTiny (line[k] * feedback[k] + input[k]);
-
-        lastQuiet = lastQuiet && vellix::isQuiet (line, n, silenceThreshold);
-    }
+    lastQuiet = mixRunLines (mixed, feedback, input, n, silenceThreshold) && lastQuiet;
 
     // Written last: the output may be the input array.
     for (int k = 0; k < n; ++k)

@@ -108,6 +108,26 @@ struct Vectors<8>
     using Ints = int __attribute__ ((vector_size (32)));
 };
 
+/** Whether every lane of a comparison's result is true: its halves folded together, a few
+    vector operations instead of a test per lane. */
+template <typename Ints>
+__attribute__ ((always_inline)) inline bool allLanes (Ints mask) noexcept
+{
+    if constexpr (sizeof (Ints) == 8 * sizeof (int))
+    {
+        mask &= __builtin_shuffle (mask, Ints { 4, 5, 6, 7, 0, 1, 2, 3 });
+        mask &= __builtin_shuffle (mask, Ints { 2, 3, 0, 1, 6, 7, 4, 5 });
+        mask &= __builtin_shuffle (mask, Ints { 1, 0, 3, 2, 5, 4, 7, 6 });
+    }
+    else
+    {
+        mask &= __builtin_shuffle (mask, Ints { 2, 3, 0, 1 });
+        mask &= __builtin_shuffle (mask, Ints { 1, 0, 3, 2 });
+    }
+
+    return mask[0] != 0;
+}
+
 /** readBlock's frames W at a time: readTap's arithmetic on W lanes, the taps loaded as
     vectors when they sit side by side, otherwise one by one. Returns the frames done and
     leaves `index` at the write position after them. */
@@ -148,12 +168,7 @@ __attribute__ ((always_inline)) inline int readFramesWide (const float* data, in
 
         // The delay moves slowly: the taps usually sit side by side, away from the ring's
         // ends, and load as vectors; otherwise one by one.
-        auto sideBySide = first >= 1 && first + W + 1 < size;
-
-        for (int lane = 1; lane < W && sideBySide; ++lane)
-            sideBySide = i[lane] == first + lane;
-
-        if (sideBySide)
+        if (first >= 1 && first + W + 1 < size && allLanes (i == ramp + first))
         {
             std::memcpy (&ym1, data + first - 1, sizeof (ym1));
             std::memcpy (&y0, data + first, sizeof (y0));

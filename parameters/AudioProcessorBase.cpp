@@ -32,8 +32,7 @@ void AudioProcessorBase::processParameterChangeQueue (int numSamples)
 {
     // Nothing marked, both FIFOs empty: an idle block returns at once. Whatever arrives after
     // these loads waits for the next block, exactly as it would after the drains' counts.
-    if (! tickQueue.collectionRequested.load (std::memory_order_acquire)
-        && changeQueue.getNumReady() == 0 && tickQueue.getNumReady() == 0)
+    if (! hasQueuedParameterWork())
         return;
 
     const ScopedAudioThread audioThread;
@@ -44,12 +43,6 @@ void AudioProcessorBase::processParameterChangeQueue (int numSamples)
     // started by its first tick takes its second step in this same call.
     drain (changeQueue, (float) numSamples);
     drain (tickQueue, (float) numSamples);
-}
-
-bool AudioProcessorBase::hasParameterWork() const noexcept
-{
-    return tickQueue.collectionRequested.load (std::memory_order_acquire)
-        || changeQueue.getNumReady() != 0 || tickQueue.getNumReady() != 0;
 }
 
 void AudioProcessorBase::settleParameters()

@@ -35,7 +35,7 @@ public:
 
     /** Whether processParameterChangeQueue would find anything to do if called now: a
         change marked, queued or still ramping. Audio thread. */
-    virtual bool hasParameterWork() const noexcept;
+    virtual bool hasParameterWork() const noexcept { return hasQueuedParameterWork(); }
 
     /** Every registered parameter takes its newest host value now, without a ramp, as after
         a sample-rate change. Audio thread. */
@@ -50,6 +50,12 @@ public:
     static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
 
 protected:
+    /** This base's part of hasParameterWork, inline for the tests every block makes. */
+    bool hasQueuedParameterWork() const noexcept
+    {
+        return tickQueue.collectionRequested.load (std::memory_order_acquire) || ! changeQueue.isEmpty() || ! tickQueue.isEmpty();
+    }
+
     /** Gives both FIFOs a slot for every parameter held. While the owner is built. */
     void fitQueuesToParameters();
 

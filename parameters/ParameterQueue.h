@@ -80,6 +80,12 @@ public:
 
     Parameter* getTaken (int index) const noexcept { return scratch[(size_t) index]; }
 
+    /** Nothing waits: the test of every idle block, cheaper than counting. */
+    bool isEmpty() const noexcept
+    {
+        return writePosition.load (std::memory_order_acquire) == readPosition.load (std::memory_order_acquire);
+    }
+
     int getNumReady() const noexcept
     {
         const auto pending = writePosition.load (std::memory_order_acquire) - readPosition.load (std::memory_order_acquire);

@@ -74,11 +74,6 @@ void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
         parameter->tickedThisBlock.store (false, std::memory_order_relaxed);
 }
 
-bool Vellix_XModdedProcessor::hasParameterWork() const noexcept
-{
-    return tempoChangePending.load() || Vellix_AudioProcessorBase::hasParameterWork();
-}
-
 void Vellix_XModdedProcessor::noteOn (int noteNumber, float velocity)
 {
     for (auto* parameter : xModParameters)

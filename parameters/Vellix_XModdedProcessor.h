@@ -27,7 +27,7 @@ public:
     void processParameterChangeQueue (int numSamples) override;
 
     /** A tempo change waiting counts as well. */
-    bool hasParameterWork() const noexcept override;
+    bool hasParameterWork() const noexcept override { return tempoChangePending.load() || hasQueuedParameterWork(); }
 
     virtual void noteOn (int noteNumber, float velocity);
 

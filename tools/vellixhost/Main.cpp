@@ -5,16 +5,22 @@
 //     vellixhost demo   <bundle> <file.wav>   renders the demo and reports its levels
 //     vellixhost editor <bundle> <cycles>     opens and closes the editor on the desktop,
 //                                             resizing it once, and reports its sizes
+//     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
+//                                             restores a patch file as a session would, holds a
+//                                             six-note chord (48 kHz, blocks of 256, 20 s unless
+//                                             told) and reports the render's CPU time
 //
 // <bundle> is a .vst3 folder or an .aaxplugin bundle (folder or binary).
 
 #include "tools/vellixhost/DemoScore.h"
 #include "tools/vellixhost/HostedPlugin.h"
+#include "tools/vellixhost/InstanceSettings.h"
 #include "tools/vellixhost/MessageLoop.h"
 #include "tools/vellixhost/Vst3Plugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <ctime>
 #include <dlfcn.h>
 #include <iostream>
 
@@ -35,7 +41,8 @@ int usage()
     std::cerr << "usage: vellixhost info <bundle>\n"
                  "       vellixhost params <bundle>\n"
                  "       vellixhost demo <bundle> <file.wav>\n"
-                 "       vellixhost editor <bundle> <cycles>\n";
+                 "       vellixhost editor <bundle> <cycles>\n"
+                 "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
 
@@ -145,6 +152,54 @@ int demo (HostedPlugin& plugin, const juce::File& output)
 
     return 0;
 }
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** A held chord, for comparing the cost of patches and of plug-ins: run it pinned to one core
+    (taskset) and repeat it, the figures of a shared machine vary. */
+int chord (HostedPlugin& plugin, const juce::File& patchFile, double sampleRate, int blockSize, double seconds)
+{
+    juce::String error;
+
+    if (! restorePatchFile (plugin, patchFile, error))
+    {
+        std::cerr << "vellixhost: " << error << "\n";
+        return 1;
+    }
+
+    const auto numSamples = (juce::int64) std::llround (seconds * sampleRate);
+    Score score;
+
+    for (const auto note : { 48, 52, 55, 59, 62, 67 })
+        score.addNote (0, numSamples + 1, note, 100); // the note offs lie past the end
+
+    const auto processStart = processCpuSeconds();
+    const auto result = render (plugin, score, sampleRate, blockSize, numSamples);
+    const auto processSeconds = processCpuSeconds() - processStart;
+
+    if (! result.succeeded)
+    {
+        std::cerr << "vellixhost: the plug-in failed to render\n";
+        return 1;
+    }
+
+    const auto levels = Levels::measure (result.audio);
+
+    std::cout << "patch    " << patchFile.getFileNameWithoutExtension() << "\n"
+              << "format   " << (int) sampleRate << " Hz, blocks of " << blockSize << ", " << juce::String (seconds, 2) << " s, "
+              << plugin.getFormatName() << "\n"
+              << "peak     " << decibels (levels.peak) << "\n"
+              << "RMS      " << decibels (levels.rms) << "\n"
+              << "CPU      " << juce::String (100.0 * result.processingSeconds / seconds, 3) << " % of one core in processing, "
+              << juce::String (100.0 * processSeconds / seconds, 3) << " % for the whole process over the render\n";
+
+    return levels.finite ? 0 : 1;
+}
+
 void runMessagesFor (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -224,7 +279,8 @@ int main (int argc, char** argv)
 
     const juce::String command (argv[1]);
 
-    if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4))
+    if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
+        && ! (command == "chord" && (argc == 4 || argc == 7)))
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -245,6 +301,21 @@ int main (int argc, char** argv)
 
     if (command == "editor")
         return editor (*plugin, juce::String (argv[3]).getIntValue());
+
+    if (command == "chord")
+    {
+        const auto number = [&] (int index, double fallback)
+        { return argc == 7 ? juce::String (argv[index]).getDoubleValue() : fallback; };
+
+        const auto sampleRate = number (4, 48000.0);
+        const auto blockSize = (int) number (5, 256.0);
+        const auto seconds = number (6, 20.0);
+
+        if (sampleRate <= 0.0 || blockSize <= 0 || seconds <= 0.0)
+            return usage();
+
+        return chord (*plugin, argumentFile (argv[3]), sampleRate, blockSize, seconds);
+    }
 
     return demo (*plugin, argumentFile (argv[3]));
 }

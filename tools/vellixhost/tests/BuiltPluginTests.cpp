@@ -794,6 +794,62 @@ TEST (FreshInstance, AAXStartsOnNoPatchAndKeepsARestoredSessionsPatch)
     EXPECT_GT (juce::Decibels::gainToDecibels (Levels::measure (result.audio).peak), -40.0f);
 }
 
+// What `vellixhost chord` measures: a factory patch file restored as a session makes the
+// instance that patch, parameters and all; a file that is no patch changes nothing.
+TEST (BuiltVst3, APatchFileRestoredAsASessionIsPlayed)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+
+    if (! bundle.exists())
+    {
+        GTEST_SKIP() << "VST3 bundle not built";
+    }
+
+    const juce::File patches (VELLIXHOST_FACTORY_PATCHES);
+    const auto notAPatch = juce::File::createTempFile (".xml");
+    ASSERT_TRUE (notAPatch.replaceWithText ("<savedParams><PARAM id=\"SawAmp\" value=\"0.0\"/></savedParams>"));
+
+    const struct
+    {
+        juce::File file;
+        bool restores;
+        const char* name; // the session's current patch after it
+    } cases[] = {
+        { patches.getChildFile ("Init.xml"), true, "Init" },
+        { patches.getChildFile ("Dark Pulse Pad.xml"), true, "Dark Pulse Pad" },
+        { notAPatch, false, nullptr },
+    };
+
+    std::vector<float> levels;
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        auto plugin = Vst3Plugin::load (bundle, 2, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        const InstanceSettings before (*plugin);
+        const auto* startUp = currentPatchIn (before);
+        const auto startUpName = startUp != nullptr ? startUp->getStringAttribute ("name") : juce::String();
+
+        EXPECT_EQ (restorePatchFile (*plugin, c.file, error), c.restores) << c.file.getFileName();
+
+        const InstanceSettings session (*plugin);
+        const auto* patch = currentPatchIn (session);
+        EXPECT_EQ (patch != nullptr ? patch->getStringAttribute ("name") : juce::String(), c.restores ? juce::String (c.name) : startUpName)
+            << c.file.getFileName();
+
+        const auto result = renderChordAsIs (*plugin);
+        ASSERT_TRUE (result.succeeded);
+        levels.push_back (Levels::measure (result.audio).rms);
+    }
+
+    notAPatch.deleteFile();
+
+    // Two patches of different levels: the parameters arrived, not only the name.
+    EXPECT_GT (std::abs (juce::Decibels::gainToDecibels (levels[0]) - juce::Decibels::gainToDecibels (levels[1])), 1.0f);
+}
+
 TEST (BuiltVst3, WrapperParametersAreNotCounted)
 {
     const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
