@@ -6,6 +6,9 @@
 #
 #     bench/idle_editor.sh [build-dir] [settle-seconds] [measured-seconds]
 #
+# With IDLE_EDITOR_TIMERS=1 it then attaches gdb and counts the timer callbacks by class
+# (bench/timer_callbacks.py), to show which timers still wake the message thread.
+#
 # Runs on its own X server (Xvfb) and in a fresh home, so no settings or patches of the user's
 # are read or written. Quit the machine's other work for a clean figure.
 set -euo pipefail
@@ -93,3 +96,8 @@ for task in /proc/"$app_pid"/task/*; do
     printf '    %-16s %6s %%  %7.1f /s\n' "${thread_name[$tid]}" "$(percent "$cpu")" \
         "$(awk -v n="$wakes" -v m="$measured" 'BEGIN { print n / m }')"
 done
+
+if [[ "${IDLE_EDITOR_TIMERS:-0}" == 1 ]]; then
+    gdb -q -batch -p "$app_pid" -ex "py seconds = 5" -x "$(dirname "$0")/timer_callbacks.py" 2>/dev/null |
+        sed -n '/^timer callbacks per second:/,$p'
+fi
