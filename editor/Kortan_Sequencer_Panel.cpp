@@ -266,7 +266,14 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
     addChildComponent (arpPlayModeOverlay);
 
     showCurrentSteps();
-    startTimer (10);
+
+    // The lights are drained every 10 ms while the sequence queues them, and not at all
+    // while it queues none.
+    processor.getSequencer().getSequence().onStepLightsQueued = [this]
+    {
+        if (! isTimerRunning())
+            startTimer (10);
+    };
 }
 
 void Kortan_Sequencer_Panel::showCurrentSteps()
@@ -285,6 +292,7 @@ void Kortan_Sequencer_Panel::showCurrentSteps()
 
 Kortan_Sequencer_Panel::~Kortan_Sequencer_Panel()
 {
+    processor.getSequencer().getSequence().onStepLightsQueued = nullptr;
     stopTimer();
     processorState.removeListener (this);
     midiDragButton.button.removeActionListener (&midiDragGate);
@@ -379,8 +387,11 @@ void Kortan_Sequencer_Panel::resized()
 //==============================================================================
 void Kortan_Sequencer_Panel::timerCallback()
 {
-    if (stepLedQueue == nullptr)
+    if (stepLedQueue == nullptr || stepLedQueue->getNumReady() == 0)
+    {
+        stopTimer();
         return;
+    }
 
     for (auto n = stepLedQueue->getNumReady(); n > 0; --n)
     {

@@ -147,6 +147,7 @@ void Kortan_Sequence::showLed (StepLedEvent event) noexcept
     }
 
     stepLedQueue.write (event);
+    stepLightsQueued.requestDelivery();
 }
 
 void Kortan_Sequence::releaseNote (int note)

@@ -5,10 +5,12 @@
 #include "engine/Kortan_Step.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/StepLedQueue.h"
+#include "parameters/MessageThreadBridge.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
 
 /** The sixteen steps of the sequencer, the play position and the clock that starts and
@@ -124,8 +126,18 @@ public:
     StepLedQueue stepLedQueue;
     std::atomic<juce::uint32> litSteps { 0 }; // bit n: step n's light is on; written by the audio thread
 
-private:
+    /** Message thread: called at the bridge's tick after step lights were queued (the open
+        sequencer panel's; nothing when no panel is open). */
+    std::function<void()> onStepLightsQueued;
+
+    /** Queued step lights are announced at this bridge's ticks. */
+    void connectTo (zandrel::MessageThreadBridge& bridge) { bridge.connect (stepLightsQueued); }
+
+    /** Audio thread: a step light turned on or off; queued for the panel and announced at the
+        bridge's next tick. */
     void showLed (StepLedEvent event) noexcept;
+
+private:
     bool clockEnabled() const noexcept;
     void startStep();
     void endGate();
@@ -133,6 +145,12 @@ private:
     void advancePosition();
 
     SequencerNoteTarget* noteTarget = nullptr;
+
+    zandrel::MessageThreadBridge::Call stepLightsQueued { [this]
+                                                          {
+                                                              if (onStepLightsQueued != nullptr)
+                                                                  onStepLightsQueued();
+                                                          } };
     juce::int64 lastCount = std::numeric_limits<juce::int64>::min();
     // A fixed start rather than the clock: two instances in one state play the same order.
     juce::Random random { 1 };

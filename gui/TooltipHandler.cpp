@@ -98,9 +98,12 @@ TooltipHandler::TooltipHandler (juce::Component* rootComponent, juce::AudioProce
     drainTimer.callback = [this]
     {
         drainChangedClients();
-        return false;
+        return ! std::exchange (drainFoundChanges, false);
     };
-    drainTimer.startTimer (drainIntervalMs);
+
+    // The instance's bridge when the tree belongs to one.
+    auto* firstParameter = tree != nullptr && ! listenedParameters.isEmpty() ? tree->getParameter (listenedParameters[0]) : nullptr;
+    zandrel::MessageThreadBridge::forParameter (firstParameter).connect (drainRequest);
 }
 
 TooltipHandler::~TooltipHandler()
@@ -258,6 +261,7 @@ void TooltipHandler::parameterChanged (const juce::String& parameterID, float)
         entry->stamp.store (++changeCounter);
         // Any thread -> message thread: the drain timer collects the raised flag.
         entry->pending.store (true, std::memory_order_release);
+        drainRequest.requestDelivery();
     }
 }
 
@@ -274,6 +278,7 @@ void TooltipHandler::drainChangedClients()
         if (entry->pending.exchange (false, std::memory_order_acquire))
             changed.emplace_back (entry->stamp.load(), entry.get());
 
+    drainFoundChanges = drainFoundChanges || ! changed.empty();
     std::sort (changed.begin(), changed.end(), [] (const auto& a, const auto& b)
                { return a.first < b.first; });
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/Timer.h"
+#include "parameters/MessageThreadBridge.h"
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,8 +50,8 @@ public:
 
     Threads: parameterChanged and prePatchChange may run on any thread (the audio thread
     among them); they only read atomics and an immutable client table and raise per-client
-    flags, which a message-thread timer collects every 123 ms. Everything else runs on the
-    message thread.
+    flags, which a message-thread timer collects every 123 ms while any are raised. Everything
+    else runs on the message thread.
 */
 class TooltipHandler : public juce::MouseListener,
                        private juce::Timer,
@@ -149,12 +150,21 @@ private:
     TooltipClient* findBoundClient (juce::Component*) const;
 
     zandrel::Timer armTimer, drainTimer;
+
+    // Any thread -> message thread: a raised flag starts the drain timer at the bridge's next
+    // tick; the timer stops at the first drain that finds nothing.
+    zandrel::MessageThreadBridge::Call drainRequest { [this]
+                                                      {
+                                                          if (! drainTimer.isTimerRunning())
+                                                              drainTimer.startTimer (drainIntervalMs);
+                                                      } };
     std::atomic<bool> armPending { false };
     std::atomic<TooltipClient*> armedClient { nullptr };
     std::atomic<bool> mouseIsDown { false };
     std::atomic<bool> suppressed { false };
     std::atomic<juce::uint64> changeCounter { 0 };
     std::atomic<ClientTable*> clientTable { nullptr };
+    bool drainFoundChanges = false;
     std::vector<std::unique_ptr<ClientTable>> tables; // kept until the handler goes: readers may still hold one
     juce::StringArray listenedParameters;
 

@@ -8,10 +8,43 @@ VOReze_Image_Keyboard::VOReze_Image_Keyboard (juce::MidiKeyboardState& state)
     , whiteKeyDown (Paths::Images.getImage ("3D/vellix-keyboard/white-key-down.png"))
     , blackKeyUp (Paths::Images.getImage ("3D/vellix-keyboard/black-key-up.png"))
     , blackKeyDown (Paths::Images.getImage ("3D/vellix-keyboard/black-key-down.png"))
+    , shownState (state)
 {
     setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colours::transparentWhite);
     setBlackNoteWidthProportion (0.8f);
     setScrollButtonsVisible (false);
+
+    // The framework's keyboard polls the state on a timer of its own; this one is told instead.
+    // (Its timer is a private base: only a C-style cast reaches it.)
+    ((juce::Timer*) this)->stopTimer();
+    zandrel::MessageThreadBridge::getShared().connect (keysChanged);
+}
+
+void VOReze_Image_Keyboard::handleNoteOn (juce::MidiKeyboardState*, int, int, float)
+{
+    if (zandrel::MessageThreadBridge::isMessageThread())
+        redrawChangedKeys();
+    else
+        keysChanged.requestDelivery();
+}
+
+void VOReze_Image_Keyboard::handleNoteOff (juce::MidiKeyboardState* state, int channel, int note, float velocity)
+{
+    handleNoteOn (state, channel, note, velocity);
+}
+
+void VOReze_Image_Keyboard::redrawChangedKeys()
+{
+    for (auto note = getRangeStart(); note <= getRangeEnd(); ++note)
+    {
+        const auto isDown = shownState.isNoteOnForChannels (getMidiChannelsToDisplay(), note);
+
+        if (keysDrawnDown[(size_t) note] != isDown)
+        {
+            keysDrawnDown[(size_t) note] = isDown;
+            repaint (getRectangleForKey (note).getSmallestIntegerContainer());
+        }
+    }
 }
 
 VOReze_Image_Keyboard::~VOReze_Image_Keyboard() = default;

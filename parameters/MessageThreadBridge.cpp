@@ -10,7 +10,7 @@ namespace
 {
 struct SharedBridge final : public juce::DeletedAtShutdown
 {
-    SharedBridge() { bridge.start(); }
+    SharedBridge() = default;
     ~SharedBridge() override { clearSingletonInstance(); }
 
     MessageThreadBridge bridge;
@@ -20,6 +20,8 @@ struct SharedBridge final : public juce::DeletedAtShutdown
 } // namespace
 
 JUCE_IMPLEMENT_SINGLETON (SharedBridge)
+
+std::atomic<int> MessageThreadBridge::instanceBridgesTicking { 0 };
 
 //==============================================================================
 MessageThreadBridge::Client::~Client()
@@ -48,6 +50,7 @@ void MessageThreadBridge::Client::disconnect()
 MessageThreadBridge::~MessageThreadBridge()
 {
     stopTimer();
+    stopTicking();
 
     const juce::ScopedLock sl (clientsLock);
 
@@ -119,20 +122,52 @@ void MessageThreadBridge::start()
 {
     stopped = false;
     startTimer (tickIntervalMs);
+
+    if (! isShared && ! std::exchange (ticking, true))
+        ++instanceBridgesTicking;
 }
 
 void MessageThreadBridge::stop()
 {
     stopTimer();
+    stopTicking();
 
     // A tick already under way on the message thread ends before the caller goes on.
     const juce::ScopedLock sl (clientsLock);
     stopped = true;
 }
 
+void MessageThreadBridge::stopTicking()
+{
+    // The last instance bridge to stop hands the shared bridge's turns back to its own timer.
+    if (std::exchange (ticking, false) && --instanceBridgesTicking == 0)
+        juce::MessageManager::callAsync ([]
+                                         {
+                                             if (auto* shared = SharedBridge::getInstanceWithoutCreating())
+                                                 shared->bridge.resumeOwnTicks(); });
+}
+
+void MessageThreadBridge::resumeOwnTicks()
+{
+    if (instanceBridgesTicking.load() == 0 && ! stopped && ! isTimerRunning())
+        startTimer (tickIntervalMs);
+}
+
 void MessageThreadBridge::timerCallback()
 {
     deliverPending();
+
+    // Every timer of its own wakes the message thread: the shared bridge's turns ride on an
+    // instance's ticks while there is one.
+    if (isShared)
+    {
+        if (instanceBridgesTicking.load() > 0)
+            stopTimer();
+    }
+    else if (auto* shared = SharedBridge::getInstanceWithoutCreating())
+    {
+        shared->bridge.deliverPending();
+    }
 }
 
 void MessageThreadBridge::deliverPending()
@@ -187,7 +222,15 @@ MessageThreadBridge& MessageThreadBridge::forParameter (const juce::AudioProcess
 MessageThreadBridge& MessageThreadBridge::getShared()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    return SharedBridge::getInstance()->bridge;
+    auto& shared = SharedBridge::getInstance()->bridge;
+
+    if (! shared.isShared)
+    {
+        shared.isShared = true;
+        shared.start();
+    }
+
+    return shared;
 }
 
 bool MessageThreadBridge::isMessageThread() noexcept

@@ -82,7 +82,8 @@ public:
     /** Audio thread: a watched parameter took a value its listeners have not heard yet. */
     void parameterWrittenOnAudioThread() noexcept;
 
-    /** The ticks begin; until then connected clients wait. */
+    /** The ticks begin; until then connected clients wait. While an instance's bridge ticks,
+        the shared bridge takes its turns at those ticks instead of waking on its own. */
     void start();
 
     /** No further tick starts, and one under way has ended when this returns. Any thread. */
@@ -109,6 +110,11 @@ public:
 private:
     void timerCallback() override;
     void remove (Client& client);
+    void stopTicking();
+    void resumeOwnTicks();
+
+    // How many bridges other than the shared one tick now.
+    static std::atomic<int> instanceBridgesTicking;
 
     std::atomic<bool> anyPending { false };
     std::atomic<bool> parameterWritesPending { false };
@@ -116,6 +122,8 @@ private:
     std::vector<Client*> clients;
     juce::Array<juce::AudioProcessorParameter*> watchedParameters;
     bool stopped = false;
+    bool ticking = false;
+    bool isShared = false;
     bool delivering = false;
     bool removedWhileDelivering = false;
 

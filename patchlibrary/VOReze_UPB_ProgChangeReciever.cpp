@@ -11,12 +11,12 @@ VOReze_UPB_ProgChangeReciever::VOReze_UPB_ProgChangeReciever (std::shared_ptr<ju
     : perUserState (std::move (state))
     , onProgramChange (std::move (callback))
 {
-    startTimer (pollIntervalMs);
+    if (zandrel::MessageThreadBridge::isMessageThread())
+        connectTo (zandrel::MessageThreadBridge::getShared());
 }
 
 VOReze_UPB_ProgChangeReciever::~VOReze_UPB_ProgChangeReciever()
 {
-    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -25,14 +25,9 @@ void VOReze_UPB_ProgChangeReciever::handleProgramChange (int programNumber) noex
     if (! juce::isPositiveAndBelow (programNumber, PerUserBrowserState::numProgramSlots))
         return;
 
-    // Audio thread -> message thread: only the number crosses; the timer picks it up.
+    // Audio thread -> message thread: only the number crosses; the bridge's tick picks it up.
     pendingProgram.store (programNumber, std::memory_order_release);
-}
-
-void VOReze_UPB_ProgChangeReciever::timerCallback()
-{
-    if (pendingProgram.load (std::memory_order_relaxed) != noProgram)
-        handleAsyncUpdate();
+    delivery.requestDelivery();
 }
 
 void VOReze_UPB_ProgChangeReciever::handleAsyncUpdate()

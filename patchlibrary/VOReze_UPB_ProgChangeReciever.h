@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/MessageThreadBridge.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -15,10 +17,10 @@
     collapse into one, for the last of them.
 
     The framework's asynchronous trigger takes a lock and can allocate on some platforms,
-    so the audio thread does not call it; a message-thread timer picks the number up.
+    so the audio thread does not call it: it raises a flag that the instance's bridge picks up
+    at its next tick.
 */
-class VOReze_UPB_ProgChangeReciever : public juce::AsyncUpdater,
-                                      private juce::Timer
+class VOReze_UPB_ProgChangeReciever : public juce::AsyncUpdater
 {
 public:
     VOReze_UPB_ProgChangeReciever (std::shared_ptr<juce::ValueTree> perUserState,
@@ -31,8 +33,12 @@ public:
 
     /** Message thread: looks up the slot of the last program change, if any is pending, and
         calls onProgramChange with its assigned patch; an "Empty" or missing slot does
-        nothing. Runs from the timer and from a triggered update. */
+        nothing. Runs at the bridge's tick and from a triggered update. */
     void handleAsyncUpdate() override;
+
+    /** Program changes are picked up at this bridge's ticks (built on the message thread, the
+        shared bridge's until then). */
+    void connectTo (zandrel::MessageThreadBridge& bridge) { bridge.connect (delivery); }
 
     /** A second owner of the patch manager's `UPB_Props`. */
     std::shared_ptr<juce::ValueTree> perUserState;
@@ -43,16 +49,14 @@ public:
     /** Called on the message thread with the patch name assigned to the slot. */
     std::function<void (juce::String)> onProgramChange;
 
-    /** How often the message thread looks for a program change. */
-    static constexpr int pollIntervalMs = 10;
-
 private:
-    void timerCallback() override;
-
     static constexpr int noProgram = -1;
 
     // Audio thread -> message thread: the last program number, or noProgram.
     std::atomic<int> pendingProgram { noProgram };
+
+    zandrel::MessageThreadBridge::Call delivery { [this]
+                                                  { handleAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_ProgChangeReciever)
 };

@@ -2,8 +2,6 @@
 
 namespace
 {
-constexpr int showIntervalMs = 20;
-
 bool isNoteEvent (const juce::uint8* data, int numBytes) noexcept
 {
     if (numBytes != 3)
@@ -18,12 +16,13 @@ KeyboardStateBridge::KeyboardStateBridge (juce::MidiKeyboardState& stateToUse)
     : state (stateToUse)
 {
     state.addListener (this);
-    startTimer (showIntervalMs);
+
+    if (zandrel::MessageThreadBridge::isMessageThread())
+        connectTo (zandrel::MessageThreadBridge::getShared());
 }
 
 KeyboardStateBridge::~KeyboardStateBridge()
 {
-    stopTimer();
     state.removeListener (this);
 }
 
@@ -45,6 +44,7 @@ void KeyboardStateBridge::showReceived (const juce::MidiMessageMetadata& event) 
     NoteEvent note;
     std::copy (event.data, event.data + 3, note.bytes);
     received.write (note);
+    showing.requestDelivery();
 }
 
 void KeyboardStateBridge::showWaitingNotes()
@@ -80,9 +80,4 @@ void KeyboardStateBridge::handleNoteOff (juce::MidiKeyboardState*, int midiChann
     NoteEvent note;
     std::copy (message.getRawData(), message.getRawData() + 3, note.bytes);
     pressed.write (note);
-}
-
-void KeyboardStateBridge::timerCallback()
-{
-    showWaitingNotes();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/LockFreeQueue.h"
+#include "parameters/MessageThreadBridge.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -13,11 +14,11 @@
 
     Message thread -> audio thread: a key pressed on the keyboard (the state tells its listeners
     on the pressing thread, the message thread) is queued; the next block takes it at its first
-    sample. Audio thread -> message thread: note events of a block are queued and a timer
-    shows them on the state.
+    sample. Audio thread -> message thread: note events of a block are queued and shown on the
+    state at the next tick of the instance's bridge; with nothing received the bridge does
+    nothing for the keyboard.
 */
-class KeyboardStateBridge : private juce::MidiKeyboardState::Listener,
-                            private juce::Timer
+class KeyboardStateBridge : private juce::MidiKeyboardState::Listener
 {
 public:
     /** A note-on or note-off of three bytes. */
@@ -40,21 +41,28 @@ public:
         events are ignored; when the queue is full the note is not shown. */
     void showReceived (const juce::MidiMessageMetadata& event) noexcept;
 
-    /** Message thread: shows the received notes waiting now. Called by the bridge's timer. */
+    /** Message thread: shows the received notes waiting now. Called at the bridge's tick. */
     void showWaitingNotes();
+
+    /** Received notes are shown at this bridge's ticks (built on the message thread, the
+        shared bridge's until then). */
+    void connectTo (zandrel::MessageThreadBridge& bridge) { bridge.connect (showing); }
 
     static constexpr int queueSize = 512;
 
 private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
-    void timerCallback() override;
 
     juce::MidiKeyboardState& state;
     zandrel::LockFreeQueue<NoteEvent, queueSize> pressed, received;
 
     // Message thread only: the state announces the notes it is shown, which are not presses.
     bool showingReceived = false;
+
+    // Audio thread -> message thread: received notes wait for the bridge's next tick.
+    zandrel::MessageThreadBridge::Call showing { [this]
+                                                 { showWaitingNotes(); } };
 
     JUCE_DECLARE_NON_COPYABLE (KeyboardStateBridge)
 };

@@ -152,6 +152,10 @@ void VellixAudioProcessor::connectToBridge()
         value->connectTo (bridge);
 
     synthesiser.lastAllocatedVoice.connectTo (bridge);
+    keyboardBridge.connectTo (bridge);
+    auditionBridge.connectTo (bridge);
+    patchManager.programChangeReceiver.connectTo (bridge);
+    sequencer.getSequence().connectTo (bridge);
 
     for (auto* voice : voices)
         voice->voice.vintageMod.vintageValue.connectTo (bridge);

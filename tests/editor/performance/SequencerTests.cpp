@@ -238,12 +238,12 @@ TEST (SequencerSteps, RotationAndRootNote)
 TEST_F (Sequencer, StepLightsFollowTheAudioThreadsQueue)
 {
     auto& s = sequencer();
-    auto& queue = processor->getSequencer().getStepLedQueue();
+    auto& sequence = processor->getSequencer().getSequence();
 
-    std::thread audio ([&queue]
+    std::thread audio ([&sequence]
                        {
                            for (const auto& e : { StepLedEvent { 3, true }, StepLedEvent { 5, true }, StepLedEvent { 3, false }, StepLedEvent { 15, true } })
-                               queue.write (e); });
+                               sequence.showLed (e); });
     audio.join();
 
     ASSERT_TRUE (pumpUntil ([&]

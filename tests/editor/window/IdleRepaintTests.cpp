@@ -1,0 +1,227 @@
+// What an open editor draws when nothing changes (nothing), and when one thing changes from
+// the audio thread (that thing).
+
+#include "EditorTestSupport.h"
+
+#include "editor/Kortan_Sequencer_Panel.h"
+#include "gui/Parameter_Display.h"
+#include "gui/VOReze_Kortan_LED.h"
+#include "support/FindComponent.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace vellix::test
+{
+namespace
+{
+/** A see-through layer over the whole editor, painted last: every region the window redraws
+    passes through its paint, which records the region. */
+class PaintedRegions : public juce::Component
+{
+public:
+    explicit PaintedRegions (juce::Component& over)
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+        setBounds (over.getLocalBounds());
+        over.addAndMakeVisible (this);
+    }
+
+    ~PaintedRegions() override
+    {
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
+    }
+
+    // One paint a frame: its clip bounds enclose every region redrawn in that frame.
+    void paint (juce::Graphics& g) override { regions.push_back (g.getClipBounds()); }
+
+    std::vector<juce::Rectangle<int>> regions;
+};
+
+class IdleEditor : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        installBuiltPictures();
+        processor = std::make_unique<VellixAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (48000.0, blockSize);
+        processor->prepareToPlay (48000.0, blockSize);
+
+        // The extended view with the sequencer: every panel on the screen.
+        processorData().setProperty (Constants::StateNodes::ExtendMode, true, nullptr);
+        processorData().setProperty (Constants::StateNodes::SequencerVisible, true, nullptr);
+        open();
+    }
+
+    void TearDown() override
+    {
+        painted.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** Waits until what opening started has run out (the displays' time-outs, the first
+        frames), then watches the window from a clean slate. */
+    void settleAndWatch()
+    {
+        ASSERT_TRUE (pumpUntil ([this]
+                                {
+                                    for (auto* display : showingComponentsOf<zandrel::gui::Parameter_Display> (*editor))
+                                        if (display->isTimerRunning())
+                                            return false;
+                                    return true;
+                                }));
+
+        // The layer's own first frame, and the window's late exposures on a busy server: the
+        // watch starts once a stretch of many frames passes without any.
+        painted = std::make_unique<PaintedRegions> (*editor);
+
+        for (int round = 0; round < 20; ++round)
+        {
+            painted->regions.clear();
+            pumpFor (300);
+
+            if (painted->regions.empty())
+                break;
+        }
+
+        painted->regions.clear();
+    }
+
+    /** Turns of the message loop long enough for many ticks of every timer of the editor. */
+    void runIdle() { pumpFor (1500); }
+
+    /** The component's area in the editor's coordinates. */
+    juce::Rectangle<int> areaOf (juce::Component& c) const { return editor->getLocalArea (&c, c.getLocalBounds()); }
+
+    void renderBlocksOnAnotherThread (int count)
+    {
+        std::thread audio ([this, count]
+                           {
+                               juce::AudioBuffer<float> buffer (2, blockSize);
+                               juce::MidiBuffer midi;
+
+                               for (int i = 0; i < count; ++i)
+                               {
+                                   buffer.clear();
+                                   processor->processBlock (buffer, midi);
+                               } });
+        audio.join();
+    }
+
+    static juce::String describe (const std::vector<juce::Rectangle<int>>& regions)
+    {
+        juce::StringArray texts;
+
+        for (const auto& r : regions)
+            texts.add (r.toString());
+
+        return texts.joinIntoString ("; ");
+    }
+
+    /** The regions painted, less whole-window frames: the X server exposes the window again
+        at its own pace after mapping it, which no change of ours asked for. */
+    std::vector<juce::Rectangle<int>> redrawnByTheEditor() const
+    {
+        std::vector<juce::Rectangle<int>> result;
+
+        for (const auto& r : painted->regions)
+            if (r != editor->getLocalBounds())
+                result.push_back (r);
+
+        return result;
+    }
+
+    bool anyPaintedIn (juce::Rectangle<int> area) const
+    {
+        return std::any_of (painted->regions.begin(), painted->regions.end(), [area] (auto r)
+                            { return r.intersects (area); });
+    }
+
+    static constexpr int blockSize = 256;
+    std::unique_ptr<PaintedRegions> painted;
+};
+
+TEST_F (IdleEditor, NothingIsRedrawnWhileNothingChanges)
+{
+    settleAndWatch();
+    runIdle();
+
+    EXPECT_EQ (describe (painted->regions), "");
+
+    // Blocks without notes, automation or a running sequence change nothing either.
+    renderBlocksOnAnotherThread (100);
+    runIdle();
+
+    EXPECT_EQ (describe (painted->regions), "");
+}
+
+TEST_F (IdleEditor, AChangeOnTheAudioThreadRedrawsWhatShowsIt)
+{
+    auto* cutoff = findComponent<juce::Slider> (*editor, ParameterIDs::VCFFreq);
+    ASSERT_NE (cutoff, nullptr);
+    settleAndWatch();
+
+    auto* parameter = processor->getParameterTree().getParameter (ParameterIDs::VCFFreq);
+    std::thread automation ([parameter]
+                            { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
+    automation.join();
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (areaOf (*cutoff)); }));
+    runIdle();
+
+    // The control, and what reports a change: the value pop-up beside the control and the
+    // parameter displays. Regions of one frame come as the box around them.
+    auto reporting = areaOf (*cutoff);
+
+    for (auto* display : showingComponentsOf<zandrel::gui::Parameter_Display> (*editor))
+        reporting = reporting.getUnion (areaOf (*display));
+
+    if (auto& tip = editor->getTooltipHandler().getTip(); tip.isShowing())
+        reporting = reporting.getUnion (areaOf (tip));
+
+    for (const auto& region : redrawnByTheEditor())
+        EXPECT_TRUE (reporting.contains (region)) << region.toString() << " outside " << reporting.toString();
+}
+
+TEST_F (IdleEditor, AStepThatAdvancesRedrawsItsLightsOnly)
+{
+    auto panels = showingComponentsOf<Kortan_Sequencer_Panel> (*editor);
+    ASSERT_FALSE (panels.empty());
+    auto& panel = *panels.front();
+
+    auto setPlain = [this] (const juce::String& id, float value)
+    {
+        auto* p = processor->getParameterTree().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    setPlain (ParameterIDs::SeqArpMode, 0.0f);
+    setPlain (ParameterIDs::SequencerRate, 12.0f);
+    settleAndWatch();
+
+    renderBlocksOnAnotherThread (48000 / 2 / blockSize);
+    juce::Rectangle<int> lights;
+
+    for (auto& led : panel.stepLeds)
+        lights = lights.isEmpty() ? areaOf (*led) : lights.getUnion (areaOf (*led));
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (lights); }));
+    runIdle();
+
+    for (const auto& region : redrawnByTheEditor())
+        EXPECT_TRUE (lights.contains (region)) << region.toString() << " outside " << lights.toString();
+
+    // Once the sequence stands still the panel stops looking.
+    painted->regions.clear();
+    runIdle();
+    EXPECT_FALSE (panel.isTimerRunning());
+    EXPECT_EQ (describe (painted->regions), "");
+}
+} // namespace
+} // namespace vellix::test
