@@ -1,6 +1,7 @@
 #include "engine/Filter.h"
 
 #include "engine/BilinearTransform.h"
+#include "engine/CpuFeatures.h"
 #include "engine/PolyphaseIir2Designer.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VELLIX_FILTER_VEX 1
+#else
+#define VELLIX_FILTER_VEX 0
+#endif
 
 namespace
 {
@@ -124,13 +131,15 @@ void Filter::setCutoff (float frequency) noexcept
     coefficientsDirty = false;
 }
 
-void Filter::process (const float* in, float* out, int numSamples) noexcept
+namespace
 {
-    if (numSamples <= 0)
-        return;
-
-    auto& A = sectionA;
-    auto& follower = peakFollower;
+// The filter's loop, compiled twice below: once for any processor and once with the AVX2
+// instruction set, whose three-operand forms spare most register copies. The arithmetic is
+// the same in both (no fused multiply-add), so the results are too.
+inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    auto& A = filter.sectionA;
+    auto& follower = filter.peakFollower;
 
     // Section A's feed-forward sum depends on the input alone: it is formed for the whole run
     // first, in vector lanes, and the serial loop below adds only the feedback to it.
@@ -158,7 +167,7 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
     auto holdCounter = follower.holdCounter;
     const auto attack = follower.attackCoefficient, release = follower.releaseCoefficient;
     const auto holdLength = follower.holdLength;
-    auto sectionBRun = sectionB.biquad.begin_run();
+    auto sectionBRun = filter.sectionB.biquad.begin_run();
 
     // Section A with its soft clip, the limiter following it; returns section B's input.
     // Section A keeps the undivided value in its history.
@@ -201,7 +210,36 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
     A.y2 = y2;
     follower.level = level;
     follower.holdCounter = holdCounter;
-    sectionB.biquad.end_run (sectionBRun, numSamples);
+    filter.sectionB.biquad.end_run (sectionBRun, numSamples);
+}
+
+#if VELLIX_FILTER_VEX
+__attribute__ ((target ("avx2"))) void filterRunVex (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    filterRun (filter, in, out, numSamples);
+}
+#endif
+
+void filterRunPortable (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    filterRun (filter, in, out, numSamples);
+}
+} // namespace
+
+void Filter::process (const float* in, float* out, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+#if VELLIX_FILTER_VEX
+    if (vellix::avx2KernelsEnabled())
+    {
+        filterRunVex (*this, in, out, numSamples);
+        return;
+    }
+#endif
+
+    filterRunPortable (*this, in, out, numSamples);
 }
 
 void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept
