@@ -35,6 +35,17 @@ public:
             return y;
         }
 
+        /** Two steps at once, x0 first: the same sums, with no history moved in between. */
+        void stepPair (float x0, float x1, float& y0, float& y1) noexcept
+        {
+            y0 = b0 * x0 + b1 * xNew + b2 * xOld - (a1 * yNew + a2 * yOld);
+            y1 = b0 * x1 + b1 * x0 + b2 * xNew - (a1 * y0 + a2 * yNew);
+            xOld = x0;
+            xNew = x1;
+            yOld = y0;
+            yNew = y1;
+        }
+
         float b0, b1, b2, a1, a2;
         float xNew, xOld, yNew, yOld;
     };

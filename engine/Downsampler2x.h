@@ -1,11 +1,19 @@
 #pragma once
 
+#include "engine/CpuFeatures.h"
 #include "engine/Downsampler2xInterface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELLIX_DECIMATOR_EIGHT_WIDE 1
+#else
+#define VELLIX_DECIMATOR_EIGHT_WIDE 0
+#endif
 
 namespace zandrel::ohm::dsp
 {
@@ -55,6 +63,17 @@ public:
 
     void process_block (float* out, const float* in, long n) noexcept override
     {
+#if VELLIX_DECIMATOR_EIGHT_WIDE
+        if constexpr (NC == 8)
+        {
+            if (vellix::avx2KernelsEnabled())
+            {
+                processBlockEightLanes (out, in, n);
+                return;
+            }
+        }
+#endif
+
         if constexpr (NC % 2 == 0)
         {
             processBlockTwoLanes (out, in, n);
@@ -133,6 +152,105 @@ public:
             y[2 * k + 1] = ys[k][1];
         }
     }
+
+#if VELLIX_DECIMATOR_EIGHT_WIDE
+    /** process_block with all eight sections in the lanes of one vector, lanes 2k and 2k + 1
+        holding section k of path A and B. The sections work as a wavefront: in step s
+        section k filters input pair s - k, taking what section k - 1 gave in the step
+        before, so a step is one vector operation instead of a chain of four. Each lane
+        does what the two-lane form does, so the results are the same. The first steps
+        leave the sections that have no input yet as they are, and the last steps, which
+        bring the final pairs through, leave the first sections alone.
+    */
+    __attribute__ ((target ("avx2"))) void processBlockEightLanes (float* out, const float* in, long n) noexcept
+    {
+        if constexpr (NC == 8)
+        {
+            if (n <= 0)
+                return;
+
+            EightLanes lanes;
+            lanes.c = _mm256_loadu_ps (coefs);
+            lanes.xs = _mm256_loadu_ps (x);
+            lanes.ys = _mm256_loadu_ps (y);
+            lanes.previous = _mm256_setzero_ps();
+
+            long s = 0;
+
+            for (; s < std::min (eightLaneDepth, n); ++s)
+                eightLanePartialStep (lanes, s, n, in, out);
+
+            for (; s < n; ++s)
+            {
+                const auto v = eightLaneInputs (lanes.previous, in + 2 * s);
+                const auto w = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (v, lanes.ys), lanes.c), lanes.xs);
+                lanes.xs = v;
+                lanes.ys = w;
+                lanes.previous = w;
+                out[s - eightLaneDepth] = eightLaneOutput (w);
+            }
+
+            for (; s < n + eightLaneDepth; ++s)
+                eightLanePartialStep (lanes, s, n, in, out);
+
+            _mm256_storeu_ps (x, lanes.xs);
+            _mm256_storeu_ps (y, lanes.ys);
+        }
+    }
+
+private:
+    static constexpr long eightLaneDepth = NC / 2 - 1; // steps from a pair's entry to its output
+
+    struct EightLanes
+    {
+        __m256 c, xs, ys, previous; // previous: each section's output of the step before
+    };
+
+    /** Each section's input in a step: the pair for section 0 (path A's sample second; none
+        once the block's pairs have all entered), the output of section k - 1 for the others. */
+    __attribute__ ((target ("avx2"))) static __m256 eightLaneInputs (__m256 previous, const float* pair) noexcept
+    {
+        const auto shifted = _mm256_permutevar8x32_ps (previous, _mm256_setr_epi32 (0, 1, 0, 1, 2, 3, 4, 5));
+
+        if (pair == nullptr)
+            return shifted;
+
+        const auto loaded = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pair)));
+        const auto entering = _mm_add_ps (_mm_shuffle_ps (loaded, loaded, 0x01), _mm_set1_ps (antiDenormal));
+        return _mm256_blend_ps (shifted, _mm256_castps128_ps256 (entering), 0x03);
+    }
+
+    /** Half the sum of the last sections' outputs, path A's first. */
+    __attribute__ ((target ("avx2"))) static float eightLaneOutput (__m256 w) noexcept
+    {
+        const auto last = _mm256_extractf128_ps (w, 1);
+        return 0.5f * (_mm_cvtss_f32 (_mm_movehl_ps (last, last)) + _mm_cvtss_f32 (_mm_shuffle_ps (last, last, 0x03)));
+    }
+
+    /** A step in which only the sections k with 0 <= s - k < n work. */
+    __attribute__ ((target ("avx2"))) static void eightLanePartialStep (EightLanes& lanes, long s, long n, const float* in, float* out) noexcept
+    {
+        alignas (32) std::int32_t active[8];
+
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const long t = s - lane / 2;
+            active[lane] = t >= 0 && t < n ? -1 : 0;
+        }
+
+        const auto mask = _mm256_castsi256_ps (_mm256_load_si256 (reinterpret_cast<const __m256i*> (active)));
+        const auto v = eightLaneInputs (lanes.previous, s < n ? in + 2 * s : nullptr);
+        const auto w = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (v, lanes.ys), lanes.c), lanes.xs);
+        lanes.xs = _mm256_blendv_ps (lanes.xs, v, mask);
+        lanes.ys = _mm256_blendv_ps (lanes.ys, w, mask);
+        lanes.previous = w;
+
+        if (s >= eightLaneDepth)
+            out[s - eightLaneDepth] = eightLaneOutput (w);
+    }
+
+public:
+#endif
 
     void clear_buffers() noexcept override
     {

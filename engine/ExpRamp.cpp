@@ -15,12 +15,20 @@ ExpRamp::ExpRamp (float sampleRate, float rampTimeSeconds, float initialValue, f
     segment.start (0.0f);
 }
 
-float ExpRamp::coefficient() const noexcept
+float ExpRamp::coefficient() noexcept
 {
-    if (time > 0.0f && rate > 0.0f)
-        return std::exp (std::log (eps) / (time * rate));
+    if (! (time > 0.0f && rate > 0.0f))
+        return 0.0f;
 
-    return 0.0f;
+    if (time != coefficientTime || rate != coefficientRate || eps != coefficientEps)
+    {
+        coefficientTime = time;
+        coefficientRate = rate;
+        coefficientEps = eps;
+        lastCoefficient = std::exp (std::log (eps) / (time * rate));
+    }
+
+    return lastCoefficient;
 }
 
 void ExpRamp::setDestination (float destination) noexcept

@@ -38,5 +38,10 @@ public:
     zandrel::ohm::dsp::ExpSegment segment;
 
 private:
-    float coefficient() const noexcept;
+    float coefficient() noexcept;
+
+    // The last coefficient and what it came from: most destinations arrive with the same
+    // time, rate and end distance, and the exponential is then not worked out again.
+    float coefficientTime = 0.0f, coefficientRate = 0.0f, coefficientEps = 0.0f;
+    float lastCoefficient = 0.0f;
 };

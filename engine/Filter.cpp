@@ -1,6 +1,7 @@
 #include "engine/Filter.h"
 
 #include "engine/BilinearTransform.h"
+#include "engine/CpuFeatures.h"
 #include "engine/PolyphaseIir2Designer.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VELLIX_FILTER_VEX 1
+#else
+#define VELLIX_FILTER_VEX 0
+#endif
 
 namespace
 {
@@ -124,61 +131,115 @@ void Filter::setCutoff (float frequency) noexcept
     coefficientsDirty = false;
 }
 
+namespace
+{
+// The filter's loop, compiled twice below: once for any processor and once with the AVX2
+// instruction set, whose three-operand forms spare most register copies. The arithmetic is
+// the same in both (no fused multiply-add), so the results are too.
+inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    auto& A = filter.sectionA;
+    auto& follower = filter.peakFollower;
+
+    // Section A's feed-forward sum depends on the input alone: it is formed for the whole run
+    // first, in vector lanes, and the serial loop below adds only the feedback to it.
+    {
+        const float* __restrict x = in;
+        float* __restrict ff = out;
+        const auto b0 = A.b[0], b1 = A.b[1], b2 = A.b[2];
+
+        ff[0] = b0 * x[0] + b1 * A.x1 + b2 * A.x2;
+
+        if (numSamples > 1)
+            ff[1] = b0 * x[1] + b1 * x[0] + b2 * A.x1;
+
+        for (int i = 2; i < numSamples; ++i)
+            ff[i] = b0 * x[i] + b1 * x[i - 1] + b2 * x[i - 2];
+
+        A.x2 = numSamples > 1 ? x[numSamples - 2] : A.x1;
+        A.x1 = x[numSamples - 1];
+    }
+
+    // The states in locals for the loop: as members they could alias `out`.
+    const auto a1 = A.a[1], a2 = A.a[2];
+    auto y1 = A.y1, y2 = A.y2;
+    auto level = follower.level;
+    auto holdCounter = follower.holdCounter;
+    const auto attack = follower.attackCoefficient, release = follower.releaseCoefficient;
+    const auto holdLength = follower.holdLength;
+    auto sectionBRun = filter.sectionB.biquad.begin_run();
+
+    // Section A with its soft clip, the limiter following it; returns section B's input.
+    // Section A keeps the undivided value in its history.
+    const auto stepA = [&] (float feedForward) noexcept
+    {
+        auto y = feedForward - a1 * y1 - a2 * y2;
+        y = y * (1.0f - softClipCurvature * y * y);
+
+        y2 = y1;
+        y1 = y;
+
+        // Rising: attack and hold; falling: release once the hold has run out. Selected rather
+        // than branched on (a zero step leaves the level as it is).
+        const auto d = std::abs (0.25f * y) - level;
+        const auto rising = d > 0.0f;
+        level += d * (rising ? attack : (holdCounter < 1 ? release : 0.0f));
+        holdCounter = rising ? holdLength : std::max (holdCounter - 1, 0);
+
+        return y / std::max (level, 1.0f);
+    };
+
+    // Two samples a turn, section B in the same loop: the two recursions overlap, and no
+    // history is shuffled between the samples of a pair.
+    int i = 0;
+
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const auto z0 = stepA (out[i]);
+        const auto z1 = stepA (out[i + 1]);
+        float w0, w1;
+        sectionBRun.stepPair (z0, z1, w0, w1);
+        out[i] = w0;
+        out[i + 1] = w1;
+    }
+
+    if (i < numSamples)
+        out[i] = sectionBRun.step (stepA (out[i]));
+
+    A.y1 = y1;
+    A.y2 = y2;
+    follower.level = level;
+    follower.holdCounter = holdCounter;
+    filter.sectionB.biquad.end_run (sectionBRun, numSamples);
+}
+
+#if VELLIX_FILTER_VEX
+__attribute__ ((target ("avx2"))) void filterRunVex (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    filterRun (filter, in, out, numSamples);
+}
+#endif
+
+void filterRunPortable (Filter& filter, const float* in, float* out, int numSamples) noexcept
+{
+    filterRun (filter, in, out, numSamples);
+}
+} // namespace
+
 void Filter::process (const float* in, float* out, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
 
-    // The states in locals for the loop: as members they could alias `out`.
-    auto& A = sectionA;
-    auto& follower = peakFollower;
-    const auto b0 = A.b[0], b1 = A.b[1], b2 = A.b[2], a1 = A.a[1], a2 = A.a[2];
-    auto x1 = A.x1, x2 = A.x2, y1 = A.y1, y2 = A.y2;
-    auto level = follower.level;
-    auto holdCounter = follower.holdCounter;
-    const auto attack = follower.attackCoefficient, release = follower.releaseCoefficient;
-    const auto holdLength = follower.holdLength;
-    auto sectionBRun = sectionB.biquad.begin_run();
-
-    for (int i = 0; i < numSamples; ++i)
+#if VELLIX_FILTER_VEX
+    if (vellix::avx2KernelsEnabled())
     {
-        const auto x = in[i];
-        auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        y = y * (1.0f - softClipCurvature * y * y);
-
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-
-        const auto d = std::abs (0.25f * y) - level;
-
-        if (d > 0.0f)
-        {
-            level += d * attack;
-            holdCounter = holdLength;
-        }
-        else if (holdCounter < 1)
-        {
-            level += d * release;
-        }
-        else
-        {
-            --holdCounter;
-        }
-
-        // Section A keeps the undivided value in its history; section B runs in the same
-        // loop, so the two recursions overlap.
-        out[i] = sectionBRun.step (level > 1.0f ? y / level : y);
+        filterRunVex (*this, in, out, numSamples);
+        return;
     }
+#endif
 
-    A.x1 = x1;
-    A.x2 = x2;
-    A.y1 = y1;
-    A.y2 = y2;
-    follower.level = level;
-    follower.holdCounter = holdCounter;
-    sectionB.biquad.end_run (sectionBRun, numSamples);
+    filterRunPortable (*this, in, out, numSamples);
 }
 
 void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept

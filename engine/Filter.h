@@ -70,7 +70,7 @@ public:
     /** Designs both sections for a cutoff in Hz, using a polynomial tangent. */
     void setCutoff (float frequency) noexcept;
 
-    /** Filters numSamples samples at twice the host rate from in to out. */
+    /** Filters numSamples samples at twice the host rate from in to out, which must not overlap. */
     void process (const float* in, float* out, int numSamples) noexcept;
 
     /** numOutputSamples host-rate samples from 2 x numOutputSamples filtered samples. */

@@ -9,6 +9,33 @@ using zandrel::ohm::dsp::BilinearTransform;
 
 namespace
 {
+// One step of the generator: seed x multiplier + increment (mod 2^32).
+constexpr std::uint32_t generatorMultiplier = 1234567u;
+constexpr std::uint32_t generatorIncrement = 890123u;
+
+constexpr int lanes = 8;
+
+// Eight steps as one: multiplier^8 and the increment it brings along.
+constexpr std::uint32_t laneMultiplier = []
+{
+    std::uint32_t m = 1u;
+
+    for (int k = 0; k < lanes; ++k)
+        m *= generatorMultiplier;
+
+    return m;
+}();
+
+constexpr std::uint32_t laneIncrement = []
+{
+    std::uint32_t c = 0u;
+
+    for (int k = 0; k < lanes; ++k)
+        c = c * generatorMultiplier + generatorIncrement;
+
+    return c;
+}();
+
 struct PoleRatios
 {
     double m; // biquad A: 430 Hz against 4000 Hz
@@ -70,11 +97,39 @@ void NoiseGen::process_block (float* out, long n) noexcept
 {
     // Sign from bit 31 and seven mantissa bits from bits 16..22 of the state, under the
     // exponent of 0.5: values +-(0.5 + m / 256). Unsigned arithmetic wraps as intended.
-    for (long i = 0; i < n; ++i)
+    long i = 0;
+
+    // Eight copies of the generator, each a step ahead of the one before, move eight steps at
+    // a time: the same states in vector lanes.
+    if (n >= lanes)
+    {
+        std::uint32_t states[lanes];
+        states[0] = seed;
+
+        for (int k = 1; k < lanes; ++k)
+            states[k] = states[k - 1] * generatorMultiplier + generatorIncrement;
+
+        for (; i + lanes <= n; i += lanes)
+        {
+            std::uint32_t bits[lanes];
+
+            for (int k = 0; k < lanes; ++k)
+            {
+                bits[k] = (states[k] & 0x807f0000u) | pattern;
+                states[k] = states[k] * laneMultiplier + laneIncrement;
+            }
+
+            std::memcpy (out + i, bits, sizeof (bits));
+        }
+
+        seed = states[0];
+    }
+
+    for (; i < n; ++i)
     {
         const std::uint32_t bits = (seed & 0x807f0000u) | pattern;
         std::memcpy (out + i, &bits, sizeof (float));
-        seed = seed * 1234567u + 890123u;
+        seed = seed * generatorMultiplier + generatorIncrement;
     }
 }
 
@@ -82,7 +137,7 @@ void NoiseGen::skip (long n) noexcept
 {
     // n steps of seed = a seed + c in log2 (n) squarings of the step itself.
     std::uint32_t multiplier = 1u, increment = 0u;
-    std::uint32_t stepMultiplier = 1234567u, stepIncrement = 890123u;
+    std::uint32_t stepMultiplier = generatorMultiplier, stepIncrement = generatorIncrement;
 
     for (auto remaining = n > 0 ? (unsigned long) n : 0ul; remaining != 0; remaining >>= 1)
     {

@@ -169,15 +169,36 @@ private:
         return vellix::avx2KernelsEnabled();
     }
 
-    /** The next eight table positions and fractions of a reader, which it then leaves behind them. */
-    void stepEight (std::uint64_t& phase, std::uint32_t* index, std::uint32_t* fraction) const noexcept
+    /** A reader's next eight phases, phase + k x increment for k = 0 .. 7, in two registers of
+        four: offsets holds k x increment for k = 0 .. 3 and 4 .. 7. Wrapping the sums with the
+        mask gives what stepping one at a time gives, the mask being one below a power of 2. */
+    struct EightPhases
     {
-        for (int k = 0; k < 8; ++k)
-        {
-            index[k] = std::uint32_t (phase >> 32);
-            fraction[k] = std::uint32_t (phase);
-            phase = (phase + phaseInc) & phaseMask;
-        }
+        __m256i index, fraction;
+    };
+
+    __attribute__ ((target ("avx2"))) EightPhases stepEight (std::uint64_t& phase, const __m256i (&offsets)[2]) const noexcept
+    {
+        const auto start = _mm256_set1_epi64x ((long long) phase);
+        const auto mask = _mm256_set1_epi64x ((long long) phaseMask);
+        const auto low = _mm256_and_si256 (_mm256_add_epi64 (start, offsets[0]), mask);
+        const auto high = _mm256_and_si256 (_mm256_add_epi64 (start, offsets[1]), mask);
+
+        // Each register's fractions (low halves) to its lower 128 bits, positions to its upper.
+        const auto split = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+        const auto lowSplit = _mm256_permutevar8x32_epi32 (low, split);
+        const auto highSplit = _mm256_permutevar8x32_epi32 (high, split);
+
+        phase = (phase + 8 * phaseInc) & phaseMask;
+        return { _mm256_permute2x128_si256 (lowSplit, highSplit, 0x31), _mm256_permute2x128_si256 (lowSplit, highSplit, 0x20) };
+    }
+
+    /** k x increment for k = 0 .. 7, as stepEight takes them. */
+    __attribute__ ((target ("avx2"))) void eightOffsets (__m256i (&offsets)[2]) const noexcept
+    {
+        const auto inc = (long long) phaseInc;
+        offsets[0] = _mm256_setr_epi64x (0, inc, 2 * inc, 3 * inc);
+        offsets[1] = _mm256_setr_epi64x (4 * inc, 5 * inc, 6 * inc, 7 * inc);
     }
 
     /** floor (x f / 2^32) on eight lanes, x signed and small, f unsigned: the upper half of the
@@ -197,11 +218,10 @@ private:
     }
 
     /** interpolate on eight readings: the same integer steps, so the same results. */
-    __attribute__ ((target ("avx2"))) static __m256i interpolateEight (const short* table, const std::uint32_t* index,
-                                                                       const std::uint32_t* fraction) noexcept
+    __attribute__ ((target ("avx2"))) static __m256i interpolateEight (const short* table, EightPhases phases) noexcept
     {
-        const auto positions = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (index));
-        const auto f = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (fraction));
+        const auto positions = phases.index;
+        const auto f = phases.fraction;
 
         // Each 32-bit gather brings two neighbouring samples: s[-1] and s[0], then s[1] and s[2].
         const auto before = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table - 1), positions, 2);
@@ -234,17 +254,15 @@ private:
     /** process_block's loop eight samples at a time; returns how many samples it wrote. */
     __attribute__ ((target ("avx2"))) long processBlockEightWide (const short* t1, const short* t2, short* out1, short* out2, long n) noexcept
     {
-        alignas (32) std::uint32_t index1[8], fraction1[8], index2[8], fraction2[8];
+        __m256i offsets[2];
+        eightOffsets (offsets);
         const auto correction = _mm256_set1_epi32 (pulseCorrection);
         long i = 0;
 
         for (; i + 8 <= n; i += 8)
         {
-            stepEight (phase1, index1, fraction1);
-            stepEight (phase2, index2, fraction2);
-
-            const auto s1 = interpolateEight (t1, index1, fraction1);
-            const auto s2 = interpolateEight (t2, index2, fraction2);
+            const auto s1 = interpolateEight (t1, stepEight (phase1, offsets));
+            const auto s2 = interpolateEight (t2, stepEight (phase2, offsets));
             const auto wave = _mm256_srai_epi32 (_mm256_slli_epi32 (s1, 16), 16);
 
             storeEight (out1 + i, wave);
@@ -257,14 +275,12 @@ private:
     /** process_wave's loop eight samples at a time; returns how many samples it wrote. */
     __attribute__ ((target ("avx2"))) long processWaveEightWide (const short* t1, short* out1, long n) noexcept
     {
-        alignas (32) std::uint32_t index1[8], fraction1[8];
+        __m256i offsets[2];
+        eightOffsets (offsets);
         long i = 0;
 
         for (; i + 8 <= n; i += 8)
-        {
-            stepEight (phase1, index1, fraction1);
-            storeEight (out1 + i, interpolateEight (t1, index1, fraction1));
-        }
+            storeEight (out1 + i, interpolateEight (t1, stepEight (phase1, offsets)));
 
         return i;
     }

@@ -1,6 +1,7 @@
 #include "engine/PelmontVoice.h"
 
 #include "engine/BasicMixing.h"
+#include "engine/CpuFeatures.h"
 #include "parameters/ParameterIDs.h"
 
 #include <algorithm>
@@ -833,16 +834,18 @@ void PelmontVoice::mixSources (int numOversampled) noexcept
 
         // The gain of each sample from its index rather than a running sum: no sample waits
         // on the one before, so the compiler can vectorise the loops.
-        if (written)
-        {
-            for (int i = 0; i < n; ++i)
-                mix[i] += (float) source[i] * (gain + gainStep * (float) i);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                mix[i] = (float) source[i] * (gain + gainStep * (float) i);
-        }
+        vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+            if (written)
+            {
+                for (int i = 0; i < n; ++i)
+                    mix[i] += (float) source[i] * (gain + gainStep * (float) i);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    mix[i] = (float) source[i] * (gain + gainStep * (float) i);
+            }
+        });
 
         written = true;
     }

@@ -57,6 +57,12 @@ TEST (Biquad, SplittingABlockDoesNotChangeTheOutput)
     auto whole = designed (p, q, 3000.0, 48000.0);
     whole.process_block (reference.data(), long (reference.size()));
 
+    // The block gives what one step at a time gives.
+    auto run = designed (p, q, 3000.0, 48000.0).begin_run();
+
+    for (std::size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (reference[i], run.step (input[i])) << "sample " << i;
+
     // Odd chunk lengths leave the alternating history position on the other slot.
     for (const long chunk : { 1L, 2L, 3L, 5L, 64L })
     {

@@ -153,10 +153,24 @@ TEST (Downsampler2x, BlockAndSampleProcessingAgreeAndClearingRestartsIt)
         byBlock->clear_buffers();
         byBlock->process_block (c.data(), in.data(), 300);
 
+        // Runs shorter than, as long as and just longer than the chain of sections.
+        std::vector<float> d (300);
+        byBlock->clear_buffers();
+        long done = 0;
+
+        for (const long length : { 1L, 2L, 1L, 3L, 4L, 5L, 84L, 200L })
+        {
+            byBlock->process_block (d.data() + done, in.data() + 2 * done, length);
+            done += length;
+        }
+
+        ASSERT_EQ (done, 300L);
+
         for (std::size_t j = 0; j < a.size(); ++j)
         {
             ASSERT_EQ (a[j], b[j]) << "output " << j;
             ASSERT_EQ (a[j], c[j]) << "output " << j;
+            ASSERT_EQ (a[j], d[j]) << "output " << j;
         }
     }
 }
