@@ -734,3 +734,83 @@ TEST (BrowserMenus, OpenBesideThePointerSoNoItemIsUnderIt)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+TEST_F (BrowserControls, AFinishedRefreshListsEveryCollectionForExportAlsoAfterAnImport)
+{
+    auto& b = open();
+    closeAlerts();
+    b.libraryPanel.addCollectionButton.triggerClick();
+    settle();
+    ASSERT_TRUE (b.addCollectionMenu.isVisible());
+
+    const auto exportListed = [&b] (const juce::String& collection)
+    { return b.addCollectionMenu.importExportPanel.exportListTree.getChildWithName (collection).isValid(); };
+
+    ASSERT_FALSE (exportListed ("Fresh"));
+
+    const struct
+    {
+        const char* road;
+        const char* collection;
+        std::function<void()> start;
+    } roads[] = {
+        { "the refresh button", "Fresh", [&b]
+          { b.libraryPanel.refreshButton.triggerClick(); } },
+        { "the import report's OK", "Imported", [&b, this]
+          {
+              b.showImportAlert (1, 0, 0);
+              answer (0);
+          } },
+    };
+
+    for (const auto& road : roads)
+    {
+        auto patch = makePatch (juce::String (road.collection) + " Patch", { { ids::VCFFreq, "800" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, road.collection, nullptr);
+        writePatch (user.getChildFile (juce::String (road.collection) + " Patch.xml"), patch);
+
+        road.start();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return entryNamed (juce::String (road.collection) + " Patch").isValid()
+                                                   && ! b.libraryPanel.refreshTask.isRunInProgress(); }))
+            << road.road;
+        settle();
+
+        EXPECT_TRUE (exportListed (road.collection)) << road.road << ": the open menu offers the new collection";
+        EXPECT_TRUE (b.addCollectionMenu.isVisible()) << road.road;
+        closeAlerts();
+    }
+}
+
+TEST_F (BrowserControls, PopupItemsTakeTheirHeightFromTheEditorsScaleWhenItIsSet)
+{
+    auto& b = open();
+    settle();
+
+    // The editor sets the font size while it builds, and its scale only once it has a size.
+    b.setFontSize (1.2f);
+
+    const struct
+    {
+        float scale;
+        int expected;
+    } cases[] = { { 0.5f, 30 }, { 0.4594f, 27 }, { 1.0f, 60 } };
+
+    for (const auto& c : cases)
+    {
+        const auto transform = juce::AffineTransform::scale (c.scale);
+        b.setPopupTransform (transform);
+
+        for (const auto* popup : { &b.addCollectionMenu.directoryList.popup, &b.libraryPanel.collectionList.listPopup,
+                                   &b.libraryPanel.patchList.listPopup, &b.savePanel.authorAutoFill.popup, &b.libraryPanel.sortPopup })
+            EXPECT_EQ (popup->getShownItemHeight(), c.expected) << c.scale;
+
+        EXPECT_TRUE (b.libraryPanel.programChangeList.popupTransform == transform) << c.scale;
+    }
+}
+} // namespace
+} // namespace vellix::test

@@ -1,6 +1,9 @@
 #include "PlayPanelFixture.h"
 
+#include "gui/VOReze_UPB_LookAndFeel.h"
+#include "gui/ZD_Alert_LF.h"
 #include "parameters/ModulatorParameterBase.h"
+#include "patchlibrary/PatchBrowserIDs.h"
 
 namespace vellix::test
 {
@@ -230,6 +233,73 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
     EXPECT_TRUE (xmod().xadsrPanel.display->nameLabel.getText().isEmpty());
     ASSERT_TRUE (undo().undo());
     EXPECT_FLOAT_EQ (sub ("NoiseAmp", ParameterIDs::LfoDepth).getValue(), 0.4f);
+}
+
+TEST_F (XModPanel, TheClearAllQuestionIsDrawnInTheEditorsAlertBox)
+{
+    // The container's alerts take the plain browser look; this panel's question takes its own.
+    VOReze_UPB_LookAndFeel containerLook;
+    alerts->lookAndFeel = &containerLook;
+    zandrel::gui::setCurrentModifiersSource ([]
+                                             { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+    clickButton (xmod().clearButton.button);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alerts->getNewestAlert() != nullptr && alerts->getNewestAlert()->isVisible(); }));
+    auto& alert = *alerts->getNewestAlert();
+    ASSERT_FALSE (alert.getLocalBounds().isEmpty());
+
+    const auto boxDrawnBy = [&alert] (VOReze_UPB_LookAndFeel& look)
+    {
+        juce::Image image (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+        juce::Graphics g (image);
+        look.drawZD_Alert (g, alert.getLocalBounds(), alert.getTitle(), alert.getMessage());
+        return image;
+    };
+
+    juce::Image shown (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+    {
+        juce::Graphics g (shown);
+        alert.paint (g);
+    }
+
+    ZD_Alert_LF editorAlertLook;
+    const auto sameAs = [&shown] (const juce::Image& other)
+    {
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != other.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (sameAs (boxDrawnBy (editorAlertLook))) << "the box of the editor's alert look";
+    EXPECT_FALSE (sameAs (boxDrawnBy (containerLook))) << "the two looks draw different boxes";
+
+    alert.button2.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alerts->getNewestAlert() == nullptr; }));
+    alerts->lookAndFeel = nullptr;
+}
+
+TEST_F (XModPanel, TheDelayPanelHearsPatchChangesExactlyWhileItExists)
+{
+    auto& listeners = processor->getPatchManager().listeners;
+    auto* delayPanel = dynamic_cast<PatchChangeListener*> (static_cast<juce::Component*> (&fx->delayPanel));
+    ASSERT_NE (delayPanel, nullptr) << "the delay panel is a patch-change listener";
+    EXPECT_TRUE (listeners.contains (delayPanel));
+
+    main.reset();
+    fx.reset();
+    EXPECT_FALSE (listeners.contains (delayPanel));
+
+    // A patch change after the panels went reaches nothing of theirs.
+    auto& library = *processor->getPatchManager().metadataLibrary;
+
+    if (library.libraryTree.getNumChildren() > 1)
+        library.selectPatch (library.libraryTree.getChild (1)[nameID].toString(), true);
+
+    vellix::test::settle();
 }
 
 TEST_F (XModPanel, LearnBadgesFollowTheNewTarget)
