@@ -20,7 +20,7 @@ protected:
         const auto centre = slider->getLocalBounds().getCentre().toFloat();
         slider->mouseDown (mouseAt (*slider, centre, juce::ModifierKeys::leftButtonModifier));
         slider->mouseUp (mouseAt (*slider, centre));
-        pumpFor (10);
+        deliverToMessageThread (*processor);
     }
 
     juce::RangedAudioParameter& sub (const juce::String& base, const juce::String& suffix)
@@ -220,7 +220,7 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         EXPECT_EQ (alert.button1.getButtonText(), "Yes");
         EXPECT_EQ (alert.button2.getButtonText(), "Cancel");
         (answer.button == 1 ? alert.button1 : alert.button2).triggerClick();
-        pumpFor (30);
+        deliverToMessageThread (*processor);
 
         for (const juce::String base : { "VCFResonance", "NoiseAmp" })
             for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
@@ -309,7 +309,7 @@ TEST_F (XModPanel, LearnBadgesFollowTheNewTarget)
     cc.createMapping (20);
     cc.setFocussedParam ("NoiseAmpEnvAmp");
     cc.createMapping (21);
-    pumpFor (20);
+    deliverToMessageThread (*processor);
 
     struct Case
     {

@@ -133,7 +133,8 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsAndPatchLoadsStaySilent)
     handler().prePatchChange (&manager);
     automate (*cutoff.parameter, 0.2f);
     automate (*resonance.parameter, 0.2f);
-    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    deliverToMessageThread (*processor);
+    handler().drainChangedClients();
     EXPECT_FALSE (tip().isVisible());
     handler().patchChanged (&manager);
 
@@ -142,7 +143,8 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsAndPatchLoadsStaySilent)
     auto& section = container().gui.mainSection;
     section.setVisible (false);
     automate (*cutoff.parameter, 0.6f);
-    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    deliverToMessageThread (*processor);
+    handler().drainChangedClients();
     EXPECT_FALSE (tip().isVisible());
     section.setVisible (true);
 }

@@ -225,7 +225,7 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
     for (auto width : { 1185, 2579 })
     {
         e.setSize (width, 10);
-        pumpFor (50);
+        deliverToMessageThread (*processor);
         const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
         ASSERT_EQ (image.getWidth(), width);
 
