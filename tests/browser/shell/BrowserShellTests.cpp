@@ -188,7 +188,7 @@ TEST_F (BrowserShell, AQuickSaveOfAPatchOnlyOutsideThePatchFoldersIsRefusedWithA
     b.savePanel.formTree.setProperty (nameID, "Stray", nullptr);
 
     b.doQuickSave();
-    runMessageLoopFor (20);
+    settle();
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
     EXPECT_EQ (stray.loadFileAsString(), strayText);
