@@ -269,3 +269,25 @@ TEST (TypedValueCleaning, KeepsOnlyOneNumber)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+using BrowserMenus = EditorFixture;
+
+TEST_F (BrowserMenus, ItemsAreAsHighAsTheEditorsScaleAndTheFontSizeMakeThem)
+{
+    auto& e = open();
+    auto& browser = container().gui.patchBrowser;
+
+    for (const auto width : { 1185, 2579 })
+    {
+        e.setSize (width, 10); // the editor keeps the content's proportions
+        deliverToMessageThread (*processor);
+        const auto expected = 50.0 * (double) e.getWidth() / 2579.0 * (double) browser.getFontSize();
+
+        for (const auto* popup : { &browser.libraryPanel.sortPopup, &browser.libraryPanel.patchList.listPopup,
+                                   &browser.libraryPanel.collectionList.listPopup, &browser.savePanel.authorAutoFill.popup })
+            EXPECT_NEAR (popup->getShownItemHeight(), expected, 1.0) << width;
+    }
+}
+} // namespace vellix::test
