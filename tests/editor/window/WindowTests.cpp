@@ -254,8 +254,7 @@ TEST_F (WindowSizing, ScreenshotsOfWhatAMusicianSeesAtTheDefaultWidth)
 
     const auto write = [&] (const juce::String& name)
     {
-        pumpFor (50);
-        settle();
+        deliverToMessageThread (*processor);
         const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile ("editor-1185-" + name + ".png");
         file.deleteFile();
