@@ -67,7 +67,10 @@ public:
         libraryPanel.onAlphaChanged = [this] (int rank, juce::ValueTree& entry)
         { setPatchAlphaState (rank, entry); };
         libraryPanel.onRefreshed = [this]
-        { savePanel.setSaveMenuVTs(); };
+        {
+            savePanel.setSaveMenuVTs();
+            addCollectionMenu.importExportPanel.populateList();
+        };
         libraryPanel.collectionList.onRenameCollection = [this] (juce::String newName, juce::String oldName)
         { renameCollection (newName, oldName); };
         renameTask.runTask = [this]
@@ -255,18 +258,19 @@ public:
         libraryPanel.patchHeader.searchBox.triggerAsyncUpdate();
         patchInfo.triggerAsyncUpdate();
 
-        const auto itemHeight = TransformablePopup::itemHeightFor (popupTransform, UPB_StyleSheet::fontSizeMultiplier);
-        addCollectionMenu.directoryList.popup.itemHeight = itemHeight;
-        libraryPanel.collectionList.listPopup.itemHeight = itemHeight;
-        libraryPanel.patchList.listPopup.itemHeight = itemHeight;
-        savePanel.authorAutoFill.popup.itemHeight = itemHeight;
-        libraryPanel.programChangeList.popupTransform = popupTransform;
-        libraryPanel.sortPopup.itemHeight = itemHeight;
+        applyPopupItemHeights();
         macroSection.triggerAsyncUpdate();
     }
 
     float getFontSize() const noexcept { return UPB_StyleSheet::fontSizeMultiplier; }
-    void setPopupTransform (juce::AffineTransform transform) { popupTransform = transform; }
+
+    /** The editor's scale: every popup's items take their height through it. */
+    void setPopupTransform (juce::AffineTransform transform)
+    {
+        popupTransform = transform;
+        applyPopupItemHeights();
+    }
+
     juce::AffineTransform getPopupTransform() const noexcept { return popupTransform; }
 
     void selectPrev (bool) { libraryPanel.patchList.selectPrev (false); }
@@ -559,6 +563,17 @@ protected:
     }
 
 private:
+    void applyPopupItemHeights()
+    {
+        const auto itemHeight = TransformablePopup::itemHeightFor (popupTransform, UPB_StyleSheet::fontSizeMultiplier);
+        addCollectionMenu.directoryList.popup.itemHeight = itemHeight;
+        libraryPanel.collectionList.listPopup.itemHeight = itemHeight;
+        libraryPanel.patchList.listPopup.itemHeight = itemHeight;
+        savePanel.authorAutoFill.popup.itemHeight = itemHeight;
+        libraryPanel.programChangeList.popupTransform = popupTransform;
+        libraryPanel.sortPopup.itemHeight = itemHeight;
+    }
+
     std::shared_ptr<juce::ValueTree>& sharedGuiProperties (VOReze_UniversalPatchManager& manager)
     {
         if (manager.guiProperties == nullptr)

@@ -1,5 +1,6 @@
 #include "editor/Vellix_Delay_Amp_Panel.h"
 
+#include "editor/Vellix_XMod_Panel.h"
 #include "gui/Paths.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
@@ -78,10 +79,18 @@ Vellix_Delay_Amp_Panel::Vellix_Delay_Amp_Panel (juce::AudioProcessorValueTreeSta
             true);
 
     addFurniture (ids::DelayState);
+
+    patchManager = xmod.patchManager;
+
+    if (patchManager != nullptr && ! patchManager->listeners.contains (this))
+        patchManager->listeners.add (this);
 }
 
 Vellix_Delay_Amp_Panel::~Vellix_Delay_Amp_Panel()
 {
+    if (patchManager != nullptr)
+        patchManager->listeners.remove (this);
+
     syncSwitch.imageSwitch.setLookAndFeel (nullptr);
     crossFeedbackSwitch.imageSwitch.setLookAndFeel (nullptr);
     timeLinkSwitch.imageSwitch.setLookAndFeel (nullptr);

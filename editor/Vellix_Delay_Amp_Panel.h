@@ -3,11 +3,13 @@
 #include "editor/Vellix_Effect_Panel_Base.h"
 #include "editor/Vellix_Panel_With_Modded_Params.h"
 #include "parameters/AsyncAudioParameterListener.h"
+#include "parameters/PatchChangeListener.h"
 
 /** The stereo delay: two times, feedback and amount, tempo sync, cross-feedback and the
     time link, which while on makes either time knob set both times. */
 class Vellix_Delay_Amp_Panel : public Vellix_Panel_With_Modded_Params,
-                               public Vellix_Effect_Panel_Base
+                               public Vellix_Effect_Panel_Base,
+                               public PatchChangeListener
 {
 public:
     Vellix_Delay_Amp_Panel (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& processorData,
@@ -55,4 +57,7 @@ public:
 
 private:
     void setTimeLink (bool linked);
+
+    /** The patch manager this panel listens to while it exists. */
+    VOReze_UniversalPatchManager* patchManager = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "editor/Vellix_Mixer_Filter_Panel.h"
 #include "editor/Vellix_SampleHold_LFO_Panel.h"
 #include "editor/Vellix_VCO_Panel.h"
+#include "gui/ZD_Alert_LF.h"
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
 
     VellixAudioProcessor& processor;
     std::shared_ptr<juce::ValueTree> userState;
+    /** The look of alerts raised from this section. */
+    ZD_Alert_LF alertLookAndFeel;
     Vellix_VCO_Panel vcoPanel;
     Vellix_SampleHold_LFO_Panel lfoPanel;
     Vellix_Mixer_Filter_Panel mixerFilterPanel;

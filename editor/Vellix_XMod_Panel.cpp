@@ -149,6 +149,10 @@ void Vellix_XMod_Panel::clearButtonClicked()
             "Clear All X-Modulation",
             "Pressing Yes will clear all X-Modulation for every parameter. \n\nAre you sure you want to do this?",
             "Yes", "Cancel", {}, false, false);
+
+        if (auto* alert = alertManager.getNewestAlert())
+            alert->setLookAndFeel (&alertLookAndFeel);
+
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "editor/Vellix_XADSR_Panel.h"
 #include "editor/Vellix_XLFO_Panel.h"
 #include "gui/TranslucentOverlay.h"
+#include "gui/ZD_Alert_LF.h"
 #include "gui/ZD_ButtonWrapper.h"
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
@@ -60,6 +61,8 @@ public:
     TranslucentOverlay lockOverlay;
     juce::ValueTree* processorData = nullptr;
     VOReze_UPB_AlertManager& alertManager;
+    /** The look of the alerts this panel raises. */
+    ZD_Alert_LF alertLookAndFeel;
 
 private:
     void resetSubParametersToDefault (const juce::StringArray& ids);

@@ -22,7 +22,10 @@ juce::Rectangle<int> Vellix_TooltipLookAndFeel::getTooltipBounds (const juce::St
 
     const auto font = tooltipHandler->getTipFont();
     const auto width = (int) std::ceil (font.getStringWidthFloat (tipText)) + 10;
-    return juce::Rectangle<int> (width, tooltipHandler->getTipHeight()).withCentre (framework.getCentre());
+
+    // The framework placed a box of its own size; one wider than that, centred on it, would
+    // reach past the screen's edge, so it is moved back inside.
+    return juce::Rectangle<int> (width, tooltipHandler->getTipHeight()).withCentre (framework.getCentre()).constrainedWithin (parentArea);
 }
 
 void Vellix_TooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)

@@ -2,6 +2,7 @@
 
 #include "engine/TimeUnit.h"
 #include "plugin/VellixParameterLayout.h"
+#include "support/BridgeDelivery.h"
 #include "support/HostProcessor.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@ struct LayoutHost
     juce::RangedAudioParameter& parameter (const juce::String& id) { return host->parameter (id); }
     void setPlain (const juce::String& id, float plainValue) { host->setPlain (id, plainValue); }
     float getPlain (const juce::String& id) { return host->getPlain (id); }
+    void deliverToMessageThread() { vellix::test::deliverToMessageThread (*host); }
 
     zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
     std::atomic<int> lastNonZeroSequencerMode { 1 };

@@ -1,6 +1,7 @@
 #include "gui/TextBar.h"
 #include "browser/VOReze_UPB_BottomBar.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -254,12 +255,12 @@ TEST (BrowserLook, TextBarPlaceholderShowsOnlyWhileEmpty)
 
     // The editor reports text changes on the next turn of the message loop.
     bar.setText ("a", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    vellix::test::settle();
     EXPECT_FALSE (bar.showPlaceholder);
     EXPECT_EQ (countLightPixels(), 0);
 
     bar.setText ({}, true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    vellix::test::settle();
     EXPECT_TRUE (bar.showPlaceholder);
     bar.setLookAndFeel (nullptr);
 }

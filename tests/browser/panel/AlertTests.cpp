@@ -122,7 +122,7 @@ TEST_F (Alerts, ButtonsSitWhereTheirCountSays)
         }
 
         alert->hide();
-        pumpFor (10);
+        settle();
     }
 
     // Three buttons: each centred in its third of the row, narrowed by 10 on both sides.

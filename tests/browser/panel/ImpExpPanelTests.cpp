@@ -22,7 +22,7 @@ protected:
         impExp->onImportFinished = [this] (int imported, int invalid, int duplicates)
         { finished.push_back ({ imported, invalid, duplicates }); };
         impExp->populateList();
-        pumpFor (20);
+        settle();
     }
 
     void TearDown() override
@@ -71,7 +71,7 @@ TEST_F (ImpExpPanel, ExportThenImportThroughThePanelKeepsTheCollectionFilesGuara
     clickCollection ("Factory");
     files.nextChoice = exports.getChildFile ("My Basses.txt");
     impExp->exportButton.triggerClick();
-    pumpFor (20);
+    settle();
 
     const auto written = exports.getChildFile ("My Basses.VlZDCol");
     ASSERT_TRUE (written.existsAsFile()) << "whatever extension is typed, the collection extension is used";
@@ -85,7 +85,7 @@ TEST_F (ImpExpPanel, ExportThenImportThroughThePanelKeepsTheCollectionFilesGuara
     // Back into the library it came from: nothing is written, every patch is a duplicate.
     files.nextChoice = written;
     impExp->importButton.triggerClick();
-    pumpFor (20);
+    settle();
     EXPECT_EQ (files.lastPatterns, "*.VlZDCol;*.cpt2");
     ASSERT_EQ (finished.size(), 1u);
     EXPECT_EQ (finished[0], (std::array<int, 3> { 0, 0, 3 }));
@@ -112,7 +112,7 @@ TEST_F (ImpExpPanel, ExportThenImportThroughThePanelKeepsTheCollectionFilesGuara
     files.nextChoice = juce::File();
     impExp->importButton.triggerClick();
     impExp->exportButton.triggerClick();
-    pumpFor (20);
+    settle();
     EXPECT_TRUE (alerts->notifications.empty());
     EXPECT_EQ (finished.size(), 1u);
 }
@@ -145,7 +145,7 @@ TEST_F (ImpExpPanel, DeleteActsOnlyOnTheRowSelectedNowAndNamesItsCollection)
         impExp->selectedCollection = "Factory";
         files.nextChoice = juce::File();
         impExp->exportCollection (true);
-        pumpFor (20);
+        settle();
         deleteIsRefused();
     }
 
@@ -169,7 +169,7 @@ TEST_F (ImpExpPanel, DeleteActsOnlyOnTheRowSelectedNowAndNamesItsCollection)
     impExp->selectedCollection = "Factory";
     files.nextChoice = exports.getChildFile ("Chosen");
     impExp->exportButton.triggerClick();
-    pumpFor (20);
+    settle();
     EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (exports.getChildFile ("Chosen.VlZDCol")).getNumChildren(), 1) << "only Zing";
 
     // Delete's question names its collection, and Cancel keeps it.

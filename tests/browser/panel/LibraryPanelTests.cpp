@@ -19,7 +19,7 @@ protected:
         const auto row = rowOf (name);
         ASSERT_GE (row, 0) << name;
         clickRow (panel->patchList.listBox, row);
-        pumpFor (20);
+        settle();
     }
 
     void clickTag (VOReze_UPB_List& list, const juce::String& name, juce::ModifierKeys mods = {})
@@ -27,7 +27,7 @@ protected:
         const auto row = list.model.findRow (name);
         ASSERT_GE (row, 0) << name;
         clickRow (list.listBox, row, mods);
-        pumpFor (20);
+        settle();
     }
 };
 } // namespace
@@ -41,7 +41,7 @@ TEST_F (LibraryPanel, AClickLoadsThePatchThroughThePatchManager)
 
     // Loading from elsewhere moves the highlight without loading twice.
     manager().metadataLibrary->selectPatch ("Zing", true);
-    pumpFor (20);
+    settle();
     EXPECT_EQ (currentPatchName(), "Zing");
     EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), rowOf ("Zing"));
 }
@@ -63,7 +63,7 @@ TEST_F (LibraryPanel, PreviousAndNextStepThroughTheListWithoutWrapping)
     for (const auto& s : steps)
     {
         s.next ? panel->patchList.selectNext() : panel->patchList.selectPrev();
-        pumpFor (10);
+        settle();
         EXPECT_EQ (currentPatchName(), s.expected);
     }
 
@@ -72,7 +72,7 @@ TEST_F (LibraryPanel, PreviousAndNextStepThroughTheListWithoutWrapping)
     ASSERT_EQ (listed().size(), 3);
     panel->patchList.selectNext();
     panel->patchList.selectPrev();
-    pumpFor (10);
+    settle();
     EXPECT_EQ (currentPatchName(), "Zing");
 }
 
@@ -200,7 +200,7 @@ TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeL
             for (int i = 0; i < 200; ++i, ++selections)
                 manager().metadataLibrary->selectPatch (names[selections % names.size()], selections % 100 == 0);
 
-            pumpFor (1);
+            settle();
         }
     }
 
@@ -218,7 +218,7 @@ TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeL
 
     // The refreshed library still selects and loads.
     manager().metadataLibrary->selectPatch ("Pad", true);
-    pumpFor (20);
+    settle();
     EXPECT_EQ (currentPatchName(), "Pad");
     int selected = 0;
 
@@ -255,7 +255,7 @@ TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeThe
         if (answer == 1)
         {
             // No: nothing more is shown.
-            pumpFor (300);
+            settle();
             EXPECT_TRUE (alerts->notifications.empty());
             continue;
         }
@@ -273,12 +273,12 @@ TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)
     clickTag (panel->collectionList, "Factory");
     clickTag (panel->categoryList, "Basses");
     panel->typeAndOrButton.triggerClick();
-    pumpFor (20);
+    settle();
     clickTag (panel->typesList, "Mono");
     clickTag (panel->typesList, "Analog", juce::ModifierKeys::commandModifier);
     panel->sortTypeChanged (2);
     panel->patchHeader.searchBox.setText ("~bass", true);
-    pumpFor (50);
+    settle();
 
     const auto before = listed();
     ASSERT_EQ (before, juce::StringArray ({ "Bass Two", "Bass One" }));
@@ -298,7 +298,7 @@ TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)
     EXPECT_EQ (listed(), before);
 
     panel->patchHeader.searchBox.setText ({}, true);
-    pumpFor (50);
+    settle();
     EXPECT_EQ (listed(), juce::StringArray ({ "Bass One" }));
 }
 
@@ -347,7 +347,7 @@ TEST_F (LibraryPanel, RenameOffersOnlyRealCollectionsAndChecksTheNewName)
             answerAlert (newestAlert()->button2.isVisible() ? 1 : 0); // "Cancel" where there is one
         }
 
-        pumpFor (20);
+        settle();
         EXPECT_TRUE (alerts->notifications.empty()) << c.typed;
 
         if (juce::String (c.expectedNew).isEmpty())
@@ -359,7 +359,7 @@ TEST_F (LibraryPanel, RenameOffersOnlyRealCollectionsAndChecksTheNewName)
     // "Init" is never offered for renaming.
     clickTag (panel->collectionList, "Init");
     panel->collectionList.showRenameAlert();
-    pumpFor (20);
+    settle();
     EXPECT_TRUE (alerts->notifications.empty());
 }
 

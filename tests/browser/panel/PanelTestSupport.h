@@ -106,14 +106,14 @@ protected:
         panel = std::make_unique<VOReze_UPB_PatchLibrary> (manager.currentDirectories, manager, manager.guiProperties, *alerts, files);
         window.addAndMakeVisible (*panel);
         panel->setBounds (window.getLocalBounds());
-        pumpFor (50);
+        settle();
         settle();
     }
 
     void closePanel()
     {
         panel.reset();
-        pumpFor (20);
+        settle();
     }
 
     VOReze_UniversalPatchManager& manager() { return p().getPatchManager(); }
@@ -173,7 +173,7 @@ protected:
         buttons[buttonIndex]->triggerClick();
         ASSERT_TRUE (pumpUntil ([this, alert]
                                 { return alerts->notifications.empty() || alerts->notifications.back().get() != alert; }));
-        pumpFor (20);
+        settle();
         settle();
     }
 

@@ -12,7 +12,7 @@ protected:
         PanelFixture::SetUp();
         panel->setProgramChangeShown (true);
         panel->sortTypeChanged (1);
-        pumpFor (50);
+        settle();
     }
 
     PatchListboxRowComponent* patchRow (const juce::String& name)
@@ -32,7 +32,7 @@ protected:
     void dropOn (ProgramChangeListRowComponent& target, const juce::String& description, juce::Component& source)
     {
         target.itemDropped ({ description, &source, {} });
-        pumpFor (20);
+        settle();
     }
 
     juce::String slot (int row) { return panel->programChangeList.slots.getAssignedPatch (row); }
@@ -104,7 +104,7 @@ TEST_F (ProgramChangeColumn, AnAnswerActsOnWhatWasDroppedEvenAfterTheListsChange
 
     // The patch column is rebuilt under the open question: its rows now show other patches.
     panel->sortTypeChanged (2);
-    pumpFor (20);
+    settle();
     answerAlert (0);
     EXPECT_EQ (slot (5), "Pad");
 }
@@ -128,6 +128,6 @@ TEST_F (ProgramChangeColumn, AMidiProgramChangeLoadsTheSlotsPatchAndTheAudioThre
     EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), -1) << "program-change mode shows no highlight";
 
     panel->setProgramChangeShown (false);
-    pumpFor (20);
+    settle();
     EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), panel->model.findPatchRow ("Zing"));
 }

@@ -84,7 +84,7 @@ protected:
         auto* alert = browser->alertManager.getNewestAlert();
         ASSERT_NE (alert, nullptr);
         alert->buttonPressed (button);
-        runMessageLoopFor (10);
+        settle();
     }
 
     void closeAlerts()
@@ -108,7 +108,7 @@ protected:
 TEST_F (BrowserControls, TheFontSizeReachesEveryListTheSearchBoxAndEveryPopup)
 {
     auto& b = open();
-    runMessageLoopFor (20);
+    settle();
     const auto transform = juce::AffineTransform::scale (1.0f, 2.0f);
     b.setPopupTransform (transform);
     b.setFontSize (1.5f);
@@ -134,7 +134,7 @@ TEST_F (BrowserControls, TheFontSizeReachesEveryListTheSearchBoxAndEveryPopup)
     for (const auto& [what, child] : refreshed)
         EXPECT_TRUE (child->isUpdatePending()) << what;
 
-    runMessageLoopFor (30);
+    settle();
 
     const struct
     {
@@ -169,14 +169,14 @@ TEST_F (BrowserControls, ShowingTheProgramChangeColumnClearsThePatchRowWithoutLo
 {
     auto& b = open();
     select ("Mine");
-    runMessageLoopFor (20);
+    settle();
     auto& list = b.libraryPanel.patchList.listBox;
     ASSERT_EQ (list.getSelectedRow (0), patchRowOf ("Mine"));
     manager->listeners.add (&recorder);
     log.events.clear();
 
     b.bottomBar.progChangeButton.triggerClick();
-    runMessageLoopFor (20);
+    settle();
     EXPECT_EQ (list.getNumSelectedRows(), 0);
     EXPECT_TRUE (b.libraryPanel.isProgramChangeShown());
     EXPECT_TRUE (b.libraryPanel.patchList.isProgChangeMode());
@@ -184,7 +184,7 @@ TEST_F (BrowserControls, ShowingTheProgramChangeColumnClearsThePatchRowWithoutLo
     EXPECT_TRUE ((bool) (*manager->guiProperties)[IDs::showProgChange]);
 
     b.bottomBar.progChangeButton.triggerClick();
-    runMessageLoopFor (20);
+    settle();
     EXPECT_EQ (list.getSelectedRow (0), patchRowOf ("Mine")) << "the current patch is highlighted again";
     EXPECT_FLOAT_EQ (b.libraryPanel.columnFraction, 0.2f);
     EXPECT_FALSE ((bool) (*manager->guiProperties)[IDs::showProgChange]);
@@ -288,7 +288,7 @@ TEST_F (BrowserControls, SaveReadsQuickSaveOnlyWhileMovedOverWithCommandAndActsO
     b.savePanel.saveLocation = user;
     b.savePanel.form.setBoxText (SaveFormModel::nameBox, "Fresh");
     save.triggerClick();
-    runMessageLoopFor (10);
+    settle();
     ASSERT_EQ (files.titles.size(), 1);
     EXPECT_EQ (files.titles[0], "Save Patch");
     EXPECT_EQ (files.lastPatterns, "*.xml");
@@ -302,7 +302,7 @@ TEST_F (BrowserControls, SaveReadsQuickSaveOnlyWhileMovedOverWithCommandAndActsO
     log.events.clear();
     save.mouseMove (mouseOn (save, inside, juce::ModifierKeys::commandModifier));
     save.triggerClick();
-    runMessageLoopFor (10);
+    settle();
     EXPECT_EQ (log.count ("overwritten"), 1);
     EXPECT_EQ (files.titles.size(), 1) << "no dialog";
     manager->listeners.remove (&recorder);
@@ -318,20 +318,20 @@ TEST_F (BrowserControls, RandomLoadsAnotherListedPatchAndNothingWithFewerThanTwo
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return listed() == 1; }));
     b.bottomBar.randomButton.triggerClick();
-    runMessageLoopFor (10);
+    settle();
     EXPECT_EQ (currentName(), "Init") << "a single row is never loaded by Random";
 
     b.libraryPanel.model.setSearchText ("in"); // Init and Mine
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return listed() == 2; }));
     select ("Init");
-    runMessageLoopFor (10);
+    settle();
 
     for (int click = 0; click < 8; ++click)
     {
         const auto before = currentName();
         b.bottomBar.randomButton.triggerClick();
-        runMessageLoopFor (10);
+        settle();
         EXPECT_NE (currentName(), before) << "click " << click;
         EXPECT_TRUE (currentName() == "Init" || currentName() == "Mine");
     }
@@ -360,11 +360,11 @@ TEST_F (BrowserControls, AuthorSuggestionsOfferUserAuthorsOnceAndFillTheForm)
     auto& b = open();
     b.showSaveMenu();
     b.savePanel.authorAutoFill.triggerClick();
-    runMessageLoopFor (10);
+    settle();
     EXPECT_EQ (itemTexts (b.savePanel.authorAutoFill.popup.menu).joinIntoString ("|"), "Ann");
 
     ASSERT_TRUE (chooseInOpenMenu (0));
-    runMessageLoopFor (20);
+    settle();
     EXPECT_EQ (b.savePanel.boxes[SaveFormModel::authorBox].getText(), "Ann");
     EXPECT_EQ (b.savePanel.formTree["author"].toString(), "Ann");
 }
@@ -375,7 +375,7 @@ TEST_F (BrowserControls, AnAddTagFieldRefusesBlankAndCommaTextWithTheWarning)
     b.addToDesktop (0); // the field takes the focus back after adding
     b.setVisible (true);
     b.showSaveMenu();
-    runMessageLoopFor (10);
+    settle();
     auto& field = b.savePanel.addFields[2]; // types
 
     const struct
@@ -388,7 +388,7 @@ TEST_F (BrowserControls, AnAddTagFieldRefusesBlankAndCommaTextWithTheWarning)
     {
         field.setText (c.typed, true);
         field.addButton.triggerClick();
-        runMessageLoopFor (10);
+        settle();
 
         if (c.refused)
         {
@@ -463,7 +463,7 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
 
     auto& b = open();
     b.libraryPanel.addCollectionButton.triggerClick();
-    runMessageLoopFor (20);
+    settle();
     auto& list = b.addCollectionMenu.directoryList;
     ASSERT_EQ (list.getModel()->getNumRows(), 3);
     list.selectRow (2);
@@ -488,7 +488,7 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
         list.getModel()->listBoxItemClicked (m.row, mouseOn (list, {}, rightButton));
         EXPECT_EQ (itemTexts (list.popup.menu).joinIntoString ("|"), m.items) << m.row;
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoopFor (10);
+        settle();
     }
 
     list.selectRow (2);
@@ -500,7 +500,7 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     EXPECT_EQ (files.revealed[0], extra);
 
     choose (list.popup.menu, "No. of Files");
-    runMessageLoopFor (10);
+    settle();
     EXPECT_EQ (alertText(), "Compatible Files Found: 2");
     closeAlerts();
 
@@ -572,7 +572,7 @@ TEST_F (BrowserControls, TheSaveDialogsAnswerIsCheckedBeforeAnythingIsWritten)
         b.savePanel.saveLocation = user;
         files.nextChoice = c.chosen;
         b.doSaveAs();
-        runMessageLoopFor (10);
+        settle();
 
         EXPECT_TRUE (alertText().startsWith (c.alert)) << alertText();
 
@@ -604,7 +604,7 @@ TEST_F (BrowserControls, TheSaveDialogsAnswerIsCheckedBeforeAnythingIsWritten)
     b.savePanel.saveLocation = user;
     files.nextChoice = user.getChildFile ("Blocked");
     b.doSaveAs();
-    runMessageLoopFor (10);
+    settle();
     answer (0); // replace it
     EXPECT_TRUE (alertText().startsWith ("WARNING: Could not write the patch file")) << alertText();
     EXPECT_EQ (currentName(), current);
@@ -624,7 +624,7 @@ TEST_F (BrowserControls, FoldersAreChosenThroughTheFileServices)
     b.savePanel.folderButton.triggerClick();
     files.nextChoice = chosen;
     b.addCollectionMenu.saveFolderButton.triggerClick();
-    runMessageLoopFor (20);
+    settle();
     EXPECT_EQ (files.titles.joinIntoString ("|"), "Select a directory to save your patch...");
     EXPECT_EQ (b.savePanel.saveLocation, chosen);
     EXPECT_EQ (manager->perUserState->getChildWithName (IDs::LastDirectorySaved)[IDs::state].toString(), chosen.getFullPathName());
@@ -633,7 +633,7 @@ TEST_F (BrowserControls, FoldersAreChosenThroughTheFileServices)
     // A cancelled dialog changes nothing.
     files.nextChoice = juce::File();
     b.addCollectionMenu.saveFolderButton.triggerClick();
-    runMessageLoopFor (10);
+    settle();
     EXPECT_EQ (b.savePanel.saveLocation, chosen);
 
     // A folder to add; a parent of a listed folder is refused.
@@ -649,7 +649,7 @@ TEST_F (BrowserControls, FoldersAreChosenThroughTheFileServices)
         files.nextChoice = a.folder;
         b.addCollectionMenu.directoryList.deselectAllRows();
         b.addCollectionMenu.addButton.triggerClick();
-        runMessageLoopFor (10);
+        settle();
         EXPECT_EQ (files.titles.joinIntoString ("|"), "Select a directory to add to the browser");
         EXPECT_EQ (manager->currentDirectories.contains (a.folder), a.added) << a.folder.getFullPathName();
         EXPECT_EQ (newestAlert() != nullptr, ! a.added);
@@ -730,6 +730,86 @@ TEST (BrowserMenus, OpenBesideThePointerSoNoItemIsUnderIt)
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (pumpUntil ([]
                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    }
+}
+} // namespace
+} // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+TEST_F (BrowserControls, AFinishedRefreshListsEveryCollectionForExportAlsoAfterAnImport)
+{
+    auto& b = open();
+    closeAlerts();
+    b.libraryPanel.addCollectionButton.triggerClick();
+    settle();
+    ASSERT_TRUE (b.addCollectionMenu.isVisible());
+
+    const auto exportListed = [&b] (const juce::String& collection)
+    { return b.addCollectionMenu.importExportPanel.exportListTree.getChildWithName (collection).isValid(); };
+
+    ASSERT_FALSE (exportListed ("Fresh"));
+
+    const struct
+    {
+        const char* road;
+        const char* collection;
+        std::function<void()> start;
+    } roads[] = {
+        { "the refresh button", "Fresh", [&b]
+          { b.libraryPanel.refreshButton.triggerClick(); } },
+        { "the import report's OK", "Imported", [&b, this]
+          {
+              b.showImportAlert (1, 0, 0);
+              answer (0);
+          } },
+    };
+
+    for (const auto& road : roads)
+    {
+        auto patch = makePatch (juce::String (road.collection) + " Patch", { { ids::VCFFreq, "800" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, road.collection, nullptr);
+        writePatch (user.getChildFile (juce::String (road.collection) + " Patch.xml"), patch);
+
+        road.start();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return entryNamed (juce::String (road.collection) + " Patch").isValid()
+                                                   && ! b.libraryPanel.refreshTask.isRunInProgress(); }))
+            << road.road;
+        settle();
+
+        EXPECT_TRUE (exportListed (road.collection)) << road.road << ": the open menu offers the new collection";
+        EXPECT_TRUE (b.addCollectionMenu.isVisible()) << road.road;
+        closeAlerts();
+    }
+}
+
+TEST_F (BrowserControls, PopupItemsTakeTheirHeightFromTheEditorsScaleWhenItIsSet)
+{
+    auto& b = open();
+    settle();
+
+    // The editor sets the font size while it builds, and its scale only once it has a size.
+    b.setFontSize (1.2f);
+
+    const struct
+    {
+        float scale;
+        int expected;
+    } cases[] = { { 0.5f, 30 }, { 0.4594f, 27 }, { 1.0f, 60 } };
+
+    for (const auto& c : cases)
+    {
+        const auto transform = juce::AffineTransform::scale (c.scale);
+        b.setPopupTransform (transform);
+
+        for (const auto* popup : { &b.addCollectionMenu.directoryList.popup, &b.libraryPanel.collectionList.listPopup,
+                                   &b.libraryPanel.patchList.listPopup, &b.savePanel.authorAutoFill.popup, &b.libraryPanel.sortPopup })
+            EXPECT_EQ (popup->getShownItemHeight(), c.expected) << c.scale;
+
+        EXPECT_TRUE (b.libraryPanel.programChangeList.popupTransform == transform) << c.scale;
     }
 }
 } // namespace

@@ -10,9 +10,9 @@ TEST_F (BrowserShell, EveryModeShowsItsPanelsAndBar)
 {
     auto& b = open();
     const auto openMenu = [&]
-    { b.libraryPanel.addCollectionButton.triggerClick(); runMessageLoopFor (10); };
+    { b.libraryPanel.addCollectionButton.triggerClick(); settle(); };
     const auto closeMenu = [&]
-    { b.addCollectionMenu.closeButton.triggerClick(); runMessageLoopFor (10); };
+    { b.addCollectionMenu.closeButton.triggerClick(); settle(); };
 
     const struct
     {
@@ -27,7 +27,7 @@ TEST_F (BrowserShell, EveryModeShowsItsPanelsAndBar)
           { b.showSaveMenu(); },
           true, false, Bar::save, true, false },
         { "open the menu over the save page", [&]
-          { b.savePanel.folderButton.triggerClick(); runMessageLoopFor (10); },
+          { b.savePanel.folderButton.triggerClick(); settle(); },
           true, true, Bar::addCollection, true, true },
         { "close it again", closeMenu, true, false, Bar::save, true, false },
         { "showLoadMenu(true)", [&]
@@ -68,7 +68,7 @@ TEST_F (BrowserShell, AReopenedBrowserIsAsItWasLeft)
         b.showSaveMenu();
         b.savePanel.boxes[SaveFormModel::nameBox].setText ("Half Ty", true);
         b.savePanel.boxes[SaveFormModel::notesBox].setText ("warm pad", true);
-        runMessageLoopFor (20);
+        settle();
         auto& collections = b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn);
         collections.setToValue (collections.findRow ("Init"), true);
         b.libraryPanel.model.setSearchText ("~mi");
@@ -77,7 +77,7 @@ TEST_F (BrowserShell, AReopenedBrowserIsAsItWasLeft)
     }
 
     auto& again = open();
-    runMessageLoopFor (20);
+    settle();
     EXPECT_TRUE (again.savePanel.isVisible());
     EXPECT_FALSE (again.addCollectionMenu.isVisible()) << "save mode wins over the menu";
     EXPECT_EQ (barSet(), Bar::save);
@@ -171,7 +171,7 @@ TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
     log.events.clear();
     ASSERT_TRUE (user.getChildFile ("Mine.xml").deleteFile());
     b.doQuickSave();
-    runMessageLoopFor (20);
+    settle();
     EXPECT_EQ (log.count ("overwritten"), 0);
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     manager->listeners.remove (&recorder);
@@ -188,7 +188,7 @@ TEST_F (BrowserShell, AQuickSaveOfAPatchOnlyOutsideThePatchFoldersIsRefusedWithA
     b.savePanel.formTree.setProperty (nameID, "Stray", nullptr);
 
     b.doQuickSave();
-    runMessageLoopFor (20);
+    settle();
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
     EXPECT_EQ (stray.loadFileAsString(), strayText);
@@ -202,7 +202,7 @@ TEST_F (BrowserShell, AQuickSaveUnderAnotherNameNamesThisPlatformsCommandKey)
     b.savePanel.formTree.setProperty (nameID, "Mine 2", nullptr);
 
     b.doQuickSave();
-    runMessageLoopFor (20);
+    settle();
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     const auto& message = b.alertManager.notifications.back()->getMessage();
    #if JUCE_MAC
@@ -302,7 +302,7 @@ TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
         if (juce::String (mode) == "save")
             b.showSaveMenu();
 
-        runMessageLoopFor (50);
+        settle();
         const auto image = b.createComponentSnapshot (b.getLocalBounds(), true, 1.0f);
 
         // The orange frame, the black rim inside it, the background inside that.
@@ -381,7 +381,7 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesWriteOnlyInsideThePatchFolders
         b.renameCollection ("Kept", "Strays");
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return ! b.renameTask.isRunInProgress(); }));
-        runMessageLoopFor (20);
+        settle();
         EXPECT_EQ (PatchFile::readFile (user.getChildFile ("Moved.xml")).getChildWithName (metaDataID)[collectionID].toString(), "Kept");
         EXPECT_EQ (oldContent (oldMoved), oldMovedText);
         EXPECT_EQ (entryNamed ("Stray")[collectionID].toString(), "Strays");

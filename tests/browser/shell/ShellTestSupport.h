@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         browser.reset();
-        runMessageLoopFor (20);
+        settle();
         ManagerFixture::TearDown();
     }
 

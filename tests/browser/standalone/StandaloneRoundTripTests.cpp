@@ -463,15 +463,27 @@ TEST_F (StandaloneRoundTrip, APatchSavedAndLoadedThroughTheBrowserBringsItsSound
     writeScreenshot (waitForStillWindow(), "standalone-browser-save.png");
     click (places.saveButton);
 
-    unsigned long chooser = 0;
     ASSERT_TRUE (waitUntil ([&]
-                            { return (chooser = findWindow ("Save Patch")) != 0; }));
-    run ({ "windowfocus", "--sync", juce::String ((juce::int64) chooser) });
-    run ({ "key", "Return" });
-
+                            { return findWindow ("Save Patch") != 0; }));
     const auto patchFile = userPatches().getChildFile (patchName + ".xml");
+
+    // A dialog that has just appeared may not take keys yet: while it is still open and
+    // nothing was written, Return is pressed again.
     ASSERT_TRUE (waitUntil ([&]
-                            { return patchFile.existsAsFile() && findWindow ("Save Patch") == 0; }));
+                            {
+                                if (patchFile.existsAsFile() && findWindow ("Save Patch") == 0)
+                                    return true;
+
+                                if (const auto open = findWindow ("Save Patch"); open != 0 && ! patchFile.existsAsFile())
+                                {
+                                    xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) open) });
+                                    xdotool ({ "key", "Return" });
+                                    waitUntil ([&]
+                                               { return patchFile.existsAsFile(); },
+                                               2s);
+                                }
+
+                                return false; }));
 
     // Change the sound again with the browser closed, then load another patch and the saved
     // one through the browser's search and patch column.

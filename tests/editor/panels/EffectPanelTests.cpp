@@ -66,7 +66,7 @@ TEST_F (EffectPanels, LocksAreOneUndoStepEachAndTheProcessorFreezesTheirGroups)
             ? dynamic_cast<juce::Slider*> (firstControl)->getValue()
             : (double) dynamic_cast<juce::Button*> (firstControl)->getToggleState();
         parameter (first).setValueNotifyingHost (parameter (first).getValue() < 0.5f ? 0.9f : 0.1f);
-        pumpFor (30);
+        deliverToMessageThread (*processor);
         const auto shownAfter = dynamic_cast<juce::Slider*> (firstControl) != nullptr
             ? dynamic_cast<juce::Slider*> (firstControl)->getValue()
             : (double) dynamic_cast<juce::Button*> (firstControl)->getToggleState();
@@ -109,7 +109,7 @@ TEST_F (EffectPanels, TheDelayTimeLink)
 {
     setPlain (ids::DelayTimeL, 0.2f);
     setPlain (ids::DelayTimeR, 0.6f);
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     auto& left = control<juce::Slider> (ids::DelayTimeL);
     auto& right = control<juce::Slider> (ids::DelayTimeR);
 
@@ -123,7 +123,7 @@ TEST_F (EffectPanels, TheDelayTimeLink)
     control<juce::Button> (ids::DelayTimeLink).triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
                             { return parameter (ids::DelayTimeLink).getValue() >= 0.5f; }));
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     EXPECT_FLOAT_EQ (plain (ids::DelayTimeL), leftBefore);
     EXPECT_FLOAT_EQ (plain (ids::DelayTimeR), 0.6f);
     EXPECT_NEAR (left.getValue(), leftBefore, 1.0e-5);
@@ -136,7 +136,7 @@ TEST_F (EffectPanels, TheDelayTimeLink)
     {
         SCOPED_TRACE (*id);
         knobUp (*id, 30);
-        pumpFor (30);
+        deliverToMessageThread (*processor);
         EXPECT_FLOAT_EQ (plain (ids::DelayTimeL), plain (ids::DelayTimeR));
         EXPECT_NEAR (left.getValue(), right.getValue(), 1.0e-5);
         EXPECT_NEAR (left.getValue(), plain (ids::DelayTimeL), 1.0e-5);
@@ -146,15 +146,15 @@ TEST_F (EffectPanels, TheDelayTimeLink)
     setPlain (ids::DelayTimeR, 0.9f);
     view.reset();
     view = std::make_unique<PanelView> (*processor);
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     knobUp (ids::DelayTimeR, -25);
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     EXPECT_LT (plain (ids::DelayTimeR), 0.9f);
     EXPECT_FLOAT_EQ (plain (ids::DelayTimeL), plain (ids::DelayTimeR));
 
     // Link off again: each knob on its own.
     setPlain (ids::DelayTimeLink, 0.0f);
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     const auto rightBefore = plain (ids::DelayTimeR);
     knobUp (ids::DelayTimeL, 15);
     EXPECT_FLOAT_EQ (plain (ids::DelayTimeR), rightBefore);
@@ -229,7 +229,7 @@ TEST_F (ReverbPresetDisplay, ClicksStepAndWrapAndEachWritesThePresetInItsOwnUndo
     }
 
     EXPECT_EQ (undoSteps(), steps + (int) std::size (clicks));
-    pumpFor (600);
+    deliverToMessageThread (*processor);
 
     // Undoing every preset step leaves the drag as a step of its own.
     for (size_t i = 0; i < std::size (clicks); ++i)

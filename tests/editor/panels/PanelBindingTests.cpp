@@ -91,7 +91,7 @@ TEST_F (PanelBindings, ParameterChangesFromAnotherThreadReachEveryControl)
                                     parameter (ids::VCFModSrc).setValueNotifyingHost (normalised);
                                     parameter (ids::ADSRRepeat).setValueNotifyingHost (normalised); });
         automation.join();
-        pumpFor (50);
+        deliverToMessageThread (*processor);
 
         for (const auto& c : sliderCases)
             EXPECT_NEAR (control<juce::Slider> (c.id).getValue(), plain (c.id), 1.0e-4 * (1.0 + std::abs (plain (c.id))))
@@ -134,7 +134,7 @@ TEST_F (PanelBindings, EveryDragIsOneUndoStepAndSelectsTheTargetOfCrossModulatab
         EXPECT_EQ (target(), c.isTarget ? c.id : neutral);
 
         undo().undo();
-        pumpFor (20);
+        deliverToMessageThread (*processor);
         EXPECT_NEAR (plain (c.id), before, 1.0e-4 * (1.0 + std::abs (before)));
         EXPECT_NEAR (control<juce::Slider> (c.id).getValue(), before, 1.0e-4 * (1.0 + std::abs (before)));
         undo().clearUndoHistory();
@@ -298,7 +298,7 @@ TEST_F (PanelBindings, MidTravelValuesAndTexts)
     auto& wheel = control<juce::Slider> (ids::OctaveShift);
     EXPECT_EQ (wheel.getSliderStyle(), juce::Slider::LinearVertical);
     setPlain (ids::OctaveShift, 0.0f);
-    pumpFor (20);
+    deliverToMessageThread (*processor);
     dragUp (wheel, 80);
     EXPECT_GT (plain (ids::OctaveShift), 0.0f);
 }
@@ -332,7 +332,7 @@ TEST_F (PanelBindings, SyncedTimeSlidersSnapToTheirNotchesAndShiftDragsFreely)
         SCOPED_TRACE (c.id);
         auto& slider = control<juce::Slider> (c.id);
         setPlain (c.sync, 0.0f);
-        pumpFor (20);
+        deliverToMessageThread (*processor);
         slider.setValue (slider.proportionOfLengthToValue (0.43), juce::sendNotificationSync);
         EXPECT_FALSE (isNotch (c.notches, slider.getValue()));
 
@@ -361,7 +361,7 @@ TEST_F (PanelBindings, SyncedTimeSlidersSnapToTheirNotchesAndShiftDragsFreely)
         EXPECT_TRUE (anyOff);
         zandrel::gui::setCurrentModifiersSource ({});
         setPlain (c.sync, 0.0f);
-        pumpFor (20);
+        deliverToMessageThread (*processor);
     }
 }
 

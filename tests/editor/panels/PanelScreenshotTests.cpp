@@ -72,7 +72,7 @@ TEST_F (PanelScreenshot, TheExtendedViewWithThePanelsFilled)
     setPlain (ParameterIDs::ADSRSustain, 0.5f);
     setPlain (ParameterIDs::DelayTimeL, 0.4f);
     setPlain (ParameterIDs::ReverbMix, 0.8f);
-    pumpFor (50);
+    deliverToMessageThread (*processor);
 
     const auto open = view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f);
     processorData().setProperty (SN::DistortionLock, true, nullptr);

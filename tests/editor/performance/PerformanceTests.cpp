@@ -144,12 +144,12 @@ TEST_F (Performance, PadsHoldAndBendRangeWhileTheAudioThreadRendersAndLightsStep
         drag (p.lfoDepthPad, -100.0f);
         clickButton (p.holdSwitch.imageSwitch);
         setPlain (ParameterIDs::BendRange, (float) (1 + round % 24));
-        pumpFor (2);
+        deliverToMessageThread (*processor);
     }
 
     stop = true;
     render.join();
-    pumpFor (30);
+    deliverToMessageThread (*processor);
 
     p.bendFlatPad.mouseDown (mouseAt (p.bendFlatPad, {}, juce::ModifierKeys::leftButtonModifier));
     p.bendFlatPad.mouseUp (mouseAt (p.bendFlatPad, {}));
@@ -203,7 +203,7 @@ TEST_F (Performance, ViewSwitchSwapsKeyboardAndSequencerWithoutWritingBack)
     EXPECT_FALSE (holder.keyboardPanel.isVisible());
 
     state().setProperty (SN::SequencerVisible, 0.0, nullptr);
-    pumpFor (30);
+    deliverToMessageThread (*processor);
     EXPECT_EQ (writes, 2); // the switch followed without writing the property again
     EXPECT_EQ (performance().sequencerViewSwitch.getValue(), 0.0);
     EXPECT_TRUE (holder.keyboardPanel.isVisible());

@@ -54,7 +54,7 @@ protected:
         alerts.reset();
         processor->releaseResources();
         processor.reset();
-        pumpFor (5);
+        settle();
     }
 
     juce::AudioProcessorValueTreeState& tree() { return processor->getParameterTree(); }
@@ -104,11 +104,10 @@ protected:
     }
 
     /** Clicks a button as a user does: the framework's own press and release handling. */
-    static void clickButton (juce::Button& b)
+    void clickButton (juce::Button& b)
     {
         b.triggerClick();
-        pumpFor (5);
-        settle();
+        deliverToMessageThread (*processor);
     }
 
     /** Presses the component, drags it dy pixels (downwards positive) and releases it. */

@@ -209,7 +209,7 @@ TEST_F (PlayPanelScreenshot, OfTheViewWithTheSequencerShown)
     backdrop.toBack();
     state().setProperty (SN::SequencerVisible, true, nullptr);
     setPlain (ParameterIDs::SequencerLength, 12.0f);
-    pumpFor (50);
+    deliverToMessageThread (*processor);
 
     const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     const auto folder = screenshotFolder();

@@ -315,7 +315,9 @@ TEST_F (Sequencer, OneMidiFilePerDragGestureWithTheStepsInOrder)
             send (centre.translated (0.0f, 10.0f * (float) step), juce::ModifierKeys::leftButtonModifier);
 
         send (centre.translated (0.0f, 60.0f), {});
-        pumpFor (50);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return (int) drag.files.size() >= gesture; }));
+        settle();
         ASSERT_EQ ((int) drag.files.size(), gesture);
     }
 

@@ -1,6 +1,9 @@
 #include "PlayPanelFixture.h"
 
+#include "gui/VOReze_UPB_LookAndFeel.h"
+#include "gui/ZD_Alert_LF.h"
 #include "parameters/ModulatorParameterBase.h"
+#include "patchlibrary/PatchBrowserIDs.h"
 
 namespace vellix::test
 {
@@ -17,7 +20,7 @@ protected:
         const auto centre = slider->getLocalBounds().getCentre().toFloat();
         slider->mouseDown (mouseAt (*slider, centre, juce::ModifierKeys::leftButtonModifier));
         slider->mouseUp (mouseAt (*slider, centre));
-        pumpFor (10);
+        deliverToMessageThread (*processor);
     }
 
     juce::RangedAudioParameter& sub (const juce::String& base, const juce::String& suffix)
@@ -217,7 +220,7 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         EXPECT_EQ (alert.button1.getButtonText(), "Yes");
         EXPECT_EQ (alert.button2.getButtonText(), "Cancel");
         (answer.button == 1 ? alert.button1 : alert.button2).triggerClick();
-        pumpFor (30);
+        deliverToMessageThread (*processor);
 
         for (const juce::String base : { "VCFResonance", "NoiseAmp" })
             for (const auto& suffix : ParameterIDs::XModParamSuffixArray)
@@ -232,6 +235,73 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
     EXPECT_FLOAT_EQ (sub ("NoiseAmp", ParameterIDs::LfoDepth).getValue(), 0.4f);
 }
 
+TEST_F (XModPanel, TheClearAllQuestionIsDrawnInTheEditorsAlertBox)
+{
+    // The container's alerts take the plain browser look; this panel's question takes its own.
+    VOReze_UPB_LookAndFeel containerLook;
+    alerts->lookAndFeel = &containerLook;
+    zandrel::gui::setCurrentModifiersSource ([]
+                                             { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+    clickButton (xmod().clearButton.button);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alerts->getNewestAlert() != nullptr && alerts->getNewestAlert()->isVisible(); }));
+    auto& alert = *alerts->getNewestAlert();
+    ASSERT_FALSE (alert.getLocalBounds().isEmpty());
+
+    const auto boxDrawnBy = [&alert] (VOReze_UPB_LookAndFeel& look)
+    {
+        juce::Image image (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+        juce::Graphics g (image);
+        look.drawZD_Alert (g, alert.getLocalBounds(), alert.getTitle(), alert.getMessage());
+        return image;
+    };
+
+    juce::Image shown (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+    {
+        juce::Graphics g (shown);
+        alert.paint (g);
+    }
+
+    ZD_Alert_LF editorAlertLook;
+    const auto sameAs = [&shown] (const juce::Image& other)
+    {
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != other.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (sameAs (boxDrawnBy (editorAlertLook))) << "the box of the editor's alert look";
+    EXPECT_FALSE (sameAs (boxDrawnBy (containerLook))) << "the two looks draw different boxes";
+
+    alert.button2.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alerts->getNewestAlert() == nullptr; }));
+    alerts->lookAndFeel = nullptr;
+}
+
+TEST_F (XModPanel, TheDelayPanelHearsPatchChangesExactlyWhileItExists)
+{
+    auto& listeners = processor->getPatchManager().listeners;
+    auto* delayPanel = dynamic_cast<PatchChangeListener*> (static_cast<juce::Component*> (&fx->delayPanel));
+    ASSERT_NE (delayPanel, nullptr) << "the delay panel is a patch-change listener";
+    EXPECT_TRUE (listeners.contains (delayPanel));
+
+    main.reset();
+    fx.reset();
+    EXPECT_FALSE (listeners.contains (delayPanel));
+
+    // A patch change after the panels went reaches nothing of theirs.
+    auto& library = *processor->getPatchManager().metadataLibrary;
+
+    if (library.libraryTree.getNumChildren() > 1)
+        library.selectPatch (library.libraryTree.getChild (1)[nameID].toString(), true);
+
+    vellix::test::settle();
+}
+
 TEST_F (XModPanel, LearnBadgesFollowTheNewTarget)
 {
     auto& cc = processor->getMidiCCManager();
@@ -239,7 +309,7 @@ TEST_F (XModPanel, LearnBadgesFollowTheNewTarget)
     cc.createMapping (20);
     cc.setFocussedParam ("NoiseAmpEnvAmp");
     cc.createMapping (21);
-    pumpFor (20);
+    deliverToMessageThread (*processor);
 
     struct Case
     {

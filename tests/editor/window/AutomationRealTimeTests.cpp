@@ -154,7 +154,7 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
 
     while (! finished.load())
     {
-        pumpFor (2);
+        deliverToMessageThread (*processor);
 
         if (! learning && blocksDone.load() > blocksPerRate / 2)
         {

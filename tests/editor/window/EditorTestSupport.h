@@ -51,15 +51,13 @@ protected:
         editor->setOpaque (true);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpFor (20);
-        settle();
+        deliverToMessageThread (*processor);
         return *editor;
     }
 
     void close()
     {
         editor.reset();
-        pumpFor (5);
         settle();
     }
 

@@ -65,7 +65,7 @@ TEST_F (Logos, ShowInTheHeaderTheSettingsDialogAnAlertAndTheBrowser)
 {
     auto& e = open();
     e.setSize (2579, 10);
-    pumpFor (50);
+    deliverToMessageThread (*processor);
 
     // The header: the grey logo in its place.
     auto& h = header();
@@ -84,7 +84,7 @@ TEST_F (Logos, ShowInTheHeaderTheSettingsDialogAnAlertAndTheBrowser)
 
     // The browser and an alert over it.
     header().browseButton.onClick();
-    pumpFor (50);
+    deliverToMessageThread (*processor);
     auto& browser = container().gui.patchBrowser;
     juce::ImageComponent* browserLogo = nullptr;
 
@@ -101,7 +101,7 @@ TEST_F (Logos, ShowInTheHeaderTheSettingsDialogAnAlertAndTheBrowser)
                             { return browser.alertManager.getNewestAlert() != nullptr
                                      && browser.alertManager.getNewestAlert()->isVisible(); }));
     auto* alert = browser.alertManager.getNewestAlert();
-    pumpFor (50);
+    deliverToMessageThread (*processor);
     const auto alertShot = snapshotSaved (*alert, "logo-alert");
     EXPECT_TRUE (VOReze_UPB_LookAndFeel::getLogoImage().isValid());
     EXPECT_TRUE (alertShot.isValid());

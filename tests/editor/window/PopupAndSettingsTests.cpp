@@ -133,7 +133,8 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsAndPatchLoadsStaySilent)
     handler().prePatchChange (&manager);
     automate (*cutoff.parameter, 0.2f);
     automate (*resonance.parameter, 0.2f);
-    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    deliverToMessageThread (*processor);
+    handler().drainChangedClients();
     EXPECT_FALSE (tip().isVisible());
     handler().patchChanged (&manager);
 
@@ -142,7 +143,8 @@ TEST_F (ValuePopUp, AutomationFromAnotherThreadShowsAndPatchLoadsStaySilent)
     auto& section = container().gui.mainSection;
     section.setVisible (false);
     automate (*cutoff.parameter, 0.6f);
-    pumpFor (3 * TooltipHandler::drainIntervalMs);
+    deliverToMessageThread (*processor);
+    handler().drainChangedClients();
     EXPECT_FALSE (tip().isVisible());
     section.setVisible (true);
 }
@@ -266,4 +268,26 @@ TEST (TypedValueCleaning, KeepsOnlyOneNumber)
         EXPECT_EQ (TooltipHandler::cleanTypedValue (typed), cleaned) << typed;
 }
 } // namespace
+} // namespace vellix::test
+
+namespace vellix::test
+{
+using BrowserMenus = EditorFixture;
+
+TEST_F (BrowserMenus, ItemsAreAsHighAsTheEditorsScaleAndTheFontSizeMakeThem)
+{
+    auto& e = open();
+    auto& browser = container().gui.patchBrowser;
+
+    for (const auto width : { 1185, 2579 })
+    {
+        e.setSize (width, 10); // the editor keeps the content's proportions
+        deliverToMessageThread (*processor);
+        const auto expected = 50.0 * (double) e.getWidth() / 2579.0 * (double) browser.getFontSize();
+
+        for (const auto* popup : { &browser.libraryPanel.sortPopup, &browser.libraryPanel.patchList.listPopup,
+                                   &browser.libraryPanel.collectionList.listPopup, &browser.savePanel.authorAutoFill.popup })
+            EXPECT_NEAR (popup->getShownItemHeight(), expected, 1.0) << width;
+    }
+}
 } // namespace vellix::test

@@ -157,7 +157,7 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
 
     // The first entry has no previous one.
     header().previousButton.onClick();
-    pumpFor (50);
+    deliverToMessageThread (*processor);
     EXPECT_EQ (currentPatch(), previous);
 
     processor->getPatchManager().metadataLibrary->selectPatch ("Bright", true);
@@ -177,7 +177,9 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
 TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
 {
     open();
-    pumpFor (300); // the start-up patch's values reach the parameter tree's state first
+    // The start-up patch's values reach the parameter tree's state first.
+    [[maybe_unused]] const auto flushed = processor->getParameterTree().copyState();
+    deliverToMessageThread (*processor);
     undo().clearUndoHistory();
     undo().beginNewTransaction();
     processorData().setProperty (SN::SequencerPlayMode, 2, &undo());
@@ -228,7 +230,7 @@ TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
         EXPECT_EQ (alert.getTitle(), "Clear MIDI CC Mappings");
         auto& button = alert.button1.getButtonText() == c.button ? alert.button1 : alert.button2;
         ASSERT_EQ (button.getButtonText(), c.button);
-        pumpFor (20);
+        deliverToMessageThread (*processor);
         button.triggerClick();
         ASSERT_TRUE (pumpUntil ([&]
                                 { return alerts.notifications.empty(); }));
@@ -282,7 +284,7 @@ TEST_F (EditorShell, OpeningWritesNeitherTuningNorTempo)
         userState().addListener (&tuningCounter);
 
         open();
-        pumpFor (200);
+        deliverToMessageThread (*processor);
 
         EXPECT_EQ ((double) processorData()[SN::GlobalTempo], tempo);
         EXPECT_EQ ((double) userState()[SN::GlobalTuning], 442.0);
@@ -354,7 +356,7 @@ TEST_F (EditorShell, TheHostTempoFromARenderingThreadReachesTheReadOut)
         EXPECT_NEAR ((double) processorData()[SN::GlobalTempo], bpm, 1e-3);
     }
 
-    pumpFor (100);
+    deliverToMessageThread (*processor);
     processorData().removeListener (&counter);
     // One write per tempo change, all of them the processor's.
     EXPECT_EQ (tempoWrites, 2);

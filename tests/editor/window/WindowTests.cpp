@@ -226,7 +226,7 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
     for (auto width : { 1185, 2579 })
     {
         e.setSize (width, 10);
-        pumpFor (50);
+        deliverToMessageThread (*processor);
         const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
         ASSERT_EQ (image.getWidth(), width);
 
@@ -254,8 +254,7 @@ TEST_F (WindowSizing, ScreenshotsOfWhatAMusicianSeesAtTheDefaultWidth)
 
     const auto write = [&] (const juce::String& name)
     {
-        pumpFor (50);
-        settle();
+        deliverToMessageThread (*processor);
         const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile ("editor-1185-" + name + ".png");
         file.deleteFile();

@@ -140,7 +140,7 @@ TEST (Vintage, OffsetsEachVoiceAndKeepsTheUnisonSpread)
 
     rig.set (ParameterIDs::Vintage, 1.0f);
     rig.settle();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    rig.deliverToMessageThread();
     rig.settle();
 
     for (int i = 0; i < 6; ++i)

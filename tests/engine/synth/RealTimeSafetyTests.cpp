@@ -103,14 +103,14 @@ TEST_P (RealTimeSafety, ProcessingAllocatesNothing)
     // voice posts its first notification), then counted.
     Blocks blocks (s.keys);
     blocks.play (rig);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    rig.deliverToMessageThread();
 
     // Message-thread changes whose handling the counted blocks must do without allocating.
     rig.set (ParameterIDs::DetuneAmount, 0.7f);
     rig.set (ParameterIDs::Vintage, 0.5f);
     rig.set (ParameterIDs::Polyphony, 5.0f);
     rig.keyboardHold.setValue (rig.keyboardHold.getValue() != 0 ? 0 : 1);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    rig.deliverToMessageThread();
 
     const auto heap = HeapUse::during ([&]
                                        {

@@ -12,9 +12,6 @@ std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch, int from 
     return { b.getReadPointer (ch) + from, b.getReadPointer (ch) + b.getNumSamples() };
 }
 
-// Long enough for the shared values' message-thread timer to fire even on a loaded machine.
-void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
-
 //==============================================================================
 struct UnisonCase
 {
@@ -130,7 +127,7 @@ TEST (KeyboardHold, PolyVoicesKeepSoundingAndARepeatedKeyRestartsItsVoice)
     // Releasing the hold: the listener only marks it; the next block releases the voices whose
     // keys are up and leaves the one whose key is down.
     rig.keyboardHold.setValue (0);
-    dispatchMessages();
+    rig.deliverToMessageThread();
     EXPECT_FALSE (rig.voice (1).voice.controlStage.gateOffPending);
 
     rig.render (4800);
@@ -156,7 +153,7 @@ TEST (KeyboardHold, MonoLatchesTheLastKeyUntilTheHoldIsReleased)
     EXPECT_NEAR (playAndListen (rig, -64).note, 64.0, 0.2);
 
     rig.keyboardHold.setValue (0);
-    dispatchMessages();
+    rig.deliverToMessageThread();
     rig.render (64);
     const auto after = rig.render (9600);
     EXPECT_LT (rmsOf ({ after.begin() + 4800, after.end() }), 1.0e-3);

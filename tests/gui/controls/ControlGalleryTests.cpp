@@ -114,13 +114,13 @@ TEST_F (GalleryTest, KnobLookShowsFrameGlowAndFocusCorners)
     {
         setPlain (ids::ReverbMix + "LfoDepth", depth);
         setPlain (ids::ReverbMix + "EnvAmp", env);
-        pump();
+        deliverToMessageThread (*processor);
         EXPECT_EQ (codedPixelOf (knob, 100, 20), std::make_pair ((int) Tag::knobGlow, frame)) << depth << " " << env;
     }
 
     setPlain (ids::ReverbMix + "LfoDepth", 0.0f);
     setPlain (ids::ReverbMix + "EnvAmp", 0.0f);
-    pump();
+    deliverToMessageThread (*processor);
     EXPECT_FLOAT_EQ (knob.xmodAmount, 0.0f);
 
     // Focus corners only on the target in the extended view.
@@ -155,7 +155,7 @@ TEST_F (GalleryTest, FaderLookDrawsGlowLightAndCap)
     EXPECT_NE (codedPixelOf (fader, 20, 100).first, (int) Tag::faderLight);
 
     setPlain (ids::ReverbDecay + "LfoDepth", 0.5f);
-    pump();
+    deliverToMessageThread (*processor);
     EXPECT_EQ (codedPixelOf (fader, 22, 60), std::make_pair ((int) Tag::faderGlow, 50));
 }
 
@@ -277,7 +277,7 @@ TEST_F (GalleryTest, ControlsNeverEchoParameterChanges)
         std::thread automation ([&]
                                 { p.setValueNotifyingHost (p.getValue() > 0.5f ? 0.2f : 0.8f); });
         automation.join();
-        pump (100);
+        deliverToMessageThread (*processor);
 
         EXPECT_EQ (counter.values.load(), 1) << id;
         EXPECT_EQ (counter.gestures.load(), 0) << id;
@@ -291,7 +291,7 @@ TEST_F (GalleryTest, DragMovesTheParameterInOneUndoStepAndShiftIsFine)
     auto& undo = processor->getUndoManager();
 
     setPlain (ids::ReverbMix, 0.0f);
-    pump (600);
+    settleParameters();
     undo.clearUndoHistory();
 
     // 250 pixels are the whole travel: half of it moves half the range.
@@ -326,7 +326,7 @@ TEST_F (GalleryTest, DoubleClickReturnsToTheDefaultAsOneStep)
     const auto defaultValue = parameter (ids::ReverbMix).convertFrom0to1 (parameter (ids::ReverbMix).getDefaultValue());
 
     setPlain (ids::ReverbMix, 0.7f);
-    pump (600);
+    settleParameters();
     undo.clearUndoHistory();
 
     knob.mouseDoubleClick (mouseEvent (knob, { 100.0f, 100.0f }, { 100.0f, 100.0f }, juce::ModifierKeys::leftButtonModifier, 2));
@@ -339,10 +339,10 @@ TEST_F (GalleryTest, DoubleClickReturnsToTheDefaultAsOneStep)
     // A click on a switch is one step too.
     auto& rocker = gallery->rockerSwitch.imageSwitch;
     setPlain (rocker.getName(), 0.0f);
-    pump (600);
+    settleParameters();
     undo.clearUndoHistory();
     rocker.triggerClick();
-    pump();
+    deliverToMessageThread (*processor);
     EXPECT_FLOAT_EQ (plain (rocker.getName()), 1.0f);
     ASSERT_TRUE (waitForUndoStep());
     undo.undo();
@@ -372,7 +372,7 @@ TEST_F (GalleryTest, LockedParametersControlsIgnoreInput)
                                 parameter (ids::ReverbMix).sendValueChangedMessageToListeners (0.9f);
                                 parameter (rocker.getName()).sendValueChangedMessageToListeners (1.0f); });
     automation.join();
-    pump (100);
+    deliverToMessageThread (*processor);
     EXPECT_NEAR (knob.getValue(), 0.2, 1.0e-6);
     EXPECT_FALSE (rocker.getToggleState());
 
@@ -446,14 +446,14 @@ TEST_F (GalleryTest, CrossModulationFaderKeepsItsSkewWhenRetargeted)
     auto& undo = processor->getUndoManager();
     const auto rateId = ids::ReverbMix + "LfoRate";
     const auto rateBefore = plain (rateId);
-    pump (600);
+    settleParameters();
     undo.clearUndoHistory();
     undo.beginNewTransaction();
     setPlain (ids::ReverbDecay, 0.9f);
     drag (xmod.slider, { 20.0f, 100.0f }, -50.0f);
     EXPECT_NE (plain (rateId), rateBefore);
     ASSERT_TRUE (waitForUndoStep());
-    pump (700);
+    settleParameters();
     undo.undo();
     EXPECT_FLOAT_EQ (plain (rateId), rateBefore);
     EXPECT_FALSE (undo.canUndo());

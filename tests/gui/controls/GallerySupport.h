@@ -329,6 +329,15 @@ protected:
     }
 
     /** Waits for the parameter tree to record pending changes in the undo history. */
+    /** Every value set so far is in the parameter tree's state (the tree's own timer would
+        put it there at some later moment, adding to the undo history) and the message thread
+        has heard of it. */
+    void settleParameters()
+    {
+        [[maybe_unused]] const auto flushed = processor->getParameterTree().copyState();
+        deliverToMessageThread (*processor);
+    }
+
     bool waitForUndoStep()
     {
         return pumpUntil ([this]

@@ -189,10 +189,10 @@ TEST (GalleryLifetime, FiftyCyclesWithDeliveriesPending)
 
         // ...which must not reach the controls once they are gone.
         gallery.reset();
-        pump (2);
+        deliverToMessageThread (processor);
     }
 
     processor.getMidiCCManager().getState().setProperty (learnId, false, nullptr);
-    pump (50);
+    deliverToMessageThread (processor);
 }
 } // namespace vellix::test

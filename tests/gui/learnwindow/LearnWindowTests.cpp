@@ -14,11 +14,6 @@ namespace vellix::test
 {
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 /** Two learnable knobs in a real window. */
 struct LearnWindow : juce::Component
 {
@@ -67,19 +62,23 @@ TEST (LearnInAWindow, ClicksReachTheOverlayAndPickTheTarget)
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window.setVisible (true);
     window.toFront (true);
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return window.isShowing() && window.getPeer() != nullptr; }));
+    deliverToMessageThread (processor);
 
     manager.getState().setProperty ("learn", true, nullptr);
     const auto valueBefore = window.first.slider.getValue();
 
     click (window, { 100.0f, 100.0f });
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return manager.getState()["param"].toString() == ParameterIDs::ReverbMix && window.first.slider.isLearnTarget; }));
     EXPECT_EQ (manager.getState()["param"].toString(), ParameterIDs::ReverbMix);
     EXPECT_TRUE (window.first.slider.isLearnTarget);
     EXPECT_EQ (window.first.slider.getValue(), valueBefore) << "the overlay took the click";
 
     click (window, { 300.0f, 100.0f });
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return manager.getState()["param"].toString() == ParameterIDs::ReverbDecay && window.second.slider.isLearnTarget; }));
     EXPECT_EQ (manager.getState()["param"].toString(), ParameterIDs::ReverbDecay);
     EXPECT_FALSE (window.first.slider.isLearnTarget);
     EXPECT_TRUE (window.second.slider.isLearnTarget);
@@ -89,7 +88,8 @@ TEST (LearnInAWindow, ClicksReachTheOverlayAndPickTheTarget)
     ASSERT_EQ (window.second.slider.ccNumber, 21);
     click (window, { 300.0f, 100.0f });
     click (window, { 300.0f, 100.0f });
-    pump (100);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return window.second.slider.ccNumber == -1; }));
     EXPECT_EQ (window.second.slider.ccNumber, -1);
 
     manager.getState().setProperty ("learn", false, nullptr);
@@ -114,9 +114,11 @@ TEST (PopupDisplayMenu, DismissingAnswersZeroAndItemsStay)
         int answer = -1;
         display.showPopupMenu ([&answer] (int result)
                                { answer = result; });
-        pump (200);
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-        pump (200);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return answer != -1; }));
         EXPECT_EQ (answer, 0) << opening;
         EXPECT_EQ (display.menu.getNumItems(), 2);
     }

@@ -17,6 +17,7 @@
 #include "parameters/ParameterIDs.h"
 #include "support/CodedImages.h"
 #include "support/LayoutHost.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@ namespace
 {
 using vellix::test::Coded;
 namespace ids = ParameterIDs;
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 
 struct WriteCounter : juce::AudioProcessorParameter::Listener
 {
@@ -134,14 +130,14 @@ TEST (ButtonBinding, StateFollowsThePlainValueAndClicksAreOneStep)
     WriteCounter counter;
     host.parameter (ids::DelayState).addListener (&counter);
     button.triggerClick();
-    pump (20);
+    host.deliverToMessageThread();
     EXPECT_FLOAT_EQ (host.getPlain (ids::DelayState), 1.0f);
     EXPECT_EQ (counter.writes, 1);
     EXPECT_EQ (counter.gestures, 1);
 
     // The host writing the state already shown: its own write only, nothing written back.
     host.setPlain (ids::DelayState, 1.0f);
-    pump (20);
+    host.deliverToMessageThread();
     EXPECT_EQ (counter.writes, 2);
     EXPECT_EQ (counter.gestures, 1);
     host.parameter (ids::DelayState).removeListener (&counter);
@@ -220,14 +216,15 @@ TEST (StopByResultTimer, StopsWhenTheCallbackSaysSo)
     timer.callback = [&]
     { return ++ticks == 4; };
     timer.startTimer (1);
-    pump (200);
+    EXPECT_TRUE (vellix::test::pumpUntil ([&]
+                                          { return ! timer.isTimerRunning(); }));
     EXPECT_EQ (ticks, 4);
     EXPECT_FALSE (timer.isTimerRunning());
 
     zandrel::Timer empty;
     empty.startTimer (1);
-    pump (50);
-    EXPECT_FALSE (empty.isTimerRunning());
+    EXPECT_TRUE (vellix::test::pumpUntil ([&]
+                                          { return ! empty.isTimerRunning(); }));
 }
 
 TEST (CustomComponent, DirectAndCollapsedNotificationsAndDeletionByAListener)
@@ -246,7 +243,7 @@ TEST (CustomComponent, DirectAndCollapsedNotificationsAndDeletionByAListener)
     EXPECT_EQ (count.calls, 2);
     component.triggerAsyncUpdate();
     component.triggerAsyncUpdate();
-    pump (30);
+    vellix::test::settle();
     EXPECT_EQ (count.calls, 3);
     component.removeListener (&count);
 
@@ -317,8 +314,9 @@ TEST (ParameterDisplay, LayoutAndWhichThreadShowsWhen)
                                 host.parameter (ids::BendRange).setValueNotifyingHost (host.parameter (ids::BendRange).convertTo0to1 (12.0f)); });
     automation.join();
     EXPECT_EQ (display.nameLabel.getText(), "Bend Range: ");
-    pump (30);
-    EXPECT_EQ (display.currentParameter.load(), &host.parameter (ids::BendRange));
+    EXPECT_TRUE (vellix::test::pumpUntil ([&]
+                                          { return display.currentParameter.load() == &host.parameter (ids::BendRange)
+                                                   && display.currentValue.load() == 12.0; }));
     EXPECT_DOUBLE_EQ (display.currentValue.load(), 12.0);
 
     display.setText ("Welcome");
@@ -443,13 +441,14 @@ TEST (ImageButtonDrag, AnnouncesDragsOnlyAsADragSource)
                                       1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, { 1, 1 }, now, 1, true);
 
     button.mouseDrag (dragEvent);
-    pump (20);
+    vellix::test::settle();
     EXPECT_TRUE (messages.received.isEmpty());
 
     button.isDragSource = true;
     button.mouseDrag (dragEvent);
     button.mouseDrag (dragEvent);
-    pump (20);
+    EXPECT_TRUE (vellix::test::pumpUntil ([&]
+                                          { return messages.received.size() >= 2; }));
     EXPECT_EQ (messages.received, juce::StringArray ({ "midi drag", "midi drag" }));
     button.removeActionListener (&messages);
 }

@@ -4,6 +4,7 @@
 #include "parameters/ProcessorParameterFloat.h"
 #include "parameters/ProcessorParameterInt.h"
 #include "parameters/Vellix_AudioProcessorBase.h"
+#include "support/BridgeDelivery.h"
 #include "support/HostProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,9 +73,12 @@ private:
     juce::Logger* previous;
 };
 
-/** Runs the message loop for a while so that pending asynchronous updates are delivered. */
-inline void runMessageLoop (int milliseconds = 50)
+/** Delivers what is pending for the message thread: posted updates and a turn of the shared
+    bridge, which carries the shared values and the listeners of parameters of no instance. */
+inline void runMessageLoop()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    settle();
+    zandrel::MessageThreadBridge::getShared().deliverPending();
+    settle();
 }
 } // namespace vellix::test

@@ -211,12 +211,12 @@ TEST (AsyncAudioParameterListener, CoalescesChangesFromOtherThreadsAndIgnoresLoc
     audio.join();
 
     EXPECT_TRUE (values.empty());
-    runMessageLoop();
+    deliverToMessageThread (host);
     EXPECT_EQ (values, std::vector<float> { 3.0f });
 
     ProcessorParameterBase::from (&level)->locked = true;
     level.sendValueChangedMessageToListeners (1.0f);
-    runMessageLoop();
+    deliverToMessageThread (host);
     EXPECT_EQ (values.size(), 1u);
     EXPECT_FLOAT_EQ (listener.getValue(), 3.0f);
 }
@@ -234,7 +234,7 @@ TEST (AsyncAudioParameterListener, SwapFollowsTheNewParameterOnly)
     EXPECT_EQ (values, std::vector<float> { 1.0f });
 
     host.parameter ("Level").setValueNotifyingHost (0.5f);
-    runMessageLoop();
+    deliverToMessageThread (host);
     EXPECT_EQ (values.size(), 1u);
 }
 

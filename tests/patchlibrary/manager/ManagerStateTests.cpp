@@ -175,7 +175,7 @@ TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRest
     makeManager();
 
     EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
-    runMessageLoopFor (50);
+    settle();
     EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
 }
 

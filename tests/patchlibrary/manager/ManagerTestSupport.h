@@ -21,9 +21,9 @@
 
 namespace vellix::test
 {
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool runMessageLoopUntil (const std::function<bool()>& condition)
 {
-    return pumpUntil (condition, timeoutMs);
+    return pumpUntil (condition);
 }
 
 inline void runMessageLoopFor (int milliseconds)

@@ -123,7 +123,7 @@ TEST_F (PatchLoadTest, ListenersHearEveryLoadMostRecentlyAddedFirstOnTheMessageT
     for (const auto& event : log.events)
         EXPECT_TRUE (event.onMessageThread) << event.listener << "." << event.what;
 
-    runMessageLoopFor (50);
+    settle();
     EXPECT_EQ (log.count ("changed"), 4) << "no second, late announcement";
 
     manager->listeners.remove (&first);
@@ -260,7 +260,7 @@ TEST_F (PatchLoadTest, SessionStateFromAHostThreadSetsParametersAtOnceAndIsAppli
 
     ASSERT_TRUE (runMessageLoopUntil ([this]
                                       { return log.count ("changed") > 0; }));
-    runMessageLoopFor (50);
+    settle();
 
     EXPECT_EQ (log.count ("pre"), 1);
     EXPECT_EQ (log.count ("changed"), 1);
@@ -294,7 +294,7 @@ TEST_F (PatchLoadTest, AHostThreadsRestoreComesBeforeALoadOnTheMessageThread)
 
     // Chosen after the host's restore: Beta ends current, with its own sound.
     select ("Beta");
-    runMessageLoopFor (50);
+    settle();
 
     EXPECT_EQ (currentName(), "Beta");
     EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f);

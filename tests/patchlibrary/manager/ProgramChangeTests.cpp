@@ -51,8 +51,12 @@ protected:
     /** What the audio thread does for each program change of a block. */
     void programChange (int programNumber) { manager->programChangeReceiver.handleProgramChange (programNumber); }
 
-    /** Long enough for any pending program change to have been delivered. */
-    void settle() { runMessageLoopFor (100); }
+    /** Any pending program change has been delivered, and what it posted. */
+    void settle()
+    {
+        manager->programChangeReceiver.handleAsyncUpdate();
+        vellix::test::settle();
+    }
 
     /** Runs the message loop until the patch is current (or, for none, for a while). */
     void deliver (const juce::String& expectedPatch)

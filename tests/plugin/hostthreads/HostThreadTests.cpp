@@ -211,7 +211,7 @@ TEST_F (HostThreads, AFreshInstanceMadeOnAHostThreadPlaysItsStartUpPatchAtOnce)
     EXPECT_EQ (processor->getProgramName (0), VellixAudioProcessor::startUpPatchName);
 
     // The trees followed on the message thread, and the construction left nothing to undo.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverToMessageThread (*processor);
     EXPECT_EQ (processor->getPatchManager().currentMetadata[nameID].toString(), VellixAudioProcessor::startUpPatchName);
     EXPECT_TRUE ((bool) processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, VellixAudioProcessor::startUpPatchName)[selectedID]);
     EXPECT_FALSE (processor->getUndoManager().canUndo());
@@ -298,7 +298,7 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
     EXPECT_EQ ((double) seen.volumeBetween, 0.0);
 
     // On the message thread, once it had turned: the trees and the current patch.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverToMessageThread (*processor);
     EXPECT_EQ (processor->getPatchManager().currentMetadata[nameID].toString(), "Session Patch");
     EXPECT_EQ ((double) processor->getProcessorState()[SN::GlobalTempo], 133.0);
     EXPECT_EQ ((int) processor->getProcessorState()[SN::CurrentReverbPreset], -1);
@@ -447,7 +447,7 @@ public:
 TEST_F (HostThreads, AnInstanceDeletedOnAHostThreadWaitsForTheCallbackItIsIn)
 {
     auto processor = std::make_unique<VellixAudioProcessor>();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverToMessageThread (*processor);
 
     AnnouncementHolder holder;
     processor->getPatchManager().listeners.add (&holder);
@@ -525,7 +525,7 @@ TEST_F (HostThreads, AnEditorBuiltOnAHostThreadUnderTheMessageManagerLockTakesOv
     VellixAudioProcessor::setEditorFactory ([] (VellixAudioProcessor& p) -> juce::AudioProcessorEditor*
                                             { return new BareEditor (p); });
     auto processor = std::make_unique<VellixAudioProcessor>();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverToMessageThread (*processor);
 
     const auto session = sessionBlock();
     juce::String nameWithEditor;

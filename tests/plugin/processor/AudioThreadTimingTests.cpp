@@ -48,7 +48,7 @@ protected:
         // Whatever the message thread still has to say about the settings above is said now,
         // before the audio thread is left alone.
         render (256, 256);
-        runMessageLoop (30);
+        deliverToMessageThread();
         render (stepLength * 2, 256);
     }
 
@@ -162,7 +162,7 @@ TEST_F (AudioThreadAlone, ThePedalsReleaseSilencesAReleasedNoteWithinABlockPlusI
 {
     setPlain (ids::SeqArpMode, 1.0f);
     render (256, 256);
-    runMessageLoop (20);
+    deliverToMessageThread();
 
     constexpr int blockSize = 512;
     juce::MidiBuffer events;
@@ -236,7 +236,7 @@ TEST_F (AudioThreadAlone, ValuesTheAudioThreadWritesReachTheHostFromTheMessageTh
     {
         SCOPED_TRACE (c.name);
         c.prepare();
-        runMessageLoop (20);
+        deliverToMessageThread();
 
         Recorder recorder;
         auto& written = parameter (c.written);
@@ -248,7 +248,7 @@ TEST_F (AudioThreadAlone, ValuesTheAudioThreadWritesReachTheHostFromTheMessageTh
         EXPECT_FLOAT_EQ (written.getValue(), c.expected);
         EXPECT_EQ (recorder.calls.load(), 0);
 
-        runMessageLoop (50);
+        deliverToMessageThread();
         EXPECT_EQ (recorder.calls.load(), 1);
         EXPECT_EQ (recorder.offMessageThread.load(), 0);
         written.removeListener (&recorder);

@@ -123,8 +123,8 @@ TEST_F (MidiRouting, HostNotesShowOnTheOnScreenKeyboardWithoutPlayingTwice)
 
     auto& keyboard = p().getKeyboardState();
     render (2048, 256, chord ({ 60 }, 100));
-    runMessageLoop (60);
-    EXPECT_TRUE (keyboard.isNoteOn (1, 60));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return keyboard.isNoteOn (1, 60); }));
 
     // Shown, not pressed: the key the keyboard now shows is not sent back as a second note,
     // so the host's release leaves nothing sounding.
@@ -133,8 +133,9 @@ TEST_F (MidiRouting, HostNotesShowOnTheOnScreenKeyboardWithoutPlayingTwice)
     const auto released = render (4096, 256, release);
     EXPECT_LT (rms (released, 2048, 2048), 1.0e-4f);
 
-    runMessageLoop (60);
-    EXPECT_FALSE (keyboard.isNoteOn (1, 60));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! keyboard.isNoteOn (1, 60); }));
+    deliverToMessageThread();
     const auto after = render (4096, 256);
     EXPECT_LT (rms (after, 0, 4096), 1.0e-4f);
 }

@@ -44,7 +44,8 @@ TEST_F (PatchHandOver, TheStartUpPatchIsCurrentAfterConstructionAndCannotBeUndon
     EXPECT_FALSE (p().getUndoManager().canUndo());
 
     // Not even once the parameter tree has taken the start-up values into its own tree.
-    runMessageLoop (300);
+    [[maybe_unused]] const auto flushed = p().getParameterTree().copyState();
+    deliverToMessageThread();
     EXPECT_FALSE (p().getUndoManager().canUndo());
 }
 

@@ -2,6 +2,8 @@
 
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
+#include "support/BridgeDelivery.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -227,11 +229,7 @@ protected:
         return midi;
     }
 
-    /** Lets queued asynchronous updates (tree writes, program changes) run. */
-    static void runMessageLoop (int milliseconds = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
+    void deliverToMessageThread() { vellix::test::deliverToMessageThread (p()); }
 
     static float rms (const juce::AudioBuffer<float>& buffer, int start, int numSamples, int channel = 0)
     {

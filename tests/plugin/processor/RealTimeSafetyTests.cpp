@@ -153,7 +153,7 @@ protected:
                 advancePlayHead (n);
 
             if (blockIndex % 20 == 19)
-                runMessageLoop (1);
+                deliverToMessageThread();
         }
 
         return counts;

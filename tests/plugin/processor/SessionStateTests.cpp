@@ -110,7 +110,7 @@ TEST_F (SessionStateFixture, ASaveOnAHostThreadLeavesThePropertiesWriteToTheMess
     EXPECT_TRUE (block.getSize() > 9 && std::memcmp (block.getData(), "VC2!", 4) == 0);
     EXPECT_FALSE (file.existsAsFile()) << "the host's thread touched the per-user trees";
 
-    runMessageLoop (100);
+    deliverToMessageThread();
     EXPECT_TRUE (file.existsAsFile());
 }
 

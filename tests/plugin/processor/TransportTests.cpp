@@ -49,7 +49,7 @@ TEST_F (Transport, HostTempoReachesTheTimeUnitsAtOnceAndTheTreeOnTheMessageThrea
 
     // The audio thread never writes the tree: it follows on the message thread.
     EXPECT_EQ (counter.count, 0);
-    runMessageLoop();
+    deliverToMessageThread();
     EXPECT_EQ (counter.count, 1);
     EXPECT_DOUBLE_EQ ((double) p().getProcessorState()[SN::GlobalTempo], 140.0);
 
@@ -57,7 +57,7 @@ TEST_F (Transport, HostTempoReachesTheTimeUnitsAtOnceAndTheTreeOnTheMessageThrea
     for (int i = 0; i < 4; ++i)
         renderBlock();
 
-    runMessageLoop();
+    deliverToMessageThread();
     EXPECT_EQ (counter.count, 1);
 
     p().getProcessorState().removeListener (&counter);
@@ -89,7 +89,7 @@ TEST_F (Transport, UnusableHostTemposCountAsNoTempoAndHugeOnesAreLimited)
         EXPECT_DOUBLE_EQ (p().getTimeUnit (Unit::delay).get_tempo(), c.expected) << c.hostTempo;
     }
 
-    runMessageLoop();
+    deliverToMessageThread();
     EXPECT_DOUBLE_EQ ((double) p().getProcessorState()[SN::GlobalTempo], 97.5);
 }
 

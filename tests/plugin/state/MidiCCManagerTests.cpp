@@ -3,6 +3,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -221,12 +222,7 @@ TEST_F (MidiCCManagerTest, TargetsThatAreNotParametersRunOnTheMessageThreadAllAt
 TEST_F (MidiCCManagerTest, TheMessageLoopAloneLearnsAndRunsActions)
 {
     const auto runLoopUntil = [] (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 200 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return done();
-    };
+    { return vellix::test::pumpUntil (done); };
 
     float received = -1.0f;
     store.registerNonParameterTarget ("SequencerSliderView", [&] (float v)

@@ -255,7 +255,10 @@ void writeUserSettings (std::initializer_list<std::pair<const char*, juce::var>>
     case it never gets there. */
 bool waitForTempoInSettings (HostedPlugin& plugin, double tempo)
 {
-    for (int attempt = 0; attempt < 1000; ++attempt)
+    // The bound only ends a run whose tempo never comes; a busy machine never reaches it.
+    const auto end = juce::Time::getMillisecondCounter() + 120000u;
+
+    for (;;)
     {
         plugin.idle();
         const InstanceSettings settings (plugin);
@@ -263,10 +266,11 @@ bool waitForTempoInSettings (HostedPlugin& plugin, double tempo)
         if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == tempo)
             return true;
 
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
         juce::Thread::sleep (5);
     }
-
-    return false;
 }
 
 /** Frequency from the mean period between rising zero crossings (placed by interpolation);
