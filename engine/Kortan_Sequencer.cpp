@@ -105,6 +105,18 @@ void Kortan_Sequencer::valueTreePropertyChanged (juce::ValueTree& tree, const ju
     if (tree != processorState)
         return;
 
+    storeForAudioThread (tree, property);
+}
+
+void Kortan_Sequencer::takeRestoredValues (const juce::ValueTree& restored)
+{
+    for (const auto& property : { Constants::StateNodes::GlobalTempo, Constants::StateNodes::SequencerPlayMode })
+        if (restored.hasProperty (property))
+            storeForAudioThread (restored, property);
+}
+
+void Kortan_Sequencer::storeForAudioThread (const juce::ValueTree& tree, const juce::Identifier& property)
+{
     // Whatever thread writes the tree: only values for the audio thread are stored here.
     if (property == Constants::StateNodes::GlobalTempo)
     {

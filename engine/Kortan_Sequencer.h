@@ -35,6 +35,11 @@ public:
     /** GlobalTempo and SequencerPlayMode of the processor state; any thread. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    /** The same values from a restored state that the processor state takes only later: a
+        restore on a host thread reaches the tree on the message thread, while the host may
+        process blocks at once. Any thread. */
+    void takeRestoredValues (const juce::ValueTree& restored);
+
     /** Rate for the sequencer and the sequence; step length recomputed, step notes stopped.
         Called while no block is processed. */
     void setSampleRate (float rate) override;
@@ -122,6 +127,8 @@ public:
     std::function<void()> onPlayModeChanged;
 
 private:
+    void storeForAudioThread (const juce::ValueTree& tree, const juce::Identifier& property);
+
     void lengthChanged (float value);
     void rateChanged (float value);
     void lowerLimitChanged (float value);

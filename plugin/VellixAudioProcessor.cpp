@@ -922,6 +922,9 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
 
     // Host thread -> message thread: the tree and its listeners are the message thread's.
+    // What the audio thread reads from it holds from the next block on, as the parameters do.
+    sequencer.takeRestoredValues (incoming);
+
     {
         const juce::ScopedLock sl (processorStateLock);
         handedOverProcessorState = incoming;

@@ -229,6 +229,7 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
         juce::String nameBefore, nameBetween;
         juce::var tempoBetween, playModeBetween, volumeBetween;
         juce::String programBetween;
+        int sequencerModeBetween = -1;
         float loudBefore = 0.0f, firstBlockAfter = 1.0f, afterRamp = 1.0f;
         bool treesWaited = false;
     } seen;
@@ -273,6 +274,7 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
                              seen.playModeBetween = between.processorSetting (SN::SequencerPlayMode);
                              seen.volumeBetween = between.parameter (ids::OutputAmp);
                              seen.programBetween = processor->getProgramName (0);
+                             seen.sequencerModeBetween = processor->getSequencer().getPlayMode();
 
                              // Still busy: nothing above needed the message thread.
                              seen.treesWaited = busy.load();
@@ -295,6 +297,7 @@ TEST_F (HostThreads, ARestoreWhileTheMessageThreadIsBusyPlaysAtOnceAndSavesAsRes
     EXPECT_EQ (seen.programBetween, "Session Patch");
     EXPECT_EQ ((double) seen.tempoBetween, 133.0);
     EXPECT_EQ ((int) seen.playModeBetween, 2);
+    EXPECT_EQ (seen.sequencerModeBetween, 2) << "the blocks after the restore play in the old sequencer mode";
     EXPECT_EQ ((double) seen.volumeBetween, 0.0);
 
     // On the message thread, once it had turned: the trees and the current patch.
