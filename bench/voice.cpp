@@ -6,7 +6,7 @@
 
 #include "engine/PelmontVoice.h"
 #include "engine/SequencerVoiceInterface.h"
-#include "engine/VoiceBufferBank.h"
+#include "parameters/VoiceBufferBank.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"

@@ -3,9 +3,9 @@
 // the per-block work the voice asks of it. "core_percent" is the time per block as a share of
 // the block's real-time duration (1.333 ms).
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "engine/VintageMod.h"
-#include "engine/VoiceBufferBank.h"
+#include "parameters/VoiceBufferBank.h"
 #include "engine/ZD_ControlStage.h"
 #include "engine/ZD_GeneratorStage.h"
 #include "engine/ZD_MixerStage.h"

@@ -1,5 +1,5 @@
 #include "engine/Kortan_Sequencer.h"
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"

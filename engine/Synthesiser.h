@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/ZD_Synthesiser_Base.h"
 #include "parameters/Kortan_XModParameter.h"

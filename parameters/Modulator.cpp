@@ -1,6 +1,6 @@
 #include "parameters/Modulator.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/AudioProcessorBase.h"
 #include "parameters/XModParameter.h"
 

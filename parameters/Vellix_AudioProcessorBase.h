@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/VoiceBufferBank.h"
+#include "parameters/VoiceBufferBank.h"
 #include "parameters/AudioProcessorBase.h"
 #include "parameters/PatchChangeListener.h"
 

@@ -1,7 +1,7 @@
 #include "parameters/XModProcessorParameterGenerator.h"
 
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
 #include "parameters/LocaleFreeNumbers.h"

@@ -1,6 +1,6 @@
 #include "plugin/ParameterValueTexts.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/LocaleFreeNumbers.h"
 #include "parameters/TimebaseProcessorParameterFloat.h"
 

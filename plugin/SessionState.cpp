@@ -1,6 +1,6 @@
 #include "plugin/SessionState.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/OutsideValues.h"
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PatchFile.h"

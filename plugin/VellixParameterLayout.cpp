@@ -1,6 +1,6 @@
 #include "plugin/VellixParameterLayout.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterGroup.h"
 #include "parameters/ScalingFunctions.h"

@@ -1,6 +1,6 @@
 #include "tools/patchgen/FactoryPatchBuilder.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"

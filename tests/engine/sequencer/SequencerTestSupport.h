@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Kortan_Sequencer.h"
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"

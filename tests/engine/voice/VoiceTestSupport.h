@@ -2,8 +2,8 @@
 
 #include "engine/PelmontVoice.h"
 #include "engine/SequencerVoiceInterface.h"
-#include "engine/TimeUnit.h"
-#include "engine/VoiceBufferBank.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VoiceBufferBank.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixParameterLayout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/Kortan_XModParameter.h"
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/Vellix_XModdedProcessor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "patchlibrary/Kortan_PatchManager.h"
 #include "patchlibrary/PatchBrowserIDs.h"
