@@ -5,8 +5,8 @@
 
 #include "parameters/TimeUnit.h"
 #include "parameters/Kortan_XModParameter.h"
-#include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/Vellix_XModdedProcessor.h"
+#include "parameters/Vellix_XModProcessorParameterGenerator.h"
 
 #include "support/HostProcessor.h"
 

@@ -41,8 +41,6 @@ float hostValueOf (const juce::RangedAudioParameter* parameter)
 
 Kortan_Sequencer::Kortan_Sequencer (juce::AudioProcessorValueTreeState& state,
                                     juce::ValueTree& processorStateToUse,
-                                    float,
-                                    Kortan_PatchManager*,
                                     zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
     , sequence (state, unit)

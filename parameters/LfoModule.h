@@ -2,8 +2,8 @@
 
 #include "parameters/LfoOscChaosin.h"
 #include "parameters/LfoOscInterface.h"
-#include "parameters/LfoOscNPhase.h"
 #include "parameters/LfoOscNoise.h"
+#include "parameters/LfoOscNPhase.h"
 #include "parameters/LfoOscPhaseShape.h"
 
 #include <algorithm>
