@@ -51,12 +51,28 @@ juce::ValueTree PatchSaveActions::buildPatch (const juce::ValueTree& form, bool 
 
 juce::File PatchSaveActions::currentFile() const
 {
-    return PatchFile::fileFromStoredPath (manager.currentPatchPath);
+    const auto stored = PatchFile::fileFromStoredPath (manager.currentPatchPath);
+    auto& library = *manager.metadataLibrary;
+
+    if (stored.existsAsFile() && library.isInsidePatchDirectories (stored))
+        return stored;
+
+    // A path from before the folders moved: the patch of that name inside them, if any.
+    if (stored != juce::File() && ! library.isInsidePatchDirectories (stored))
+        return library.locatePatchFile (manager.currentMetadata[nameID].toString());
+
+    return stored;
 }
 
 PatchSaveActions::Problem PatchSaveActions::checkQuickSave (const juce::ValueTree& form) const
 {
-    if (! currentFile().existsAsFile())
+    const auto stored = PatchFile::fileFromStoredPath (manager.currentPatchPath);
+    const auto file = currentFile();
+
+    if (file == juce::File() && stored != juce::File() && ! manager.metadataLibrary->isInsidePatchDirectories (stored))
+        return Problem::outsidePatchFolders;
+
+    if (! file.existsAsFile())
         return Problem::fileNotFound;
 
     if (manager.currentMetadata[nameID].toString() != form[nameID].toString())

@@ -283,6 +283,12 @@ public:
 
         const auto problem = saveActionsHelper.checkQuickSave (savePanel.formTree);
 
+        if (problem == PatchSaveActions::Problem::outsidePatchFolders)
+        {
+            warnNotInPatchFolders (patchManager.currentMetadata[nameID].toString());
+            return;
+        }
+
         if (problem == PatchSaveActions::Problem::fileNotFound)
         {
             warn ("'" + patchManager.currentPatchPath + "'\nFile not found");

@@ -199,7 +199,7 @@ std::vector<Entry> makeControls()
         { "PPCBendSharp", "SHARP", Kind::pad, main, 229, 1093, 100, 100 },
         { "KeyboardHold", "HOLD", Kind::toggle, main, 71, 1198, 100, 100 },
         { "isSequencerVisible", "SEQ", Kind::switchHorizontal, main, 256, 1223, 80, 50 },
-        { "SeqArpLamp", "", Kind::led, main, 337, 1209, 30, 30 },
+        { "SeqArpLamp", "RUN", Kind::led, main, 337, 1209, 30, 30 },
         { "BendRange", "BEND", Kind::display, main, 81, 1330, 79, 62 },
         { "BendRangeLockOverlay", "", Kind::area, main, 81, 1330, 79, 62 },
         { "bendRangeLock", "", Kind::toggle, main, 51, 1346, 30, 30 },

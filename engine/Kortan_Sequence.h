@@ -134,7 +134,8 @@ private:
 
     SequencerNoteTarget* noteTarget = nullptr;
     juce::int64 lastCount = std::numeric_limits<juce::int64>::min();
-    juce::Random random;
+    // A fixed start rather than the clock: two instances in one state play the same order.
+    juce::Random random { 1 };
 
     JUCE_DECLARE_NON_COPYABLE (Kortan_Sequence)
 };

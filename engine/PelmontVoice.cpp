@@ -177,6 +177,15 @@ PelmontVoice::PelmontVoice (int index,
 
     bindOwnParameters();
 
+    // Each voice's random LFO shapes draw their own numbers, the same in every instance.
+    for (const auto* stage : { static_cast<const Vellix_XModdedProcessor*> (&generatorStage),
+                               static_cast<const Vellix_XModdedProcessor*> (&mixerStage),
+                               static_cast<const Vellix_XModdedProcessor*> (&controlStage),
+                               static_cast<const Vellix_XModdedProcessor*> (&sampleHoldStage),
+                               static_cast<const Vellix_XModdedProcessor*> (this) })
+        for (auto* parameter : xModParameterListOf (*stage))
+            parameter->xLfo.setSeedIndex (voiceIndex);
+
     glide.time = 0.0f;
     glide.updateCoefficient();
     glide.restartFromPresentPosition();

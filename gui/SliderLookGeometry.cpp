@@ -27,8 +27,7 @@ juce::Rectangle<float> atLeastBadgeSquare (juce::Rectangle<float> area)
 
 juce::Rectangle<float> rotaryBadgeArea (int width, int height)
 {
-    const auto d = (float) width * 0.2f;
-    return atLeastBadgeSquare ({ d, d, juce::jmax ((float) width - 2.0f * d, 0.0f), juce::jmax ((float) height - 2.0f * d, 0.0f) });
+    return juce::Rectangle<float> (72.0f, 72.0f).withCentre ({ (float) juce::jmax (width, 0) * 0.5f, (float) juce::jmax (height, 0) * 0.5f });
 }
 
 juce::Rectangle<float> linearStripBadgeArea (bool horizontal, bool vertical, int width, int height)
@@ -53,10 +52,11 @@ juce::Rectangle<float> linearStripBadgeArea (bool horizontal, bool vertical, int
     return atLeastBadgeSquare (area);
 }
 
-juce::Rectangle<float> faderBadgeArea (int width, int height, int trackHeight)
+juce::Rectangle<float> faderBadgeArea (int width, int trackY, int trackHeight)
 {
-    const auto m = (float) trackHeight * 0.6f;
-    return { 0.0f, m, (float) juce::jmax (width, 0), juce::jmax ((float) height - 2.0f * m, 0.0f) };
+    const auto w = juce::jmax ((float) width - 8.0f, 0.0f);
+    const auto centreY = (float) trackY + (float) juce::jmax (trackHeight, 0) * 0.5f;
+    return { 4.0f, centreY - faderBadgeHeight * 0.5f, w, faderBadgeHeight };
 }
 
 int lookFrame (double proportion, double value, double rangeStart, double interval, int numFrames)

@@ -17,8 +17,8 @@ void Vellix_Slider_LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int 
 
     if (auto* slider = dynamic_cast<VOReze_Slider*> (&s); slider != nullptr && slider->isShowingLearnState())
     {
-        const auto area = zandrel::gui::SliderLookGeometry::faderBadgeArea (slider->getWidth(), slider->getHeight(), height);
-        slider->drawMidiCCNumber (g, area, (float) juce::jmax (slider->getWidth(), 0) * 0.9f);
+        namespace geometry = zandrel::gui::SliderLookGeometry;
+        slider->drawMidiCCNumber (g, geometry::faderBadgeArea (slider->getWidth(), y, height), geometry::faderBadgeFontHeight);
     }
 }
 

@@ -9,13 +9,18 @@ namespace zandrel::ohm::dsp
 {
 namespace
 {
-template <typename Shape>
-LfoOscInterface* build (void* where, const LfoOscInterface* source) noexcept
+template <typename Shape, typename... Args>
+LfoOscInterface* build (void* where, const LfoOscInterface* source, Args... freshArgs) noexcept
 {
     if (source != nullptr)
         return new (where) Shape (static_cast<const Shape&> (*source));
 
-    return new (where) Shape();
+    return new (where) Shape (freshArgs...);
+}
+
+bool is_seeded (int t) noexcept
+{
+    return t == 5 || t == 6 || t == 10;
 }
 } // namespace
 
@@ -49,6 +54,7 @@ LfoModule::LfoModule (const LfoModule& other) noexcept
     , heldValue (other.heldValue)
     , smoothedValue (other.smoothedValue)
     , smoothCoef (other.smoothCoef)
+    , seed (other.seed)
     , snhOn (other.snhOn)
     , smoothOn (other.smoothOn)
 {
@@ -74,6 +80,7 @@ LfoModule& LfoModule::operator= (const LfoModule& other) noexcept
         heldValue = other.heldValue;
         smoothedValue = other.smoothedValue;
         smoothCoef = other.smoothCoef;
+        seed = other.seed;
         snhOn = other.snhOn;
         smoothOn = other.smoothOn;
     }
@@ -100,10 +107,10 @@ void LfoModule::construct_shape (int t, const LfoOscInterface* source) noexcept
             oscillator = build<LfoOscHalfCos> (where, source);
             break;
         case 5:
-            oscillator = build<LfoOscNoiseWhite> (where, source);
+            oscillator = build<LfoOscNoiseWhite> (where, source, seed);
             break;
         case 6:
-            oscillator = build<LfoOscNoiseBrown> (where, source);
+            oscillator = build<LfoOscNoiseBrown> (where, source, seed);
             break;
         case 7:
             oscillator = build<LfoOscNoiseRed> (where, source);
@@ -115,7 +122,7 @@ void LfoModule::construct_shape (int t, const LfoOscInterface* source) noexcept
             oscillator = build<LfoOscNPhase> (where, source);
             break;
         case 10:
-            oscillator = build<LfoOscChaosin> (where, source);
+            oscillator = build<LfoOscChaosin> (where, source, seed);
             break;
         default:
             oscillator = build<LfoOscSin> (where, source);
@@ -227,6 +234,22 @@ void LfoModule::set_type (int t) noexcept
     if (t < 0 || t >= numShapes)
         return;
 
+    rebuild_shape (t);
+}
+
+void LfoModule::set_seed (std::uint32_t s) noexcept
+{
+    if (s == seed)
+        return;
+
+    seed = s;
+
+    if (is_seeded (shapeInStorage))
+        rebuild_shape (shapeInStorage);
+}
+
+void LfoModule::rebuild_shape (int t) noexcept
+{
     const auto phase = oscillator->do_get_phase();
     destroy_shape();
     construct_shape (t, nullptr);

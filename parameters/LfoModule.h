@@ -49,6 +49,12 @@ public:
     void set_phase (double p) noexcept;
     void clear_buffers() noexcept;
 
+    /** Where the white and brown noise and the chaotic sine start drawing each time they are
+        built. Owners give one derived from what the module is, so that two instances in the same
+        state play the same samples. A seeded shape in place is built again from it. */
+    void set_seed (std::uint32_t s) noexcept;
+    std::uint32_t get_seed() const noexcept { return seed; }
+
     /** The output: smoothed when smoothing is on, else held when sample-and-hold is on, else the
         shape's own value. */
     float get_val() const noexcept;
@@ -83,6 +89,8 @@ private:
     /** Constructs shape t (0..10) in the storage, as a fresh object or as a copy of `source`. */
     void construct_shape (int t, const LfoOscInterface* source) noexcept;
     void destroy_shape() noexcept;
+    /** A fresh shape t in place of the present one, keeping phase, rate and variations. */
+    void rebuild_shape (int t) noexcept;
 
     void set_up_snh() noexcept;
     void set_up_smoothing() noexcept;
@@ -104,6 +112,7 @@ private:
     float heldValue = 0.0f;
     float smoothedValue = 0.0f;
     float smoothCoef = 0.0f;
+    std::uint32_t seed = 1;
     bool snhOn = false;
     bool smoothOn = false;
 };

@@ -11,8 +11,8 @@ namespace
 constexpr float twoToMinus31 = 4.656612873077392578125e-10f;
 }
 
-LfoOscChaosin::LfoOscChaosin() noexcept
-    : seed (modulator_math::seed_from_address (&seed))
+LfoOscChaosin::LfoOscChaosin (std::uint32_t initialSeed) noexcept
+    : seed (initialSeed)
 {
 }
 

@@ -12,7 +12,7 @@ namespace zandrel::ohm::dsp
 class LfoOscChaosin : public LfoOscInterface
 {
 public:
-    LfoOscChaosin() noexcept;
+    explicit LfoOscChaosin (std::uint32_t seed = 1) noexcept;
 
     void do_set_sample_freq (float sampleFreq) override;
     void do_set_period (float period) override;

@@ -33,8 +33,8 @@ float centred (std::uint32_t x) noexcept
 } // namespace
 
 //==============================================================================
-LfoOscNoiseWhite::LfoOscNoiseWhite() noexcept
-    : seed (modulator_math::seed_from_address (&seed))
+LfoOscNoiseWhite::LfoOscNoiseWhite (std::uint32_t initialSeed) noexcept
+    : seed (initialSeed)
 {
 }
 
@@ -52,8 +52,8 @@ void LfoOscNoiseWhite::do_clear_buffers()
 }
 
 //==============================================================================
-LfoOscNoiseBrown::LfoOscNoiseBrown() noexcept
-    : seed (modulator_math::seed_from_address (&seed))
+LfoOscNoiseBrown::LfoOscNoiseBrown (std::uint32_t initialSeed) noexcept
+    : seed (initialSeed)
 {
     update_filter();
 }

@@ -11,7 +11,7 @@ namespace zandrel::ohm::dsp
 class LfoOscNoiseWhite : public LfoOscPhaseShape
 {
 public:
-    LfoOscNoiseWhite() noexcept;
+    explicit LfoOscNoiseWhite (std::uint32_t seed = 1) noexcept;
 
     void do_tick (long n) override;
     float do_get_val() const override { return value; }
@@ -26,7 +26,7 @@ private:
 class LfoOscNoiseBrown : public LfoOscPhaseShape
 {
 public:
-    LfoOscNoiseBrown() noexcept;
+    explicit LfoOscNoiseBrown (std::uint32_t seed = 1) noexcept;
 
     void do_set_sample_freq (float sampleFreq) override;
     void do_set_period (float period) override;

@@ -56,10 +56,18 @@ inline std::uint32_t lcg_next (std::uint32_t x) noexcept
     return (x * 1103515245u + 12345u) & 0x7fffffffu;
 }
 
-/** A per-instance seed: the low 32 bits of an address inside the instance. */
-inline std::uint32_t seed_from_address (const void* p) noexcept
+/** A generator's seed from what it is (which parameter, which voice) rather than where it
+    lives, so that two instances in one state draw the same numbers. The bits are mixed so that
+    neighbouring indices start far apart in the sequence. */
+inline std::uint32_t seed_for (std::uint32_t what, std::uint32_t index) noexcept
 {
-    return static_cast<std::uint32_t> (reinterpret_cast<std::uintptr_t> (p));
+    auto x = what ^ (index * 0x9e3779b9u);
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    x ^= x >> 16;
+    return x & 0x7fffffffu;
 }
 
 /** Converts a non-negative sample count held in floating point to int64 without undefined

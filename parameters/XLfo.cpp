@@ -41,6 +41,10 @@ void XLfo::attachParameters (juce::AudioProcessorValueTreeState& state, const ju
 {
     namespace ids = XModParameterIDs;
 
+    // String hashes are computed from the characters alone: the same in every instance and run.
+    seedBase = (std::uint32_t) baseId.hashCode();
+    setSeedIndex (0);
+
     initialiseParameter (state, lfoRate, baseId + ids::LfoRate, [this] (float beats)
                          { lfo.set_period (beatsToSeconds (beats)); });
 
@@ -89,6 +93,11 @@ void XLfo::setShapeCode (int code)
 
     if (lfo.get_type() != setting.moduleType)
         lfo.set_type (setting.moduleType);
+}
+
+void XLfo::setSeedIndex (int index) noexcept
+{
+    lfo.set_seed (ohm::dsp::modulator_math::seed_for (seedBase, (std::uint32_t) index));
 }
 
 float XLfo::getShapedOutput() const noexcept

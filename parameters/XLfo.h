@@ -6,6 +6,7 @@
 #include "parameters/StaticParameter.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zandrel
 {
@@ -31,6 +32,10 @@ public:
     /** The shape code of a value of the generic shape sub-parameter; out of range gives the sine. */
     int getShapeCodeForValue (float value) const noexcept;
 
+    /** Seeds the noise and chaos shapes from the parameter this LFO belongs to and the index of
+        its owner among others like it (the voice), so that instances in one state agree. */
+    void setSeedIndex (int index) noexcept;
+
     /** The module's output with its sign and fade applied; 0 while off. */
     float getShapedOutput() const noexcept;
 
@@ -54,6 +59,7 @@ public:
     bool fadeIsShorterThanOneSample() const noexcept;
 
 private:
+    std::uint32_t seedBase = 0; // from the owning parameter's identifier
     void updateFadeMultiplier();
 };
 } // namespace zandrel

@@ -68,17 +68,32 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
 
 std::vector<LabelPlacement>* labelRecorder = nullptr;
 
+/** The glyph boxes (a font height high) of a single line of text as drawFittedText sets it in its area. */
+juce::Rectangle<float> textBoundsIn (juce::Rectangle<float> area, const juce::Font& font, const juce::String& text,
+                                     juce::Justification justification, float minimumHorizontalScale)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1,
+                          minimumHorizontalScale);
+    return glyphs.getBoundingBox (0, -1, false);
+}
+
+void recordLabel (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font, juce::Justification justification,
+                  float minimumHorizontalScale)
+{
+    if (labelRecorder != nullptr)
+        labelRecorder->push_back ({ text, area, font.getHeight(), textBoundsIn (area, font, text, justification, minimumHorizontalScale) });
+}
+
 void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 21.0f)
 {
     // No label smaller than reads at the default window size; its box grows round its centre.
     height = juce::jmax (height, smallestLabelHeight);
     area = area.withSizeKeepingCentre (area.getWidth(), juce::jmax (area.getHeight(), height));
 
-    if (labelRecorder != nullptr)
-        labelRecorder->push_back ({ text, area, height });
-
     auto font = fonts.label (height);
     font.setExtraKerningFactor (0.08f);
+    recordLabel (text, area, font, juce::Justification::centred, 0.7f);
     g.setFont (font);
     g.setColour (StyleSheet::Label);
     g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, 0.7f);
@@ -168,16 +183,27 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
         const auto bottom = r.getBottom() - 15.0f;
         const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
         const auto height = smallestLabelHeight;
-        const juce::Rectangle<float> area (r.getX() - 96.0f, y - height * 0.5f, 92.0f, height);
-
-        if (labelRecorder != nullptr)
-            labelRecorder->push_back ({ captions[i].toUpperCase(), area, height });
+        // Wide enough for "KEYBOARD REPEAT" at full width: the rows beside the switches are free.
+        const juce::Rectangle<float> area (r.getX() - 144.0f, y - height * 0.5f, 140.0f, height);
 
         auto font = fonts.label (height);
+        recordLabel (captions[i].toUpperCase(), area, font, juce::Justification::centredRight, 0.5f);
         g.setFont (font);
         g.setColour (StyleSheet::Label.withAlpha (0.85f));
         g.drawFittedText (captions[i].toUpperCase(), area.toNearestInt(), juce::Justification::centredRight, 1, 0.5f);
     }
+}
+
+/** A knob whose label below it would stand on a control under it. */
+bool labelAbove (const layout::Entry& knob)
+{
+    const auto below = juce::Rectangle<int> (knob.x, knob.y + 131, knob.width, 22);
+
+    for (const auto& other : layout::controls())
+        if (&other != &knob && other.kind == Kind::bigKnob && other.bounds().reduced (other.width / 8).intersects (below))
+            return true;
+
+    return false;
 }
 
 void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts, const Texts& texts)
@@ -194,7 +220,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
                 drawLabel (g, label, { r.getX() - 60.0f, r.getY() - 16.0f, 120.0f, 18.0f }, fonts, 16.0f);
                 break;
             }
-            if (juce::String (e.key).endsWith ("Velocity"))
+            if (juce::String (e.key).startsWith ("Step") && juce::String (e.key).endsWith ("Velocity"))
                 break; // shares its place with the step's note fader
             faderTicks (g, shownBounds (e));
             faderChannel (g, e);
@@ -209,7 +235,11 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
 
         case Kind::knob:
             knobScale (g, r, 34.0f);
-            drawLabel (g, label, { r.getX(), r.getY() + 131.0f, r.getWidth(), 22.0f }, fonts);
+            // The voice knobs stand over the output knob: their labels go above them.
+            if (labelAbove (e))
+                drawLabel (g, label, { r.getX(), r.getY() + 12.0f, r.getWidth(), 22.0f }, fonts);
+            else
+                drawLabel (g, label, { r.getX(), r.getY() + 131.0f, r.getWidth(), 22.0f }, fonts);
             break;
 
         case Kind::bigKnob:
@@ -244,8 +274,9 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
         case Kind::button:
             if (label.isEmpty() || r.getWidth() < 60.0f)
                 break;
+            // Under the picture's solid part, which reaches 85 rows down a 100-row button.
             if (r.getWidth() >= 100.0f)
-                drawLabel (g, label, { r.getX(), r.getY() + 81.0f, r.getWidth(), 18.0f }, fonts, 16.0f);
+                drawLabel (g, label, { r.getX(), r.getY() + 84.0f, r.getWidth(), 18.0f }, fonts, 16.0f);
             else
                 drawLabel (g, label, { r.getX(), r.getBottom() - 6.0f, r.getWidth(), 18.0f }, fonts, 15.0f);
             break;

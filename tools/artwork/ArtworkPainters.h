@@ -33,12 +33,14 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
     default window width of 1185. */
 inline constexpr float smallestLabelHeight = 18.0f;
 
-/** A text a background carries beside a control: where it is and how high its font. */
+/** A text a background carries beside a control: where it is, how high its font, and the
+    boxes of its glyphs as set in the area. */
 struct LabelPlacement
 {
     juce::String text;
     juce::Rectangle<float> area;
     float fontHeight;
+    juce::Rectangle<float> textBounds;
 };
 
 /** Every label and caption paintBackground draws, in drawing order. */

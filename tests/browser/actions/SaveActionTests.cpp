@@ -203,6 +203,41 @@ TEST_F (SaveActionTest, QuickSaveIsRefusedWithoutAFileOrWithAnotherName)
     EXPECT_EQ (actions.checkQuickSave (makeForm ("Here")), PatchSaveActions::Problem::fileNotFound);
 }
 
+TEST_F (SaveActionTest, QuickSaveWritesOnlyInsideThePatchFoldersScannedNow)
+{
+    // The current patch came from a copy outside the patch folders (a session or library from
+    // before the data folder moved): a quick save writes the patch of that name inside them.
+    PatchSaveActions actions (*manager);
+    const auto inside = PatchSaveActions::fileForName (user, "Keeper");
+    ASSERT_EQ (actions.save (makeForm ("Keeper"), inside, false), PatchSaveActions::Problem::none);
+
+    const auto elsewhere = root.getChildFile ("old copy");
+    const auto outside = writePatch (elsewhere.getChildFile ("Keeper.xml"), makePatch ("Keeper", {}));
+    const auto outsideBytes = outside.loadFileAsString();
+    manager->handlePatchLoad (outside.getFullPathName());
+    ASSERT_EQ (manager->currentPatchPath, outside.getFullPathName());
+
+    auto form = makeForm ("Keeper");
+    form.setProperty (authorID, "Bob", nullptr);
+    EXPECT_EQ (actions.currentFile(), inside);
+    ASSERT_EQ (actions.checkQuickSave (form), PatchSaveActions::Problem::none);
+    ASSERT_EQ (actions.save (form, actions.currentFile(), true), PatchSaveActions::Problem::none);
+
+    EXPECT_EQ (outside.loadFileAsString(), outsideBytes);
+    EXPECT_EQ (PatchFile::readFile (inside).getChildWithName (metaDataID)[authorID].toString(), "Bob");
+    EXPECT_EQ (manager->currentPatchPath, inside.getFullPathName());
+
+    // Nothing of that name inside the folders: refused, and the outside file stays as it was.
+    const auto stray = writePatch (elsewhere.getChildFile ("Stray.xml"), makePatch ("Stray", {}));
+    const auto strayBytes = stray.loadFileAsString();
+    manager->handlePatchLoad (stray.getFullPathName());
+    ASSERT_EQ (currentName(), "Stray");
+    EXPECT_EQ (actions.currentFile(), juce::File());
+    EXPECT_EQ (actions.checkQuickSave (makeForm ("Stray")), PatchSaveActions::Problem::outsidePatchFolders);
+    EXPECT_EQ (stray.loadFileAsString(), strayBytes);
+    EXPECT_FALSE (user.getChildFile ("Stray.xml").exists());
+}
+
 TEST_F (SaveActionTest, ANameAnotherFileAlreadyCarriesIsFoundBeforeWriting)
 {
     PatchSaveActions actions (*manager);

@@ -177,6 +177,23 @@ TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
     manager->listeners.remove (&recorder);
 }
 
+TEST_F (BrowserShell, AQuickSaveOfAPatchOnlyOutsideThePatchFoldersIsRefusedWithAnAlert)
+{
+    const auto stray = writePatch (root.getChildFile ("old copy/Stray.xml"), makePatch ("Stray", { { ids::VCFFreq, "100" } }));
+    const auto strayText = stray.loadFileAsString();
+    manager->handlePatchLoad (stray.getFullPathName());
+
+    auto& b = open();
+    manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+    b.savePanel.formTree.setProperty (nameID, "Stray", nullptr);
+
+    b.doQuickSave();
+    runMessageLoopFor (20);
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
+    EXPECT_EQ (stray.loadFileAsString(), strayText);
+}
+
 TEST_F (BrowserShell, AQuickSaveUnderAnotherNameNamesThisPlatformsCommandKey)
 {
     auto& b = open();

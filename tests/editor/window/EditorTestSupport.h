@@ -82,18 +82,18 @@ protected:
         return editor->getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (key, modifiers, 0), editor.get());
     }
 
-    /** Installs the pictures the build drew where the editor looks for them (a tree that
-        built only the tests has none: the view is then black). */
+    /** Installs the pictures the build drew where the editor looks for them (the window
+        tests' target builds them first). */
     static void installBuiltPictures()
     {
         const juce::File archive (ImageHandler::getPathToCPT());
         const auto built = buildFolder().getChildFile ("data.cpt5");
 
-        if (built.existsAsFile())
-        {
-            ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
-            ASSERT_TRUE (built.copyFileTo (archive));
-        }
+        // Without the pictures every cap and frame is empty and a test of what is drawn
+        // would measure nothing.
+        ASSERT_TRUE (built.existsAsFile()) << built.getFullPathName() << " is not built";
+        ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (built.copyFileTo (archive));
     }
 
     TemporaryConfigHome configHome;

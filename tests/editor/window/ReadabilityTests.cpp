@@ -148,6 +148,7 @@ TEST_F (Readability, ACapAtEitherEndOfItsTravelIsGrabbedWhereverItIsDrawn)
         // The cap's upper and lower parts and its middle all take the press, through the
         // editor's real routing (parents clip what they do not show), except where a readout
         // standing over the end of the travel covers it.
+        ASSERT_TRUE (fader->thumbImage.isValid()) << c.id << " has no cap picture";
         const auto cap = VOReze_Slider::faderCapArea (fader->getPositionOfValue (fader->getValue()), fader->thumbImage);
         int grabbed = 0;
         for (const auto y : { cap.getY() + 3, cap.getCentreY(), cap.getBottom() - 4 })

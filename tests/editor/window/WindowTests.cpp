@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "gui/ImageHandler.h"
+#include "support/FindComponent.h"
 
 #include <functional>
 
@@ -236,6 +237,64 @@ TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
         ASSERT_TRUE (stream.openedOk());
         ASSERT_TRUE (png.writeImageToStream (image, stream));
     }
+}
+TEST_F (WindowSizing, ScreenshotsOfWhatAMusicianSeesAtTheDefaultWidth)
+{
+    const auto folder = screenshotFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    installBuiltPictures();
+    for (const auto* name : { "Bright Pluck", "Night Drive", "Round Sub Bass", "Slow Tide Pad" })
+        writePatch (name);
+    createProcessor();
+    processorData().setProperty (SN::ExtendMode, true, nullptr);
+
+    auto& e = open();
+    e.setSize (1185, 10);
+    settle();
+
+    const auto write = [&] (const juce::String& name)
+    {
+        pumpFor (50);
+        settle();
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto file = folder.getChildFile ("editor-1185-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    };
+
+    write ("main");
+
+    processorData().setProperty (SN::SequencerVisible, true, nullptr);
+    settle();
+    write ("sequencer");
+
+    // A cross-modulation fader held in the middle of a drag: its readout shows the value.
+    auto* fader = findComponent<VOReze_Slider> (e, "VCFFreqLfoRate");
+    ASSERT_NE (fader, nullptr);
+    const auto centre = fader->getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent down (source, centre, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, fader, fader, now, centre, now, 1, false);
+    const auto to = centre.translated (0.0f, -40.0f);
+    const juce::MouseEvent drag (source, to, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                 0.0f, fader, fader, now, centre, now, 1, false);
+    fader->mouseEnter (down);
+    fader->mouseDown (down);
+    fader->mouseDrag (drag);
+    write ("crossmod-drag");
+    fader->mouseUp (drag);
+
+    auto* browse = findComponent<juce::Button> (header(), "Browse");
+    if (browse == nullptr)
+        for (auto* b : showingComponentsOf<juce::Button> (header()))
+            if (b->getTooltip() == "Browse")
+                browse = b;
+    ASSERT_NE (browse, nullptr);
+    browse->triggerClick();
+    settle();
+    write ("browser");
 }
 } // namespace
 } // namespace vellix::test

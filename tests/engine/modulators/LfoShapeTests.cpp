@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using zandrel::ohm::dsp::LfoModule;
@@ -254,7 +256,7 @@ TEST (LfoShapes, FilteredNoiseChangesEvery256SamplesAtALevelIndependentOfThePeri
     }
 }
 
-TEST (LfoShapes, NoiseSeedsArePerInstanceAndClearBuffersRestartsThem)
+TEST (LfoShapes, NoiseSeedsComeFromTheOwnerAndClearBuffersRestartsThem)
 {
     for (const auto type : { noiseWhite, noiseBrown, noiseRed })
     {
@@ -272,9 +274,38 @@ TEST (LfoShapes, NoiseSeedsArePerInstanceAndClearBuffersRestartsThem)
         EXPECT_NE (x.front(), x.back()) << "type " << type;
     }
 
-    auto a = make_lfo (noiseWhite, 0.1f);
-    auto b = make_lfo (noiseWhite, 0.1f);
-    EXPECT_NE (render (a, 16), render (b, 16));
+    // The seed is what the owner gives, not where the module lives: modules given one seed
+    // draw alike wherever they are, before or after the shape is chosen; other seeds differ.
+    // The chaotic sine keeps drawing from its seed through clear_buffers.
+    for (const auto type : { noiseWhite, noiseBrown, chaosin })
+    {
+        const auto seeded = [type] (std::uint32_t seed, bool seedFirst)
+        {
+            auto lfo = std::make_unique<LfoModule>();
+            lfo->set_sample_freq (rate);
+
+            if (seedFirst)
+                lfo->set_seed (seed);
+
+            lfo->set_type (type);
+            lfo->set_period (0.05f);
+
+            if (! seedFirst)
+                lfo->set_seed (seed);
+
+            return lfo;
+        };
+
+        auto a = seeded (7, true);
+        auto b = seeded (7, false);
+        auto c = seeded (8, true);
+        auto copy = *a;
+        const auto x = render (*a, 4000, 16);
+        EXPECT_EQ (x, render (*b, 4000, 16)) << "type " << type;
+        EXPECT_EQ (x, render (copy, 4000, 16)) << "type " << type;
+        EXPECT_NE (x, render (*c, 4000, 16)) << "type " << type;
+        EXPECT_EQ (a->get_seed(), 7u);
+    }
 }
 
 TEST (LfoShapes, NPhaseRepeatsAfterTheNumberOfPeriodsItsVariationsImply)

@@ -84,8 +84,9 @@ TEST_F (GalleryTest, MidiLearnEndToEnd)
     EXPECT_EQ (knob.getBadgeText(), "74");
     EXPECT_EQ (rocker.ccNumber, -1);
 
-    // The badge box, centred on the knob, is grey at half opacity.
-    const auto boxPixel = pixelOf (knob, 42, 42);
+    // The badge box, 72 x 72 on the knob's centre, is grey at half opacity.
+    const auto insideBox = knob.getLocalBounds().getCentre() - juce::Point<int> (34, 34);
+    const auto boxPixel = pixelOf (knob, insideBox.x, insideBox.y);
     EXPECT_NEAR (boxPixel.getRed(), 0x80, 2);
     EXPECT_NEAR (boxPixel.getAlpha(), 0x80, 2);
 
@@ -120,7 +121,7 @@ TEST_F (GalleryTest, MidiLearnEndToEnd)
     for (auto* c : controls)
         EXPECT_FALSE (dynamic_cast<zandrel::gui::MidiMappable_GUI_Base&> (*c).overlay.isVisible()) << c->getName();
 
-    EXPECT_NE (pixelOf (knob, 42, 42).getAlpha(), 0x80);
+    EXPECT_NE (pixelOf (knob, insideBox.x, insideBox.y).getAlpha(), 0x80);
 
     // Outside learn mode a double-click does not remove a mapping.
     knob.overlay.mouseDoubleClick (mouseEvent (knob.overlay, { 50, 50 }, { 50, 50 }, juce::ModifierKeys::leftButtonModifier, 2));

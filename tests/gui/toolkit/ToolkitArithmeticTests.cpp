@@ -183,11 +183,13 @@ TEST (BadgeGeometry, AreasOfEachControlKind)
     // Switch: inset by a fifth of the width on every side.
     EXPECT_EQ (SwitchLookAndFeelBase::badgeAreaFor (40, 20), juce::Rectangle<float> (8, 8, 24, 4));
 
-    // Knob look: centred on the knob, at least 72 x 72.
+    // Knob look: 72 x 72 on the knob's centre.
     EXPECT_EQ (geometry::rotaryBadgeArea (100, 100), juce::Rectangle<float> (14, 14, 72, 72));
-    EXPECT_EQ (geometry::rotaryBadgeArea (160, 160), juce::Rectangle<float> (32, 32, 96, 96));
+    EXPECT_EQ (geometry::rotaryBadgeArea (160, 160), juce::Rectangle<float> (44, 44, 72, 72));
     EXPECT_EQ (geometry::linearStripBadgeArea (true, false, 300, 100), juce::Rectangle<float> (114, 14, 72, 72));
-    EXPECT_EQ (geometry::faderBadgeArea (60, 300, 260), juce::Rectangle<float> (0, 156, 60, 0));
+    // Fader: a box across the fader, 4 pixels in from each side, on the middle of the travel.
+    EXPECT_EQ (geometry::faderBadgeArea (60, 20, 260), juce::Rectangle<float> (4, 130, 52, 40));
+    EXPECT_EQ (geometry::faderBadgeArea (71, 26, 0), juce::Rectangle<float> (4, 6, 63, 40));
 
     const auto cells = geometry::focusCornerCells ({ 35, 35, 30, 30 });
     EXPECT_EQ (cells[0], juce::Rectangle<int> (35, 35, 19, 19));

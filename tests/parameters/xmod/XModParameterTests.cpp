@@ -622,6 +622,35 @@ TEST (XModParameter, GenericShapesSelectTheirOscillatorAndSign)
     }
 }
 
+TEST (XModParameter, RandomLfoShapesDrawFromTheirParameterAndTheirVoice)
+{
+    zandrel::ohm::mppi::TimeUnit layoutTimeUnit;
+    Vellix_XModProcessorParameterGenerator generator ({}, &layoutTimeUnit);
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto* id : { "P", "Q" })
+        vellix::test::addFamily (layout, generator.createFloat (id, id, juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f, "", {}, {}));
+
+    const auto processor = std::make_unique<XModHostProcessor> (std::move (layout));
+    zandrel::ohm::mppi::TimeUnit timeUnit;
+
+    // A fresh stage each time: the seed must not depend on where the parameter lives.
+    const auto seedOf = [&] (const char* id, int voice)
+    {
+        auto stage = std::make_unique<OneParameterStage> (processor->state, timeUnit, XModParameterType::Additive, 1, 1, id);
+
+        if (voice >= 0)
+            stage->parameter.xLfo.setSeedIndex (voice);
+
+        return stage->parameter.xLfo.lfo.get_seed();
+    };
+
+    EXPECT_EQ (seedOf ("P", 2), seedOf ("P", 2));
+    EXPECT_NE (seedOf ("P", 2), seedOf ("P", 3));
+    EXPECT_NE (seedOf ("P", 2), seedOf ("Q", 2));
+    EXPECT_EQ (seedOf ("P", -1), seedOf ("P", 0)); // owners without voices
+}
+
 TEST (XModParameter, UnknownIdIsSkippedAndAParameterWithoutCallbackIsHarmless)
 {
     auto processor = makeProcessor (0.0f, 1.0f, 0.5f);
