@@ -1,8 +1,8 @@
 // Cost of the envelopes and of each LFO shape per 32-sample block at 48 kHz.
 // "core_percent" is the time spent per block as a percentage of the block's real-time duration.
-#include "engine/AdsrLin.h"
+#include "parameters/AdsrLin.h"
 #include "engine/AdsrRC.h"
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 
 #include <benchmark/benchmark.h>
 

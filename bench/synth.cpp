@@ -4,14 +4,14 @@
 // every voice stays busy and the later steps steal. "core_%" is the share of one core the
 // blocks took against the time they last; "fewest_active_voices" confirms all six stayed busy.
 #include "engine/Kortan_Sequencer.h"
+#include "engine/Synthesiser.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
-#include "engine/Synthesiser.h"
-#include "engine/TimeUnit.h"
-#include "engine/VoiceBufferBank.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,8 +37,8 @@ struct Engine : vellix::test::LayoutHost
         processorState.setProperty (Constants::StateNodes::GlobalTempo, 120.0, nullptr);
 
         for (int i = 0; i < 6; ++i)
-            synthesiser->addVoice (new SynthVoice (i, *bank, host->state, userState, (float) hostRate, xmodUnit, lfoUnit,
-                                                   synthesiser->lastAllocatedVoice, *sequencer, nullptr));
+            synthesiser->addVoice (new SynthVoice (i, *bank, host->state, userState, xmodUnit, lfoUnit,
+                                                   synthesiser->lastAllocatedVoice, *sequencer));
 
         synthesiser->addSound (new SynthSound());
 
@@ -114,10 +114,8 @@ struct Engine : vellix::test::LayoutHost
     std::shared_ptr<juce::ValueTree> userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     std::unique_ptr<VoiceBufferBank> bank = std::make_unique<VoiceBufferBank>();
     zandrel::Value<int> keyboardHold { "Keyboard Hold Value", 0 };
-    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorState, (float) hostRate,
-                                                                                      nullptr, performanceUnit);
-    std::unique_ptr<Synthesiser> synthesiser = std::make_unique<Synthesiser> (host->state, keyboardHold, (float) hostRate,
-                                                                              performanceUnit, *sequencer, nullptr);
+    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorState, performanceUnit);
+    std::unique_ptr<Synthesiser> synthesiser = std::make_unique<Synthesiser> (host->state, keyboardHold, performanceUnit, *sequencer);
     juce::MidiBuffer noMidi;
     juce::int64 position = 0;
 };

@@ -6,10 +6,10 @@
 
 #include "engine/PelmontVoice.h"
 #include "engine/SequencerVoiceInterface.h"
-#include "engine/VoiceBufferBank.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/VoiceBufferBank.h"
 #include "parameters/XModParameterIDs.h"
 #include "support/LayoutHost.h"
 
@@ -80,8 +80,8 @@ void Voice_SustainedNoteAllModulatorsRunning (benchmark::State& state)
         engine.setPlain (modulatedIDs[i] + zandrel::XModParameterIDs::LfoRate, 0.25f + 0.125f * (float) (i % 8));
     }
 
-    PelmontVoice voice (0, *engine.bank, engine.state(), engine.userState, sampleRate,
-                        engine.xmodUnit, engine.lfoUnit, engine.lastAllocated, engine.sequencer, nullptr);
+    PelmontVoice voice (0, *engine.bank, engine.state(), engine.userState, engine.xmodUnit, engine.lfoUnit,
+                        engine.lastAllocated, engine.sequencer);
     voice.setSampleRate (sampleRate);
     voice.subBlockSize = (int) state.range (0);
 

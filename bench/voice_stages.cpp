@@ -3,15 +3,15 @@
 // the per-block work the voice asks of it. "core_percent" is the time per block as a share of
 // the block's real-time duration (1.333 ms).
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "engine/VintageMod.h"
-#include "engine/VoiceBufferBank.h"
 #include "engine/ZD_ControlStage.h"
 #include "engine/ZD_GeneratorStage.h"
 #include "engine/ZD_MixerStage.h"
 #include "engine/ZD_SampleHoldStage.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
+#include "parameters/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
@@ -61,7 +61,7 @@ void MixerStage_ParametersAndFilter (benchmark::State& state)
     host.setPlain (ParameterIDs::VCFFreq + "LfoDepth", 0.5f);
     host.setPlain (ParameterIDs::SawAmp, 1.0f);
 
-    ZD_MixerStage stage (host.state, sampleRate, engine.xmodUnit, nullptr);
+    ZD_MixerStage stage (host.state, engine.xmodUnit);
     stage.setSampleRate (sampleRate);
     stage.setBuffers (*engine.bank);
     stage.processParameterChangeQueue (blockSize);
@@ -96,7 +96,7 @@ void ControlStage_EnvelopeAndLfo (benchmark::State& state)
     host.setPlain (ParameterIDs::LFOFreq, 3.0f);
     host.setPlain (ParameterIDs::LFOFreq + "LfoDepth", 0.3f);
 
-    ZD_ControlStage stage (host.state, sampleRate, engine.lfoUnit, nullptr);
+    ZD_ControlStage stage (host.state, engine.lfoUnit);
     stage.setSampleRate (sampleRate);
     stage.setBuffers (*engine.bank);
     stage.processParameterChangeQueue (blockSize);
@@ -153,7 +153,7 @@ void GeneratorStage_ParametersAndOscillators (benchmark::State& state)
 
     auto userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     VintageMod vintage (0);
-    ZD_GeneratorStage stage (host.state, userState, sampleRate, engine.xmodUnit, vintage, nullptr);
+    ZD_GeneratorStage stage (host.state, userState, engine.xmodUnit, vintage);
     stage.setSampleRate (2.0f * sampleRate);
     stage.setBuffers (*engine.bank);
     stage.processParameterChangeQueue (blockSize);

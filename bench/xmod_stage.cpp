@@ -3,10 +3,10 @@
 // One iteration is one sub-block, so the reported time is the cost per block; a block lasts
 // 666.7 us of audio, so 1 us per block is 0.15 % of one core.
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/Kortan_XModParameter.h"
-#include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/Vellix_XModdedProcessor.h"
+#include "parameters/Vellix_XModProcessorParameterGenerator.h"
 
 #include "support/HostProcessor.h"
 

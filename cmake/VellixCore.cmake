@@ -58,7 +58,7 @@ target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:V
 target_link_libraries (vellix_juce_api INTERFACE Vellix)
 
 # --- Product code, one library a layer ----------------------------------------------------
-# dsp (parameters/, engine/) < state (plugin/, patchlibrary/, modules/) < layout (the editor's
+# parameters (parameters/) < dsp (engine/) < state (plugin/, patchlibrary/, modules/) < layout (the editor's
 # layout table and shell geometry) < gui (the toolkit) < browser < editor; the formats sit on
 # top. A layer compiles its folders' sources (so a file added to a folder lands in its layer)
 # and sees only its own headers and those of the layers it links: each layer's include root
@@ -118,7 +118,8 @@ set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
 # The one file of the editor that every program with the interface links whole (see below).
 set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
 
-vellix_add_layer (vellix_dsp FOLDERS parameters engine FILES ${VELLIX_DSP_FILES} NO_GUI)
+vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI)
+vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI)
 # The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
 # Standalone's application in the Standalone alone (below).
 vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI
@@ -168,8 +169,10 @@ function (vellix_layers_included out)
                 endif()
             elseif (stem IN_LIST VELLIX_LAYOUT_FILES)
                 list (APPEND layers vellix_layout)
-            elseif (stem IN_LIST VELLIX_DSP_FILES OR folder MATCHES "^(parameters|engine)$")
+            elseif (stem IN_LIST VELLIX_DSP_FILES OR folder STREQUAL "engine")
                 list (APPEND layers vellix_dsp)
+            elseif (folder STREQUAL "parameters")
+                list (APPEND layers vellix_parameters)
             elseif (folder MATCHES "^(plugin|patchlibrary|modules)$")
                 list (APPEND layers vellix_state)
             elseif (folder STREQUAL "gui")

@@ -1,6 +1,6 @@
 #include "engine/AdsrRC.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <algorithm>
 #include <cmath>

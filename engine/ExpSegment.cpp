@@ -1,6 +1,6 @@
 #include "engine/ExpSegment.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "engine/Kortan_Sequencer.h"
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
@@ -41,8 +41,6 @@ float hostValueOf (const juce::RangedAudioParameter* parameter)
 
 Kortan_Sequencer::Kortan_Sequencer (juce::AudioProcessorValueTreeState& state,
                                     juce::ValueTree& processorStateToUse,
-                                    float,
-                                    Kortan_PatchManager*,
                                     zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
     , sequence (state, unit)

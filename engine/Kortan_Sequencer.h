@@ -8,8 +8,6 @@
 #include <atomic>
 #include <functional>
 
-class Kortan_PatchManager;
-
 /** The step sequencer and arpeggiator front end: follows the sequencer parameters, the
     tempo and play mode of the processor state, and the host transport; receives every key
     the synthesiser plays to record, transpose or arpeggiate; randomises steps on request.
@@ -24,11 +22,9 @@ class Kortan_Sequencer : public juce::ValueTree::Listener,
 {
 public:
     /** Binds the nine sequencer parameters (the sequence binds the step parameters), takes
-        their present values and listens to processorState. The patch manager is not used. */
+        their present values and listens to processorState. */
     Kortan_Sequencer (juce::AudioProcessorValueTreeState& state,
                       juce::ValueTree& processorState,
-                      float sampleRate,
-                      Kortan_PatchManager* patchManager,
                       zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~Kortan_Sequencer() override;
 

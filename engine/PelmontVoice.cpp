@@ -140,12 +140,10 @@ PelmontVoice::PelmontVoice (int index,
                             VoiceBufferBank& bankToUse,
                             juce::AudioProcessorValueTreeState& tree,
                             std::shared_ptr<juce::ValueTree> userState,
-                            float,
                             zandrel::ohm::mppi::TimeUnit& xModUnit,
                             zandrel::ohm::mppi::TimeUnit& lfoUnit,
                             zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                            SequencerVoiceInterface& sequencerToUse,
-                            Kortan_PatchManager*)
+                            SequencerVoiceInterface& sequencerToUse)
     : Vellix_XModdedProcessor (tree, xModUnit, 48000.0f)
     , voiceIndex (index)
     , bufferBank (&bankToUse)
@@ -153,9 +151,9 @@ PelmontVoice::PelmontVoice (int index,
     , sequencer (&sequencerToUse)
     , lastVoiceSlot (lastAllocatedVoice)
     , vintageMod (index)
-    , generatorStage (tree, std::move (userState), 48000.0f, xModUnit, vintageMod, nullptr)
-    , mixerStage (tree, 48000.0f, xModUnit, nullptr)
-    , controlStage (tree, 48000.0f, lfoUnit, nullptr)
+    , generatorStage (tree, std::move (userState), xModUnit, vintageMod)
+    , mixerStage (tree, xModUnit)
+    , controlStage (tree, lfoUnit)
     , sampleHoldStage (tree, xModUnit)
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)

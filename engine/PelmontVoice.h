@@ -22,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-class Kortan_PatchManager;
-
 /** One voice of the instrument: its oscillator, mixer/filter/amplifier, control and
     sample-and-hold stages, its keyboard, glide, pitch bend and pan, and the voice's own
     parameters. It renders at twice the host rate from the oscillators to the filter,
@@ -38,17 +36,15 @@ class PelmontVoice : public Vellix_XModdedProcessor
 {
 public:
     /** lastAllocatedVoice is the synthesiser's value holding the voice started last. The
-        sample rate and the patch manager are not used: the rate arrives with setSampleRate. */
+        rate arrives with setSampleRate. */
     PelmontVoice (int voiceIndex,
                   VoiceBufferBank& buffers,
                   juce::AudioProcessorValueTreeState& tree,
                   std::shared_ptr<juce::ValueTree> userState,
-                  float sampleRate,
                   zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                   zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                   zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                  SequencerVoiceInterface& sequencer,
-                  Kortan_PatchManager* patchManager);
+                  SequencerVoiceInterface& sequencer);
     ~PelmontVoice() override;
 
     /** The host rate; the oscillators and the filter run at twice this rate. */

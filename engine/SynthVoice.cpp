@@ -6,14 +6,12 @@ SynthVoice::SynthVoice (int voiceIndex,
                         VoiceBufferBank& buffers,
                         juce::AudioProcessorValueTreeState& tree,
                         std::shared_ptr<juce::ValueTree> userState,
-                        float sampleRate,
                         zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                         zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                         zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                        SequencerVoiceInterface& sequencer,
-                        Kortan_PatchManager* patchManager)
-    : voice (voiceIndex, buffers, tree, std::move (userState), sampleRate, xModTimeUnit, lfoTimeUnit,
-             lastAllocatedVoice, sequencer, patchManager)
+                        SequencerVoiceInterface& sequencer)
+    : voice (voiceIndex, buffers, tree, std::move (userState), xModTimeUnit, lfoTimeUnit,
+             lastAllocatedVoice, sequencer)
 {
     voice.ownerVoice = this;
 }

@@ -21,12 +21,10 @@ public:
                 VoiceBufferBank& buffers,
                 juce::AudioProcessorValueTreeState& tree,
                 std::shared_ptr<juce::ValueTree> userState,
-                float sampleRate,
                 zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                 zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                 zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                SequencerVoiceInterface& sequencer,
-                Kortan_PatchManager* patchManager);
+                SequencerVoiceInterface& sequencer);
     ~SynthVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;

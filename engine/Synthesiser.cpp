@@ -17,10 +17,8 @@ constexpr float pitchUnitsPerOctave = 65536.0f;
 
 Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
                           zandrel::Value<int>& hold,
-                          float,
                           zandrel::ohm::mppi::TimeUnit& unit,
-                          Kortan_Sequencer& sequencerToUse,
-                          Kortan_PatchManager*)
+                          Kortan_Sequencer& sequencerToUse)
     : ZD_Synthesiser_Base (state, &sequencerToUse)
     , Vellix_XModdedProcessor (state, unit)
     , sequencerRef (sequencerToUse)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/LfoModule.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/ZD_Synthesiser_Base.h"
 #include "parameters/Kortan_XModParameter.h"
+#include "parameters/LfoModule.h"
 #include "parameters/RampedQueueableParameter.h"
 #include "parameters/StaticParameter.h"
 #include "parameters/Value.h"
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <vector>
 
-class Kortan_PatchManager;
 class Kortan_Sequencer;
 
 namespace zandrel
@@ -36,14 +35,11 @@ class Synthesiser : public ZD_Synthesiser_Base,
                     public SequencerNoteTarget
 {
 public:
-    /** The sample rate and the patch manager are not used: the rate arrives with
-        setSampleRate. The sequencer must outlive the synthesiser. */
+    /** The rate arrives with setSampleRate. The sequencer must outlive the synthesiser. */
     Synthesiser (juce::AudioProcessorValueTreeState& state,
                  zandrel::Value<int>& keyboardHold,
-                 float sampleRate,
                  zandrel::ohm::mppi::TimeUnit& timeUnit,
-                 Kortan_Sequencer& sequencer,
-                 Kortan_PatchManager* patchManager);
+                 Kortan_Sequencer& sequencer);
     ~Synthesiser() override;
 
     /** An effect stage that hears every note-on and note-off; each is held once. Message

@@ -30,8 +30,7 @@ bool LFOStage::updateLfoIncrements() noexcept
 }
 
 //==============================================================================
-ZD_ControlStage::ZD_ControlStage (juce::AudioProcessorValueTreeState& state, float,
-                                  zandrel::ohm::mppi::TimeUnit& unit, Kortan_PatchManager*)
+ZD_ControlStage::ZD_ControlStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit, 48000.0f)
     , lfoTimeUnit (&unit)
 {

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-class Kortan_PatchManager;
-
 /** The voice's main envelope with its repeat-mode flags and gate requests. */
 class ControlStage
 {
@@ -75,9 +73,8 @@ class ZD_ControlStage : public Vellix_XModdedProcessor,
                         public LFOStage
 {
 public:
-    /** The sample rate and the patch manager are not used: the rate arrives with setSampleRate. */
-    ZD_ControlStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
-                     zandrel::ohm::mppi::TimeUnit& lfoTimeUnit, Kortan_PatchManager* patchManager);
+    /** The rate arrives with setSampleRate. */
+    ZD_ControlStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& lfoTimeUnit);
     ~ZD_ControlStage() override;
 
     /** The host rate for the envelope and the LFO. The stage's parameters get their rate

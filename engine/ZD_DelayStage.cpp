@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-ZD_DelayStage::ZD_DelayStage (juce::AudioProcessorValueTreeState& state, float,
-                              zandrel::ohm::mppi::TimeUnit& unit, Kortan_PatchManager*)
+ZD_DelayStage::ZD_DelayStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
     initialiseXModParameter (

@@ -7,8 +7,6 @@
 
 #include <atomic>
 
-class Kortan_PatchManager;
-
 /** The tempo-synchronised stereo delay (see DelayCore). Delay times are parameters in
     beats, converted with the delay time unit's tempo in effect; a tempo change erases the
     echoes and applies both times at once. Adds the wet signal to the sub-block in place.
@@ -19,10 +17,8 @@ public:
     static constexpr int leftDelayedBufferIndex = 3;
     static constexpr int rightDelayedBufferIndex = 2;
 
-    /** The sample rate and the patch manager are not used: the rate arrives with
-        `setSampleRate`. */
-    ZD_DelayStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
-                   zandrel::ohm::mppi::TimeUnit& timeUnit, Kortan_PatchManager* patchManager);
+    /** The rate arrives with `setSampleRate`. */
+    ZD_DelayStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~ZD_DelayStage() override;
 
     /** Reallocates the rings for the rate and starts from silence. */

@@ -2,8 +2,7 @@
 
 #include "parameters/ParameterIDs.h"
 
-ZD_DistortionStage::ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, float,
-                                        zandrel::ohm::mppi::TimeUnit& unit, Kortan_PatchManager*)
+ZD_DistortionStage::ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
     initialiseParameter (distState, {}, ParameterIDs::DistortionState);

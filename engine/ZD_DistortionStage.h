@@ -5,8 +5,6 @@
 #include "parameters/StaticParameter.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
-class Kortan_PatchManager;
-
 /** The first effect of the chain: a four-times oversampled soft clipper with emphasis and
     tone filters (see DistortionCore), switched by `DistState` and driven by `DistGain` and
     `DistortionTone`. It replaces the signal of each sub-block in place. Audio thread,
@@ -14,9 +12,8 @@ class Kortan_PatchManager;
 class ZD_DistortionStage : public Vellix_XModdedProcessor
 {
 public:
-    /** The sample rate and the patch manager are not used: the rate arrives with `prepare`. */
-    ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
-                        zandrel::ohm::mppi::TimeUnit& timeUnit, Kortan_PatchManager* patchManager);
+    /** The rate arrives with `prepare`. */
+    ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~ZD_DistortionStage() override;
 
     /** Outside the audio callback: the rate for the parameters and the signal path. The

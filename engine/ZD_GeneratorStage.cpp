@@ -8,7 +8,7 @@
 #include <cmath>
 
 ZD_GeneratorStage::ZD_GeneratorStage (juce::AudioProcessorValueTreeState& state, std::shared_ptr<juce::ValueTree> userStateToUse,
-                                      float, zandrel::ohm::mppi::TimeUnit& unit, VintageMod& vintage, Kortan_PatchManager*)
+                                      zandrel::ohm::mppi::TimeUnit& unit, VintageMod& vintage)
     : Vellix_XModdedProcessor (state, unit, 48000.0f)
     , userState (std::move (userStateToUse))
     , vintageMod (&vintage)

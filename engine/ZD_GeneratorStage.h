@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <memory>
 
-class Kortan_PatchManager;
-
 /** The oscillator stage of one voice: it wraps the oscillator core (VCO 1, the
     sub-oscillator and the noise), binds the eight oscillator parameters, follows the global
     tuning of the per-user settings, applies the voice's vintage deviation and unison detune
@@ -28,11 +26,10 @@ class ZD_GeneratorStage : public Vellix_XModdedProcessor,
                           public juce::ValueTree::Listener
 {
 public:
-    /** The sample rate and the patch manager are not used. The stage listens to userState
-        from here on; the voice adds it to its "Vintage" value's listeners. */
+    /** The stage listens to userState from here on; the voice adds it to its "Vintage"
+        value's listeners. */
     ZD_GeneratorStage (juce::AudioProcessorValueTreeState& state, std::shared_ptr<juce::ValueTree> userState,
-                       float sampleRate, zandrel::ohm::mppi::TimeUnit& timeUnit, VintageMod& vintageMod,
-                       Kortan_PatchManager* patchManager);
+                       zandrel::ohm::mppi::TimeUnit& timeUnit, VintageMod& vintageMod);
     ~ZD_GeneratorStage() override;
 
     /** oscillatorRate is the rate the core runs at, twice the host rate. The stage's

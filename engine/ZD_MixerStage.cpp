@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-ZD_MixerStage::ZD_MixerStage (juce::AudioProcessorValueTreeState& state, float,
-                              zandrel::ohm::mppi::TimeUnit& unit, Kortan_PatchManager*)
+ZD_MixerStage::ZD_MixerStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit, 48000.0f)
 {
     auto& m = mixerStage;

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-class Kortan_PatchManager;
-
 /** The per-voice stage that owns the mixer, filter and amplifier parameters and turns each
     delivery into ready-to-use values in `mixerStage`: level ramps, filter prototypes, cutoff
     smoothing, modulation amounts in octaves and amplifier ramps. The voice's block
@@ -20,9 +18,8 @@ class Kortan_PatchManager;
 class ZD_MixerStage : public Vellix_XModdedProcessor
 {
 public:
-    /** The sample rate and the patch manager are not used: the rate arrives with setSampleRate. */
-    ZD_MixerStage (juce::AudioProcessorValueTreeState& state, float sampleRate,
-                   zandrel::ohm::mppi::TimeUnit& timeUnit, Kortan_PatchManager* patchManager);
+    /** The rate arrives with setSampleRate. */
+    ZD_MixerStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~ZD_MixerStage() override;
 
     /** The host rate; the filter and the source levels run at twice this rate. */

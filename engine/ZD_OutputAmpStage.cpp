@@ -2,7 +2,7 @@
 
 #include "parameters/ParameterIDs.h"
 
-ZD_OutputAmpStage::ZD_OutputAmpStage (juce::AudioProcessorValueTreeState& state, float, zandrel::ohm::mppi::TimeUnit& unit)
+ZD_OutputAmpStage::ZD_OutputAmpStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
     initialiseXModParameter (

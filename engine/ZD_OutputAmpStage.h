@@ -8,8 +8,8 @@
 class ZD_OutputAmpStage : public Vellix_XModdedProcessor
 {
 public:
-    /** The sample rate is not used: the rate arrives with `setSampleRate`. */
-    ZD_OutputAmpStage (juce::AudioProcessorValueTreeState& state, float sampleRate, zandrel::ohm::mppi::TimeUnit& timeUnit);
+    /** The rate arrives with `setSampleRate`. */
+    ZD_OutputAmpStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~ZD_OutputAmpStage() override;
 
     /** Audio thread: drains the parameter queues, then ramps every channel's first n

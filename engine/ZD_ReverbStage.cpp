@@ -3,7 +3,7 @@
 #include "engine/BasicMixing.h"
 #include "parameters/ParameterIDs.h"
 
-ZD_ReverbStage::ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, float, zandrel::ohm::mppi::TimeUnit& unit)
+ZD_ReverbStage::ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
     wetBuffer.clear();

@@ -19,9 +19,8 @@ class ZD_ReverbStage : public Vellix_XModdedProcessor
 public:
     static constexpr int wetBufferLength = 4096;
 
-    /** The sample rate is not used: the reverb is built for 44100 Hz and takes the host rate
-        with `setSampleRate`. */
-    ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, float sampleRate, zandrel::ohm::mppi::TimeUnit& timeUnit);
+    /** The reverb is built for 44100 Hz and takes the host rate with `setSampleRate`. */
+    ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& timeUnit);
     ~ZD_ReverbStage() override;
 
     /** Outside the audio callback: rebuilds and clears the reverb for the rate. */

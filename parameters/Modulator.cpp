@@ -1,7 +1,7 @@
 #include "parameters/Modulator.h"
 
-#include "engine/TimeUnit.h"
 #include "parameters/AudioProcessorBase.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/XModParameter.h"
 
 #include <cmath>

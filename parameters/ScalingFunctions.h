@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/RangeMapping.h"
+
 #include <juce_core/juce_core.h>
 
 // Range mappings and value texts plugged into the host parameters' ranges and text
@@ -12,16 +14,13 @@
 namespace ScalingFunctions
 {
 // Filter cutoff: rangeStart * 1000^n, limited above by rangeEnd (16 ... 16000 Hz).
-float denormaliseFilterCutoff (float rangeStart, float rangeEnd, float normalised);
-float normaliseFilterCutoff (float rangeStart, float rangeEnd, float value);
+ZANDREL_DECLARE_RANGE_MAPPING (float, FilterCutoff);
 
 // Levels: rangeEnd * (16^n - 1) / 15; the curve starts at 0 whatever rangeStart says.
-float denormaliseVolume (float rangeStart, float rangeEnd, float normalised);
-float normaliseVolume (float rangeStart, float rangeEnd, float value);
+ZANDREL_DECLARE_RANGE_MAPPING (float, Volume);
 
 // Delay times in beats: 64^n / 32, that is 1/32 ... 2 beats, whatever range it is given.
-float denormaliseDelayTime (float rangeStart, float rangeEnd, float normalised);
-float normaliseDelayTime (float rangeStart, float rangeEnd, float value);
+ZANDREL_DECLARE_RANGE_MAPPING (float, DelayTime);
 
 // "50 %" style text of a fraction, rounded to two decimals of a percent, and its reading.
 juce::String getPercentageString (float value, int maximumLength);

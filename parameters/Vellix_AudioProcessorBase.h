@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/VoiceBufferBank.h"
 #include "parameters/AudioProcessorBase.h"
 #include "parameters/PatchChangeListener.h"
+#include "parameters/VoiceBufferBank.h"
 
 /** The product's processing base: adds the shared scratch buffers and the patch-manager
     listener interface, whose notifications keep their empty defaults.

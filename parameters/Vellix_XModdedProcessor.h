@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/Vellix_AudioProcessorBase.h"
 #include "parameters/XModParameter.h"
 

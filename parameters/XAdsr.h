@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AdsrLin.h"
+#include "parameters/AdsrLin.h"
 #include "parameters/Modulator.h"
 #include "parameters/RampedQueueableParameter.h"
 

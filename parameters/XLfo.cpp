@@ -1,6 +1,6 @@
 #include "parameters/XLfo.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 #include "parameters/XModParameterIDs.h"
 
 #include <cmath>

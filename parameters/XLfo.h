@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 #include "parameters/Modulator.h"
 #include "parameters/RampedQueueableParameter.h"
 #include "parameters/StaticParameter.h"

@@ -1,6 +1,6 @@
 #include "parameters/XModParameter.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "parameters/XModProcessorParameterGenerator.h"
 
 
-#include "engine/TimeUnit.h"
+#include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
-#include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ScalingFunctions.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/XModParameterIDs.h"
 #include "parameters/XModScalingFunctions.h"
 
@@ -66,38 +66,17 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 
 void XModProcessorParameterGenerator::finishFamily (ParameterList&, const juce::String&, const juce::String&) { }
 
-XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createFloat (const juce::String& id,
-                                                                                             const juce::String& name,
-                                                                                             juce::NormalisableRange<float> range,
-                                                                                             float defaultValue,
-                                                                                             const juce::String& label,
-                                                                                             ValueToText valueToText,
-                                                                                             TextToValue textToValue)
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createFloat (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float defaultValue, const juce::String& label, ValueToText valueToText, TextToValue textToValue)
 {
-    return makeFamily<ProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter,
-                                                std::move (valueToText), std::move (textToValue));
+    return makeFamily<ProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter, std::move (valueToText), std::move (textToValue));
 }
 
-XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id,
-                                                                                                     const juce::String& name,
-                                                                                                     juce::NormalisableRange<float> range,
-                                                                                                     float defaultValue,
-                                                                                                     const juce::String& label,
-                                                                                                     ValueToText valueToText,
-                                                                                                     TextToValue textToValue)
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createTimebaseFloat (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float defaultValue, const juce::String& label, ValueToText valueToText, TextToValue textToValue)
 {
-    return makeFamily<TimebaseProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter,
-                                                        std::move (valueToText), std::move (textToValue));
+    return makeFamily<TimebaseProcessorParameterFloat> (id, name, std::move (range), defaultValue, label, Category::genericParameter, std::move (valueToText), std::move (textToValue));
 }
 
-XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createInt (const juce::String& id,
-                                                                                           const juce::String& name,
-                                                                                           int minValue,
-                                                                                           int maxValue,
-                                                                                           int defaultValue,
-                                                                                           const juce::String& label,
-                                                                                           ValueToText valueToText,
-                                                                                           TextToValue textToValue)
+XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::createInt (const juce::String& id, const juce::String& name, int minValue, int maxValue, int defaultValue, const juce::String& label, ValueToText valueToText, TextToValue textToValue)
 {
     // The integer parameter takes whole-number text functions; empty ones stay empty so that
     // its own texts apply.
@@ -161,46 +140,72 @@ void XModProcessorParameterGenerator::ParameterBase::initialiseXModParamIDs()
                                             "Ramp Down", "Cos Down", "Random", "Red Noise", "Brown Noise" };
 }
 
+namespace
+{
+/** How a continuous sub-parameter shows and reads its value. */
+enum class Shown
+{
+    time,
+    percent,
+    resync
+};
+
+std::unique_ptr<juce::RangedAudioParameter> makeSubParameter (XModProcessorParameterGenerator::ParameterBase& base,
+                                                              const juce::String& suffix,
+                                                              const juce::String& modulatorName,
+                                                              juce::NormalisableRange<float> range,
+                                                              float defaultValue,
+                                                              Shown shown)
+{
+    using Base = XModProcessorParameterGenerator::ParameterBase;
+    ModulatorParameterFloat::ValueToText toText;
+    ModulatorParameterFloat::TextToValue toValue;
+
+    if (shown == Shown::time)
+    {
+        toText = [&base] (float beats, int length)
+        { return base.getXModTimebaseParamString (beats, length); };
+        toValue = [&base] (const juce::String& text)
+        { return base.getXModTimebaseValueFromString (text); };
+    }
+    else
+    {
+        if (shown == Shown::resync)
+            toText = [] (float value, int)
+            { return Base::getResyncString (value); };
+        else
+            toText = [] (float value, int)
+            { return Base::getPercentageString (value); };
+
+        toValue = [] (const juce::String& text)
+        { return Base::getPercentageValueFromString (text); };
+    }
+
+    return std::make_unique<ModulatorParameterFloat> (base.baseID + suffix, base.baseName, modulatorName, std::move (range), defaultValue, juce::String(),
+                                                      Category::genericParameter, std::move (toText), std::move (toValue));
+}
+} // namespace
+
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::ParameterBase::getLfoParameters()
 {
     namespace ids = XModParameterIDs;
     namespace xs = XModScalingFunctions;
-
     const auto maxBeats = (float) maxTimeInBeats;
-    const auto timeText = [this] (float beats, int length)
-    { return getXModTimebaseParamString (beats, length); };
-    const auto timeValue = [this] (const juce::String& text)
-    { return getXModTimebaseValueFromString (text); };
-    const auto percentText = [] (float value, int)
-    { return getPercentageString (value); };
-    const auto percentValue = [] (const juce::String& text)
-    { return getPercentageValueFromString (text); };
-
-    const auto makeFloat = [this] (const juce::String& suffix, const juce::String& modulatorName,
-                                   juce::NormalisableRange<float> range, float defaultValue,
-                                   ModulatorParameterFloat::ValueToText toText, ModulatorParameterFloat::TextToValue toValue)
-    {
-        return std::make_unique<ModulatorParameterFloat> (baseID + suffix, baseName, modulatorName, std::move (range), defaultValue, juce::String(),
-                                                          Category::genericParameter, std::move (toText), std::move (toValue));
-    };
 
     ParameterList parameters;
     parameters.reserve (7);
 
-    parameters.push_back (makeFloat (ids::LfoRate, "LFO Rate", { 1.0f / 64.0f, maxBeats, denormaliseLfoRate, normaliseLfoRate }, 1.0f, timeText, timeValue));
-    parameters.push_back (makeFloat (ids::LfoDepth, "LFO Amount", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
+    parameters.push_back (makeSubParameter (*this, ids::LfoRate, "LFO Rate", { 1.0f / 64.0f, maxBeats, denormaliseLfoRate, normaliseLfoRate }, 1.0f, Shown::time));
+    parameters.push_back (makeSubParameter (*this, ids::LfoDepth, "LFO Amount", { 0.0f, 1.0f }, 0.0f, Shown::percent));
     parameters.push_back (std::make_unique<ModulatorParameterInt> (
         baseID + ids::LfoShape, baseName, "LFO Shape", 0, 9, 0.0f, juce::String(),
         [this] (float value, int)
         { return getShapeString (value); },
         ModulatorParameterInt::TextToValue()));
-    parameters.push_back (makeFloat (ids::LfoSampleHold, "LFO Sample Hold", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
-    parameters.push_back (makeFloat (ids::LfoSmoothing, "LFO Smoothing", { 0.0f, 1.0f }, 0.0f, percentText, percentValue));
-    parameters.push_back (makeFloat (
-        ids::LfoResync, "LFO Resync", { 0.0f, 1.0f }, 0.0f, [] (float value, int)
-        { return getResyncString (value); },
-        percentValue));
-    parameters.push_back (makeFloat (ids::LfoFadeIn, "LFO Fade In", { 0.0f, maxBeats, xs::denormaliseLfoIntroInBeats, xs::normaliseLfoIntroInBeats }, 0.0f, timeText, timeValue));
+    parameters.push_back (makeSubParameter (*this, ids::LfoSampleHold, "LFO Sample Hold", { 0.0f, 1.0f }, 0.0f, Shown::percent));
+    parameters.push_back (makeSubParameter (*this, ids::LfoSmoothing, "LFO Smoothing", { 0.0f, 1.0f }, 0.0f, Shown::percent));
+    parameters.push_back (makeSubParameter (*this, ids::LfoResync, "LFO Resync", { 0.0f, 1.0f }, 0.0f, Shown::resync));
+    parameters.push_back (makeSubParameter (*this, ids::LfoFadeIn, "LFO Fade In", { 0.0f, maxBeats, xs::denormaliseLfoIntroInBeats, xs::normaliseLfoIntroInBeats }, 0.0f, Shown::time));
 
     return parameters;
 }
@@ -209,40 +214,28 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 {
     namespace ids = XModParameterIDs;
     namespace xs = XModScalingFunctions;
-
     const auto maxBeats = (float) maxTimeInBeats;
-    const auto timeText = [this] (float beats, int length)
-    { return getXModTimebaseParamString (beats, length); };
-    const auto timeValue = [this] (const juce::String& text)
-    { return getXModTimebaseValueFromString (text); };
-    const auto percentText = [] (float value, int)
-    { return getPercentageString (value); };
-    const auto percentValue = [] (const juce::String& text)
-    { return getPercentageValueFromString (text); };
 
-    const auto makeFloat = [this] (const juce::String& suffix, const juce::String& modulatorName,
-                                   juce::NormalisableRange<float> range,
-                                   ModulatorParameterFloat::ValueToText toText, ModulatorParameterFloat::TextToValue toValue)
+    const auto time = [this, maxBeats] (const juce::String& suffix, const juce::String& modulatorName)
     {
-        return std::make_unique<ModulatorParameterFloat> (baseID + suffix, baseName, modulatorName, std::move (range), 0.0f, juce::String(),
-                                                          Category::genericParameter, std::move (toText), std::move (toValue));
+        return makeSubParameter (*this, suffix, modulatorName, { 0.0f, maxBeats, xs::denormaliseTimeBaseInBeats, xs::normaliseTimeBaseInBeats }, 0.0f, Shown::time);
     };
 
-    const auto envelopeTime = [maxBeats]
+    const auto percent = [this] (const juce::String& suffix, const juce::String& modulatorName, juce::NormalisableRange<float> range)
     {
-        return juce::NormalisableRange<float> (0.0f, maxBeats, xs::denormaliseTimeBaseInBeats, xs::normaliseTimeBaseInBeats);
+        return makeSubParameter (*this, suffix, modulatorName, std::move (range), 0.0f, Shown::percent);
     };
 
     ParameterList parameters;
     parameters.reserve (7);
 
-    parameters.push_back (makeFloat (ids::EnvAttack, "Env Attack", envelopeTime(), timeText, timeValue));
-    parameters.push_back (makeFloat (ids::EnvDecay, "Env Decay", envelopeTime(), timeText, timeValue));
-    parameters.push_back (makeFloat (ids::EnvSustainTime, "Env Slope Time", envelopeTime(), timeText, timeValue));
-    parameters.push_back (makeFloat (ids::EnvSustainLevel, "Env Slope Start", { -1.0f, 1.0f, xs::denormaliseEnvSusLevel, xs::normaliseEnvSusLevel }, percentText, percentValue));
-    parameters.push_back (makeFloat (ids::EnvRelease, "Env Release", envelopeTime(), timeText, timeValue));
-    parameters.push_back (makeFloat (ids::EnvAmp, "Env Amp", { -1.0f, 1.0f }, percentText, percentValue));
-    parameters.push_back (makeFloat (ids::EnvVelocity, "Env Velo", { -1.0f, 1.0f }, percentText, percentValue));
+    parameters.push_back (time (ids::EnvAttack, "Env Attack"));
+    parameters.push_back (time (ids::EnvDecay, "Env Decay"));
+    parameters.push_back (time (ids::EnvSustainTime, "Env Slope Time"));
+    parameters.push_back (percent (ids::EnvSustainLevel, "Env Slope Start", { -1.0f, 1.0f, xs::denormaliseEnvSusLevel, xs::normaliseEnvSusLevel }));
+    parameters.push_back (time (ids::EnvRelease, "Env Release"));
+    parameters.push_back (percent (ids::EnvAmp, "Env Amp", { -1.0f, 1.0f }));
+    parameters.push_back (percent (ids::EnvVelocity, "Env Velo", { -1.0f, 1.0f }));
 
     return parameters;
 }

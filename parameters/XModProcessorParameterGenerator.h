@@ -35,30 +35,16 @@ public:
     XModProcessorParameterGenerator (juce::StringArray customShapeNames, ohm::mppi::TimeUnit* timeUnit);
     virtual ~XModProcessorParameterGenerator();
 
-    virtual ParameterList createFloat (const juce::String& id,
-                                       const juce::String& name,
-                                       juce::NormalisableRange<float> range,
-                                       float defaultValue,
-                                       const juce::String& label,
-                                       ValueToText valueToText,
-                                       TextToValue textToValue);
+    /** The families' makers: a float family's base parameter is a plain value or a time in
+        beats, an int family's a whole number. */
+    using FloatFamilyMaker = ParameterList (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                                            float defaultValue, const juce::String& label, ValueToText valueToText, TextToValue textToValue);
+    using IntFamilyMaker = ParameterList (const juce::String& id, const juce::String& name, int minValue, int maxValue,
+                                          int defaultValue, const juce::String& label, ValueToText valueToText, TextToValue textToValue);
 
-    virtual ParameterList createTimebaseFloat (const juce::String& id,
-                                               const juce::String& name,
-                                               juce::NormalisableRange<float> range,
-                                               float defaultValue,
-                                               const juce::String& label,
-                                               ValueToText valueToText,
-                                               TextToValue textToValue);
-
-    virtual ParameterList createInt (const juce::String& id,
-                                     const juce::String& name,
-                                     int minValue,
-                                     int maxValue,
-                                     int defaultValue,
-                                     const juce::String& label,
-                                     ValueToText valueToText,
-                                     TextToValue textToValue);
+    virtual FloatFamilyMaker createFloat;
+    virtual FloatFamilyMaker createTimebaseFloat;
+    virtual IntFamilyMaker createInt;
 
     /** The family of an envelope time in seconds: 0.005 .. 20 s, logarithmic, label "S".
         Goes through the virtual createFloat, so a derived generator's families result. */

@@ -1,8 +1,8 @@
 #include "plugin/ParameterValueTexts.h"
 
-#include "engine/TimeUnit.h"
 #include "parameters/LocaleFreeNumbers.h"
 #include "parameters/TimebaseProcessorParameterFloat.h"
+#include "parameters/TimeUnit.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "plugin/SessionState.h"
 
-#include "engine/TimeUnit.h"
 #include "parameters/OutsideValues.h"
 #include "parameters/StateNodes.h"
+#include "parameters/TimeUnit.h"
 #include "patchlibrary/PatchFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -76,13 +76,13 @@ VellixAudioProcessor::VellixAudioProcessor()
                     PatchLibraryPaths::getDefaultDirectories (PatchLibraryPaths::getDefaultRoot()),
                     propertiesFile.getFile(),
                     PatchLibraryPaths::getLibraryFile (PatchLibraryPaths::getDefaultRoot()))
-    , sequencer (parameterTree, processorData, constructionSampleRate, &patchManager, xmodTimeUnit)
+    , sequencer (parameterTree, processorData, xmodTimeUnit)
     , clipboard (parameterTree)
-    , synthesiser (parameterTree, keyboardHoldValue, constructionSampleRate, performanceTimeUnit, sequencer, &patchManager)
-    , delayStage (parameterTree, constructionSampleRate, delayTimeUnit, &patchManager)
-    , reverbStage (parameterTree, constructionSampleRate, xmodTimeUnit)
-    , distortionStage (parameterTree, constructionSampleRate, xmodTimeUnit, &patchManager)
-    , outputStage (parameterTree, constructionSampleRate, xmodTimeUnit)
+    , synthesiser (parameterTree, keyboardHoldValue, performanceTimeUnit, sequencer)
+    , delayStage (parameterTree, delayTimeUnit)
+    , reverbStage (parameterTree, xmodTimeUnit)
+    , distortionStage (parameterTree, xmodTimeUnit)
+    , outputStage (parameterTree, xmodTimeUnit)
     , midiMaker (parameterTree, sequencer)
 {
     midiCCManager.restoreFromProperties (storedProperties, ParameterIDs::VCFFreq);
@@ -202,9 +202,8 @@ void VellixAudioProcessor::addVoicesAndSound()
 {
     for (int i = 0; i < ZD_Synthesiser_Base::maxVoices; ++i)
     {
-        auto* voice = synthesiser.addVoice (new SynthVoice (i, scratchBank, parameterTree, userState, constructionSampleRate,
-                                                            xmodTimeUnit, lfoTimeUnit, synthesiser.lastAllocatedVoice,
-                                                            sequencer, &patchManager));
+        auto* voice = synthesiser.addVoice (new SynthVoice (i, scratchBank, parameterTree, userState, xmodTimeUnit,
+                                                            lfoTimeUnit, synthesiser.lastAllocatedVoice, sequencer));
         voices[(size_t) i] = static_cast<SynthVoice*> (voice);
     }
 

@@ -1,9 +1,9 @@
 #include "plugin/VellixParameterLayout.h"
 
-#include "engine/TimeUnit.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterGroup.h"
 #include "parameters/ScalingFunctions.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/XModScalingFunctions.h"
 #include "plugin/ParameterValueTexts.h"

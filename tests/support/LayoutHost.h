@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/BridgeDelivery.h"
 #include "support/HostProcessor.h"

@@ -1,7 +1,7 @@
 #include "tools/patchgen/FactoryPatchBuilder.h"
 
-#include "engine/TimeUnit.h"
 #include "parameters/ProcessorParameterBase.h"
+#include "parameters/TimeUnit.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "plugin/VellixParameterLayout.h"

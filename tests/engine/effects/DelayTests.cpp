@@ -1,7 +1,7 @@
 #include "EffectsTestSupport.h"
 
 #include "engine/DelayCore.h"
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "support/AllocationCounter.h"
 #include "support/SignalAnalysis.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
 #include "parameters/ParameterIDs.h"
+#include "parameters/TimeUnit.h"
 
 #include "support/LayoutHost.h"
 

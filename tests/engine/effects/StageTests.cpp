@@ -47,7 +47,7 @@ struct DistortionStageTest : public ::testing::Test
     DistortionStageTest() { stage.prepare (sampleRate); }
 
     EffectsHost host;
-    ZD_DistortionStage stage { host.state, 44100.0f, host.crossModulation, nullptr };
+    ZD_DistortionStage stage { host.state, host.crossModulation };
 };
 
 TEST_F (DistortionStageTest, OffPassesTheSignalBitExactOnDistortsIt)
@@ -97,7 +97,7 @@ TEST_F (DistortionStageTest, AcceptsSubBlocksLongerThanSixtyFourSamples)
 TEST (OutputAmpStage, EachChangeIsOneLinearRampAcrossTheNextBlock)
 {
     EffectsHost host;
-    ZD_OutputAmpStage stage (host.state, 44100.0f, host.crossModulation);
+    ZD_OutputAmpStage stage (host.state, host.crossModulation);
     stage.setSampleRate ((float) sampleRate);
 
     const int n = 480;
@@ -140,7 +140,7 @@ TEST (OutputAmpStage, EachChangeIsOneLinearRampAcrossTheNextBlock)
 TEST (OutputAmpStage, ABlockWithoutChannelsOnlyUpdatesThePreviousGain)
 {
     EffectsHost host;
-    ZD_OutputAmpStage stage (host.state, 44100.0f, host.crossModulation);
+    ZD_OutputAmpStage stage (host.state, host.crossModulation);
     juce::AudioBuffer<float> none;
 
     for (int i = 0; i < 8; ++i)
@@ -178,7 +178,7 @@ struct DelayStageTest : public ::testing::Test
     }
 
     EffectsHost host;
-    ZD_DelayStage stage { host.state, 44100.0f, host.delay, nullptr };
+    ZD_DelayStage stage { host.state, host.delay };
 };
 
 TEST_F (DelayStageTest, QuarterBeatAtOneHundredTwentyIsSixThousandSamplesOnEachSide)
@@ -254,7 +254,7 @@ struct ReverbStageTest : public ::testing::Test
     }
 
     EffectsHost host;
-    ZD_ReverbStage stage { host.state, 44100.0f, host.crossModulation };
+    ZD_ReverbStage stage { host.state, host.crossModulation };
 };
 
 TEST_F (ReverbStageTest, MixZeroOrOffPassesTheDrySignalUnchanged)
@@ -287,7 +287,7 @@ TEST_F (ReverbStageTest, AddsTheWetSignalToTheDryOneAtUnityGain)
 
 TEST_F (ReverbStageTest, MonoBufferGetsTheLeftCoreOnly)
 {
-    ZD_ReverbStage stereoStage (host.state, 44100.0f, host.crossModulation);
+    ZD_ReverbStage stereoStage (host.state, host.crossModulation);
     stereoStage.setSampleRate ((float) sampleRate);
     settle (stereoStage);
 
@@ -302,7 +302,7 @@ TEST_F (ReverbStageTest, MonoBufferGetsTheLeftCoreOnly)
 TEST_F (ReverbStageTest, SubBlocksLongerThanTheWetBufferMatchShortOnes)
 {
     // The wet buffer holds 4096 samples; a longer sub-block runs in passes of that size.
-    ZD_ReverbStage other (host.state, 44100.0f, host.crossModulation);
+    ZD_ReverbStage other (host.state, host.crossModulation);
     other.setSampleRate ((float) sampleRate);
     settle (other);
 
@@ -346,10 +346,10 @@ TEST_F (ReverbStageTest, HoldsTheFivePresets)
 TEST (EffectStages, ProcessingAllocatesNothing)
 {
     EffectsHost host;
-    ZD_DistortionStage distortion (host.state, 44100.0f, host.crossModulation, nullptr);
-    ZD_DelayStage delay (host.state, 44100.0f, host.delay, nullptr);
-    ZD_ReverbStage reverb (host.state, 44100.0f, host.crossModulation);
-    ZD_OutputAmpStage output (host.state, 44100.0f, host.crossModulation);
+    ZD_DistortionStage distortion (host.state, host.crossModulation);
+    ZD_DelayStage delay (host.state, host.delay);
+    ZD_ReverbStage reverb (host.state, host.crossModulation);
+    ZD_OutputAmpStage output (host.state, host.crossModulation);
     VoiceBufferBank bank {};
 
     distortion.prepare (sampleRate);

@@ -1,5 +1,5 @@
 // AdsrLin measured sample by sample: section lengths, end levels, linearity, release rules.
-#include "engine/AdsrLin.h"
+#include "parameters/AdsrLin.h"
 
 #include <gtest/gtest.h>
 

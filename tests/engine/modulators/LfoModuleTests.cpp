@@ -1,5 +1,5 @@
 // LfoModule: sample-and-hold timing, smoothing, shape changes, copies and hostile settings.
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The eleven LFO shapes, measured on the module's output: waveform against phase, period at free
 // and tempo-synced rates, noise statistics, N-phase repetition and chaotic events.
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 
 #include "support/SignalAnalysis.h"
 

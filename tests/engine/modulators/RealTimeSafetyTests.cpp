@@ -1,8 +1,8 @@
 // Everything the audio thread calls on the envelopes and the LFO runs without touching the heap.
-#include "engine/AdsrLin.h"
+#include "parameters/AdsrLin.h"
 #include "engine/AdsrRC.h"
 #include "engine/ExpSegment.h"
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 
 #include "support/AllocationCounter.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/Kortan_Sequencer.h"
-#include "engine/TimeUnit.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/TimeUnit.h"
 #include "plugin/VellixParameterLayout.h"
 
 #include "support/LayoutHost.h"
@@ -199,7 +199,7 @@ struct SequencerRig : LayoutHost
     }
 
     juce::ValueTree processorData { Constants::StateNodes::ProcessorStateNode };
-    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorData, 44100.0f, nullptr, performanceUnit);
+    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorData, performanceUnit);
 
     NoteLog log;
     std::vector<int> held;

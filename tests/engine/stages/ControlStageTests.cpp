@@ -44,7 +44,7 @@ protected:
     }
 
     StageHost host;
-    ZD_ControlStage stage { host.state(), (float) hostRate, host.lfoUnit, nullptr };
+    ZD_ControlStage stage { host.state(), host.lfoUnit };
 };
 
 TEST_F (ControlStageTest, EnvelopeFollowsItsParameters)
@@ -136,7 +136,7 @@ TEST_F (ControlStageTest, NonPositiveRateIsTakenAsATenThousandthOfAHertz)
 TEST (ControlStageBeforePreparation, TempoChangeOnlyMarksTheRateUntilTheSampleRateIsKnown)
 {
     StageHost host;
-    ZD_ControlStage stage { host.state(), 0.0f, host.lfoUnit, nullptr };
+    ZD_ControlStage stage { host.state(), host.lfoUnit };
 
     host.lfoUnit.set_is_synced (true);
     host.lfoUnit.set_tempo (140.0);

@@ -72,7 +72,7 @@ protected:
     StageHost host;
     std::shared_ptr<juce::ValueTree> userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     VintageMod vintage { 0 };
-    ZD_GeneratorStage stage { host.state(), userState, (float) hostRate, host.xmodUnit, vintage, nullptr };
+    ZD_GeneratorStage stage { host.state(), userState, host.xmodUnit, vintage };
 };
 
 TEST_F (GeneratorStageTest, OscillatorsLandOnPitchWithTheSubOneOctaveDown)
@@ -247,7 +247,7 @@ TEST (GeneratorStageGains, AnyEnvelopeFmDeliveryEnablesFullPitchModulationWithou
     StageHost host;
     auto userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     VintageMod vintage { 3 };
-    ZD_GeneratorStage stage { host.state(), userState, (float) hostRate, host.xmodUnit, vintage, nullptr };
+    ZD_GeneratorStage stage { host.state(), userState, host.xmodUnit, vintage };
 
     EXPECT_FLOAT_EQ (stage.pitchModGains.gainLfo, 16384.0f);
     EXPECT_FLOAT_EQ (stage.pitchModGains.gainEnv, 51882.668f);

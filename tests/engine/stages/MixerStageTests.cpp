@@ -33,7 +33,7 @@ protected:
     }
 
     StageHost host;
-    ZD_MixerStage stage { host.state(), (float) hostRate, host.xmodUnit, nullptr };
+    ZD_MixerStage stage { host.state(), host.xmodUnit };
 };
 
 // At resonance 0 the ladder is (1 + s)^-4: -12.04 dB at the cutoff, -3 dB at 0.435 x cutoff.

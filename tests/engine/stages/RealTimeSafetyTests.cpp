@@ -24,9 +24,9 @@ TEST (StagesRealTimeSafety, NoStageAllocatesWhileProcessing)
     auto userState = std::make_shared<juce::ValueTree> (Constants::StateNodes::UserStateNode);
     VintageMod vintage { 1 };
 
-    ZD_GeneratorStage generator { host.state(), userState, (float) hostRate, host.xmodUnit, vintage, nullptr };
-    ZD_MixerStage mixer { host.state(), (float) hostRate, host.xmodUnit, nullptr };
-    ZD_ControlStage control { host.state(), (float) hostRate, host.lfoUnit, nullptr };
+    ZD_GeneratorStage generator { host.state(), userState, host.xmodUnit, vintage };
+    ZD_MixerStage mixer { host.state(), host.xmodUnit };
+    ZD_ControlStage control { host.state(), host.lfoUnit };
     ZD_SampleHoldStage sampleHold { host.state(), host.xmodUnit };
 
     generator.setSampleRate (2.0f * (float) hostRate);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/MixerStage.h"
-#include "engine/TimeUnit.h"
-#include "engine/VoiceBufferBank.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "engine/Kortan_Sequencer.h"
+#include "engine/Synthesiser.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
-#include "engine/Synthesiser.h"
-#include "engine/TimeUnit.h"
-#include "engine/VoiceBufferBank.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/SignalAnalysis.h"
 
@@ -39,8 +39,8 @@ struct SynthRig : LayoutHost
 
         for (int i = 0; i < 6; ++i)
         {
-            auto* voice = new SynthVoice (i, *bank, host->state, userState, (float) hostRate, xmodUnit, lfoUnit,
-                                          synthesiser->lastAllocatedVoice, *sequencer, nullptr);
+            auto* voice = new SynthVoice (i, *bank, host->state, userState, xmodUnit, lfoUnit,
+                                          synthesiser->lastAllocatedVoice, *sequencer);
             synthesiser->addVoice (voice);
         }
 
@@ -161,10 +161,8 @@ struct SynthRig : LayoutHost
     std::unique_ptr<VoiceBufferBank> bank = std::make_unique<VoiceBufferBank>();
     zandrel::Value<int> keyboardHold { "Keyboard Hold Value", 0 };
 
-    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorState, (float) hostRate,
-                                                                                      nullptr, performanceUnit);
-    std::unique_ptr<Synthesiser> synthesiser = std::make_unique<Synthesiser> (host->state, keyboardHold, (float) hostRate,
-                                                                              performanceUnit, *sequencer, nullptr);
+    std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorState, performanceUnit);
+    std::unique_ptr<Synthesiser> synthesiser = std::make_unique<Synthesiser> (host->state, keyboardHold, performanceUnit, *sequencer);
     double sampleRate = hostRate;
     juce::int64 hostPosition = 0;
 };

@@ -1,4 +1,4 @@
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 
 #include "support/AllocationCounter.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/PelmontVoice.h"
 #include "engine/SequencerVoiceInterface.h"
-#include "engine/TimeUnit.h"
-#include "engine/VoiceBufferBank.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VoiceBufferBank.h"
 #include "plugin/VellixParameterLayout.h"
 
 #include "support/LayoutHost.h"
@@ -88,8 +88,8 @@ struct VoiceRig : LayoutHost
     /** As the processor builds a voice and then prepares it; a rate of 0 leaves it unprepared. */
     PelmontVoice& build (double rate = hostRate)
     {
-        voice = std::make_unique<PelmontVoice> (voiceIndex, *bank, host->state, userState, 44100.0f,
-                                                xmodUnit, lfoUnit, lastAllocated, sequencer, nullptr);
+        voice = std::make_unique<PelmontVoice> (voiceIndex, *bank, host->state, userState, xmodUnit, lfoUnit,
+                                                lastAllocated, sequencer);
         voice->ownerVoice = &owner;
 
         if (rate > 0.0)

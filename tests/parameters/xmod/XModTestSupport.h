@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
 #include "parameters/Kortan_XModParameter.h"
-#include "parameters/Vellix_XModProcessorParameterGenerator.h"
+#include "parameters/TimeUnit.h"
 #include "parameters/Vellix_XModdedProcessor.h"
+#include "parameters/Vellix_XModProcessorParameterGenerator.h"
 
 #include "support/HostProcessor.h"
 

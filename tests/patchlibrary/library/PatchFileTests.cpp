@@ -1,6 +1,6 @@
 #include "LibraryTestSupport.h"
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "plugin/VellixParameterLayout.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
 #include "parameters/ProcessorParameterBase.h"
+#include "parameters/TimeUnit.h"
 #include "patchlibrary/Kortan_PatchManager.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeUnit.h"
+#include "parameters/TimeUnit.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/VellixParameterLayout.h"
 #include "support/LayoutHost.h"

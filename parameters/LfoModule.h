@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/LfoOscChaosin.h"
-#include "engine/LfoOscInterface.h"
-#include "engine/LfoOscNPhase.h"
-#include "engine/LfoOscNoise.h"
-#include "engine/LfoOscPhaseShape.h"
+#include "parameters/LfoOscChaosin.h"
+#include "parameters/LfoOscInterface.h"
+#include "parameters/LfoOscNoise.h"
+#include "parameters/LfoOscNPhase.h"
+#include "parameters/LfoOscPhaseShape.h"
 
 #include <algorithm>
 #include <cstddef>

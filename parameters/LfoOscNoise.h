@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoOscPhaseShape.h"
+#include "parameters/LfoOscPhaseShape.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "engine/LfoOscChaosin.h"
+#include "parameters/LfoOscChaosin.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "engine/AdsrLin.h"
+#include "parameters/AdsrLin.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/LfoOscPhaseShape.h"
+#include "parameters/LfoOscPhaseShape.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <cmath>
 

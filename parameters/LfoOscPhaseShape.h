@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoOscInterface.h"
+#include "parameters/LfoOscInterface.h"
 
 namespace zandrel::ohm::dsp
 {

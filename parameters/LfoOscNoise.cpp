@@ -1,6 +1,6 @@
-#include "engine/LfoOscNoise.h"
+#include "parameters/LfoOscNoise.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/LfoModule.h"
+#include "parameters/LfoModule.h"
 
-#include "engine/ModulatorMath.h"
+#include "parameters/ModulatorMath.h"
 
 #include <cmath>
 #include <new>
