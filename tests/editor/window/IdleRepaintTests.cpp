@@ -76,16 +76,18 @@ protected:
                                     return true;
                                 }));
 
-        // The layer's own first frame, and the window's late exposures on a busy server: the
-        // watch starts once a stretch of many frames passes without any.
+        // The layer's own first frame, the window's late exposures on a busy server, and a
+        // value tip that a change before the watch showed and its time-out will hide: the
+        // watch starts once a stretch of many frames passes without any, with no tip up.
         painted = std::make_unique<PaintedRegions> (*editor);
+        const auto& tip = editor->getTooltipHandler().getTip();
 
-        for (int round = 0; round < 20; ++round)
+        for (int round = 0; round < 60; ++round)
         {
             painted->regions.clear();
             pumpFor (300);
 
-            if (painted->regions.empty())
+            if (painted->regions.empty() && ! tip.isVisible())
                 break;
         }
 
