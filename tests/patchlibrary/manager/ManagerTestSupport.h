@@ -26,11 +26,6 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition)
     return pumpUntil (condition);
 }
 
-inline void runMessageLoopFor (int milliseconds)
-{
-    pumpFor (milliseconds);
-}
-
 /** Records every notification with the listener's name and whether it came on the message
     thread. */
 struct PatchEventLog
