@@ -1,6 +1,7 @@
 // The built Standalone's window under a window manager that answers late: however the user
 // left its size (never changed, stored, dragged by the window's border or by the editor's own
-// corner), every restart shows the editor at exactly that size, and quitting stores it again.
+// corner), every restart shows the editor at exactly that size where the window was left, and
+// quitting stores the size again.
 
 #include "StandaloneDriving.h"
 #include "XDisplayAccess.h"
@@ -116,6 +117,10 @@ protected:
         end. */
     void runOnce (const std::function<void (unsigned long window, juce::Rectangle<int> bounds)>& check)
     {
+        // The pointer off every window, so that nothing the Standalone shows on hover (a value
+        // pop-up, a tooltip) is among its windows.
+        ASSERT_TRUE (xdotool ({ "mousemove", "2790", "1790" }).has_value());
+
         StandaloneProcess standalone (home);
         ASSERT_TRUE (standalone.started());
 
@@ -146,12 +151,14 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
         storeEditorSize (*c.stored);
 
     // The first start: the editor at the stored size (or the default), then resized by hand.
-    juce::Point<int> left;
+    juce::Point<int> left, place;
 
     runOnce ([&] (unsigned long window, juce::Rectangle<int> bounds)
              {
                  EXPECT_EQ (bounds.getWidth() - frame.x, c.expectedEditor.x) << bounds.toString();
                  EXPECT_EQ (bounds.getHeight() - frame.y, c.expectedEditor.y) << bounds.toString();
+
+                 place = bounds.getPosition();
 
                  if (c.resize == Resize::none)
                  {
@@ -166,6 +173,7 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
                  drag (from, { 428, 267 });
                  const auto resized = settledBounds (window);
                  left = resized.getBottomRight() - resized.getPosition() - frame;
+                 place = resized.getPosition();
 
                  EXPECT_GT (left.x, c.expectedEditor.x + 300) << resized.toString();
                  EXPECT_NEAR (left.y, left.x * 1608.0 / 2579.0, 1.0) << resized.toString(); });
@@ -173,12 +181,15 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
     ASSERT_FALSE (HasFailure());
     EXPECT_EQ (storedEditorSize(), text (left));
 
-    // Every restart: the size left, stored again unchanged when the Standalone quits.
+    // Every restart: the size left, at the place left, stored again unchanged when the
+    // Standalone quits.
     for (int restart = 1; restart <= 3; ++restart)
     {
         runOnce ([&] (unsigned long, juce::Rectangle<int> bounds)
-                 { EXPECT_EQ (text (bounds.getBottomRight() - bounds.getPosition() - frame), text (left))
-                       << "restart " << restart << ": window " << bounds.toString(); });
+                 {
+                     EXPECT_EQ (text (bounds.getBottomRight() - bounds.getPosition() - frame), text (left))
+                         << "restart " << restart << ": window " << bounds.toString();
+                     EXPECT_EQ (bounds.getPosition().toString(), place.toString()) << "restart " << restart << ": window " << bounds.toString(); });
 
         EXPECT_EQ (storedEditorSize(), text (left)) << "restart " << restart;
     }
