@@ -135,7 +135,8 @@ protected:
         ASSERT_TRUE (waitUntil ([&]
                                 { return ! standalone.isRunning(); }))
             << "still running; windows: " << xdotool ({ "search", "--onlyvisible", "--name", "." }).value_or ("?")
-            << "\n" << home.getChildFile ("standalone.log").loadFileAsString();
+            << "\n"
+            << home.getChildFile ("standalone.log").loadFileAsString();
         EXPECT_TRUE (standalone.exitedNormally());
     }
 
