@@ -19,6 +19,11 @@ using namespace standalone_driving;
 // The framework's window frame around the editor: a 4-pixel border and a 26-pixel title bar.
 const juce::Point<int> frame { 8, 34 };
 
+juce::Point<int> editorSizeIn (juce::Rectangle<int> window)
+{
+    return juce::Point<int> (window.getWidth(), window.getHeight()) - frame;
+}
+
 // Long enough for an idle client to take in each answer before the next one comes.
 constexpr auto turn = 100ms;
 
@@ -156,14 +161,13 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
 
     runOnce ([&] (unsigned long window, juce::Rectangle<int> bounds)
              {
-                 EXPECT_EQ (bounds.getWidth() - frame.x, c.expectedEditor.x) << bounds.toString();
-                 EXPECT_EQ (bounds.getHeight() - frame.y, c.expectedEditor.y) << bounds.toString();
+                 EXPECT_EQ (text (editorSizeIn (bounds)), text (c.expectedEditor)) << "window " << bounds.toString();
 
                  place = bounds.getPosition();
 
                  if (c.resize == Resize::none)
                  {
-                     left = bounds.getBottomRight() - bounds.getPosition() - frame;
+                     left = editorSizeIn (bounds);
                      return;
                  }
 
@@ -173,7 +177,7 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
                                                                     : bounds.getBottomRight() - juce::Point<int> (4 + 6, 4 + 6);
                  drag (from, { 428, 267 });
                  const auto resized = settledBounds (window);
-                 left = resized.getBottomRight() - resized.getPosition() - frame;
+                 left = editorSizeIn (resized);
                  place = resized.getPosition();
 
                  EXPECT_GT (left.x, c.expectedEditor.x + 300) << resized.toString();
@@ -188,7 +192,7 @@ TEST_P (StandaloneWindowSize, EveryRestartShowsTheEditorAtTheSizeTheUserLeft)
     {
         runOnce ([&] (unsigned long, juce::Rectangle<int> bounds)
                  {
-                     EXPECT_EQ (text (bounds.getBottomRight() - bounds.getPosition() - frame), text (left))
+                     EXPECT_EQ (text (editorSizeIn (bounds)), text (left))
                          << "restart " << restart << ": window " << bounds.toString();
                      EXPECT_EQ (bounds.getPosition().toString(), place.toString()) << "restart " << restart << ": window " << bounds.toString(); });
 
