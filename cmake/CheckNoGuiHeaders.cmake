@@ -1,8 +1,7 @@
 # Run as a test (cmake -P): asks Ninja which headers every object of a target's build read, as the
 # compiler reported them, and fails when one of them belongs to a JUCE GUI module.
-#   -DNINJA=<ninja> -DBUILD_DIR=<build tree> -DTARGET=<target> [-DOBJECTS_UNDER=<dir|dir|...>]
-# Every object `cmake --build --target <TARGET>` compiles is checked, or only those under
-# OBJECTS_UNDER when given.
+#   -DNINJA=<ninja> -DBUILD_DIR=<build tree> -DTARGET=<target>
+# Every object `cmake --build --target <TARGET>` compiles is checked.
 cmake_minimum_required (VERSION 3.25)
 
 set (gui_modules juce_graphics juce_gui_basics juce_gui_extra juce_audio_utils)
@@ -17,20 +16,6 @@ endif()
 
 string (REGEX MATCHALL " -o [^ ]+\\.o " outputs "${commands}")
 list (TRANSFORM outputs REPLACE "^ -o ([^ ]+) $" "\\1")
-
-if (DEFINED OBJECTS_UNDER)
-    string (REPLACE "|" ";" folders "${OBJECTS_UNDER}")
-    set (kept "")
-    foreach (object IN LISTS outputs)
-        foreach (folder IN LISTS folders)
-            string (FIND "${object}" "${folder}/" at)
-            if (at EQUAL 0)
-                list (APPEND kept "${object}")
-            endif()
-        endforeach()
-    endforeach()
-    set (outputs ${kept})
-endif()
 
 list (LENGTH outputs count)
 if (count EQUAL 0)

@@ -83,9 +83,13 @@ function (vellix_no_gui_scope target)
 endfunction()
 
 # vellix_add_layer (<name> FOLDERS <dir>... [FILES <file>...] [EXCLUDE <regex>...] [LINKS <target>...]
-#                   [NO_GUI [WHOLE_PROCESSOR_MODULE]])
+#                   [NO_GUI [WHOLE_PROCESSOR_MODULE]] [WITHOUT_JUCE_BUILD])
+# WITHOUT_JUCE_BUILD: building the layer's target compiles the layer and the layers it links, not
+# the JUCE library: a static library needs nothing it links to be built first, and JUCE's
+# processor module, which the parameters derive from, brings its GUI modules with it. JUCE is
+# compiled when a program links the layer.
 function (vellix_add_layer name)
-    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI;WHOLE_PROCESSOR_MODULE" "" "FOLDERS;FILES;EXCLUDE;LINKS")
+    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI;WHOLE_PROCESSOR_MODULE;WITHOUT_JUCE_BUILD" "" "FOLDERS;FILES;EXCLUDE;LINKS")
     set (root "${VELLIX_LAYER_ROOT}/${name}")
     file (REMOVE_RECURSE "${root}")
     set (sources "")
@@ -122,6 +126,13 @@ function (vellix_add_layer name)
     elseif (layer_NO_GUI)
         vellix_no_gui_scope (${name})
     endif()
+
+    if (layer_WITHOUT_JUCE_BUILD)
+        set_target_properties (${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+        if (layer_LINKS)
+            add_dependencies (${name} ${layer_LINKS})
+        endif()
+    endif()
 endfunction()
 
 # The layout table, the shell geometry, the display strips' texts and the colours: what the
@@ -133,8 +144,8 @@ set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
 # The one file of the editor that every program with the interface links whole (see below).
 set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
 
-vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI)
-vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI)
+vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI WITHOUT_JUCE_BUILD)
+vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI WITHOUT_JUCE_BUILD)
 # The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
 # Standalone's application in the Standalone alone (below).
 vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI WHOLE_PROCESSOR_MODULE
