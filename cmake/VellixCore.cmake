@@ -1,6 +1,6 @@
-# JUCE is compiled once, into the plug-in's shared-code library `Vellix`; all product
-# code is compiled once, into `vellix_core`. The plug-in formats, tests, tools and
-# benchmarks link the `vellix` interface target and compile only their own files.
+# JUCE is compiled once, into the plug-in's shared-code library `Vellix`; the product code
+# is compiled once, one static library a layer (below). The plug-in formats, tests, tools
+# and benchmarks link the layers they need and compile only their own files.
 
 # --- The plug-in and its JUCE modules --------------------------------------------------
 juce_add_plugin (Vellix
