@@ -115,3 +115,49 @@ TEST (LadderFilterRun, BlocksOfAnyLengthGiveThePlainRecurrenceExactly)
             ASSERT_EQ (out[(size_t) i], plain.step (in[(size_t) i])) << "sample " << i;
     }
 }
+
+TEST (LadderFilterRun, FilteringAndDecimatingInOneLoopGivesWhatTheTwoStepsGive)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const auto resonance : { 0.2f, 0.97f })
+    {
+        SCOPED_TRACE (testing::Message() << "resonance " << resonance);
+
+        Filter fused, stepwise;
+
+        for (auto* f : { &fused, &stepwise })
+        {
+            f->setSampleRate (48000.0f);
+            f->setResonance (resonance);
+            f->setCutoff (2500.0f);
+        }
+
+        std::vector<float> in (2 * 600);
+
+        for (auto& v : in)
+            v = 3.0f * noise (rng);
+
+        std::vector<float> filteredFused (in.size()), filteredStepwise (in.size()), outFused (600), outStepwise (600);
+        int done = 0;
+
+        // Runs shorter than the decimator's three-step wavefront, and longer ones, in turn.
+        for (const int length : { 1, 2, 3, 4, 5, 64, 7, 128, 1, 256 })
+        {
+            const auto at = (size_t) done;
+            fused.processAndDecimate (in.data() + 2 * at, filteredFused.data() + 2 * at, outFused.data() + at, length);
+            stepwise.process (in.data() + 2 * at, filteredStepwise.data() + 2 * at, 2 * length);
+            stepwise.decimate (filteredStepwise.data() + 2 * at, outStepwise.data() + at, length);
+            done += length;
+        }
+
+        ASSERT_EQ (done, 471);
+
+        for (int i = 0; i < done; ++i)
+            ASSERT_EQ (outFused[(size_t) i], outStepwise[(size_t) i]) << "output sample " << i;
+
+        for (int i = 0; i < 2 * done; ++i)
+            ASSERT_EQ (filteredFused[(size_t) i], filteredStepwise[(size_t) i]) << "filtered sample " << i;
+    }
+}
