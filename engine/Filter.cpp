@@ -120,6 +120,11 @@ void Filter::setCutoff (float frequency) noexcept
 {
     const auto fc = std::max (frequency, lowestCutoff);
 
+    // The same cutoff with nothing else changed since gives the same coefficients: a held
+    // note's cutoff often stays put from one run to the next.
+    if (! coefficientsDirty && fc == sectionA.prewarpFrequency)
+        return;
+
     sectionA.prewarpFrequency = fc;
     sectionB.prewarpFrequency = fc;
     design (sectionA.prototype, fc, sectionA.rate, sectionA.b, sectionA.a);
