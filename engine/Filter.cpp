@@ -188,14 +188,11 @@ inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const flo
         y2 = y1;
         y1 = y;
 
-        // Rising: attack and hold; falling: release once the hold has run out (a zero step
-        // leaves the level as it is). Both new levels are formed and one selected, so that the
-        // level's next value does not wait on the comparison before its arithmetic.
+        // Rising: attack and hold; falling: release once the hold has run out. Selected rather
+        // than branched on (a zero step leaves the level as it is).
         const auto d = std::abs (0.25f * y) - level;
         const auto rising = d > 0.0f;
-        const auto risen = level + d * attack;
-        const auto fallen = level + d * (holdCounter < 1 ? release : 0.0f);
-        level = rising ? risen : fallen;
+        level += d * (rising ? attack : (holdCounter < 1 ? release : 0.0f));
         holdCounter = rising ? holdLength : std::max (holdCounter - 1, 0);
 
         return y / std::max (level, 1.0f);
