@@ -161,3 +161,46 @@ TEST (LadderFilterRun, FilteringAndDecimatingInOneLoopGivesWhatTheTwoStepsGive)
             ASSERT_EQ (filteredFused[(size_t) i], filteredStepwise[(size_t) i]) << "filtered sample " << i;
     }
 }
+
+TEST (LadderFilterRun, ACutoffSetAgainAfterAnotherChangeGetsTheCoefficientsOfAFreshDesign)
+{
+    // The filter skips designing for a cutoff it already has; a change of resonance or rate
+    // in between must still reach the coefficients.
+    struct Case
+    {
+        const char* change;
+        float resonance, hostRate;
+    };
+
+    const Case cases[] {
+        { "nothing", 0.3f, 48000.0f },
+        { "resonance", 0.9f, 48000.0f },
+        { "rate", 0.3f, 44100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+
+        Filter reused;
+        reused.setSampleRate (48000.0f);
+        reused.setResonance (0.3f);
+        reused.setCutoff (1000.0f);
+        reused.setSampleRate (c.hostRate);
+        reused.setResonance (c.resonance);
+        reused.setCutoff (1000.0f);
+
+        Filter fresh;
+        fresh.setSampleRate (c.hostRate);
+        fresh.setResonance (c.resonance);
+        fresh.setCutoff (1000.0f);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (reused.sectionA.b[k], fresh.sectionA.b[k]);
+            EXPECT_EQ (reused.sectionA.a[k], fresh.sectionA.a[k]);
+            EXPECT_EQ (reused.sectionB.biquad.get_b (k), fresh.sectionB.biquad.get_b (k));
+            EXPECT_EQ (reused.sectionB.biquad.get_a (k), fresh.sectionB.biquad.get_a (k));
+        }
+    }
+}
