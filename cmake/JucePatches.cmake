@@ -1,10 +1,13 @@
-# JUCE 7.0.5's VST3 wrapper trusts two sizes a host hands it: the size field of the trailer it
-# appends to a saved state, and the size of a SysEx data event. A damaged session or a
-# malformed event crashes the plug-in inside the wrapper, before any of Vellix's code sees
-# the bytes. The VST3 therefore compiles a patched copy of that one file, made here from the
-# installed module (cmake/juce-patches/*.patch says what changes and why).
+# Two faults of JUCE 7.0.5 are mended in patched copies of single files, made here from the
+# installed modules (cmake/juce-patches/*.patch says what changes and why):
+# - the VST3 wrapper trusts two sizes a host hands it: the size field of the trailer it
+#   appends to a saved state, and the size of a SysEx data event. A damaged session or a
+#   malformed event crashes the plug-in inside the wrapper, before any of Vellix's code sees
+#   the bytes;
+# - the parameter state starts its flush timer before its table of parameters is filled, a
+#   race with the message thread when a host builds the plug-in on its own thread.
 #
-# The copy is rewritten only when its text changes, so reconfiguring rebuilds nothing, and it
+# A copy is rewritten only when its text changes, so reconfiguring rebuilds nothing, and it
 # lies at the same place in every build tree, so ccache shares it between clones.
 
 find_program (VELLIX_PATCH patch REQUIRED)
@@ -47,3 +50,46 @@ get_target_property (client_sources juce_audio_plugin_client_VST3 INTERFACE_SOUR
 list (TRANSFORM client_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${VELLIX_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp")
 set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${client_sources}")
 target_compile_options (juce_audio_plugin_client_VST3 INTERFACE "SHELL:-iquote \"${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/VST3\"")
+
+# --- The parameter state's timer ----------------------------------------------------------
+# The module's one compiled file includes its parts by relative paths. Its copy includes each
+# part from the installed module by full path, except the patched part, which lies beside it.
+set (VELLIX_PATCHED_PROCESSORS "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_processors")
+set (VELLIX_STATE_PART "utilities/juce_AudioProcessorValueTreeState.cpp")
+set (VELLIX_STATE_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/apvts-timer-after-parameters.patch")
+set (VELLIX_PROCESSORS_UNIT "${VELLIX_JUCE_MODULES}/juce_audio_processors/juce_audio_processors.cpp")
+
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+              "${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}" "${VELLIX_STATE_PATCH}" "${VELLIX_PROCESSORS_UNIT}")
+
+file (READ "${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}" state_text)
+string (REPLACE "\r\n" "\n" state_text "${state_text}")
+file (WRITE "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp.orig" "${state_text}")
+
+execute_process (
+    COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
+            --output "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp"
+            "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp.orig" "${VELLIX_STATE_PATCH}"
+    RESULT_VARIABLE patch_result
+    OUTPUT_VARIABLE patch_output
+    ERROR_VARIABLE patch_output)
+
+if (NOT patch_result EQUAL 0)
+    message (FATAL_ERROR "The parameter state patch does not apply to ${VELLIX_STATE_PART}:\n${patch_output}")
+endif()
+
+file (MAKE_DIRECTORY "${VELLIX_PATCHED_PROCESSORS}/utilities")
+file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp"
+      "${VELLIX_PATCHED_PROCESSORS}/${VELLIX_STATE_PART}" ONLY_IF_DIFFERENT)
+
+file (READ "${VELLIX_PROCESSORS_UNIT}" unit_text)
+string (REPLACE "\r\n" "\n" unit_text "${unit_text}")
+string (REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${VELLIX_JUCE_MODULES}/juce_audio_processors/\\1\"" unit_text "${unit_text}")
+string (REPLACE "\"${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}\"" "\"${VELLIX_STATE_PART}\"" unit_text "${unit_text}")
+file (WRITE "${VELLIX_PATCH_WORK}/juce_audio_processors.cpp" "${unit_text}")
+file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_audio_processors.cpp" "${VELLIX_PATCHED_PROCESSORS}/juce_audio_processors.cpp" ONLY_IF_DIFFERENT)
+
+# Every program that compiles the module (the plug-in and the test host) compiles the copy.
+get_target_property (processor_sources juce_audio_processors INTERFACE_SOURCES)
+list (TRANSFORM processor_sources REPLACE ".*/juce_audio_processors/juce_audio_processors\\.cpp$" "${VELLIX_PATCHED_PROCESSORS}/juce_audio_processors.cpp")
+set_target_properties (juce_audio_processors PROPERTIES INTERFACE_SOURCES "${processor_sources}")
