@@ -158,6 +158,13 @@ PelmontVoice::PelmontVoice (int index,
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
 {
+    for (auto* stage : { static_cast<zandrel::AudioProcessorBase*> (this),
+                         static_cast<zandrel::AudioProcessorBase*> (&generatorStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&controlStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&sampleHoldStage) })
+        stage->signalWorkTo (&parameterActivity);
+
     unisonValue = tree.getRawParameterValue (ParameterIDs::Unison);
     polyphonyValue = tree.getRawParameterValue (ParameterIDs::Polyphony);
 
@@ -276,10 +283,19 @@ void PelmontVoice::setSampleRate (float rate)
     // Every parameter in the list, the stages' included, is ticked once per host-rate
     // sub-block, so all of them count time at the host rate.
     Vellix_XModdedProcessor::setSampleRate (rate);
+    wake();
+}
+
+void PelmontVoice::settleParameters()
+{
+    // The handlers run here, outside the blocks that would notice what they change.
+    Vellix_XModdedProcessor::settleParameters();
+    wake();
 }
 
 void PelmontVoice::setBuffers (VoiceBufferBank& bank)
 {
+    wake();
     Vellix_XModdedProcessor::setBuffers (bank);
     bufferBank = &bank;
 
@@ -332,6 +348,7 @@ void PelmontVoice::tempoChanged (float bpm)
 //==============================================================================
 void PelmontVoice::requestGateOn() noexcept
 {
+    wake();
     controlStage.gateOnPending = true;
     controlStage.gateOffFirst = true;
     controlStage.lfoRestartRequest = true;
@@ -339,12 +356,14 @@ void PelmontVoice::requestGateOn() noexcept
 
 void PelmontVoice::requestGateOff() noexcept
 {
+    wake();
     controlStage.gateOffPending = true;
     controlStage.gateOffFirst = false;
 }
 
 void PelmontVoice::retargetGlide() noexcept
 {
+    wake();
     glide.startTowards ((float) keyboard.lowest * unitsPerNote);
 
     // Before its first note the voice has no pitch to glide from.
@@ -370,6 +389,7 @@ void PelmontVoice::releaseModulationEnvelopes (bool includeOwn) noexcept
 
 void PelmontVoice::noteOn (int note, float velocity)
 {
+    wake();
     currentNote = note;
 
     const auto retrigger = ! noRetrigger && (! voiceStolen || ! isActive);
@@ -450,6 +470,7 @@ void PelmontVoice::noteOn (int note, float velocity)
 
 void PelmontVoice::setAllNotesOff (float)
 {
+    wake();
     keyboard.clear();
     requestGateOff();
     retargetGlide();
@@ -459,6 +480,7 @@ void PelmontVoice::setAllNotesOff (float)
 
 void PelmontVoice::stopAtOnce() noexcept
 {
+    wake();
     keyboard.clear();
     currentNote = -1;
 
@@ -714,7 +736,7 @@ void PelmontVoice::advanceLfoPhase (int numSamples) noexcept
         cs.lfoPhase = 0.0;
 }
 
-bool PelmontVoice::restsThroughout() const noexcept
+bool PelmontVoice::holdsStill() const noexcept
 {
     const auto& cs = controlStage;
 
@@ -725,18 +747,51 @@ bool PelmontVoice::restsThroughout() const noexcept
         || cs.gateOnPending || cs.gateOffPending || cs.lfoRateDirty || cs.lfoResetRequest || cs.lfoRestartRequest)
         return false;
 
-    if (! glide.hasArrived() || bend.step != 0.0 || octaveChanged)
-        return false;
+    return glide.hasArrived() && bend.step == 0.0 && ! octaveChanged;
+}
 
-    return ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
+bool PelmontVoice::restsThroughout() const noexcept
+{
+    return holdsStill()
+        && ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
               || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
+}
+
+void PelmontVoice::rest (int numSamples) noexcept
+{
+    // The rest of what a resting block leaves behind was left by the block that began the
+    // rest, and nothing has changed since. The turns, each with its own cap, are those the
+    // voice's wrapper takes through processBlock.
+    const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+
+    for (int done = 0; done < numSamples;)
+    {
+        const auto length = std::min (numSamples - done, maxBlockSize);
+        advanceRestingLfo (length, cap);
+        done += length;
+    }
 }
 
 void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
 {
-    // What the control step of a resting voice leaves behind: only its LFO runs on, in the
-    // same runs as the full step would cut, so a free-running LFO keeps its exact phase.
+    // What the control step of a resting voice leaves behind.
+    advanceRestingLfo (numSamples, cap);
+
     auto& cs = controlStage;
+    cs.envelopeActive = false;
+    cs.adsr.value = 0.0f;
+    retriggerNote = false;
+    voiceStolen = false;
+    sampleHoldTrigger = false;
+    renderedLastSubBlock = amplifierOpen();
+    lastVcaGain = 0.0f;
+}
+
+void PelmontVoice::advanceRestingLfo (int numSamples, int cap) noexcept
+{
+    // Only the LFO runs on, in the same runs as the full step would cut, so a free-running
+    // LFO keeps its exact phase.
+    const auto& cs = controlStage;
 
     for (int offset = 0; offset < numSamples;)
     {
@@ -750,14 +805,6 @@ void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
         advanceLfoPhase (length);
         offset += length;
     }
-
-    cs.envelopeActive = false;
-    cs.adsr.value = 0.0f;
-    retriggerNote = false;
-    voiceStolen = false;
-    sampleHoldTrigger = false;
-    renderedLastSubBlock = amplifierOpen();
-    lastVcaGain = 0.0f;
 }
 
 void PelmontVoice::applyModulation (int numSamples) noexcept
@@ -1111,8 +1158,14 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
 
+    // Cleared before the stages are asked: work arriving from now on raises it again.
+    if (parameterActivity.load (std::memory_order_relaxed))
+        parameterActivity.exchange (false, std::memory_order_acq_rel);
+
     // A voice without a note, with nothing changing, only needs its LFO moved on.
-    if (restsThroughout())
+    resting = restsThroughout();
+
+    if (resting)
     {
         restThroughBlock (numSamples, cap);
         std::fill (left, left + numSamples, 0.0f);

@@ -72,6 +72,25 @@ public:
         throughout, so its caller need not mix it. */
     bool producedSilence() const noexcept { return silentBlock; }
 
+    /** Whether the voice rests through the next block as it rested through its last one: no
+        call has changed its note state since, and no parameter work arrived for it or its
+        stages. Then rest() is all the block needs, and its output is silence. */
+    bool staysAtRest() const noexcept
+    {
+        return resting && ! parameterActivity.load (std::memory_order_acquire);
+    }
+
+    /** A block of a voice that staysAtRest: its LFO moves on exactly as processBlock would
+        move it (in the same runs, longer blocks in the same turns), and nothing is written. */
+    void rest (int numSamples) noexcept;
+
+    /** The next block looks at the voice again. For whoever changes its note state from
+        outside (its keyboard, gates, glide or bend); the voice's own calls do it themselves. */
+    void wake() noexcept { resting = false; }
+
+    /** Every parameter takes its newest value at once; the next block looks at the voice. */
+    void settleParameters() override;
+
     /** Releases every key and envelope; the argument is not used. */
     void setAllNotesOff (float);
 
@@ -220,6 +239,13 @@ private:
     /** Whether the voice has no note, and no request, ramp or parameter change is waiting:
         a block would change nothing but its LFO phase. */
     bool restsThroughout() const noexcept;
+
+    /** The part of restsThroughout the voice's own fields answer: no note, request, glide,
+        bend or envelope under way. */
+    bool holdsStill() const noexcept;
+
+    /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
+    void advanceRestingLfo (int numSamples, int cap) noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
@@ -243,6 +269,12 @@ private:
     std::atomic<float>* polyphonyValue = nullptr;
 
     bool glideHasPlayed = false; // a voice's first note starts at its own pitch
+
+    // Raised by the voice and its stages whenever parameter work arrives for any of them
+    // (any thread), cleared by the audio thread before it looks for that work. Raised at the
+    // start: the first block looks.
+    std::atomic<bool> parameterActivity { true };
+    bool resting = false; // the last block rested and nothing has changed the note state since
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

@@ -37,6 +37,7 @@ void SynthVoice::stopNote (float, bool)
     // a key that was pressed again since (the keyboard would lose a key that is still down).
     const auto key = noteToRelease;
     noteToRelease = -1;
+    voice.wake();
 
     auto& keyboard = voice.keyboard;
 
@@ -100,6 +101,7 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
     const auto wheel = (float) newPitchWheelValue / 16383.0f * 2.0f - 1.0f;
     const auto range = voice.bendRange.getValue();
     voice.bend.moveTo (wheel * range);
+    voice.wake();
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)

@@ -94,6 +94,7 @@ void Vellix_XModdedProcessor::tempoChanged (float)
     if (! zandrel::ScopedAudioThread::isActive())
     {
         tempoChangePending = true;
+        tickQueue.signalActivity();
         return;
     }
 
