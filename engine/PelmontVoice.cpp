@@ -757,13 +757,9 @@ bool PelmontVoice::restsThroughout() const noexcept
               || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
 }
 
-void PelmontVoice::rest (int numSamples) noexcept
+void PelmontVoice::restInTurns (int numSamples, int cap) noexcept
 {
-    // The rest of what a resting block leaves behind was left by the block that began the
-    // rest, and nothing has changed since. The turns, each with its own cap, are those the
-    // voice's wrapper takes through processBlock.
-    const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
-
+    // Each turn starts from the full cap, as each of the wrapper's processBlock calls does.
     for (int done = 0; done < numSamples;)
     {
         const auto length = std::min (numSamples - done, maxBlockSize);

@@ -81,8 +81,17 @@ public:
     }
 
     /** A block of a voice that staysAtRest: its LFO moves on exactly as processBlock would
-        move it (in the same runs, longer blocks in the same turns), and nothing is written. */
-    void rest (int numSamples) noexcept;
+        move it (in the same runs, longer blocks in the same turns), and nothing is written.
+        What else a resting block leaves behind was left by the block that began the rest. */
+    void rest (int numSamples) noexcept
+    {
+        const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+
+        if (numSamples <= maxBlockSize)
+            advanceRestingLfo (numSamples, cap);
+        else
+            restInTurns (numSamples, cap);
+    }
 
     /** The next block looks at the voice again. For whoever changes its note state from
         outside (its keyboard, gates, glide or bend); the voice's own calls do it themselves. */
@@ -246,6 +255,9 @@ private:
 
     /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
     void advanceRestingLfo (int numSamples, int cap) noexcept;
+
+    /** rest() for blocks longer than the scratch buffers, in the turns processBlock takes. */
+    void restInTurns (int numSamples, int cap) noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;

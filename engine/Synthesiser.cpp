@@ -258,7 +258,8 @@ void Synthesiser::handleChannelPressure (int midiChannel, int channelPressureVal
 
 void Synthesiser::applyPendingHoldRelease()
 {
-    if (! holdReleasePending.exchange (false))
+    // A plain load first: most calls find nothing and are spared the locked exchange.
+    if (! holdReleasePending.load() || ! holdReleasePending.exchange (false))
         return;
 
     for (auto* voice : voiceList)

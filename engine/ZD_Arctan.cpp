@@ -193,11 +193,23 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             const auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
             std::memcpy (out + k, &y, sizeof (y));
 
-            // Inputs too close for the difference quotient (rare while a signal moves)
-            // take the curve at their midpoint.
+            // Inputs too close for the difference quotient take the curve at their midpoint.
+            // They come in runs where a signal moves slowly against the rate (the more so the
+            // higher the rate): the midpoints of all lanes at once, the same arithmetic as
+            // one at a time.
+            auto anyClose = false;
+
             for (int j = 0; j < lanes; ++j)
-                if (delta[j] < tolerance && delta[j] > -tolerance)
-                    out[k + j] = curve (0.5 * (x[j] + before[j]));
+                anyClose = anyClose || (delta[j] < tolerance && delta[j] > -tolerance);
+
+            if (anyClose)
+            {
+                const auto midpoints = curve (0.5 * (x + before));
+
+                for (int j = 0; j < lanes; ++j)
+                    if (delta[j] < tolerance && delta[j] > -tolerance)
+                        out[k + j] = midpoints[j];
+            }
 
             lastInput = x;
             lastAntiderivative = antiderivative;
