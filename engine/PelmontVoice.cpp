@@ -1161,11 +1161,20 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     // A voice without a note, with nothing changing, only needs its LFO moved on.
     resting = restsThroughout();
 
+    // Null outputs: the caller reads the scratch buffers, and only when something sounded.
+    const auto copyOut = left != nullptr;
+    jassert (copyOut || numSamples <= maxBlockSize);
+
     if (resting)
     {
         restThroughBlock (numSamples, cap);
-        std::fill (left, left + numSamples, 0.0f);
-        std::fill (right, right + numSamples, 0.0f);
+
+        if (copyOut)
+        {
+            std::fill (left, left + numSamples, 0.0f);
+            std::fill (right, right + numSamples, 0.0f);
+        }
+
         return;
     }
 
@@ -1175,15 +1184,15 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
         const auto length = std::min (numSamples - done, maxBlockSize);
         wroteOutput = false;
         renderChunk (length, cap);
+        silentBlock = silentBlock && ! wroteOutput;
 
-        if (wroteOutput)
+        if (copyOut && wroteOutput)
         {
             // Sub-blocks of the chunk that sounded nothing left zeros in the scratch buffers.
             std::copy (leftBuffer, leftBuffer + length, left + done);
             std::copy (rightBuffer, rightBuffer + length, right + done);
-            silentBlock = false;
         }
-        else
+        else if (copyOut)
         {
             std::fill (left + done, left + done + length, 0.0f);
             std::fill (right + done, right + done + length, 0.0f);

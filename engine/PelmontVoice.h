@@ -65,8 +65,14 @@ public:
 
     /** Renders numSamples host samples into left and right (each must hold numSamples);
         longer blocks than the scratch buffers are rendered in turns. Ends the voice when
-        nothing is left to sound. */
+        nothing is left to sound.
+
+        With both null and at most maxBlockSize samples, they stay in the scratch buffers
+        (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
+
+    const float* renderedLeft() const noexcept { return leftBuffer; }
+    const float* renderedRight() const noexcept { return rightBuffer; }
 
     /** Whether the last processBlock call wrote nothing but zeros: the voice had no note
         throughout, so its caller need not mix it. */

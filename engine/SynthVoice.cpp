@@ -113,8 +113,9 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 
     for (int done = 0; done < numSamples;)
     {
-        const auto n = juce::jmin (maxBlockSize, numSamples - done);
-        voice.processBlock (n, leftBuffer.data(), rightBuffer.data());
+        // Rendered into the voices' shared scratch buffers and added from there at once.
+        const auto n = juce::jmin (PelmontVoice::maxBlockSize, numSamples - done);
+        voice.processBlock (n, nullptr, nullptr);
 
         if (voice.producedSilence())
         {
@@ -125,13 +126,13 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         // addFrom treats a buffer marked clear as silence and marks it as not clear.
         if (numChannels == 2)
         {
-            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
-            outputBuffer.addFrom (1, startSample + done, rightBuffer.data(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
+            outputBuffer.addFrom (1, startSample + done, voice.renderedRight(), n);
         }
         else
         {
-            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
-            outputBuffer.addFrom (0, startSample + done, rightBuffer.data(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedRight(), n);
         }
 
         done += n;
