@@ -757,8 +757,32 @@ bool PelmontVoice::restsThroughout() const noexcept
               || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
 }
 
-void PelmontVoice::restInTurns (int numSamples, int cap) noexcept
+void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
 {
+    catchUpRestingLfo();
+
+    auto& cs = controlStage;
+    const auto increment = cs.lfoPhaseIncrement;
+
+    // A count can be caught up exactly when the increment's multiples lie on the phase's
+    // grid of 2^-50 (every sum below 8 is then exact) and no run can carry a phase below
+    // 2 pi past 8.
+    constexpr auto headroom = 8.0 - twoPi;
+    const auto scaledPhase = cs.lfoPhase * 0x1p50;
+
+    if (increment >= 0x1p-27f && (double) increment * cap < headroom && scaledPhase == std::floor (scaledPhase))
+    {
+        auto limit = (int) std::min ((double) maxSubBlockSize, headroom / (double) increment);
+
+        while ((double) increment * limit >= headroom)
+            --limit;
+
+        restingLfoIncrement = increment;
+        restingLfoCapLimit = limit;
+        restingLfoSamples = numSamples;
+        return;
+    }
+
     // Each turn starts from the full cap, as each of the wrapper's processBlock calls does.
     for (int done = 0; done < numSamples;)
     {
@@ -766,6 +790,18 @@ void PelmontVoice::restInTurns (int numSamples, int cap) noexcept
         advanceRestingLfo (length, cap);
         done += length;
     }
+}
+
+void PelmontVoice::catchUpRestingLfo() noexcept
+{
+    if (restingLfoSamples == 0)
+        return;
+
+    auto& phase = controlStage.lfoPhase;
+    const auto turn = std::fmod ((double) restingLfoIncrement * (double) restingLfoSamples, twoPi);
+    const auto room = twoPi - phase;
+    phase = turn >= room ? turn - room : phase + turn;
+    restingLfoSamples = 0;
 }
 
 void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
@@ -1160,6 +1196,9 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 
     // A voice without a note, with nothing changing, only needs its LFO moved on.
     resting = restsThroughout();
+
+    // Blocks the synthesiser only counted reach the LFO before anything reads it.
+    catchUpRestingLfo();
 
     // Null outputs: the caller reads the scratch buffers, and only when something sounded.
     const auto copyOut = left != nullptr;

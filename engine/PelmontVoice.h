@@ -93,10 +93,19 @@ public:
     {
         const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
 
-        if (numSamples <= maxBlockSize)
-            advanceRestingLfo (numSamples, cap);
+        // While the count can be caught up exactly, the block is only counted.
+        if (restingLfoSamples > 0 && cap <= restingLfoCapLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement
+            && restingLfoSamples < maxRestingLfoSamples)
+            restingLfoSamples += numSamples;
         else
-            restInTurns (numSamples, cap);
+            restSlowly (numSamples, cap);
+    }
+
+    /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
+    double currentLfoPhase() noexcept
+    {
+        catchUpRestingLfo();
+        return controlStage.lfoPhase;
     }
 
     /** The next block looks at the voice again. For whoever changes its note state from
@@ -262,8 +271,16 @@ private:
     /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
     void advanceRestingLfo (int numSamples, int cap) noexcept;
 
-    /** rest() for blocks longer than the scratch buffers, in the turns processBlock takes. */
-    void restInTurns (int numSamples, int cap) noexcept;
+    /** rest() when the block cannot only be counted: the count so far caught up, then the
+        block counted from there if it can be caught up exactly, else stepped through in the
+        turns processBlock takes. */
+    void restSlowly (int numSamples, int cap) noexcept;
+
+    /** Applies the resting samples counted since the LFO was last moved. In exact arithmetic
+        the stepped phase is the starting phase plus increment times samples, less whole
+        turns; stepped in runs of at most restingLfoCapLimit samples, every sum is exact (it
+        stays below 8 on a grid of 2^-50), so that value is what the steps would give. */
+    void catchUpRestingLfo() noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
@@ -293,6 +310,13 @@ private:
     // start: the first block looks.
     std::atomic<bool> parameterActivity { true };
     bool resting = false; // the last block rested and nothing has changed the note state since
+
+    // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
+    // only while runs are at most restingLfoCapLimit long.
+    static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
+    std::int64_t restingLfoSamples = 0;
+    float restingLfoIncrement = 0.0f;
+    int restingLfoCapLimit = 0;
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

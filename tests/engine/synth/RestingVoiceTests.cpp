@@ -90,7 +90,7 @@ protected:
         }
 
         for (int i = 0; i < 6; ++i)
-            played.lfoPhases[(size_t) i] = rig.voice (i).voice.controlStage.lfoPhase;
+            played.lfoPhases[(size_t) i] = rig.voice (i).voice.currentLfoPhase();
 
         return played;
     }
@@ -144,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P (
                    {
                        for (int i = 0; i < 6; ++i)
                            rig.voice (i).voice.subBlockSize = 16;
+                   } },
+        RestCase { "FastLfoInLongSubBlocks", [] (SynthRig& rig, juce::MidiBuffer&)
+                   {
+                       rig.set (ParameterIDs::LFOFreq, 19.0f);
+
+                       for (int i = 0; i < 6; ++i)
+                           rig.voice (i).voice.subBlockSize = PelmontVoice::maxSubBlockSize;
                    } },
         RestCase { "AllNotesOff", [] (SynthRig&, juce::MidiBuffer& midi)
                    { midi.addEvent (juce::MidiMessage::allNotesOff (1), 3); } }),
