@@ -1190,12 +1190,18 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
 
-    // Cleared before the stages are asked: work arriving from now on raises it again.
-    if (parameterActivity.load (std::memory_order_relaxed))
-        parameterActivity.exchange (false, std::memory_order_acq_rel);
+    // A voice without a note, with nothing changing, only needs its LFO moved on. The flag
+    // matters only to a voice that rests: it is cleared before the stages are asked, and
+    // work arriving from then on raises it again.
+    resting = false;
 
-    // A voice without a note, with nothing changing, only needs its LFO moved on.
-    resting = restsThroughout();
+    if (holdsStill())
+    {
+        if (parameterActivity.load (std::memory_order_relaxed))
+            parameterActivity.exchange (false, std::memory_order_acq_rel);
+
+        resting = restsThroughout();
+    }
 
     // Blocks the synthesiser only counted reach the LFO before anything reads it.
     catchUpRestingLfo();
