@@ -5,8 +5,12 @@
 // real-time playback needs.
 //
 // Chord/<patch>        every factory patch as stored.
-// Chord64/<patch>      the heaviest patches in blocks of 64: per-block costs show against Chord.
-// Chord96k/<patch>     the same patches at 96 kHz: twice the samples per second.
+// Chord64/<patch>      every factory patch in blocks of 64: per-block costs show against Chord.
+// Chord96k/<patch>     every factory patch at 96 kHz: twice the samples per second.
+//
+// With VELLIX_BENCH_AUDIO_SECONDS set, each case renders exactly that much audio in its timed
+// loop, once, and under callgrind only that loop is counted: bench/block_cost.sh turns the
+// counts into instructions per audio second for 256 against 64 and 48 against 96 kHz.
 // DryVoice/<patch>     the same with distortion, delay and reverb off; "core%_per_voice" is the
 //                      cost shared out over the voices sounding at the end of the run.
 // SilentSources/Init   the chord on Init with every mixer level at 0: voices that hold notes
@@ -26,6 +30,15 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+    #include <valgrind/callgrind.h>
+    #define VELLIX_TOGGLE_INSTRUCTION_COUNT() CALLGRIND_TOGGLE_COLLECT
+#else
+    #define VELLIX_TOGGLE_INSTRUCTION_COUNT()
+#endif
+
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -162,6 +175,7 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load, Forma
     };
 
     const auto start = threadSeconds();
+    VELLIX_TOGGLE_INSTRUCTION_COUNT();
 
     for (auto _ : state)
     {
@@ -170,6 +184,7 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load, Forma
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    VELLIX_TOGGLE_INSTRUCTION_COUNT();
     const auto busySeconds = threadSeconds() - start;
 
     const auto blocks = (double) state.iterations();
@@ -189,9 +204,13 @@ void run (benchmark::State& state, const juce::File& patchFile, Load load, Forma
 
 void registerCase (const std::string& name, const juce::File& patchFile, Load load, Format format = {})
 {
-    benchmark::RegisterBenchmark (name.c_str(), [patchFile, load, format] (benchmark::State& state)
-                                  { run (state, patchFile, load, format); })
-        ->Unit (benchmark::kMicrosecond);
+    auto* benchmark = benchmark::RegisterBenchmark (name.c_str(), [patchFile, load, format] (benchmark::State& state)
+                                                    { run (state, patchFile, load, format); });
+    benchmark->Unit (benchmark::kMicrosecond);
+
+    // A fixed length of audio, rendered once: counts that compare across block sizes and rates.
+    if (const auto* seconds = std::getenv ("VELLIX_BENCH_AUDIO_SECONDS"))
+        benchmark->Iterations (std::max<benchmark::IterationCount> (1, (benchmark::IterationCount) (std::atof (seconds) * format.sampleRate / format.blockSize)));
 }
 
 juce::File factoryPatch (const char* name)
@@ -209,11 +228,11 @@ const bool registered = []
     for (const auto& file : files)
         registerCase ("Chord/" + file.getFileNameWithoutExtension().toStdString(), file, Load::chord);
 
-    for (const auto* name : { "Dark Pulse Pad", "Roduzaraded Ived", "Velvet Keys", "Sweep Riser", "Growl Unison Bass", "Init" })
-    {
-        registerCase (std::string ("Chord64/") + name, factoryPatch (name), Load::chord, { 48000.0, 64 });
-        registerCase (std::string ("Chord96k/") + name, factoryPatch (name), Load::chord, { 96000.0, 256 });
-    }
+    for (const auto& file : files)
+        registerCase ("Chord64/" + file.getFileNameWithoutExtension().toStdString(), file, Load::chord, { 48000.0, 64 });
+
+    for (const auto& file : files)
+        registerCase ("Chord96k/" + file.getFileNameWithoutExtension().toStdString(), file, Load::chord, { 96000.0, 256 });
 
     for (const auto* name : { "Roduzaraded Ived", "Growl Unison Bass", "Dark Pulse Pad" })
         registerCase (std::string ("DryVoice/") + name, factoryPatch (name), Load::dryChord);

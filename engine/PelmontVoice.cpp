@@ -158,6 +158,13 @@ PelmontVoice::PelmontVoice (int index,
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
 {
+    for (auto* stage : { static_cast<zandrel::AudioProcessorBase*> (this),
+                         static_cast<zandrel::AudioProcessorBase*> (&generatorStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&controlStage),
+                         static_cast<zandrel::AudioProcessorBase*> (&sampleHoldStage) })
+        stage->signalWorkTo (&parameterActivity);
+
     unisonValue = tree.getRawParameterValue (ParameterIDs::Unison);
     polyphonyValue = tree.getRawParameterValue (ParameterIDs::Polyphony);
 
@@ -276,10 +283,19 @@ void PelmontVoice::setSampleRate (float rate)
     // Every parameter in the list, the stages' included, is ticked once per host-rate
     // sub-block, so all of them count time at the host rate.
     Vellix_XModdedProcessor::setSampleRate (rate);
+    wake();
+}
+
+void PelmontVoice::settleParameters()
+{
+    // The handlers run here, outside the blocks that would notice what they change.
+    Vellix_XModdedProcessor::settleParameters();
+    wake();
 }
 
 void PelmontVoice::setBuffers (VoiceBufferBank& bank)
 {
+    wake();
     Vellix_XModdedProcessor::setBuffers (bank);
     bufferBank = &bank;
 
@@ -332,6 +348,7 @@ void PelmontVoice::tempoChanged (float bpm)
 //==============================================================================
 void PelmontVoice::requestGateOn() noexcept
 {
+    wake();
     controlStage.gateOnPending = true;
     controlStage.gateOffFirst = true;
     controlStage.lfoRestartRequest = true;
@@ -339,12 +356,14 @@ void PelmontVoice::requestGateOn() noexcept
 
 void PelmontVoice::requestGateOff() noexcept
 {
+    wake();
     controlStage.gateOffPending = true;
     controlStage.gateOffFirst = false;
 }
 
 void PelmontVoice::retargetGlide() noexcept
 {
+    wake();
     glide.startTowards ((float) keyboard.lowest * unitsPerNote);
 
     // Before its first note the voice has no pitch to glide from.
@@ -370,6 +389,7 @@ void PelmontVoice::releaseModulationEnvelopes (bool includeOwn) noexcept
 
 void PelmontVoice::noteOn (int note, float velocity)
 {
+    wake();
     currentNote = note;
 
     const auto retrigger = ! noRetrigger && (! voiceStolen || ! isActive);
@@ -450,6 +470,7 @@ void PelmontVoice::noteOn (int note, float velocity)
 
 void PelmontVoice::setAllNotesOff (float)
 {
+    wake();
     keyboard.clear();
     requestGateOff();
     retargetGlide();
@@ -459,6 +480,7 @@ void PelmontVoice::setAllNotesOff (float)
 
 void PelmontVoice::stopAtOnce() noexcept
 {
+    wake();
     keyboard.clear();
     currentNote = -1;
 
@@ -714,7 +736,7 @@ void PelmontVoice::advanceLfoPhase (int numSamples) noexcept
         cs.lfoPhase = 0.0;
 }
 
-bool PelmontVoice::restsThroughout() const noexcept
+bool PelmontVoice::holdsStill() const noexcept
 {
     const auto& cs = controlStage;
 
@@ -725,18 +747,83 @@ bool PelmontVoice::restsThroughout() const noexcept
         || cs.gateOnPending || cs.gateOffPending || cs.lfoRateDirty || cs.lfoResetRequest || cs.lfoRestartRequest)
         return false;
 
-    if (! glide.hasArrived() || bend.step != 0.0 || octaveChanged)
-        return false;
+    return glide.hasArrived() && bend.step == 0.0 && ! octaveChanged;
+}
 
-    return ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
+bool PelmontVoice::restsThroughout() const noexcept
+{
+    return holdsStill()
+        && ! (hasParameterWork() || controlStage.hasParameterWork() || generatorStage.hasParameterWork()
               || sampleHoldStage.hasParameterWork() || mixerStage.hasParameterWork());
+}
+
+void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
+{
+    catchUpRestingLfo();
+
+    auto& cs = controlStage;
+    const auto increment = cs.lfoPhaseIncrement;
+
+    // A count can be caught up exactly when the increment's multiples lie on the phase's
+    // grid of 2^-50 (every sum below 8 is then exact) and no run can carry a phase below
+    // 2 pi past 8.
+    constexpr auto headroom = 8.0 - twoPi;
+    const auto scaledPhase = cs.lfoPhase * 0x1p50;
+
+    if (increment >= 0x1p-27f && (double) increment * cap < headroom && scaledPhase == std::floor (scaledPhase))
+    {
+        auto limit = (int) std::min ((double) maxSubBlockSize, headroom / (double) increment);
+
+        while ((double) increment * limit >= headroom)
+            --limit;
+
+        restingLfoIncrement = increment;
+        restingLfoCapLimit = limit;
+        restingLfoSamples = numSamples;
+        return;
+    }
+
+    // Each turn starts from the full cap, as each of the wrapper's processBlock calls does.
+    for (int done = 0; done < numSamples;)
+    {
+        const auto length = std::min (numSamples - done, maxBlockSize);
+        advanceRestingLfo (length, cap);
+        done += length;
+    }
+}
+
+void PelmontVoice::catchUpRestingLfo() noexcept
+{
+    if (restingLfoSamples == 0)
+        return;
+
+    auto& phase = controlStage.lfoPhase;
+    const auto turn = std::fmod ((double) restingLfoIncrement * (double) restingLfoSamples, twoPi);
+    const auto room = twoPi - phase;
+    phase = turn >= room ? turn - room : phase + turn;
+    restingLfoSamples = 0;
 }
 
 void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
 {
-    // What the control step of a resting voice leaves behind: only its LFO runs on, in the
-    // same runs as the full step would cut, so a free-running LFO keeps its exact phase.
+    // What the control step of a resting voice leaves behind.
+    advanceRestingLfo (numSamples, cap);
+
     auto& cs = controlStage;
+    cs.envelopeActive = false;
+    cs.adsr.value = 0.0f;
+    retriggerNote = false;
+    voiceStolen = false;
+    sampleHoldTrigger = false;
+    renderedLastSubBlock = amplifierOpen();
+    lastVcaGain = 0.0f;
+}
+
+void PelmontVoice::advanceRestingLfo (int numSamples, int cap) noexcept
+{
+    // Only the LFO runs on, in the same runs as the full step would cut, so a free-running
+    // LFO keeps its exact phase.
+    const auto& cs = controlStage;
 
     for (int offset = 0; offset < numSamples;)
     {
@@ -750,14 +837,6 @@ void PelmontVoice::restThroughBlock (int numSamples, int cap) noexcept
         advanceLfoPhase (length);
         offset += length;
     }
-
-    cs.envelopeActive = false;
-    cs.adsr.value = 0.0f;
-    retriggerNote = false;
-    voiceStolen = false;
-    sampleHoldTrigger = false;
-    renderedLastSubBlock = amplifierOpen();
-    lastVcaGain = 0.0f;
 }
 
 void PelmontVoice::applyModulation (int numSamples) noexcept
@@ -1110,12 +1189,36 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
 
-    // A voice without a note, with nothing changing, only needs its LFO moved on.
-    if (restsThroughout())
+    // A voice without a note, with nothing changing, only needs its LFO moved on. The flag
+    // matters only to a voice that rests: it is cleared before the stages are asked, and
+    // work arriving from then on raises it again.
+    resting = false;
+
+    if (holdsStill())
+    {
+        if (parameterActivity.load (std::memory_order_relaxed))
+            parameterActivity.exchange (false, std::memory_order_acq_rel);
+
+        resting = restsThroughout();
+    }
+
+    // Blocks the synthesiser only counted reach the LFO before anything reads it.
+    catchUpRestingLfo();
+
+    // Null outputs: the caller reads the scratch buffers, and only when something sounded.
+    const auto copyOut = left != nullptr;
+    jassert (copyOut || numSamples <= maxBlockSize);
+
+    if (resting)
     {
         restThroughBlock (numSamples, cap);
-        std::fill (left, left + numSamples, 0.0f);
-        std::fill (right, right + numSamples, 0.0f);
+
+        if (copyOut)
+        {
+            std::fill (left, left + numSamples, 0.0f);
+            std::fill (right, right + numSamples, 0.0f);
+        }
+
         return;
     }
 
@@ -1125,15 +1228,15 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
         const auto length = std::min (numSamples - done, maxBlockSize);
         wroteOutput = false;
         renderChunk (length, cap);
+        silentBlock = silentBlock && ! wroteOutput;
 
-        if (wroteOutput)
+        if (copyOut && wroteOutput)
         {
             // Sub-blocks of the chunk that sounded nothing left zeros in the scratch buffers.
             std::copy (leftBuffer, leftBuffer + length, left + done);
             std::copy (rightBuffer, rightBuffer + length, right + done);
-            silentBlock = false;
         }
-        else
+        else if (copyOut)
         {
             std::fill (left + done, left + done + length, 0.0f);
             std::fill (right + done, right + done + length, 0.0f);

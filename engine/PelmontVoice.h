@@ -65,12 +65,55 @@ public:
 
     /** Renders numSamples host samples into left and right (each must hold numSamples);
         longer blocks than the scratch buffers are rendered in turns. Ends the voice when
-        nothing is left to sound. */
+        nothing is left to sound.
+
+        With both null and at most maxBlockSize samples, they stay in the scratch buffers
+        (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
+
+    const float* renderedLeft() const noexcept { return leftBuffer; }
+    const float* renderedRight() const noexcept { return rightBuffer; }
 
     /** Whether the last processBlock call wrote nothing but zeros: the voice had no note
         throughout, so its caller need not mix it. */
     bool producedSilence() const noexcept { return silentBlock; }
+
+    /** Whether the voice rests through the next block as it rested through its last one: no
+        call has changed its note state since, and no parameter work arrived for it or its
+        stages. Then rest() is all the block needs, and its output is silence. */
+    bool staysAtRest() const noexcept
+    {
+        return resting && ! parameterActivity.load (std::memory_order_acquire);
+    }
+
+    /** A block of a voice that staysAtRest: its LFO moves on exactly as processBlock would
+        move it (in the same runs, longer blocks in the same turns), and nothing is written.
+        What else a resting block leaves behind was left by the block that began the rest. */
+    void rest (int numSamples) noexcept
+    {
+        const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+
+        // While the count can be caught up exactly, the block is only counted.
+        if (restingLfoSamples > 0 && cap <= restingLfoCapLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement
+            && restingLfoSamples < maxRestingLfoSamples)
+            restingLfoSamples += numSamples;
+        else
+            restSlowly (numSamples, cap);
+    }
+
+    /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
+    double currentLfoPhase() noexcept
+    {
+        catchUpRestingLfo();
+        return controlStage.lfoPhase;
+    }
+
+    /** The next block looks at the voice again. For whoever changes its note state from
+        outside (its keyboard, gates, glide or bend); the voice's own calls do it themselves. */
+    void wake() noexcept { resting = false; }
+
+    /** Every parameter takes its newest value at once; the next block looks at the voice. */
+    void settleParameters() override;
 
     /** Releases every key and envelope; the argument is not used. */
     void setAllNotesOff (float);
@@ -220,6 +263,24 @@ private:
     /** Whether the voice has no note, and no request, ramp or parameter change is waiting:
         a block would change nothing but its LFO phase. */
     bool restsThroughout() const noexcept;
+
+    /** The part of restsThroughout the voice's own fields answer: no note, request, glide,
+        bend or envelope under way. */
+    bool holdsStill() const noexcept;
+
+    /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
+    void advanceRestingLfo (int numSamples, int cap) noexcept;
+
+    /** rest() when the block cannot only be counted: the count so far caught up, then the
+        block counted from there if it can be caught up exactly, else stepped through in the
+        turns processBlock takes. */
+    void restSlowly (int numSamples, int cap) noexcept;
+
+    /** Applies the resting samples counted since the LFO was last moved. In exact arithmetic
+        the stepped phase is the starting phase plus increment times samples, less whole
+        turns; stepped in runs of at most restingLfoCapLimit samples, every sum is exact (it
+        stays below 8 on a grid of 2^-50), so that value is what the steps would give. */
+    void catchUpRestingLfo() noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
@@ -243,6 +304,19 @@ private:
     std::atomic<float>* polyphonyValue = nullptr;
 
     bool glideHasPlayed = false; // a voice's first note starts at its own pitch
+
+    // Raised by the voice and its stages whenever parameter work arrives for any of them
+    // (any thread), cleared by the audio thread before it looks for that work. Raised at the
+    // start: the first block looks.
+    std::atomic<bool> parameterActivity { true };
+    bool resting = false; // the last block rested and nothing has changed the note state since
+
+    // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
+    // only while runs are at most restingLfoCapLimit long.
+    static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
+    std::int64_t restingLfoSamples = 0;
+    float restingLfoIncrement = 0.0f;
+    int restingLfoCapLimit = 0;
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

@@ -37,6 +37,7 @@ void SynthVoice::stopNote (float, bool)
     // a key that was pressed again since (the keyboard would lose a key that is still down).
     const auto key = noteToRelease;
     noteToRelease = -1;
+    voice.wake();
 
     auto& keyboard = voice.keyboard;
 
@@ -100,6 +101,7 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
     const auto wheel = (float) newPitchWheelValue / 16383.0f * 2.0f - 1.0f;
     const auto range = voice.bendRange.getValue();
     voice.bend.moveTo (wheel * range);
+    voice.wake();
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -111,8 +113,9 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 
     for (int done = 0; done < numSamples;)
     {
-        const auto n = juce::jmin (maxBlockSize, numSamples - done);
-        voice.processBlock (n, leftBuffer.data(), rightBuffer.data());
+        // Rendered into the voices' shared scratch buffers and added from there at once.
+        const auto n = juce::jmin (PelmontVoice::maxBlockSize, numSamples - done);
+        voice.processBlock (n, nullptr, nullptr);
 
         if (voice.producedSilence())
         {
@@ -123,13 +126,13 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         // addFrom treats a buffer marked clear as silence and marks it as not clear.
         if (numChannels == 2)
         {
-            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
-            outputBuffer.addFrom (1, startSample + done, rightBuffer.data(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
+            outputBuffer.addFrom (1, startSample + done, voice.renderedRight(), n);
         }
         else
         {
-            outputBuffer.addFrom (0, startSample + done, leftBuffer.data(), n);
-            outputBuffer.addFrom (0, startSample + done, rightBuffer.data(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
+            outputBuffer.addFrom (0, startSample + done, voice.renderedRight(), n);
         }
 
         done += n;

@@ -4,7 +4,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 
 /** The synthesiser's voice: wraps one PelmontVoice, renders it into its own stereo pair and
     adds that to the output, and turns a key release into keyboard, envelope and glide changes.
@@ -14,8 +13,6 @@
 class SynthVoice : public juce::SynthesiserVoice
 {
 public:
-    static constexpr int maxBlockSize = 8192;
-
     /** The arguments are those of the wrapped voice. */
     SynthVoice (int voiceIndex,
                 VoiceBufferBank& buffers,
@@ -46,7 +43,7 @@ public:
 
     /** Adds the voice to the buffer: left and right to channels 0 and 1 of a two-channel
         buffer, their sum to channel 0 of any other; nothing without channels. Blocks longer
-        than the voice buffers are rendered in turns. */
+        than the voice's scratch buffers are rendered in turns. */
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
@@ -59,8 +56,5 @@ public:
     int keyboardMode = 0;
 
 private:
-    std::array<float, maxBlockSize> leftBuffer {};
-    std::array<float, maxBlockSize> rightBuffer {};
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

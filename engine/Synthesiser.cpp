@@ -175,8 +175,18 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 {
     updateParameters (numSamples);
 
+    // Without channels no voice renders, as the voices themselves decide.
+    if (buffer.getNumChannels() <= 0)
+        return;
+
+    // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
     for (auto* voice : voiceList)
-        voice->renderNextBlock (buffer, startSample, numSamples);
+    {
+        if (voice->voice.staysAtRest())
+            voice->voice.rest (numSamples);
+        else
+            voice->renderNextBlock (buffer, startSample, numSamples);
+    }
 }
 
 //==============================================================================
@@ -248,7 +258,8 @@ void Synthesiser::handleChannelPressure (int midiChannel, int channelPressureVal
 
 void Synthesiser::applyPendingHoldRelease()
 {
-    if (! holdReleasePending.exchange (false))
+    // A plain load first: most calls find nothing and are spared the locked exchange.
+    if (! holdReleasePending.load() || ! holdReleasePending.exchange (false))
         return;
 
     for (auto* voice : voiceList)
@@ -309,6 +320,10 @@ void Synthesiser::releaseChannel (int midiChannel)
 void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
 {
     applyPendingHoldRelease();
+
+    // Whatever the event changes in a voice, the voice looks at itself again next block.
+    for (auto* voice : voiceList)
+        voice->voice.wake();
 
     const auto isNoteOn = message.isNoteOn (false);
     const auto isNoteOff = message.isNoteOff (true);
@@ -498,6 +513,7 @@ void Synthesiser::keyboardModeParameterChanged (float value)
     for (auto* synthVoice : voiceList)
     {
         auto& voice = synthVoice->voice;
+        voice.wake(); // its keyboard and activity may change below
         synthVoice->keyboardMode = mode;
 
         voice.keyboard.set_last_note_priority (notDuo);

@@ -203,15 +203,20 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             const auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
             std::memcpy (out + k, &y, sizeof (y));
 
-            // Inputs too close for the difference quotient (rare while a signal moves)
-            // take the curve at their midpoint. One test of all lanes first: the lanes are
-            // looked at one by one only when one of them needs it.
+            // Inputs too close for the difference quotient take the curve at their midpoint.
+            // They come in runs where a signal moves slowly against the rate (the more so the
+            // higher the rate). One test of all lanes first; then the midpoints of all lanes
+            // at once, the same arithmetic as one at a time.
             const auto tooClose = (delta < tolerance) & (delta > -tolerance);
 
             if (anyLane (tooClose))
+            {
+                const auto midpoints = curve (0.5 * (x + before));
+
                 for (int j = 0; j < lanes; ++j)
                     if (delta[j] < tolerance && delta[j] > -tolerance)
-                        out[k + j] = curve (0.5 * (x[j] + before[j]));
+                        out[k + j] = midpoints[j];
+            }
 
             lastInput = x;
             lastAntiderivative = antiderivative;

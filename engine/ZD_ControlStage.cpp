@@ -118,7 +118,10 @@ void ZD_ControlStage::tempoChanged (float)
     tempo = (float) lfoTimeUnit->get_tempo();
 
     if (lfoSampleRate <= 0.0f)
+    {
         lfoRateDirty = true;
+        tickQueue.signalActivity(); // a voice at rest looks again
+    }
     else
         updateLfoIncrements();
 }

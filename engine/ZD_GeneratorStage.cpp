@@ -172,7 +172,10 @@ void ZD_GeneratorStage::valueChanged (zandrel::Value<float>* value)
     if (zandrel::ScopedAudioThread::isActive())
         vcoTuneCallback (0, 0.0f);
     else
+    {
         vintageChanged = true;
+        tickQueue.signalActivity();
+    }
 }
 
 void ZD_GeneratorStage::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -190,4 +193,5 @@ void ZD_GeneratorStage::valueTreePropertyChanged (juce::ValueTree& tree, const j
     // are recomputed by the audio thread at its next drain.
     core.tuning.exchange ((float) hz);
     tuningChanged = true;
+    tickQueue.signalActivity();
 }

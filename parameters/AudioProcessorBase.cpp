@@ -94,7 +94,7 @@ void AudioProcessorBase::bindToQueues (Parameter& parameter, ParameterQueue& cha
     parameter.queueForTick = [p, queue = &tickQueue]
     { return queue->push (p); };
     parameter.queueForCollection = [queue = &tickQueue]
-    { queue->collectionRequested = true; };
+    { queue->requestCollection(); };
 
     // A change reported on another thread before the functions were installed is not lost.
     if (parameter.collectionPending.load())

@@ -46,6 +46,15 @@ public:
     */
     void initialiseParameter (Parameter& parameter, std::function<void (float)> callback, juce::String id);
 
+    /** flag is raised whenever parameter work arrives for this base: a push into either FIFO,
+        a collection request, or (in derived bases) a change announced for the next drain.
+        The flag must outlive the base. While it is built. */
+    void signalWorkTo (std::atomic<bool>* flag) noexcept
+    {
+        changeQueue.activity = flag;
+        tickQueue.activity = flag;
+    }
+
     /** Installs the push and collection functions of a parameter against two FIFOs. */
     static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
 

@@ -62,6 +62,7 @@ public:
 
         slots[(size_t) position] = parameter;
         writePosition.store (next, std::memory_order_release);
+        signalActivity();
         return true;
     }
 
@@ -94,6 +95,24 @@ public:
 
     /** Raised by a parameter changed on a thread that may not push; cleared by the drain. */
     std::atomic<bool> collectionRequested { false };
+
+    /** Marks a collection for the drain. Any thread. */
+    void requestCollection() noexcept
+    {
+        collectionRequested.store (true);
+        signalActivity();
+    }
+
+    /** Raised, when set, after every push and collection request: an owner that sits idle
+        learns of new work from one flag instead of testing each of its FIFOs. Set while the
+        owner is built; the owner clears the flag before it looks for the work. */
+    std::atomic<bool>* activity = nullptr;
+
+    void signalActivity() noexcept
+    {
+        if (activity != nullptr)
+            activity->store (true, std::memory_order_release);
+    }
 
 private:
     Parameter* read() noexcept

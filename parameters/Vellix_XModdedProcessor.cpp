@@ -62,7 +62,9 @@ void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
         updateTempo();
     }
 
-    Vellix_AudioProcessorBase::processParameterChangeQueue (numSamples);
+    // Tested here as well, inline: most calls find nothing and are spared the call.
+    if (hasQueuedParameterWork())
+        Vellix_AudioProcessorBase::processParameterChangeQueue (numSamples);
 
     // An idle block ticks none of them: nothing to clear.
     if (! xModParameterTicked)
@@ -94,6 +96,7 @@ void Vellix_XModdedProcessor::tempoChanged (float)
     if (! zandrel::ScopedAudioThread::isActive())
     {
         tempoChangePending = true;
+        tickQueue.signalActivity();
         return;
     }
 

@@ -692,17 +692,13 @@ void VellixAudioProcessor::clockSequencerSample()
 
 bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (! (distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest()))
-        return false;
+    // The input first: while voices sound it answers at once, and the stages need not be asked.
+    if (! buffer.hasBeenCleared())
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+                return false;
 
-    if (buffer.hasBeenCleared())
-        return true;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
-            return false;
-
-    return true;
+    return distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest();
 }
 
 void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)

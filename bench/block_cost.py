@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Instructions per audio second of every factory patch holding the six-note chord, counted
+by callgrind in bench_factory_chord's timed loop only (the processor's blocks), for blocks of
+256 and 64 at 48 kHz and for 96 kHz in blocks of 256. Counts do not drift with the machine's
+load, so small per-block costs show.
+
+    bench/block_cost.py [--build build] [--seconds 1] [--jobs 2] [--filter REGEX]
+
+Prints, per patch, the three counts, how much more blocks of 64 cost than blocks of 256, and
+how many times the cost at 48 kHz the cost at 96 kHz is; then the range and the worst patch.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+FORMATS = {"Chord": (48000, 256), "Chord64": (48000, 64), "Chord96k": (96000, 256)}
+
+
+def count(binary, case, seconds, folder):
+    out = os.path.join(folder, re.sub(r"[^A-Za-z0-9]+", "_", case) + ".out")
+    env = dict(os.environ, VELLIX_BENCH_AUDIO_SECONDS=str(seconds))
+    subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=" + out,
+                    binary, "--benchmark_filter=^" + re.sub(r"([.^$*+?()\[\]{}|\\])", r"\\\1", case) + "/iterations:[0-9]+$"],
+                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    with open(out) as f:
+        for line in f:
+            if line.startswith(("summary:", "totals:")):
+                instructions = int(line.split()[1])
+                break
+        else:
+            raise RuntimeError("no totals for " + case)
+
+    rate, block = FORMATS[case.split("/")[0]]
+    blocks = max(1, int(seconds * rate / block))
+    return instructions * rate / (blocks * block)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=float, default=1.0)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--filter", default="")
+    args = parser.parse_args()
+
+    binary = os.path.join(args.build, "bench", "bench_factory_chord")
+    plainEnv = {k: v for k, v in os.environ.items() if k != "VELLIX_BENCH_AUDIO_SECONDS"}
+    listing = subprocess.run([binary, "--benchmark_list_tests"], env=plainEnv, check=True, capture_output=True, text=True).stdout
+    patches = [line[len("Chord/"):] for line in listing.splitlines()
+               if line.startswith("Chord/") and re.search(args.filter, line[len("Chord/"):])]
+
+    with tempfile.TemporaryDirectory() as folder, concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        jobs = {(p, f): pool.submit(count, binary, f + "/" + p, args.seconds, folder) for p in patches for f in FORMATS}
+        perSecond = {key: job.result() for key, job in jobs.items()}
+
+    rows = []
+    for p in patches:
+        base, small, fast = (perSecond[(p, f)] for f in FORMATS)
+        rows.append((p, base, small, fast, 100.0 * (small / base - 1.0), fast / base))
+
+    print("%-24s %14s %14s %14s %9s %8s" % ("patch", "256 @ 48k", "64 @ 48k", "256 @ 96k", "64 vs 256", "96k/48k"))
+    for p, base, small, fast, extra, ratio in sorted(rows, key=lambda r: -r[4]):
+        print("%-24s %14.0f %14.0f %14.0f %+8.2f%% %7.3fx" % (p, base, small, fast, extra, ratio))
+
+    worstBlock = max(rows, key=lambda r: r[4])
+    worstRate = max(rows, key=lambda r: r[5])
+    print("blocks of 64: %+.2f%% .. %+.2f%%, worst %s" % (min(r[4] for r in rows), worstBlock[4], worstBlock[0]))
+    print("96 kHz: %.3fx .. %.3fx, worst %s" % (min(r[5] for r in rows), worstRate[5], worstRate[0]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
