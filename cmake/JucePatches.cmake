@@ -47,3 +47,47 @@ get_target_property (client_sources juce_audio_plugin_client_VST3 INTERFACE_SOUR
 list (TRANSFORM client_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${VELLIX_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp")
 set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${client_sources}")
 target_compile_options (juce_audio_plugin_client_VST3 INTERFACE "SHELL:-iquote \"${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/VST3\"")
+
+# JUCE's Linux windows tick at the display rate while nothing changes
+# (juce-patches/linux-vblank-rests.patch). The window code is compiled inside the module's one
+# source file, so that file is copied with its includes made absolute, except the window code,
+# which resolves to the patched copy beside it. Every target that compiles the module (the
+# plug-in's shared code, the test host) compiles the copy.
+set (VELLIX_GUI_SOURCE_DIR "${VELLIX_JUCE_MODULES}/juce_gui_basics")
+set (VELLIX_WINDOWING_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-vblank-rests.patch")
+set (VELLIX_PATCHED_GUI "${CMAKE_BINARY_DIR}/juce-patched/juce_gui_basics")
+
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+              "${VELLIX_GUI_SOURCE_DIR}/juce_gui_basics.cpp"
+              "${VELLIX_GUI_SOURCE_DIR}/native/juce_linux_Windowing.cpp"
+              "${VELLIX_WINDOWING_PATCH}")
+
+file (READ "${VELLIX_GUI_SOURCE_DIR}/native/juce_linux_Windowing.cpp" windowing_text)
+string (REPLACE "\r\n" "\n" windowing_text "${windowing_text}")
+file (WRITE "${VELLIX_PATCH_WORK}/juce_linux_Windowing.cpp.orig" "${windowing_text}")
+
+execute_process (
+    COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
+            --output "${VELLIX_PATCH_WORK}/juce_linux_Windowing.cpp"
+            "${VELLIX_PATCH_WORK}/juce_linux_Windowing.cpp.orig" "${VELLIX_WINDOWING_PATCH}"
+    RESULT_VARIABLE patch_result
+    OUTPUT_VARIABLE patch_output
+    ERROR_VARIABLE patch_output)
+
+if (NOT patch_result EQUAL 0)
+    message (FATAL_ERROR "The window patch does not apply to ${VELLIX_GUI_SOURCE_DIR}/native/juce_linux_Windowing.cpp:\n${patch_output}")
+endif()
+
+file (READ "${VELLIX_GUI_SOURCE_DIR}/juce_gui_basics.cpp" gui_text)
+string (REPLACE "\r\n" "\n" gui_text "${gui_text}")
+string (REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${VELLIX_GUI_SOURCE_DIR}/\\1\"" gui_text "${gui_text}")
+string (REPLACE "#include \"${VELLIX_GUI_SOURCE_DIR}/native/juce_linux_Windowing.cpp\"" "#include \"native/juce_linux_Windowing.cpp\"" gui_text "${gui_text}")
+file (WRITE "${VELLIX_PATCH_WORK}/juce_gui_basics.cpp" "${gui_text}")
+
+file (MAKE_DIRECTORY "${VELLIX_PATCHED_GUI}/native")
+file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_linux_Windowing.cpp" "${VELLIX_PATCHED_GUI}/native/juce_linux_Windowing.cpp" ONLY_IF_DIFFERENT)
+file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_gui_basics.cpp" "${VELLIX_PATCHED_GUI}/juce_gui_basics.cpp" ONLY_IF_DIFFERENT)
+
+get_target_property (gui_sources juce_gui_basics INTERFACE_SOURCES)
+list (TRANSFORM gui_sources REPLACE ".*/juce_gui_basics/juce_gui_basics\\.cpp$" "${VELLIX_PATCHED_GUI}/juce_gui_basics.cpp")
+set_target_properties (juce_gui_basics PROPERTIES INTERFACE_SOURCES "${gui_sources}")

@@ -208,6 +208,33 @@ TEST_F (IdleEditor, AChangeOnTheAudioThreadRedrawsWhatShowsIt)
         EXPECT_TRUE (reporting.contains (region)) << region.toString() << " outside " << reporting.toString();
 }
 
+TEST_F (IdleEditor, AWindowIdleLongEnoughToRestDrawsTheNextChange)
+{
+    auto* cutoff = findComponent<juce::Slider> (*editor, ParameterIDs::VCFFreq);
+    ASSERT_NE (cutoff, nullptr);
+    settleAndWatch();
+
+    // Past the time the window keeps its back buffer after the last paint: from then on
+    // nothing is left for its refresh to do, and it waits for the next repaint.
+    pumpFor (4000);
+    ASSERT_EQ (describe (painted->regions), "");
+
+    auto* parameter = processor->getParameterTree().getParameter (ParameterIDs::VCFFreq);
+    std::thread automation ([parameter]
+                            { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
+    automation.join();
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (areaOf (*cutoff)); }));
+
+    // And again once it has rested after that paint.
+    settleAndWatch();
+    pumpFor (4000);
+    cutoff->repaint();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (areaOf (*cutoff)); }));
+}
+
 TEST_F (IdleEditor, AStepThatAdvancesRedrawsItsLightsOnly)
 {
     auto panels = showingComponentsOf<Kortan_Sequencer_Panel> (*editor);
