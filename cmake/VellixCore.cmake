@@ -1,6 +1,6 @@
-# JUCE is compiled once, into the plug-in's shared-code library `Vellix`; all product
-# code is compiled once, into `vellix_core`. The plug-in formats, tests, tools and
-# benchmarks link the `vellix` interface target and compile only their own files.
+# JUCE is compiled once, into the plug-in's shared-code library `Vellix`; the product code
+# is compiled once, one static library a layer (below). The plug-in formats, tests, tools
+# and benchmarks link the layers they need and compile only their own files.
 
 # --- The plug-in and its JUCE modules --------------------------------------------------
 juce_add_plugin (Vellix
@@ -67,12 +67,29 @@ target_link_libraries (vellix_juce_api INTERFACE Vellix)
 set (VELLIX_LAYER_ROOT "${CMAKE_BINARY_DIR}/layers")
 
 # The DSP and state layers see no JUCE GUI module: these stand-ins for the module headers stop
-# the build, except where JUCE's processor module brings them in itself.
+# the build. The processor module's stand-in gives the DSP layers its parameter classes and
+# value-tree state alone; the state layer, which defines the processor, reads the whole module
+# and, through it alone, the GUI modules (see the stand-in).
 set (VELLIX_NO_GUI_MODULES "${CMAKE_CURRENT_LIST_DIR}/no-gui-modules")
 
-# vellix_add_layer (<name> FOLDERS <dir>... [FILES <file>...] [EXCLUDE <regex>...] [LINKS <target>...] [NO_GUI])
+# vellix_no_gui_scope (<target> [WHOLE_PROCESSOR_MODULE]): compiles <target>'s own sources
+# with the stand-ins.
+function (vellix_no_gui_scope target)
+    cmake_parse_arguments (PARSE_ARGV 1 scope "WHOLE_PROCESSOR_MODULE" "" "")
+    target_include_directories (${target} BEFORE PRIVATE "${VELLIX_NO_GUI_MODULES}")
+    if (scope_WHOLE_PROCESSOR_MODULE)
+        target_compile_definitions (${target} PRIVATE VELLIX_WHOLE_PROCESSOR_MODULE=1)
+    endif()
+endfunction()
+
+# vellix_add_layer (<name> FOLDERS <dir>... [FILES <file>...] [EXCLUDE <regex>...] [LINKS <target>...]
+#                   [NO_GUI [WHOLE_PROCESSOR_MODULE]] [WITHOUT_JUCE_BUILD])
+# WITHOUT_JUCE_BUILD: building the layer's target compiles the layer and the layers it links, not
+# the JUCE library: a static library needs nothing it links to be built first, and JUCE's
+# processor module, which the parameters derive from, brings its GUI modules with it. JUCE is
+# compiled when a program links the layer.
 function (vellix_add_layer name)
-    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI" "" "FOLDERS;FILES;EXCLUDE;LINKS")
+    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI;WHOLE_PROCESSOR_MODULE;WITHOUT_JUCE_BUILD" "" "FOLDERS;FILES;EXCLUDE;LINKS")
     set (root "${VELLIX_LAYER_ROOT}/${name}")
     file (REMOVE_RECURSE "${root}")
     set (sources "")
@@ -104,8 +121,17 @@ function (vellix_add_layer name)
     target_link_libraries (${name} PUBLIC vellix_juce_api ${layer_LINKS})
     target_compile_options (${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 
-    if (layer_NO_GUI)
-        target_include_directories (${name} BEFORE PRIVATE "${VELLIX_NO_GUI_MODULES}")
+    if (layer_NO_GUI AND layer_WHOLE_PROCESSOR_MODULE)
+        vellix_no_gui_scope (${name} WHOLE_PROCESSOR_MODULE)
+    elseif (layer_NO_GUI)
+        vellix_no_gui_scope (${name})
+    endif()
+
+    if (layer_WITHOUT_JUCE_BUILD)
+        set_target_properties (${name} PROPERTIES OPTIMIZE_DEPENDENCIES ON)
+        if (layer_LINKS)
+            add_dependencies (${name} ${layer_LINKS})
+        endif()
     endif()
 endfunction()
 
@@ -118,11 +144,11 @@ set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
 # The one file of the editor that every program with the interface links whole (see below).
 set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
 
-vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI)
-vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI)
+vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI WITHOUT_JUCE_BUILD)
+vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI WITHOUT_JUCE_BUILD)
 # The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
 # Standalone's application in the Standalone alone (below).
-vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI
+vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI WHOLE_PROCESSOR_MODULE
                   EXCLUDE "/plugin/aax/" "/plugin/standalone/" "/plugin/VellixParameterLayout.cpp$" "/plugin/ParameterValueTexts.cpp$")
 vellix_add_layer (vellix_layout FILES ${VELLIX_LAYOUT_FILES} LINKS vellix_dsp)
 vellix_add_layer (vellix_gui FOLDERS gui LINKS vellix_state vellix_layout vellix_fonts)
