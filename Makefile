@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: test demo deps configure build clean tsan asan plugin
+.PHONY: test demo deps configure build clean tsan tsan-configure tsan-all asan plugin
 
 deps:
 	@./scripts/install-deps.sh
@@ -24,13 +24,23 @@ plugin: deps
 	@cmake -S . -B build-plugin -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLIX_BUILD_TESTS=OFF
 	@cmake --build build-plugin --parallel $(JOBS) --target Vellix_VST3 Vellix_Standalone VellixAAX
 
-# The whole suite, JUCE included, under ThreadSanitizer (separate tree, not part of CI).
-tsan: deps
+# ThreadSanitizer, JUCE included (separate tree, not part of CI). `make tsan` builds and runs
+# the tests whose work crosses threads (folders with a RUNS_THREADS file: ctest label
+# `threads`), which compile nothing of the interface; `make tsan-all` the whole suite.
+TSAN_RUN := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+
+tsan-configure: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
+
+tsan: tsan-configure
+	@cmake --build build-tsan --parallel $(JOBS) --target thread_tests
+	@cd build-tsan && $(TSAN_RUN) --label-regex '^threads$$'
+
+tsan-all: tsan-configure
 	@cmake --build build-tsan --parallel $(JOBS)
-	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure --parallel $(JOBS) --timeout 1800
+	@cd build-tsan && $(TSAN_RUN)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (separate tree, not
 # part of CI): lifetime faults of components, listeners and asynchronous deliveries.

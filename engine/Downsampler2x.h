@@ -169,33 +169,52 @@ public:
             if (n <= 0)
                 return;
 
-            EightLanes lanes;
-            lanes.c = _mm256_loadu_ps (coefs);
-            lanes.xs = _mm256_loadu_ps (x);
-            lanes.ys = _mm256_loadu_ps (y);
-            lanes.previous = _mm256_setzero_ps();
+            auto run = beginEightLaneRun (n);
 
-            long s = 0;
+            for (long s = 0; s < n; ++s)
+                stepEightLaneRun (run, s, in, out);
 
-            for (; s < std::min (eightLaneDepth, n); ++s)
-                eightLanePartialStep (lanes, s, n, in, out);
-
-            for (; s < n; ++s)
-            {
-                const auto v = eightLaneInputs (lanes.previous, in + 2 * s);
-                const auto w = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (v, lanes.ys), lanes.c), lanes.xs);
-                lanes.xs = v;
-                lanes.ys = w;
-                lanes.previous = w;
-                out[s - eightLaneDepth] = eightLaneOutput (w);
-            }
-
-            for (; s < n + eightLaneDepth; ++s)
-                eightLanePartialStep (lanes, s, n, in, out);
-
-            _mm256_storeu_ps (x, lanes.xs);
-            _mm256_storeu_ps (y, lanes.ys);
+            endEightLaneRun (run, in, out);
         }
+    }
+
+    struct EightLaneRun;
+
+    /** processBlockEightLanes a step at a time, for a caller that writes the input pairs as it
+        goes: begin a run of n pairs, step s once pair s (in[2 s], in[2 s + 1]) is in place, for
+        s = 0 .. n - 1 in turn, then end it, which writes the last outputs and keeps the states.
+        Step s writes out[s - 3] from s = 3 on. n must be above 0. Inlined into the caller, which
+        must be built for AVX2 as well. */
+    __attribute__ ((target ("avx2"), always_inline)) inline EightLaneRun beginEightLaneRun (long n) const noexcept
+    {
+        return { { _mm256_loadu_ps (coefs), _mm256_loadu_ps (x), _mm256_loadu_ps (y), _mm256_setzero_ps() }, n };
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) static inline void stepEightLaneRun (EightLaneRun& run, long s, const float* in, float* out) noexcept
+    {
+        auto& lanes = run.lanes;
+
+        if (s < eightLaneDepth)
+        {
+            eightLanePartialStep (lanes, s, run.n, in, out);
+            return;
+        }
+
+        const auto v = eightLaneInputs (lanes.previous, in + 2 * s);
+        const auto w = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (v, lanes.ys), lanes.c), lanes.xs);
+        lanes.xs = v;
+        lanes.ys = w;
+        lanes.previous = w;
+        out[s - eightLaneDepth] = eightLaneOutput (w);
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline void endEightLaneRun (EightLaneRun& run, const float* in, float* out) noexcept
+    {
+        for (auto s = run.n; s < run.n + eightLaneDepth; ++s)
+            eightLanePartialStep (run.lanes, s, run.n, in, out);
+
+        _mm256_storeu_ps (x, run.lanes.xs);
+        _mm256_storeu_ps (y, run.lanes.ys);
     }
 
 private:
@@ -205,6 +224,15 @@ private:
     {
         __m256 c, xs, ys, previous; // previous: each section's output of the step before
     };
+
+public:
+    struct EightLaneRun
+    {
+        EightLanes lanes;
+        long n;
+    };
+
+private:
 
     /** Each section's input in a step: the pair for section 0 (path A's sample second; none
         once the block's pairs have all entered), the output of section k - 1 for the others. */

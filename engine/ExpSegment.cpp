@@ -32,12 +32,22 @@ void ExpSegment::start (float v) noexcept
         count = neverEnds;
     else if (offset == 0.0f)
         count = 0;
+    else if (eps == countedEps && offset == countedOffset && coef == countedCoef)
+    {
+        // The same length as the last segment started from the same distance: ramps that are
+        // started again and again toward the same end (from 0 to 1) spare both logarithms.
+        count = countedLength;
+    }
     else
     {
         const auto distanceRatio = std::log (static_cast<double> (eps) / std::abs (static_cast<double> (offset)));
         const auto logCoef = std::log (coef); // single precision, as the samples are multiplied
         // The quotient can be huge (eps 0, coef just below 1) or NaN: convert without overflow.
         count = modulator_math::to_sample_count (std::ceil (distanceRatio / static_cast<double> (logCoef)));
+        countedEps = eps;
+        countedOffset = offset;
+        countedCoef = coef;
+        countedLength = count;
     }
 }
 

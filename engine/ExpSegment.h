@@ -36,6 +36,11 @@ struct ExpSegment
     std::int64_t count = 1417;
 
 private:
+    // The inputs of the last length start() computed, and the length (NaN: none yet).
+    float countedEps = std::numeric_limits<float>::quiet_NaN();
+    float countedOffset = 0.0f, countedCoef = 0.0f;
+    std::int64_t countedLength = 0;
+
     /** Places the asymptote for the start value v; returns false when v is already at the target. */
     bool aim (float v) noexcept;
 };

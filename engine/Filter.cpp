@@ -120,6 +120,11 @@ void Filter::setCutoff (float frequency) noexcept
 {
     const auto fc = std::max (frequency, lowestCutoff);
 
+    // The same cutoff with nothing else changed since gives the same coefficients: a held
+    // note's cutoff often stays put from one run to the next.
+    if (! coefficientsDirty && fc == sectionA.prewarpFrequency)
+        return;
+
     sectionA.prewarpFrequency = fc;
     sectionB.prewarpFrequency = fc;
     design (sectionA.prototype, fc, sectionA.rate, sectionA.b, sectionA.a);
@@ -136,7 +141,11 @@ namespace
 // The filter's loop, compiled twice below: once for any processor and once with the AVX2
 // instruction set, whose three-operand forms spare most register copies. The arithmetic is
 // the same in both (no fused multiply-add), so the results are too.
-inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const float* in, float* out, int numSamples) noexcept
+//
+// pairDone (p) is called once out[2 p] and out[2 p + 1] are written (the last, odd sample of a
+// run, if any, is not reported).
+template <typename PairDone>
+inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const float* in, float* out, int numSamples, PairDone&& pairDone) noexcept
 {
     auto& A = filter.sectionA;
     auto& follower = filter.peakFollower;
@@ -201,6 +210,7 @@ inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const flo
         sectionBRun.stepPair (z0, z1, w0, w1);
         out[i] = w0;
         out[i + 1] = w1;
+        pairDone (i / 2);
     }
 
     if (i < numSamples)
@@ -213,16 +223,33 @@ inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const flo
     filter.sectionB.biquad.end_run (sectionBRun, numSamples);
 }
 
+constexpr auto noPairWork = [] (int) noexcept {};
+
 #if VELLIX_FILTER_VEX
 __attribute__ ((target ("avx2"))) void filterRunVex (Filter& filter, const float* in, float* out, int numSamples) noexcept
 {
-    filterRun (filter, in, out, numSamples);
+    filterRun (filter, in, out, numSamples, noPairWork);
+}
+
+/** filterRunVex with the decimator stepped inside the filter's loop, a pair behind it. The
+    filter's recursion leaves most of the processor idle while each sample waits on the one
+    before; the decimator's steps fill that time. */
+__attribute__ ((target ("avx2"), flatten)) void filterAndDecimateVex (Filter& filter, const float* in, float* filtered, float* out, int numOutputSamples) noexcept
+{
+    auto& decimator = filter.decimator;
+    auto run = decimator.beginEightLaneRun (numOutputSamples);
+
+    filterRun (filter, in, filtered, 2 * numOutputSamples, [&] (int pair) noexcept __attribute__ ((target ("avx2"))) {
+        decimator.stepEightLaneRun (run, pair, filtered, out);
+    });
+
+    decimator.endEightLaneRun (run, filtered, out);
 }
 #endif
 
 void filterRunPortable (Filter& filter, const float* in, float* out, int numSamples) noexcept
 {
-    filterRun (filter, in, out, numSamples);
+    filterRun (filter, in, out, numSamples, noPairWork);
 }
 } // namespace
 
@@ -240,6 +267,23 @@ void Filter::process (const float* in, float* out, int numSamples) noexcept
 #endif
 
     filterRunPortable (*this, in, out, numSamples);
+}
+
+void Filter::processAndDecimate (const float* in, float* filtered, float* out, int numOutputSamples) noexcept
+{
+    if (numOutputSamples <= 0)
+        return;
+
+#if VELLIX_FILTER_VEX
+    if (vellix::avx2KernelsEnabled())
+    {
+        filterAndDecimateVex (*this, in, filtered, out, numOutputSamples);
+        return;
+    }
+#endif
+
+    process (in, filtered, 2 * numOutputSamples);
+    decimate (filtered, out, numOutputSamples);
 }
 
 void Filter::decimate (const float* in, float* out, int numOutputSamples) noexcept

@@ -76,6 +76,11 @@ public:
     /** numOutputSamples host-rate samples from 2 x numOutputSamples filtered samples. */
     void decimate (const float* in, float* out, int numOutputSamples) noexcept;
 
+    /** process, then decimate: 2 x numOutputSamples samples from in through the filter into
+        filtered (which must not overlap in), and their decimation into out. The same results,
+        the two interleaved where the processor allows. */
+    void processAndDecimate (const float* in, float* filtered, float* out, int numOutputSamples) noexcept;
+
     /** Clears both sections, the limiter and the decimator. */
     void clear() noexcept;
 

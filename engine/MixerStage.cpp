@@ -10,7 +10,16 @@ float MixerStage::updateCutoff (int numSamples) noexcept
     cutoffRamp.advance (numSamples);
 
     const auto octaves = (double) (modulationExponent + velocityCutoffOffset);
-    const auto f = (float) (std::exp (octaves * 0.69314718055994530942) * (double) base);
+
+    // The exponential again only when its inputs moved.
+    if (! (octaves == cutoffOctaves && base == cutoffBase))
+    {
+        cutoffOctaves = octaves;
+        cutoffBase = base;
+        cutoffProduct = (float) (std::exp (octaves * 0.69314718055994530942) * (double) base);
+    }
+
+    const auto f = cutoffProduct;
 
     // Written so that a NaN also takes the limit.
     const auto fc = f < maxCutoff ? f : maxCutoff;

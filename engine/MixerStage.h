@@ -6,6 +6,8 @@
 #include "engine/SwitchCrossfade.h"
 #include "engine/Tuning.h"
 
+#include <limits>
+
 /** The ready-to-use values of a voice's mixer, filter and amplifier: source levels,
     cutoff smoothing and offsets, the filter itself and the amplifier ramps. The mixer
     stage's parameter handlers write them; the voice's block processing reads them.
@@ -54,6 +56,9 @@ public:
     float filterVelocity = 0.0f;
     float maxCutoff = 0.0f;
     bool cutoffDirty = true; // the cutoff inputs changed since the last updateCutoff
+    double cutoffOctaves = std::numeric_limits<double>::quiet_NaN(); // updateCutoff's last inputs (NaN: none yet)
+    float cutoffBase = 0.0f;
+    float cutoffProduct = 0.0f; // and the cutoff they gave before the limit
     SwitchCrossfade switchCrossfade;
     Tuning tuning;
 

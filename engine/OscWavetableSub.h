@@ -4,6 +4,7 @@
 #include "engine/WavetableData.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <type_traits>
 
@@ -169,28 +170,22 @@ private:
         return vellix::avx2KernelsEnabled();
     }
 
-    /** A reader's next eight phases, phase + k x increment for k = 0 .. 7, in two registers of
-        four: offsets holds k x increment for k = 0 .. 3 and 4 .. 7. Wrapping the sums with the
-        mask gives what stepping one at a time gives, the mask being one below a power of 2. */
+    /** A reader's next eight phases, phase + k x increment for k = 0 .. 7: the 64-bit phases of
+        k = 0 .. 3 in `low`, of k = 4 .. 7 in `high`. offsets holds k x increment in the same
+        two halves. Wrapping the sums with the mask gives what stepping one at a time gives,
+        the mask being one below a power of 2. */
     struct EightPhases
     {
-        __m256i index, fraction;
+        __m256i low, high;
     };
 
     __attribute__ ((target ("avx2"))) EightPhases stepEight (std::uint64_t& phase, const __m256i (&offsets)[2]) const noexcept
     {
         const auto start = _mm256_set1_epi64x ((long long) phase);
         const auto mask = _mm256_set1_epi64x ((long long) phaseMask);
-        const auto low = _mm256_and_si256 (_mm256_add_epi64 (start, offsets[0]), mask);
-        const auto high = _mm256_and_si256 (_mm256_add_epi64 (start, offsets[1]), mask);
-
-        // Each register's fractions (low halves) to its lower 128 bits, positions to its upper.
-        const auto split = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
-        const auto lowSplit = _mm256_permutevar8x32_epi32 (low, split);
-        const auto highSplit = _mm256_permutevar8x32_epi32 (high, split);
-
         phase = (phase + 8 * phaseInc) & phaseMask;
-        return { _mm256_permute2x128_si256 (lowSplit, highSplit, 0x31), _mm256_permute2x128_si256 (lowSplit, highSplit, 0x20) };
+        return { _mm256_and_si256 (_mm256_add_epi64 (start, offsets[0]), mask),
+                 _mm256_and_si256 (_mm256_add_epi64 (start, offsets[1]), mask) };
     }
 
     /** k x increment for k = 0 .. 7, as stepEight takes them. */
@@ -199,6 +194,14 @@ private:
         const auto inc = (long long) phaseInc;
         offsets[0] = _mm256_setr_epi64x (0, inc, 2 * inc, 3 * inc);
         offsets[1] = _mm256_setr_epi64x (4 * inc, 5 * inc, 6 * inc, 7 * inc);
+    }
+
+    /** The even (pick 0x88) or odd (0xdd) 32-bit halves of a's and b's 64-bit lanes: samples
+        0, 1, 4, 5, 2, 3, 6, 7 when a holds samples 0 .. 3 and b samples 4 .. 7. */
+    template <int pick>
+    __attribute__ ((target ("avx2"))) static __m256i halves (__m256i a, __m256i b) noexcept
+    {
+        return _mm256_castps_si256 (_mm256_shuffle_ps (_mm256_castsi256_ps (a), _mm256_castsi256_ps (b), pick));
     }
 
     /** floor (x f / 2^32) on eight lanes, x signed and small, f unsigned: the upper half of the
@@ -217,15 +220,28 @@ private:
         return _mm256_srai_epi32 (_mm256_add_epi32 (v, _mm256_srli_epi32 (v, 31)), 1);
     }
 
-    /** interpolate on eight readings: the same integer steps, so the same results. */
+    /** interpolate on eight readings: the same integer steps, so the same results. The lanes
+        come out in the order 0, 1, 4, 5, 2, 3, 6, 7, which storeEight puts right. */
     __attribute__ ((target ("avx2"))) static __m256i interpolateEight (const short* table, EightPhases phases) noexcept
     {
-        const auto positions = phases.index;
-        const auto f = phases.fraction;
+        // One 64-bit load a reading brings all four samples it needs, s[-1] .. s[2]. Plain
+        // loads from the stored positions (the upper halves of the phases) outrun a gather.
+        alignas (32) std::uint32_t halvesOf[16];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (halvesOf), phases.low);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (halvesOf + 8), phases.high);
 
-        // Each 32-bit gather brings two neighbouring samples: s[-1] and s[0], then s[1] and s[2].
-        const auto before = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table - 1), positions, 2);
-        const auto after = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (table + 1), positions, 2);
+        const auto taps = [table, &halvesOf] (int k) noexcept
+        {
+            long long fourSamples;
+            std::memcpy (&fourSamples, table - 1 + halvesOf[2 * k + 1], sizeof (fourSamples));
+            return fourSamples;
+        };
+
+        const auto low = _mm256_setr_epi64x (taps (0), taps (1), taps (2), taps (3));
+        const auto high = _mm256_setr_epi64x (taps (4), taps (5), taps (6), taps (7));
+        const auto before = halves<0x88> (low, high);
+        const auto after = halves<0xdd> (low, high);
+        const auto f = halves<0x88> (phases.low, phases.high);
 
         const auto ym1 = _mm256_srai_epi32 (_mm256_slli_epi32 (before, 16), 16);
         const auto y0 = _mm256_srai_epi32 (before, 16);
@@ -243,11 +259,14 @@ private:
         return _mm256_add_epi32 (y0, multiplyHigh (_mm256_add_epi32 (t, c), f));
     }
 
-    /** Eight 32-bit lanes cut to 16 bits, as the conversion to short does, and stored. */
+    /** Eight 32-bit lanes in interpolateEight's order cut to 16 bits, as the conversion to
+        short does, and stored in sample order. */
     __attribute__ ((target ("avx2"))) static void storeEight (short* out, __m256i v) noexcept
     {
+        // After the pack, 32-bit element 0 holds samples 0 and 1, 1 holds 4 and 5, 4 holds 2
+        // and 3, 5 holds 6 and 7.
         const auto narrow = _mm256_srai_epi32 (_mm256_slli_epi32 (v, 16), 16);
-        const auto packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (narrow, narrow), 0x08);
+        const auto packed = _mm256_permutevar8x32_epi32 (_mm256_packs_epi32 (narrow, narrow), _mm256_setr_epi32 (0, 4, 1, 5, 0, 0, 0, 0));
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (packed));
     }
 

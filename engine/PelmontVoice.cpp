@@ -950,8 +950,7 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         {
             mixSources (n);
             m.updateCutoff (numSamples);
-            m.filter.process (bank[10].data(), bank[4].data(), n);
-            m.filter.decimate (bank[4].data(), out, numSamples);
+            m.filter.processAndDecimate (bank[10].data(), bank[4].data(), out, numSamples);
         }
         else
         {

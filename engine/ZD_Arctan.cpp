@@ -166,6 +166,16 @@ VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
     return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
 }
 
+/** Whether any lane of a comparison's result (two or four lanes) is true. */
+template <typename Mask>
+VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
+{
+    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
+        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
+
+    return (mask[0] | mask[1]) != 0;
+}
+
 /** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
 VELLIX_SHAPER_INLINE Vec shiftedIn (Vec previous, Vec v) noexcept { return __builtin_shuffle (previous, v, Bits { 1, 2 }); }
 VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { return __builtin_shuffle (previous, v, WideBits { 3, 4, 5, 6 }); }
@@ -194,10 +204,14 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             std::memcpy (out + k, &y, sizeof (y));
 
             // Inputs too close for the difference quotient (rare while a signal moves)
-            // take the curve at their midpoint.
-            for (int j = 0; j < lanes; ++j)
-                if (delta[j] < tolerance && delta[j] > -tolerance)
-                    out[k + j] = curve (0.5 * (x[j] + before[j]));
+            // take the curve at their midpoint. One test of all lanes first: the lanes are
+            // looked at one by one only when one of them needs it.
+            const auto tooClose = (delta < tolerance) & (delta > -tolerance);
+
+            if (anyLane (tooClose))
+                for (int j = 0; j < lanes; ++j)
+                    if (delta[j] < tolerance && delta[j] > -tolerance)
+                        out[k + j] = curve (0.5 * (x[j] + before[j]));
 
             lastInput = x;
             lastAntiderivative = antiderivative;

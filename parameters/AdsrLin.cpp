@@ -38,6 +38,30 @@ void AdsrLin::tick() noexcept
         set_next_section();
 }
 
+void AdsrLin::advance (std::int64_t n) noexcept
+{
+    while (n > 0)
+    {
+        if (remaining <= 1)
+        {
+            tick(); // the section's last sample starts the next section
+            --n;
+            continue;
+        }
+
+        // Samples inside the section: each adds the step, none moves to the next section. A
+        // step of 0 (a held level, idle) adds nothing.
+        const auto inside = std::min (n, remaining - 1);
+
+        if (step != 0.0)
+            for (std::int64_t i = 0; i < inside; ++i)
+                value += step;
+
+        remaining -= inside;
+        n -= inside;
+    }
+}
+
 void AdsrLin::set_next_section() noexcept
 {
     switch (section)

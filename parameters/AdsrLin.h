@@ -32,6 +32,10 @@ public:
     /** Advances one sample. */
     void tick() noexcept;
 
+    /** Advances n samples: what n calls of tick() leave, the value summed step by step as
+        they sum it. n <= 0 does nothing. */
+    void advance (std::int64_t n) noexcept;
+
     /** Releases from the present value; does nothing when idle or already releasing. */
     void note_off() noexcept;
 

@@ -71,10 +71,7 @@ void XAdsr::tick (float numSamples)
     if (! enabled)
         return;
 
-    const auto samples = std::max<long> (1, (long) numSamples);
-
-    for (long i = 0; i < samples; ++i)
-        envelope.tick();
+    envelope.advance (std::max<long> (1, (long) numSamples));
 }
 
 void XAdsr::clearBuffers()

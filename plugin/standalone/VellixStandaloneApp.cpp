@@ -40,6 +40,16 @@ public:
                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                                                      appProperties.getUserSettings(),
                                                                      false);
+
+        // The framework's window gets its native window as it is built and then resizes it
+        // three times before it shows it (128 x 128, the editor inside a 1-pixel border, then
+        // inside the 4-pixel border of a resizable window). A window manager may apply those
+        // requests one by one after the window is shown, and the X peer takes each one's
+        // report as the window's size: the editor follows a size the window only had on its
+        // way, stores it, and the next start is smaller. A native window made afresh now has
+        // no size but its final one to report.
+        mainWindow->removeFromDesktop();
+        mainWindow->addToDesktop();
         mainWindow->setVisible (true);
     }
 

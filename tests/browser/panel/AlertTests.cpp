@@ -1,6 +1,9 @@
 #include "PanelTestSupport.h"
 
 #include "gui/TextBar.h"
+#include "patchlibrary/ThreadTasks.h"
+
+#include <atomic>
 
 using namespace vellix::test;
 
@@ -201,4 +204,97 @@ TEST_F (Alerts, APlainNotificationFadesOutThenGoes)
     ASSERT_TRUE (pumpUntil ([&]
                             { return finished; }));
     EXPECT_TRUE (watch->readyToRemove);
+}
+
+// The patch library's background tasks show their alerts through this manager.
+TEST_F (Alerts, ATaskShowsAModalAlertWithItsTitleMessageAndProgressUntilItsJobReturns)
+{
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, manager);
+
+    juce::WaitableEvent halfway, resume;
+    bool completed = false;
+
+    task.runTask = [&]
+    {
+        task.progress = 0.5;
+        task.setStatusMessage ("Scanning");
+        halfway.signal();
+        resume.wait (10000);
+        task.progress = 1.0;
+    };
+    task.onComplete = [&]
+    { completed = true; };
+
+    task.launchThread (0);
+    ASSERT_TRUE (halfway.wait (10000));
+
+    auto* alert = shownAlert();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return alert->getMessage() == "Scanning"; }));
+    EXPECT_EQ (alert->getTitle(), "REFRESHING...");
+    ASSERT_NE (alert->progressBar, nullptr);
+    EXPECT_TRUE (alert->hasProgressBar);
+    EXPECT_EQ (alert->progressBar->getParentComponent(), alert);
+    EXPECT_TRUE (alert->progressBar->isVisible());
+
+    resume.signal();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return completed; }));
+    EXPECT_TRUE (manager.notifications.empty()) << "the alert is hidden and handed back";
+}
+
+TEST_F (Alerts, ATasksAlertClosedByTheUserOrOutlivingItsTaskStopsTheJobAndGoes)
+{
+    const struct
+    {
+        const char* ending;
+        bool dismissTheAlert; // otherwise the task is destroyed during the job
+    } cases[] = {
+        { "the user closes the alert", true },
+        { "the task is destroyed", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::atomic<bool> started { false }, jobReturned { false };
+        bool completed = false;
+
+        auto task = std::make_unique<ThreadTasks::RefreshPatchesClass> ("REFRESHING...", true, 20, manager);
+        task->runTask = [&, self = task.get()]
+        {
+            started = true;
+
+            while (! self->threadShouldExit())
+                juce::Thread::sleep (2);
+
+            jobReturned = true;
+        };
+        task->onComplete = [&]
+        { completed = true; };
+
+        task->launchThread (0);
+        auto* alert = shownAlert();
+        ASSERT_NE (alert, nullptr) << c.ending;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return started.load(); }))
+            << c.ending;
+
+        if (c.dismissTheAlert)
+        {
+            alert->hide();
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return completed; }))
+                << c.ending;
+        }
+        else
+        {
+            task.reset();
+        }
+
+        EXPECT_TRUE (jobReturned.load()) << c.ending;
+        EXPECT_TRUE (pumpUntil ([this]
+                                { return manager.notifications.empty(); }))
+            << c.ending << ": no modal alert may outlive its run";
+    }
 }

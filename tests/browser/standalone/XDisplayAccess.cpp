@@ -3,6 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+
 namespace XDisplayAccess
 {
 namespace
@@ -83,5 +89,152 @@ bool requestClose (unsigned long window)
     const auto sent = XSendEvent (d, (Window) window, False, NoEventMask, &event) != 0;
     XSync (d, False);
     return sent;
+}
+
+struct SlowWindowManager::Loop
+{
+    using Clock = std::chrono::steady_clock;
+
+    explicit Loop (std::chrono::milliseconds t)
+        : turn (t)
+    {
+        // The window manager's connection is used on its own thread.
+        XInitThreads();
+        connection = XOpenDisplay (nullptr);
+
+        if (connection == nullptr)
+            return;
+
+        // Only one client may redirect the root's children: the request fails when another
+        // window manager runs.
+        static std::atomic<bool> refused;
+        refused = false;
+        auto* previous = XSetErrorHandler ([] (Display*, XErrorEvent* error)
+                                           {
+                                               if (error->error_code == BadAccess)
+                                                   refused = true;
+                                               return 0; });
+        XSelectInput (connection, DefaultRootWindow (connection), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync (connection, False);
+        XSetErrorHandler (previous);
+
+        if (refused)
+            return;
+
+        lastActivity = Clock::now();
+        running = true;
+        thread = std::thread ([this]
+                              { run(); });
+    }
+
+    ~Loop()
+    {
+        stopping = true;
+
+        if (thread.joinable())
+            thread.join();
+
+        if (connection != nullptr)
+            XCloseDisplay (connection);
+    }
+
+    void run()
+    {
+        auto nextTurn = Clock::now();
+
+        while (! stopping)
+        {
+            while (XPending (connection) > 0)
+            {
+                XEvent event;
+                XNextEvent (connection, &event);
+
+                if (event.type == ConfigureRequest || event.type == MapRequest)
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+                    held.push_back (event);
+                    lastActivity = Clock::now();
+                }
+            }
+
+            if (Clock::now() >= nextTurn && carryOutNext())
+                nextTurn = Clock::now() + turn;
+
+            pollfd events { ConnectionNumber (connection), POLLIN, 0 };
+            poll (&events, 1, 10);
+        }
+    }
+
+    bool carryOutNext()
+    {
+        XEvent event;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (held.empty())
+                return false;
+
+            event = held.front();
+        }
+
+        if (event.type == MapRequest)
+        {
+            XMapWindow (connection, event.xmaprequest.window);
+        }
+        else
+        {
+            const auto& request = event.xconfigurerequest;
+            XWindowChanges changes {};
+            changes.x = request.x;
+            changes.y = request.y;
+            changes.width = request.width;
+            changes.height = request.height;
+            changes.border_width = request.border_width;
+            changes.sibling = request.above;
+            changes.stack_mode = request.detail;
+            XConfigureWindow (connection, request.window, (unsigned int) request.value_mask, &changes);
+        }
+
+        XSync (connection, False);
+
+        const std::lock_guard<std::mutex> guard (lock);
+        held.pop_front();
+        lastActivity = Clock::now();
+        return true;
+    }
+
+    bool isQuiet() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return held.empty() && Clock::now() - lastActivity > 5 * turn;
+    }
+
+    const std::chrono::milliseconds turn;
+    Display* connection = nullptr;
+    bool running = false;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+
+    mutable std::mutex lock;
+    std::deque<XEvent> held; // under lock
+    Clock::time_point lastActivity; // under lock
+};
+
+SlowWindowManager::SlowWindowManager (std::chrono::milliseconds turn)
+    : loop (std::make_unique<Loop> (turn))
+{
+}
+
+SlowWindowManager::~SlowWindowManager() = default;
+
+bool SlowWindowManager::started() const
+{
+    return loop->running;
+}
+
+bool SlowWindowManager::isQuiet() const
+{
+    return loop->isQuiet();
 }
 } // namespace XDisplayAccess

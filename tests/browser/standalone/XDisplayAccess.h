@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /** What the round trip needs of the X server beyond input events, kept apart from the
@@ -23,4 +25,29 @@ bool createCloseRequestAtoms();
 /** Asks a top-level window to close, as a window manager does when its close button is
     pressed. */
 bool requestClose (unsigned long window);
+
+/** A window manager that is slow to answer, as a busy desktop is: it carries out the requests
+    of the windows it manages (to be shown, moved or resized) one at a time in the order they
+    came, one each turn. A client that asked for several sizes in a row meanwhile sees its
+    window at each of them in turn, after it has asked for the last.
+
+    It runs on a thread of its own, from construction to destruction, on the display the
+    environment names; the display must have no other window manager. */
+class SlowWindowManager
+{
+public:
+    explicit SlowWindowManager (std::chrono::milliseconds turn);
+    ~SlowWindowManager();
+
+    /** False when the display could not be opened or another client manages its windows. */
+    bool started() const;
+
+    /** Whether every request has been carried out and none came for the last few turns: the
+        clients have taken what it did and answered nothing more. */
+    bool isQuiet() const;
+
+private:
+    struct Loop;
+    std::unique_ptr<Loop> loop;
+};
 } // namespace XDisplayAccess

@@ -138,9 +138,18 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
     std::atomic<bool> finished { false };
     constexpr int blocksPerRate = 300;
 
+    std::atomic<bool> learning { false };
+
     std::thread audio ([&]
                        {
-                           play (blocksPerRate, 1, automation, blocks, blocksDone);
+                           // Half the first run, then the rest once learning is on, however
+                           // late a busy machine lets the message thread switch it on.
+                           play (blocksPerRate / 2, 1, automation, blocks, blocksDone);
+
+                           while (! learning.load())
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                           play (blocksPerRate / 2, 3, automation, blocks, blocksDone);
 
                            // The host changes the sample rate between two runs.
                            processor->releaseResources();
@@ -150,13 +159,11 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
                            finished = true; });
 
     // Learning is switched on from the editor's side half-way through the first run.
-    auto learning = false;
-
     while (! finished.load())
     {
         deliverToMessageThread (*processor);
 
-        if (! learning && blocksDone.load() > blocksPerRate / 2)
+        if (! learning.load() && blocksDone.load() >= blocksPerRate / 2)
         {
             store.setFocussedParam (ids::DelayFeedback);
             store.getState().setProperty ("learn", true, nullptr);
@@ -173,6 +180,12 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
     EXPECT_EQ (automation.allocations, 0u);
     EXPECT_EQ (automation.systemCalls, 0u);
     EXPECT_LE (automation.locks, automation.count * juceLocks) << automation.count << " changes";
+
+    // The learnt controller is taken while learning is on: switching it off drops what the
+    // audio thread captured and the message thread has not taken yet, which a busy machine
+    // leaves waiting past the last block.
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return store.getCCNumberForParam (ids::DelayFeedback) >= 0; }));
 
     // The controls show the last automated values within a turn of the message loop.
     store.getState().setProperty ("learn", false, nullptr);
@@ -193,9 +206,5 @@ TEST_F (AutomationOnTheAudioThread, NeitherAutomationNorBlocksLockAllocateOrPost
                                     { return toggle->getToggleState() == (plainValue >= 0.5f); }))
                 << parameter->getParameterID();
     }
-
-    // The learnt controller was taken while learning was on.
-    EXPECT_TRUE (pumpUntil ([&]
-                            { return store.getCCNumberForParam (ids::DelayFeedback) >= 0; }));
 }
 } // namespace vellix::test

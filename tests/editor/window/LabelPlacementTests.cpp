@@ -189,14 +189,20 @@ TEST_F (LabelPlacement, EveryLearnBadgeReadsClearOfTheOthersAndOfTheLabels)
                     if (isBox (x, y))
                         box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
 
-            // Every fader shows one; the looks of some other controls draw none.
+            // Every control the mapping store knows shows one (the Duo switch has no place in
+            // the view). Those it does not know (the locks, the wave and resync buttons, the
+            // pads, the randomise limits, the view switch) draw none and take no learn click.
+            const auto* mappable = dynamic_cast<zandrel::gui::MidiMappable_GUI_Base*> (c);
+            EXPECT_EQ (mappable->overlay.isVisible(), mappable->ccManager != nullptr) << c->getName() << "'s learn overlay";
+
             if (box.isEmpty())
             {
-                auto* fader = dynamic_cast<VOReze_Slider*> (c);
-                EXPECT_FALSE (fader != nullptr && fader->thumbImage.isValid()) << c->getName() << " draws no badge"
-                                                                                << (sequencerShown ? " (sequencer)" : "");
+                EXPECT_TRUE (mappable->ccManager == nullptr || c->getBounds().isEmpty())
+                    << c->getName() << " is learnable and draws no badge" << (sequencerShown ? " (sequencer)" : "");
                 continue;
             }
+
+            EXPECT_NE (mappable->ccManager, nullptr) << c->getName() << " draws a badge but cannot be learnt";
 
             int textTop = box.getBottom(), textBottom = box.getY();
             for (int y = box.getY(); y < box.getBottom(); ++y)

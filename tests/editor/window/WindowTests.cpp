@@ -128,6 +128,21 @@ TEST_F (WindowSizing, ASizeLeftARoundingOffTheProportionsComesBackAsLeft)
     }
 }
 
+// The processor's tests link no interface; with it linked, the processor has an editor and
+// builds a new one each time a host asks.
+TEST (ProcessorWithTheInterface, HasAnEditorThatCanBeOpenedAndClosedRepeatedly)
+{
+    TemporaryConfigHome configHome;
+    VellixAudioProcessor processor;
+    EXPECT_TRUE (processor.hasEditor());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_NE (dynamic_cast<VellixAudioProcessorEditor*> (editor.get()), nullptr);
+    }
+}
+
 TEST_F (WindowSizing, RepeatedOpeningAndClosingLeavesNothingBehind)
 {
     createProcessor();

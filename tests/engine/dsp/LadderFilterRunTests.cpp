@@ -115,3 +115,92 @@ TEST (LadderFilterRun, BlocksOfAnyLengthGiveThePlainRecurrenceExactly)
             ASSERT_EQ (out[(size_t) i], plain.step (in[(size_t) i])) << "sample " << i;
     }
 }
+
+TEST (LadderFilterRun, FilteringAndDecimatingInOneLoopGivesWhatTheTwoStepsGive)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const auto resonance : { 0.2f, 0.97f })
+    {
+        SCOPED_TRACE (testing::Message() << "resonance " << resonance);
+
+        Filter fused, stepwise;
+
+        for (auto* f : { &fused, &stepwise })
+        {
+            f->setSampleRate (48000.0f);
+            f->setResonance (resonance);
+            f->setCutoff (2500.0f);
+        }
+
+        std::vector<float> in (2 * 600);
+
+        for (auto& v : in)
+            v = 3.0f * noise (rng);
+
+        std::vector<float> filteredFused (in.size()), filteredStepwise (in.size()), outFused (600), outStepwise (600);
+        int done = 0;
+
+        // Runs shorter than the decimator's three-step wavefront, and longer ones, in turn.
+        for (const int length : { 1, 2, 3, 4, 5, 64, 7, 128, 1, 256 })
+        {
+            const auto at = (size_t) done;
+            fused.processAndDecimate (in.data() + 2 * at, filteredFused.data() + 2 * at, outFused.data() + at, length);
+            stepwise.process (in.data() + 2 * at, filteredStepwise.data() + 2 * at, 2 * length);
+            stepwise.decimate (filteredStepwise.data() + 2 * at, outStepwise.data() + at, length);
+            done += length;
+        }
+
+        ASSERT_EQ (done, 471);
+
+        for (int i = 0; i < done; ++i)
+            ASSERT_EQ (outFused[(size_t) i], outStepwise[(size_t) i]) << "output sample " << i;
+
+        for (int i = 0; i < 2 * done; ++i)
+            ASSERT_EQ (filteredFused[(size_t) i], filteredStepwise[(size_t) i]) << "filtered sample " << i;
+    }
+}
+
+TEST (LadderFilterRun, ACutoffSetAgainAfterAnotherChangeGetsTheCoefficientsOfAFreshDesign)
+{
+    // The filter skips designing for a cutoff it already has; a change of resonance or rate
+    // in between must still reach the coefficients.
+    struct Case
+    {
+        const char* change;
+        float resonance, hostRate;
+    };
+
+    const Case cases[] {
+        { "nothing", 0.3f, 48000.0f },
+        { "resonance", 0.9f, 48000.0f },
+        { "rate", 0.3f, 44100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+
+        Filter reused;
+        reused.setSampleRate (48000.0f);
+        reused.setResonance (0.3f);
+        reused.setCutoff (1000.0f);
+        reused.setSampleRate (c.hostRate);
+        reused.setResonance (c.resonance);
+        reused.setCutoff (1000.0f);
+
+        Filter fresh;
+        fresh.setSampleRate (c.hostRate);
+        fresh.setResonance (c.resonance);
+        fresh.setCutoff (1000.0f);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (reused.sectionA.b[k], fresh.sectionA.b[k]);
+            EXPECT_EQ (reused.sectionA.a[k], fresh.sectionA.a[k]);
+            EXPECT_EQ (reused.sectionB.biquad.get_b (k), fresh.sectionB.biquad.get_b (k));
+            EXPECT_EQ (reused.sectionB.biquad.get_a (k), fresh.sectionB.biquad.get_a (k));
+        }
+    }
+}

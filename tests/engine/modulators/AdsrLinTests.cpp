@@ -226,3 +226,50 @@ TEST (AdsrLin, DegenerateTimesGiveOneSampleOrSaturate)
     EXPECT_TRUE (std::isfinite (env.value));
     EXPECT_GE (env.value, 0.0);
 }
+
+TEST (AdsrLin, AdvancingOverARunLeavesWhatTickingEachSampleLeaves)
+{
+    struct Case
+    {
+        const char* name;
+        AdsrLin envelope;
+        int releaseAfterRun; // a key lifted between blocks
+    };
+
+    // Short sections, so that runs cross several of them; a held sustain (step 0); a run that
+    // ends exactly on a section's last sample.
+    const Case cases[] {
+        { "short sections", make_envelope (48000.0f, 0.0011f, 0.0007f, 0.6f, 0.0013f, 0.0009f), 3 },
+        { "held sustain", make_envelope (48000.0f, 0.002f, 0.003f, 0.4f, AdsrLin::holdThreshold, 0.01f), 8 },
+        { "one-sample sections", make_envelope (48000.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f), 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto ticked = c.envelope, advanced = c.envelope;
+        ticked.note_on();
+        advanced.note_on();
+
+        int runIndex = 0;
+
+        for (const std::int64_t run : { 1, 7, 53, 64, 64, 0, 128, 3, 64, 256, 64 })
+        {
+            for (std::int64_t i = 0; i < run; ++i)
+                ticked.tick();
+
+            advanced.advance (run);
+
+            if (++runIndex == c.releaseAfterRun)
+            {
+                ticked.note_off();
+                advanced.note_off();
+            }
+
+            ASSERT_EQ (advanced.value, ticked.value) << "after run " << runIndex;
+            ASSERT_EQ (advanced.step, ticked.step) << "after run " << runIndex;
+            ASSERT_EQ (advanced.remaining, ticked.remaining) << "after run " << runIndex;
+            ASSERT_EQ (advanced.section, ticked.section) << "after run " << runIndex;
+        }
+    }
+}

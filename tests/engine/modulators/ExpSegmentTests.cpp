@@ -149,3 +149,41 @@ TEST (ExpSegment, AdvanceMatchesSampleStepsAndLandsExactlyOnTheTarget)
     EXPECT_EQ (exact.get_value(), 0.0f);
     EXPECT_EQ (exact.count, 0);
 }
+
+TEST (ExpSegment, AStartAfterAnotherGetsTheCountOfAFreshSegment)
+{
+    // A segment reuses the count of its last start when nothing it depends on changed; each
+    // row changes one thing before the second start.
+    struct Case
+    {
+        const char* change;
+        float start, target, eps, coef;
+    };
+
+    const Case cases[] {
+        { "nothing", 0.0f, 1.0f, 0.01f, 0.999f },
+        { "start value", 0.25f, 1.0f, 0.01f, 0.999f },
+        { "target", 0.0f, 2.0f, 0.01f, 0.999f },
+        { "end distance", 0.0f, 1.0f, 0.001f, 0.999f },
+        { "coefficient", 0.0f, 1.0f, 0.01f, 0.99f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+
+        auto reused = make_segment (1.0f, 0.01f, 0.999f);
+        reused.start (0.0f);
+        reused.target = c.target;
+        reused.eps = c.eps;
+        reused.coef = c.coef;
+        reused.start (c.start);
+
+        auto fresh = make_segment (c.target, c.eps, c.coef);
+        fresh.start (c.start);
+
+        EXPECT_EQ (reused.count, fresh.count);
+        EXPECT_EQ (reused.offset, fresh.offset);
+        EXPECT_EQ (reused.asymptote, fresh.asymptote);
+    }
+}

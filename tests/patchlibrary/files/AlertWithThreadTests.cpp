@@ -1,7 +1,7 @@
-#include "browser/VOReze_UPB_AlertManager.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "support/MessagePump.h"
+#include "support/RecordingTaskAlertHost.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace
 {
+using vellix::test::RecordingTaskAlertHost;
+
 /** Runs the message loop until the condition holds or ten seconds have passed. */
 bool runMessageLoopUntil (const std::function<bool()>& condition)
 {
@@ -21,7 +23,7 @@ bool runMessageLoopUntil (const std::function<bool()>& condition)
 class ProbeTask final : public VOReze_AlertWithThread
 {
 public:
-    ProbeTask (VOReze_UPB_AlertManager& manager, int stopTimeout)
+    ProbeTask (TaskAlertHost& manager, int stopTimeout)
         : VOReze_AlertWithThread ("PROBING...", true, stopTimeout, manager)
     {
     }
@@ -50,21 +52,10 @@ public:
 class AlertWithThreadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { browser.setSize (800, 600); }
+    RecordingTaskAlertHost::Shown* newestAlert() { return manager.newest(); }
+    bool newestAlertIsModal() { return manager.newestIsShowing(); }
 
-    VOReze_UPB_Alert* newestAlert()
-    {
-        return manager.getNewestAlert();
-    }
-
-    bool newestAlertIsModal()
-    {
-        auto* alert = newestAlert();
-        return alert != nullptr && alert->isCurrentlyModal (false);
-    }
-
-    juce::Component browser;
-    VOReze_UPB_AlertManager manager { browser };
+    RecordingTaskAlertHost manager;
 };
 
 TEST_F (AlertWithThreadTest, JobRunsOnItsOwnThreadAndReportsProgressUnderAModalAlert)
@@ -100,14 +91,14 @@ TEST_F (AlertWithThreadTest, JobRunsOnItsOwnThreadAndReportsProgressUnderAModalA
 
     ASSERT_TRUE (halfway.wait (10000));
     ASSERT_TRUE (runMessageLoopUntil ([&]
-                                      { return newestAlertIsModal() && newestAlert()->getMessage() == "Scanning"; }));
+                                      { return newestAlertIsModal() && newestAlert()->message == "Scanning"; }));
 
     auto* alert = newestAlert();
-    EXPECT_EQ (alert->getTitle(), "REFRESHING...");
-    ASSERT_NE (alert->progressBar, nullptr);
-    EXPECT_TRUE (alert->hasProgressBar);
-    EXPECT_EQ (alert->progressBar->getParentComponent(), alert);
-    EXPECT_TRUE (alert->progressBar->isVisible());
+    EXPECT_EQ (alert->title, "REFRESHING...");
+    ASSERT_NE (alert->progress, nullptr) << "the alert has a progress bar";
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return alert->shownProgress() == 0.5; }))
+        << "the progress bar shows the job's progress";
     EXPECT_DOUBLE_EQ (task.progress.load(), 0.5);
     EXPECT_EQ (completions, 0) << "completion must wait for the job";
 
@@ -119,7 +110,9 @@ TEST_F (AlertWithThreadTest, JobRunsOnItsOwnThreadAndReportsProgressUnderAModalA
     EXPECT_EQ (jobThreadName, "VOReze_AlertWithThread");
     EXPECT_FALSE (jobWasRunningAtCompletion);
     EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
-    EXPECT_TRUE (manager.notifications.empty()) << "the alert is hidden and handed back";
+    EXPECT_EQ (manager.numShowing(), 0) << "the alert is hidden";
+    EXPECT_DOUBLE_EQ (alert->shownProgress(), 1.0);
+    EXPECT_EQ (manager.shown.size(), 1u);
 
     // Exactly one completion per run.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
@@ -150,7 +143,7 @@ TEST_F (AlertWithThreadTest, DismissingTheAlertAsksTheJobToStopAndWaitsForIt)
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return started && newestAlertIsModal(); }));
 
-    newestAlert()->hide();
+    manager.dismissNewest();
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { finishedBeforeCompletion = finishedItsWork; return ! task.completions.empty(); }));
 
@@ -158,7 +151,7 @@ TEST_F (AlertWithThreadTest, DismissingTheAlertAsksTheJobToStopAndWaitsForIt)
     EXPECT_TRUE (task.threadStoppedAtCompletion);
     EXPECT_TRUE (task.completedOnMessageThread);
     EXPECT_EQ (task.completions, std::vector<bool> { true });
-    EXPECT_TRUE (manager.notifications.empty());
+    EXPECT_EQ (manager.numShowing(), 0);
 }
 
 TEST_F (AlertWithThreadTest, JobThatReturnsAtOnceCompletesUncancelled)
@@ -182,7 +175,7 @@ TEST_F (AlertWithThreadTest, JobThatReturnsAtOnceCompletesUncancelled)
                                           { return ! task.completions.empty(); }))
             << c.name;
         EXPECT_EQ (task.completions, std::vector<bool> { false }) << c.name;
-        EXPECT_TRUE (manager.notifications.empty()) << c.name;
+        EXPECT_EQ (manager.numShowing(), 0) << c.name;
     }
 
     // A refresh task without callables completes silently.
@@ -222,7 +215,7 @@ TEST_F (AlertWithThreadTest, TaskRunsAgainAfterACompletedRunButNeverTwiceAtOnce)
 
     // A second launch during the run is ignored: one job, one alert.
     task.launchThread (0);
-    EXPECT_EQ (manager.notifications.size(), 1u);
+    EXPECT_EQ (manager.shown.size(), 1u);
 
     release.signal();
     ASSERT_TRUE (runMessageLoopUntil ([&]
@@ -233,9 +226,9 @@ TEST_F (AlertWithThreadTest, TaskRunsAgainAfterACompletedRunButNeverTwiceAtOnce)
     task.launchThread (0);
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return runs == 2 && newestAlertIsModal(); }));
-    EXPECT_EQ (manager.notifications.size(), 1u);
-    EXPECT_NE (newestAlert(), nullptr);
-    juce::ignoreUnused (firstAlert);
+    EXPECT_EQ (manager.shown.size(), 2u);
+    EXPECT_EQ (manager.numShowing(), 1);
+    EXPECT_NE (newestAlert(), firstAlert) << "each run shows its own alert";
 
     release.signal();
     ASSERT_TRUE (runMessageLoopUntil ([&]
@@ -271,6 +264,6 @@ TEST_F (AlertWithThreadTest, DestroyingTheTaskDuringAJobWaitsForTheJob)
     task.reset();
 
     EXPECT_TRUE (finishedItsWork.load()) << "the job must have returned before the task went";
-    EXPECT_TRUE (manager.notifications.empty()) << "no modal alert may outlive its task";
+    EXPECT_EQ (manager.numShowing(), 0) << "no modal alert may outlive its task";
 }
 } // namespace

@@ -1,9 +1,9 @@
 #include "LibraryTestSupport.h"
 
-#include "browser/VOReze_UPB_AlertManager.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/MessagePump.h"
+#include "support/RecordingTaskAlertHost.h"
 
 #include <map>
 
@@ -35,8 +35,7 @@ bool runMessageLoopUntil (const std::function<bool()>& condition)
 class MetadataLibraryTest : public LibraryFixture
 {
 protected:
-    juce::Component browser;
-    VOReze_UPB_AlertManager alertManager { browser };
+    RecordingTaskAlertHost alertManager;
 
     /** The patches most tests start from, two in Factory and two in User. */
     void writeStandardPatches()

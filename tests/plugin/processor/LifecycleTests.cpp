@@ -1,6 +1,5 @@
 #include "ProcessorTestSupport.h"
 
-#include "editor/VellixAudioProcessorEditor.h"
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "patchlibrary/ZD_GzipHandler.h"
@@ -32,7 +31,6 @@ TEST_F (Lifecycle, AnswersTheHostsIdentityQuestions)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
 
     // The one program carries a name for hosts that list it; with no patch current it is
@@ -268,16 +266,6 @@ TEST_F (Lifecycle, RendersSilenceUntilPrepared)
     EXPECT_TRUE (midi.isEmpty());
 }
 
-TEST_F (Lifecycle, EditorCanBeOpenedAndClosedRepeatedly)
-{
-    VellixAudioProcessor processor;
-
-    for (int i = 0; i < 2; ++i)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        ASSERT_NE (dynamic_cast<VellixAudioProcessorEditor*> (editor.get()), nullptr);
-    }
-}
 TEST_F (Lifecycle, LevelTextsMeaningSilenceReadAsSilence)
 {
     VellixAudioProcessor processor;

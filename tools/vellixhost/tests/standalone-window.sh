@@ -1,8 +1,8 @@
 #!/bin/sh
 # Starts the Standalone on the current display, prints the top-level windows with their
 # sizes once its window has been given its size and kept it for a second, and ends it again.
-# The window first appears at the framework's 128 x 128 before the editor sizes it; a busy
-# machine only makes that take longer, so the script waits for it rather than for a time.
+# A busy machine only makes the start take longer, so the script waits for the window rather
+# than for a time; a window of the framework's first 128 x 128 is not taken for it.
 "$1" > /dev/null 2>&1 &
 pid=$!
 previous=""
