@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The built Standalone with its editor open and nothing moving: the share of one core its
 # process takes (user + system time from /proc/<pid>/stat), and the X server's, over a window
-# after the window has settled. Every thread of the process is listed with its CPU time and
-# its wake-ups (voluntary context switches), to show what still runs.
+# after the window has settled (its refresh timer runs on for 3 s after the last paint, so the
+# default wait of 12 s leaves room for a slow start). Every thread of the process is listed
+# with its CPU time and its wake-ups (voluntary context switches), to show what still runs.
 #
 #     bench/idle_editor.sh [build-dir] [settle-seconds] [measured-seconds]
 #
@@ -14,7 +15,7 @@
 set -euo pipefail
 
 build_dir="$(cd "${1:-build}" && pwd)"
-settle="${2:-8}"
+settle="${2:-12}"
 measured="${3:-20}"
 
 app="$build_dir/Vellix_artefacts/Release/Standalone/Vellix"

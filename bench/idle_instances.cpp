@@ -4,6 +4,7 @@
 // IdleEditor: one instance with its editor on the screen and nothing moving (run it under an
 // X server, e.g. xvfb-run; without one the editor is measured off screen).
 
+#include "editor/VellixAudioProcessorEditor.h" // links the interface: its processors have an editor
 #include "plugin/VellixAudioProcessor.h"
 #include "support/TolerantXErrors.h"
 
@@ -93,6 +94,13 @@ void IdleEditor (benchmark::State& state)
     vellix::test::installTolerantXErrorHandler();
     auto processor = std::make_unique<VellixAudioProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+
+    if (editor == nullptr)
+    {
+        state.SkipWithError ("the processor has no editor");
+        return;
+    }
+
     editor->setOpaque (true);
     editor->addToDesktop (0);
     editor->setVisible (true);

@@ -1,11 +1,13 @@
-# Two faults of JUCE 7.0.5 are mended in patched copies of single files, made here from the
+# Three faults of JUCE 7.0.5 are mended in patched copies of single files, made here from the
 # installed modules (cmake/juce-patches/*.patch says what changes and why):
 # - the VST3 wrapper trusts two sizes a host hands it: the size field of the trailer it
 #   appends to a saved state, and the size of a SysEx data event. A damaged session or a
 #   malformed event crashes the plug-in inside the wrapper, before any of Vellix's code sees
 #   the bytes;
 # - the parameter state starts its flush timer before its table of parameters is filled, a
-#   race with the message thread when a host builds the plug-in on its own thread.
+#   race with the message thread when a host builds the plug-in on its own thread;
+# - a Linux window ticks at the display rate while nothing changes, keeping an idle editor's
+#   message thread awake.
 #
 # A copy is rewritten only when its text changes, so reconfiguring rebuilds nothing, and it
 # lies at the same place in every build tree, so ccache shares it between clones.
@@ -51,45 +53,53 @@ list (TRANSFORM client_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
 set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${client_sources}")
 target_compile_options (juce_audio_plugin_client_VST3 INTERFACE "SHELL:-iquote \"${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/VST3\"")
 
-# --- The parameter state's timer ----------------------------------------------------------
-# The module's one compiled file includes its parts by relative paths. Its copy includes each
-# part from the installed module by full path, except the patched part, which lies beside it.
-set (VELLIX_PATCHED_PROCESSORS "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_processors")
-set (VELLIX_STATE_PART "utilities/juce_AudioProcessorValueTreeState.cpp")
-set (VELLIX_STATE_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/apvts-timer-after-parameters.patch")
-set (VELLIX_PROCESSORS_UNIT "${VELLIX_JUCE_MODULES}/juce_audio_processors/juce_audio_processors.cpp")
+# vellix_patch_module_part (<module> <part> <patch>)
+# A module's one compiled file includes its parts by relative paths. Its copy includes each
+# part from the installed module by full path, except the patched part, which lies beside it;
+# every target that compiles the module (the plug-in's shared code, the test host) compiles
+# the copy.
+function (vellix_patch_module_part module part patch_file)
+    set (module_dir "${VELLIX_JUCE_MODULES}/${module}")
+    set (patched_dir "${CMAKE_BINARY_DIR}/juce-patched/${module}")
+    get_filename_component (part_name "${part}" NAME)
+    get_filename_component (part_dir "${part}" DIRECTORY)
 
-set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-              "${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}" "${VELLIX_STATE_PATCH}" "${VELLIX_PROCESSORS_UNIT}")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                  "${module_dir}/${module}.cpp" "${module_dir}/${part}" "${patch_file}")
 
-file (READ "${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}" state_text)
-string (REPLACE "\r\n" "\n" state_text "${state_text}")
-file (WRITE "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp.orig" "${state_text}")
+    # The module's files end their lines with CR LF; the patches are kept with plain line ends.
+    file (READ "${module_dir}/${part}" part_text)
+    string (REPLACE "\r\n" "\n" part_text "${part_text}")
+    file (WRITE "${VELLIX_PATCH_WORK}/${part_name}.orig" "${part_text}")
 
-execute_process (
-    COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
-            --output "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp"
-            "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp.orig" "${VELLIX_STATE_PATCH}"
-    RESULT_VARIABLE patch_result
-    OUTPUT_VARIABLE patch_output
-    ERROR_VARIABLE patch_output)
+    execute_process (
+        COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
+                --output "${VELLIX_PATCH_WORK}/${part_name}"
+                "${VELLIX_PATCH_WORK}/${part_name}.orig" "${patch_file}"
+        RESULT_VARIABLE patch_result
+        OUTPUT_VARIABLE patch_output
+        ERROR_VARIABLE patch_output)
 
-if (NOT patch_result EQUAL 0)
-    message (FATAL_ERROR "The parameter state patch does not apply to ${VELLIX_STATE_PART}:\n${patch_output}")
-endif()
+    if (NOT patch_result EQUAL 0)
+        message (FATAL_ERROR "${patch_file} does not apply to ${module_dir}/${part}:\n${patch_output}")
+    endif()
 
-file (MAKE_DIRECTORY "${VELLIX_PATCHED_PROCESSORS}/utilities")
-file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_AudioProcessorValueTreeState.cpp"
-      "${VELLIX_PATCHED_PROCESSORS}/${VELLIX_STATE_PART}" ONLY_IF_DIFFERENT)
+    file (READ "${module_dir}/${module}.cpp" unit_text)
+    string (REPLACE "\r\n" "\n" unit_text "${unit_text}")
+    string (REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module_dir}/\\1\"" unit_text "${unit_text}")
+    string (REPLACE "#include \"${module_dir}/${part}\"" "#include \"${part}\"" unit_text "${unit_text}")
+    file (WRITE "${VELLIX_PATCH_WORK}/${module}.cpp" "${unit_text}")
 
-file (READ "${VELLIX_PROCESSORS_UNIT}" unit_text)
-string (REPLACE "\r\n" "\n" unit_text "${unit_text}")
-string (REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${VELLIX_JUCE_MODULES}/juce_audio_processors/\\1\"" unit_text "${unit_text}")
-string (REPLACE "\"${VELLIX_JUCE_MODULES}/juce_audio_processors/${VELLIX_STATE_PART}\"" "\"${VELLIX_STATE_PART}\"" unit_text "${unit_text}")
-file (WRITE "${VELLIX_PATCH_WORK}/juce_audio_processors.cpp" "${unit_text}")
-file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_audio_processors.cpp" "${VELLIX_PATCHED_PROCESSORS}/juce_audio_processors.cpp" ONLY_IF_DIFFERENT)
+    file (MAKE_DIRECTORY "${patched_dir}/${part_dir}")
+    file (COPY_FILE "${VELLIX_PATCH_WORK}/${part_name}" "${patched_dir}/${part}" ONLY_IF_DIFFERENT)
+    file (COPY_FILE "${VELLIX_PATCH_WORK}/${module}.cpp" "${patched_dir}/${module}.cpp" ONLY_IF_DIFFERENT)
 
-# Every program that compiles the module (the plug-in and the test host) compiles the copy.
-get_target_property (processor_sources juce_audio_processors INTERFACE_SOURCES)
-list (TRANSFORM processor_sources REPLACE ".*/juce_audio_processors/juce_audio_processors\\.cpp$" "${VELLIX_PATCHED_PROCESSORS}/juce_audio_processors.cpp")
-set_target_properties (juce_audio_processors PROPERTIES INTERFACE_SOURCES "${processor_sources}")
+    get_target_property (module_sources ${module} INTERFACE_SOURCES)
+    list (TRANSFORM module_sources REPLACE ".*/${module}/${module}\\.cpp$" "${patched_dir}/${module}.cpp")
+    set_target_properties (${module} PROPERTIES INTERFACE_SOURCES "${module_sources}")
+endfunction()
+
+vellix_patch_module_part (juce_audio_processors utilities/juce_AudioProcessorValueTreeState.cpp
+                          "${CMAKE_CURRENT_LIST_DIR}/juce-patches/apvts-timer-after-parameters.patch")
+vellix_patch_module_part (juce_gui_basics native/juce_linux_Windowing.cpp
+                          "${CMAKE_CURRENT_LIST_DIR}/juce-patches/linux-vblank-rests.patch")

@@ -1,5 +1,6 @@
 #include "gui/VOReze_UPB_LookAndFeel.h"
 
+#include "gui/FocusCaret.h"
 #include "gui/Logos.h"
 #include "gui/TextBar.h"
 #include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
@@ -264,6 +265,11 @@ void VOReze_UPB_LookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressB
         g.setFont (styleSheet->getCustomFont().withHeight (0.6f * (float) height));
         g.drawText (textToShow, 0, 0, width, height, juce::Justification::centred, false);
     }
+}
+
+juce::CaretComponent* VOReze_UPB_LookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusCaret (keyFocusOwner);
 }
 
 void VOReze_UPB_LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)

@@ -33,6 +33,8 @@ public:
                           double progress, const juce::String& textToShow) override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override { }
+    /** A caret that blinks only in the focused box. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getLabelFont (juce::Label&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,

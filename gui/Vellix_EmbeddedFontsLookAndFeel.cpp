@@ -1,5 +1,7 @@
 #include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
 
+#include "gui/FocusCaret.h"
+
 #include <VellixFonts.h>
 
 namespace
@@ -44,4 +46,9 @@ juce::Typeface::Ptr Vellix_EmbeddedFontsLookAndFeel::getTypefaceForFont (const j
         return face;
 
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+juce::CaretComponent* Vellix_EmbeddedFontsLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusCaret (keyFocusOwner);
 }

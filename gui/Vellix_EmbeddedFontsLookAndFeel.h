@@ -20,4 +20,7 @@ public:
     static juce::Typeface::Ptr typefaceFor (const juce::Font& font);
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    /** A caret that blinks only in the focused box. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 };

@@ -155,38 +155,61 @@ void MessageThreadBridge::resumeOwnTicks()
 
 void MessageThreadBridge::timerCallback()
 {
-    deliverPending();
+    auto anythingCrossed = deliverPending();
 
     // Every timer of its own wakes the message thread: the shared bridge's turns ride on an
     // instance's ticks while there is one.
     if (isShared)
     {
         if (instanceBridgesTicking.load() > 0)
+        {
             stopTimer();
+            return;
+        }
     }
     else if (auto* shared = SharedBridge::getInstanceWithoutCreating())
     {
-        shared->bridge.deliverPending();
+        anythingCrossed = shared->bridge.deliverPending() || anythingCrossed;
+    }
+
+    paceTicks (anythingCrossed);
+}
+
+void MessageThreadBridge::paceTicks (bool anythingCrossed)
+{
+    // An idle instance (and its open editor) wakes the message thread a quarter as often; the
+    // first change after a quiet stretch waits one resting tick at most, the next ones one
+    // short tick.
+    if (anythingCrossed)
+    {
+        quietTicks = 0;
+
+        if (getTimerInterval() != tickIntervalMs)
+            startTimer (tickIntervalMs);
+    }
+    else if (quietTicks < restAfterQuietTicks && ++quietTicks == restAfterQuietTicks)
+    {
+        startTimer (restingTickIntervalMs);
     }
 }
 
-void MessageThreadBridge::deliverPending()
+bool MessageThreadBridge::deliverPending()
 {
     // An idle instance costs one load per tick.
     if (! anyPending.load (std::memory_order_acquire))
-        return;
+        return false;
 
     // A host thread inside a restore: the listeners behind the parameters include the host's
     // own controller, which must not be called meanwhile. Everything waits for the next tick.
     const juce::ScopedTryLock hostCall (hostCallLock);
 
     if (! hostCall.isLocked())
-        return;
+        return true;
 
     const juce::ScopedLock sl (clientsLock);
 
     if (stopped)
-        return;
+        return false;
 
     const juce::ScopedValueSetter<bool> turn (delivering, true);
     anyPending.store (false, std::memory_order_release);
@@ -208,6 +231,8 @@ void MessageThreadBridge::deliverPending()
         clients.erase (std::remove (clients.begin(), clients.end(), nullptr), clients.end());
         removedWhileDelivering = false;
     }
+
+    return true;
 }
 
 //==============================================================================

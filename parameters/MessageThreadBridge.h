@@ -66,8 +66,13 @@ public:
         const std::function<void()> function;
     };
 
-    /** How often the message thread looks for raised flags. */
+    /** How often the message thread looks for raised flags while anything crosses. */
     static constexpr int tickIntervalMs = 10;
+
+    /** How often it looks once nothing has crossed for restAfterQuietTicks ticks; the first
+        flag raised brings the short interval back. */
+    static constexpr int restingTickIntervalMs = 40;
+    static constexpr int restAfterQuietTicks = 50;
 
     MessageThreadBridge() = default;
     ~MessageThreadBridge() override;
@@ -90,8 +95,12 @@ public:
     void stop();
 
     /** One turn: the listeners of parameters the audio thread wrote hear their values, then
-        every flagged client delivers, in the order they connected. Message thread. */
-    void deliverPending();
+        every flagged client delivers, in the order they connected. False when nothing was
+        flagged. Message thread. */
+    bool deliverPending();
+
+    /** True while it ticks at the resting interval. Message thread. */
+    bool isResting() const noexcept { return isTimerRunning() && getTimerInterval() == restingTickIntervalMs; }
 
     /** Held by a host thread for a call that must not overlap a tick (a restore); a tick that
         finds it held leaves every flag raised for the next one. */
@@ -109,6 +118,7 @@ public:
 
 private:
     void timerCallback() override;
+    void paceTicks (bool anythingCrossed);
     void remove (Client& client);
     void stopTicking();
     void resumeOwnTicks();
@@ -125,6 +135,7 @@ private:
     bool ticking = false;
     bool isShared = false;
     bool delivering = false;
+    int quietTicks = 0;
     bool removedWhileDelivering = false;
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadBridge)

@@ -4,11 +4,13 @@
 #include "EditorTestSupport.h"
 
 #include "editor/Kortan_Sequencer_Panel.h"
+#include "gui/FocusCaret.h"
 #include "gui/Parameter_Display.h"
 #include "gui/VOReze_Kortan_LED.h"
 #include "support/FindComponent.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -144,6 +146,21 @@ protected:
                             { return r.intersects (area); });
     }
 
+    /** The caret of a text box, if it has one: a child of its inner text holder. */
+    static juce::CaretComponent* caretOf (juce::Component& box)
+    {
+        for (auto* child : box.getChildren())
+        {
+            if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
+                return caret;
+
+            if (auto* caret = caretOf (*child))
+                return caret;
+        }
+
+        return nullptr;
+    }
+
     static constexpr int blockSize = 256;
     std::unique_ptr<PaintedRegions> painted;
 };
@@ -191,6 +208,33 @@ TEST_F (IdleEditor, AChangeOnTheAudioThreadRedrawsWhatShowsIt)
         EXPECT_TRUE (reporting.contains (region)) << region.toString() << " outside " << reporting.toString();
 }
 
+TEST_F (IdleEditor, AWindowIdleLongEnoughToRestDrawsTheNextChange)
+{
+    auto* cutoff = findComponent<juce::Slider> (*editor, ParameterIDs::VCFFreq);
+    ASSERT_NE (cutoff, nullptr);
+    settleAndWatch();
+
+    // Past the time the window keeps its back buffer after the last paint: from then on
+    // nothing is left for its refresh to do, and it waits for the next repaint.
+    pumpFor (4000);
+    ASSERT_EQ (describe (painted->regions), "");
+
+    auto* parameter = processor->getParameterTree().getParameter (ParameterIDs::VCFFreq);
+    std::thread automation ([parameter]
+                            { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
+    automation.join();
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (areaOf (*cutoff)); }));
+
+    // And again once it has rested after that paint.
+    settleAndWatch();
+    pumpFor (4000);
+    cutoff->repaint();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return anyPaintedIn (areaOf (*cutoff)); }));
+}
+
 TEST_F (IdleEditor, AStepThatAdvancesRedrawsItsLightsOnly)
 {
     auto panels = showingComponentsOf<Kortan_Sequencer_Panel> (*editor);
@@ -224,6 +268,76 @@ TEST_F (IdleEditor, AStepThatAdvancesRedrawsItsLightsOnly)
     runIdle();
     EXPECT_FALSE (panel.isTimerRunning());
     EXPECT_EQ (describe (painted->regions), "");
+}
+TEST_F (IdleEditor, OnlyTheTextBoxWithTheFocusBlinksItsCaret)
+{
+    // Every editable box of the editor, shown or not (a hidden one blinks as well), and one of
+    // the default look shown on top to take the focus.
+    juce::TextEditor focusable ("focusable");
+    focusable.setBounds (10, 10, 300, 40);
+    editor->addAndMakeVisible (focusable);
+
+    std::vector<juce::TextEditor*> boxes;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* box = dynamic_cast<juce::TextEditor*> (child); box != nullptr && ! box->isReadOnly())
+                boxes.push_back (box);
+
+            collect (*child);
+        }
+    };
+    collect (*editor);
+    ASSERT_GT (boxes.size(), 1u);
+
+    // A caret blinking without the focus is never seen, yet wakes the message thread.
+    auto blinkingCarets = [&]
+    {
+        juce::StringArray found;
+
+        for (auto* box : boxes)
+        {
+            auto* caret = caretOf (*box);
+            auto* own = dynamic_cast<FocusCaret*> (caret);
+
+            if (caret != nullptr && (own == nullptr || own->isBlinking()) && ! box->hasKeyboardFocus (false))
+                found.add (box->getName().isNotEmpty() ? box->getName() : juce::String ("an unnamed box"));
+        }
+
+        return found.joinIntoString (", ");
+    };
+
+    EXPECT_EQ (blinkingCarets(), "");
+
+    // With the focus the caret shows, hides and shows again, as ever.
+    focusable.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return focusable.hasKeyboardFocus (false); }));
+
+    auto caretShows = [&]
+    {
+        auto* caret = caretOf (focusable);
+        return caret != nullptr && caret->isVisible();
+    };
+
+    ASSERT_TRUE (pumpUntil (caretShows));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! caretShows(); }));
+    ASSERT_TRUE (pumpUntil (caretShows));
+    EXPECT_EQ (blinkingCarets(), "");
+
+    // The focus leaves: the caret hides and stops.
+    focusable.giveAwayKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! focusable.hasKeyboardFocus (false); }));
+    EXPECT_FALSE (caretShows());
+    EXPECT_EQ (blinkingCarets(), "");
+    auto* stopped = dynamic_cast<FocusCaret*> (caretOf (focusable));
+    ASSERT_NE (stopped, nullptr);
+    EXPECT_FALSE (stopped->isBlinking());
+
+    editor->removeChildComponent (&focusable);
 }
 } // namespace
 } // namespace vellix::test
