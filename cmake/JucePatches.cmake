@@ -21,27 +21,34 @@ set (VELLIX_WRAPPER_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-h
 set (VELLIX_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched")
 set (VELLIX_PATCH_WORK "${CMAKE_BINARY_DIR}/juce-patched-work")
 
-set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELLIX_WRAPPER_SOURCE}" "${VELLIX_WRAPPER_PATCH}")
+# vellix_patch_file (<source> <patch> <output>)
+# Writes <source> with <patch> applied to <output>, failing the configuration if it does not
+# apply. The modules' files end their lines with CR LF; the patches are kept with plain ones.
+function (vellix_patch_file source patch_file output)
+    get_filename_component (name "${output}" NAME)
+    get_filename_component (output_dir "${output}" DIRECTORY)
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}" "${patch_file}")
 
-# The module's files end their lines with CR LF; the patch is kept with plain line ends.
-file (READ "${VELLIX_WRAPPER_SOURCE}" wrapper_text)
-string (REPLACE "\r\n" "\n" wrapper_text "${wrapper_text}")
-file (WRITE "${VELLIX_PATCH_WORK}/juce_VST3_Wrapper.cpp.orig" "${wrapper_text}")
+    file (READ "${source}" text)
+    string (REPLACE "\r\n" "\n" text "${text}")
+    file (WRITE "${VELLIX_PATCH_WORK}/${name}.orig" "${text}")
 
-execute_process (
-    COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
-            --output "${VELLIX_PATCH_WORK}/juce_VST3_Wrapper.cpp"
-            "${VELLIX_PATCH_WORK}/juce_VST3_Wrapper.cpp.orig" "${VELLIX_WRAPPER_PATCH}"
-    RESULT_VARIABLE patch_result
-    OUTPUT_VARIABLE patch_output
-    ERROR_VARIABLE patch_output)
+    execute_process (
+        COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
+                --output "${VELLIX_PATCH_WORK}/${name}" "${VELLIX_PATCH_WORK}/${name}.orig" "${patch_file}"
+        RESULT_VARIABLE patch_result
+        OUTPUT_VARIABLE patch_output
+        ERROR_VARIABLE patch_output)
 
-if (NOT patch_result EQUAL 0)
-    message (FATAL_ERROR "The VST3 wrapper patch does not apply to ${VELLIX_WRAPPER_SOURCE}:\n${patch_output}")
-endif()
+    if (NOT patch_result EQUAL 0)
+        message (FATAL_ERROR "${patch_file} does not apply to ${source}:\n${patch_output}")
+    endif()
 
-file (MAKE_DIRECTORY "${VELLIX_PATCHED_CLIENT}/VST3")
-file (COPY_FILE "${VELLIX_PATCH_WORK}/juce_VST3_Wrapper.cpp" "${VELLIX_PATCHED_CLIENT}/VST3/juce_VST3_Wrapper.cpp" ONLY_IF_DIFFERENT)
+    file (MAKE_DIRECTORY "${output_dir}")
+    file (COPY_FILE "${VELLIX_PATCH_WORK}/${name}" "${output}" ONLY_IF_DIFFERENT)
+endfunction()
+
+vellix_patch_file ("${VELLIX_WRAPPER_SOURCE}" "${VELLIX_WRAPPER_PATCH}" "${VELLIX_PATCHED_CLIENT}/VST3/juce_VST3_Wrapper.cpp")
 # Includes "VST3/juce_VST3_Wrapper.cpp" beside it: the patched copy.
 file (COPY_FILE "${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
       "${VELLIX_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp" ONLY_IF_DIFFERENT)
@@ -61,28 +68,9 @@ target_compile_options (juce_audio_plugin_client_VST3 INTERFACE "SHELL:-iquote \
 function (vellix_patch_module_part module part patch_file)
     set (module_dir "${VELLIX_JUCE_MODULES}/${module}")
     set (patched_dir "${CMAKE_BINARY_DIR}/juce-patched/${module}")
-    get_filename_component (part_name "${part}" NAME)
-    get_filename_component (part_dir "${part}" DIRECTORY)
 
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${module_dir}/${module}.cpp" "${module_dir}/${part}" "${patch_file}")
-
-    # The module's files end their lines with CR LF; the patches are kept with plain line ends.
-    file (READ "${module_dir}/${part}" part_text)
-    string (REPLACE "\r\n" "\n" part_text "${part_text}")
-    file (WRITE "${VELLIX_PATCH_WORK}/${part_name}.orig" "${part_text}")
-
-    execute_process (
-        COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
-                --output "${VELLIX_PATCH_WORK}/${part_name}"
-                "${VELLIX_PATCH_WORK}/${part_name}.orig" "${patch_file}"
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
-
-    if (NOT patch_result EQUAL 0)
-        message (FATAL_ERROR "${patch_file} does not apply to ${module_dir}/${part}:\n${patch_output}")
-    endif()
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module_dir}/${module}.cpp")
+    vellix_patch_file ("${module_dir}/${part}" "${patch_file}" "${patched_dir}/${part}")
 
     file (READ "${module_dir}/${module}.cpp" unit_text)
     string (REPLACE "\r\n" "\n" unit_text "${unit_text}")
@@ -90,8 +78,6 @@ function (vellix_patch_module_part module part patch_file)
     string (REPLACE "#include \"${module_dir}/${part}\"" "#include \"${part}\"" unit_text "${unit_text}")
     file (WRITE "${VELLIX_PATCH_WORK}/${module}.cpp" "${unit_text}")
 
-    file (MAKE_DIRECTORY "${patched_dir}/${part_dir}")
-    file (COPY_FILE "${VELLIX_PATCH_WORK}/${part_name}" "${patched_dir}/${part}" ONLY_IF_DIFFERENT)
     file (COPY_FILE "${VELLIX_PATCH_WORK}/${module}.cpp" "${patched_dir}/${module}.cpp" ONLY_IF_DIFFERENT)
 
     get_target_property (module_sources ${module} INTERFACE_SOURCES)

@@ -66,6 +66,16 @@ protected:
         EditorFixture::TearDown();
     }
 
+    // Host automation as the VST3 wrapper sends it: from a thread of its own.
+    void moveOnAnotherThread (const juce::String& parameterID)
+    {
+        auto* parameter = processor->getParameterTree().getParameter (parameterID);
+        ASSERT_NE (parameter, nullptr);
+        std::thread automation ([parameter]
+                                { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
+        automation.join();
+    }
+
     /** Waits until what opening started has run out (the displays' time-outs, the first
         frames), then watches the window from a clean slate. */
     void settleAndWatch()
@@ -185,10 +195,7 @@ TEST_F (IdleEditor, AChangeOnTheAudioThreadRedrawsWhatShowsIt)
     ASSERT_NE (cutoff, nullptr);
     settleAndWatch();
 
-    auto* parameter = processor->getParameterTree().getParameter (ParameterIDs::VCFFreq);
-    std::thread automation ([parameter]
-                            { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
-    automation.join();
+    moveOnAnotherThread (ParameterIDs::VCFFreq);
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return anyPaintedIn (areaOf (*cutoff)); }));
@@ -219,10 +226,7 @@ TEST_F (IdleEditor, AWindowIdleLongEnoughToRestDrawsTheNextChange)
     pumpFor (4000);
     ASSERT_EQ (describe (painted->regions), "");
 
-    auto* parameter = processor->getParameterTree().getParameter (ParameterIDs::VCFFreq);
-    std::thread automation ([parameter]
-                            { parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.2f : 0.8f); });
-    automation.join();
+    moveOnAnotherThread (ParameterIDs::VCFFreq);
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return anyPaintedIn (areaOf (*cutoff)); }));
