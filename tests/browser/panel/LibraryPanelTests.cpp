@@ -190,9 +190,10 @@ TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeL
 
     for (int refresh = 0; refresh < 3; ++refresh)
     {
-        panel->refreshButton.triggerClick();
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return panel->refreshTask.isRunInProgress(); }));
+        // The click's own handler, at once: a posted click can start and finish a scan
+        // within one turn of the loop, before anything sees it run.
+        panel->refreshButton.onClick();
+        ASSERT_TRUE (panel->refreshTask.isRunInProgress());
 
         while (panel->refreshTask.isRunInProgress())
         {
