@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExpSegment.h"
+#include "engine/FilterLanes.h"
 #include "engine/Keyboard.h"
 #include "engine/LinearRamp.h"
 #include "engine/SequencerVoiceInterface.h"
@@ -70,6 +71,22 @@ public:
         With both null and at most maxBlockSize samples, they stay in the scratch buffers
         (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
+
+    /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
+        run every voice's filter side by side between them. This half renders everything
+        but the filter, whose stretches wait in pendingFilterLane; at most maxLanesBlockSize
+        samples. The voice ends here as processBlock would end it. */
+    void renderUpToFilter (int numSamples);
+
+    /** The filter stretches the last renderUpToFilter left, or null: the caller runs them
+        (processFilterLanes) before finishBlock. */
+    const FilterLane* pendingFilterLane() noexcept;
+
+    /** The second half: the filtered block through the amplifier and the pan into the
+        scratch buffers, as processBlock leaves them. */
+    void finishBlock() noexcept;
+
+    static constexpr int maxLanesBlockSize = 1024;
 
     const float* renderedLeft() const noexcept { return leftBuffer; }
     const float* renderedRight() const noexcept { return rightBuffer; }
@@ -284,7 +301,7 @@ private:
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
-    void mixSources (int numOversampled) noexcept;
+    void mixSources (int numOversampled, float* mix) noexcept;
     void applyAmplifier (float* signal, int numSamples) noexcept;
     void applyPan (int offset, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
@@ -317,6 +334,32 @@ private:
     std::int64_t restingLfoSamples = 0;
     float restingLfoIncrement = 0.0f;
     int restingLfoCapLimit = 0;
+
+    /** A block rendered up to the filter: the filter's input and the stretches it waits to
+        run, and for each sample the amplifier's and the pan's gains, worked out on a signal
+        of ones (exact: the gains themselves), to be applied to the filter's output later. */
+    struct SplitBlock
+    {
+        static constexpr int maxRuns = 64;
+
+        std::vector<float> filterInput = std::vector<float> (2 * maxLanesBlockSize);
+        std::vector<float> filtered = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> amplifier = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> leftGain = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> rightGain = std::vector<float> (maxLanesBlockSize);
+        std::vector<FilterRun> runs = std::vector<FilterRun> (maxRuns);
+        FilterLane lane;
+        int numRuns = 0;
+        int numSamples = 0;
+    };
+
+    bool beginBlock (int numSamples, float* left, float* right, int& cap) noexcept;
+    void queueFilterRun (int offset, int numSamples) noexcept;
+    void runQueuedFilterRuns() noexcept;
+    void clearSplitBlock (int offset, int numSamples) noexcept;
+
+    SplitBlock split;
+    bool splitting = false; // renderUpToFilter is under way
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

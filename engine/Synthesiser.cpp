@@ -1,5 +1,6 @@
 #include "engine/Synthesiser.h"
 
+#include "engine/CpuFeatures.h"
 #include "engine/Kortan_Sequencer.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -23,6 +24,7 @@ Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
     , Vellix_XModdedProcessor (state, unit)
     , sequencerRef (sequencerToUse)
     , keyboardHold (hold)
+    , filtersSideBySide (vellix::avx2KernelsEnabled())
 {
     ppcLfo.set_sample_freq (Vellix_XModdedProcessor::sampleRate);
     ppcLfo.set_type (0);
@@ -179,6 +181,12 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     if (buffer.getNumChannels() <= 0)
         return;
 
+    if (filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize)
+    {
+        renderVoicesSideBySide (buffer, startSample, numSamples);
+        return;
+    }
+
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
     for (auto* voice : voiceList)
     {
@@ -186,6 +194,38 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
             voice->voice.rest (numSamples);
         else
             voice->renderNextBlock (buffer, startSample, numSamples);
+    }
+}
+
+void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    // Each filter's feedback makes every sample wait on the one before; side by side in the
+    // lanes of one vector, the voices' filters wait together. The voices are added in the
+    // same order as when rendered alone, so the sums round the same.
+    int numSided = 0, numLanes = 0;
+
+    for (auto* voice : voiceList)
+    {
+        if (voice->voice.staysAtRest())
+        {
+            voice->voice.rest (numSamples);
+            continue;
+        }
+
+        voice->voice.renderUpToFilter (numSamples);
+        sidedVoices[(size_t) numSided++] = voice;
+
+        if (const auto* lane = voice->voice.pendingFilterLane())
+            filterLanes[(size_t) numLanes++] = *lane;
+    }
+
+    processFilterLanes (filterLanes.data(), numLanes);
+
+    for (int i = 0; i < numSided; ++i)
+    {
+        auto* voice = sidedVoices[(size_t) i];
+        voice->voice.finishBlock();
+        voice->addRendered (buffer, startSample, numSamples);
     }
 }
 
