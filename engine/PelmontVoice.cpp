@@ -934,7 +934,7 @@ void PelmontVoice::mixSources (int numOversampled, float* mix) noexcept
     mix[n / 2] -= 1.0e-20f;
 }
 
-void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
+void PelmontVoice::applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept
 {
     auto& m = mixerStage.mixerStage;
     const auto* envelope = controlStage.adsrBuffer;
@@ -959,14 +959,26 @@ void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
         const auto lStep = (l1 - l0) / (float) numSamples;
         auto g = g0, l = l0;
 
-        for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
-            signal[i] *= g + envelope[i] * l;
+        if (gainsOnly)
+        {
+            for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
+                signal[i] = g + envelope[i] * l;
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
+                signal[i] *= g + envelope[i] * l;
+        }
 
         lastVcaGain = envelope[numSamples - 1] * l1 + g1;
     }
     else
     {
-        zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (signal, signal, numSamples, g0, g1);
+        if (gainsOnly)
+            zandrel::ohm::dsp::BasicMixing::fill_vlrauto (signal, numSamples, g0, g1);
+        else
+            zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (signal, signal, numSamples, g0, g1);
+
         lastVcaGain = g1;
     }
 }
@@ -1060,13 +1072,11 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         if (splitting)
         {
             // The gains alone now; the filter's output meets them in finishBlock.
-            auto* gain = split.amplifier.data() + offset;
-            std::fill (gain, gain + numSamples, 1.0f);
-            applyAmplifier (gain, numSamples);
+            applyAmplifier (split.amplifier.data() + offset, numSamples, true);
         }
         else
         {
-            applyAmplifier (out, numSamples);
+            applyAmplifier (out, numSamples, false);
         }
 
         sampleHoldValue = sampleHoldStage.laggedValue;

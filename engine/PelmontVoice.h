@@ -302,7 +302,9 @@ private:
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
     void mixSources (int numOversampled, float* mix) noexcept;
-    void applyAmplifier (float* signal, int numSamples) noexcept;
+    /** The amplifier's gains across a run multiply signal, or with gainsOnly are written
+        into it: the same floats either way. */
+    void applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept;
     void applyPan (int offset, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
@@ -336,8 +338,8 @@ private:
     int restingLfoCapLimit = 0;
 
     /** A block rendered up to the filter: the filter's input and the stretches it waits to
-        run, and for each sample the amplifier's and the pan's gains, worked out on a signal
-        of ones (exact: the gains themselves), to be applied to the filter's output later. */
+        run, and for each sample the amplifier's and the pan's gains (the very floats a voice
+        rendered alone multiplies by), to be applied to the filter's output later. */
     struct SplitBlock
     {
         static constexpr int maxRuns = 64;
