@@ -151,7 +151,7 @@ struct LaneGroup
 
 // Host samples a chunk of a segment takes: its inputs and outputs pass through small
 // interleaved buffers on the stack.
-constexpr int chunkLength = 32;
+constexpr int chunkLength = 64;
 
 #define VELLIX_LANES_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
@@ -209,6 +209,32 @@ struct SectionB
     }
 };
 
+/** Rows become columns: element j of v[i] goes to element i of v[j]. */
+VELLIX_LANES_INLINE void transpose (__m256 v[lanesPerVector]) noexcept
+{
+    __m256 t[lanesPerVector], u[lanesPerVector];
+
+    for (int k = 0; k < lanesPerVector; k += 2)
+    {
+        t[k] = _mm256_unpacklo_ps (v[k], v[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps (v[k], v[k + 1]);
+    }
+
+    for (int k = 0; k < lanesPerVector; k += 4)
+    {
+        u[k] = _mm256_shuffle_ps (t[k], t[k + 2], 0x44);
+        u[k + 1] = _mm256_shuffle_ps (t[k], t[k + 2], 0xee);
+        u[k + 2] = _mm256_shuffle_ps (t[k + 1], t[k + 3], 0x44);
+        u[k + 3] = _mm256_shuffle_ps (t[k + 1], t[k + 3], 0xee);
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+    }
+}
+
 /** Host samples [0, n) of every lane marked active (-1): the inputs from
     in[l][0 .. 2n), the outputs to out[l][0 .. n). The other lanes start from zero states
     and zero input, and what they compute is dropped. */
@@ -218,15 +244,25 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
     alignas (32) float y[chunkLength][lanesPerVector];
     const auto active = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (activeLanes));
 
-    for (int l = 0; l < lanesPerVector; ++l)
+    // The inputs interleaved, eight samples of every lane at a time, the rest one by one.
+    int i = 0;
+
+    for (; i + lanesPerVector <= 2 * n; i += lanesPerVector)
     {
-        if (activeLanes[l] != 0)
-            for (int i = 0; i < 2 * n; ++i)
-                x[i][l] = in[l][i];
-        else
-            for (int i = 0; i < 2 * n; ++i)
-                x[i][l] = 0.0f;
+        __m256 rows[lanesPerVector];
+
+        for (int l = 0; l < lanesPerVector; ++l)
+            rows[l] = activeLanes[l] != 0 ? _mm256_loadu_ps (in[l] + i) : _mm256_setzero_ps();
+
+        transpose (rows);
+
+        for (int k = 0; k < lanesPerVector; ++k)
+            _mm256_store_ps (x[i + k], rows[k]);
     }
+
+    for (; i < 2 * n; ++i)
+        for (int l = 0; l < lanesPerVector; ++l)
+            x[i][l] = activeLanes[l] != 0 ? in[l][i] : 0.0f;
 
     const auto state = [&] (int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.state[row], active); };
     const auto coefficient = [&] (int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.coefficient[row], active); };
@@ -250,12 +286,11 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         dy[k] = state (dy0 + k);
     }
 
-    const auto antiDenormal = _mm256_set1_ps (1.0e-20f);
-
-    for (int p = 0; p < n; ++p)
+    // The filter, its filtered samples back in place of its input.
+    for (int i = 0; i < 2 * n; i += 2)
     {
-        const auto x0 = _mm256_load_ps (x[2 * p]);
-        const auto x1 = _mm256_load_ps (x[2 * p + 1]);
+        const auto x0 = _mm256_load_ps (x[i]);
+        const auto x1 = _mm256_load_ps (x[i + 1]);
 
         // Section A's feed-forward sums, as Filter forms them ahead of its loop.
         const auto ff0 = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (ac.b0, x0), _mm256_mul_ps (ac.b1, a.x1)), _mm256_mul_ps (ac.b2, a.x2));
@@ -263,12 +298,20 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         a.x2 = x0;
         a.x1 = x1;
 
-        const auto w0 = b.step (stepA (a, ac, ff0));
-        const auto w1 = b.step (stepA (a, ac, ff1));
+        _mm256_store_ps (x[i], b.step (stepA (a, ac, ff0)));
+        _mm256_store_ps (x[i + 1], b.step (stepA (a, ac, ff1)));
+    }
 
-        // The decimator: even sections on the pair's second sample, odd ones on its first.
-        auto pathA = _mm256_add_ps (w1, antiDenormal);
-        auto pathB = _mm256_add_ps (w0, antiDenormal);
+    // The decimator, in a loop of its own: beside the filter its states would not fit in
+    // registers, and section k of a pair waits only on section k of the pair before and on
+    // section k - 1, so the pairs overlap here.
+    const auto antiDenormal = _mm256_set1_ps (1.0e-20f);
+
+    for (int p = 0; p < n; ++p)
+    {
+        // Even sections on the pair's second sample, odd ones on its first.
+        auto pathA = _mm256_add_ps (_mm256_load_ps (x[2 * p + 1]), antiDenormal);
+        auto pathB = _mm256_add_ps (_mm256_load_ps (x[2 * p]), antiDenormal);
 
         for (int k = 0; k < numDecimatorSections; k += 2)
         {
@@ -286,14 +329,20 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         _mm256_store_ps (y[p], _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_add_ps (pathA, pathB)));
     }
 
-    const auto keep = [&] (int row, __m256 v) __attribute__ ((target ("avx2"))) { _mm256_maskstore_ps (g.state[row], active, v); };
+    // A blend rather than a masked store, which some processors take slowly.
+    const auto activeMask = _mm256_castsi256_ps (active);
+    const auto keep = [&] (int row, __m256 v) __attribute__ ((target ("avx2")))
+    {
+        _mm256_store_ps (g.state[row], _mm256_blendv_ps (_mm256_load_ps (g.state[row]), v, activeMask));
+    };
 
     keep (ax1, a.x1);
     keep (ax2, a.x2);
     keep (ay1, a.y1);
     keep (ay2, a.y2);
     keep (level, a.level);
-    _mm256_maskstore_epi32 (g.holdCounter, active, a.holdCounter);
+    const auto heldCounter = _mm256_load_si256 (reinterpret_cast<const __m256i*> (g.holdCounter));
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (g.holdCounter), _mm256_blendv_epi8 (heldCounter, a.holdCounter, active));
     keep (bx1, b.x1);
     keep (bx2, b.x2);
     keep (by1, b.y1);
@@ -305,9 +354,25 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         keep (dy0 + k, dy[k]);
     }
 
-    for (int l = 0; l < lanesPerVector; ++l)
-        if (activeLanes[l] != 0)
-            for (int p = 0; p < n; ++p)
+    int p = 0;
+
+    for (; p + lanesPerVector <= n; p += lanesPerVector)
+    {
+        __m256 columns[lanesPerVector];
+
+        for (int k = 0; k < lanesPerVector; ++k)
+            columns[k] = _mm256_load_ps (y[p + k]);
+
+        transpose (columns);
+
+        for (int l = 0; l < lanesPerVector; ++l)
+            if (activeLanes[l] != 0)
+                _mm256_storeu_ps (out[l] + p, columns[l]);
+    }
+
+    for (; p < n; ++p)
+        for (int l = 0; l < lanesPerVector; ++l)
+            if (activeLanes[l] != 0)
                 out[l][p] = y[p][l];
 }
 
