@@ -100,14 +100,14 @@ void runDecimator (benchmark::State& state, double transition)
 }
 void HalfBandDecimator8 (benchmark::State& state) { runDecimator<8> (state, 0.01); }
 void HalfBandDecimator3 (benchmark::State& state) { runDecimator<3> (state, 0.2); }
-/** Six voices' filters over a 256-sample host block, each in four runs with a cutoff of its
-    own: their run boundaries aligned (range 0) or each voice's moved by a few samples
-    (range 1). */
-struct SixVoiceFilters
+/** Voices' filters over a 256-sample host block, each in four runs with a cutoff of its own:
+    their run boundaries aligned (first argument 0) or each voice's moved by a few samples (1);
+    the second argument is the number of voices. */
+struct VoiceFilters
 {
-    static constexpr int voices = 6, block = 256, runsPerVoice = 4;
+    static constexpr int maxVoices = 8, block = 256, runsPerVoice = 4;
 
-    explicit SixVoiceFilters (bool aligned)
+    VoiceFilters (bool aligned, int numVoices) : voices (numVoices)
     {
         std::mt19937 rng (5);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
@@ -156,17 +156,18 @@ struct SixVoiceFilters
         }
     }
 
-    Filter filters[voices];
-    std::vector<float> input[voices];
-    float output[voices][block];
+    int voices;
+    Filter filters[maxVoices];
+    std::vector<float> input[maxVoices];
+    float output[maxVoices][block];
     float scratch[2 * block];
-    FilterRun runs[voices][runsPerVoice];
-    FilterLane lanes[voices];
+    FilterRun runs[maxVoices][runsPerVoice];
+    FilterLane lanes[maxVoices];
 };
 
-void SixVoiceFiltersOneAfterAnother (benchmark::State& state)
+void VoiceFiltersOneAfterAnother (benchmark::State& state)
 {
-    SixVoiceFilters filters (state.range (0) == 0);
+    VoiceFilters filters (state.range (0) == 0, (int) state.range (1));
 
     for (auto _ : state)
     {
@@ -175,20 +176,20 @@ void SixVoiceFiltersOneAfterAnother (benchmark::State& state)
     }
 }
 
-void SixVoiceFiltersInLanes (benchmark::State& state)
+void VoiceFiltersInLanes (benchmark::State& state)
 {
-    SixVoiceFilters filters (state.range (0) == 0);
+    VoiceFilters filters (state.range (0) == 0, (int) state.range (1));
 
     for (auto _ : state)
     {
-        processFilterLanes (filters.lanes, SixVoiceFilters::voices);
+        processFilterLanes (filters.lanes, filters.voices);
         benchmark::DoNotOptimize (filters.output);
     }
 }
 } // namespace
 
-BENCHMARK (SixVoiceFiltersOneAfterAnother)->Arg (0)->Arg (1);
-BENCHMARK (SixVoiceFiltersInLanes)->Arg (0)->Arg (1);
+BENCHMARK (VoiceFiltersOneAfterAnother)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
+BENCHMARK (VoiceFiltersInLanes)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
 BENCHMARK (VCO1AndSubOscillator);
 BENCHMARK (ColouredNoise);
 BENCHMARK (TwoPoleFilterModel);

@@ -555,7 +555,15 @@ void processFilterLanes (const FilterLane* lanes, int numLanes) noexcept
     if (vellix::avx2KernelsEnabled())
     {
         for (int first = 0; first < numLanes; first += lanesPerVector)
-            processGroup (lanes + first, std::min (lanesPerVector, numLanes - first));
+        {
+            // A lane alone costs no less in a vector than through the filter's own loop.
+            const auto count = std::min (lanesPerVector, numLanes - first);
+
+            if (count == 1)
+                processLaneOneRunAtATime (lanes[first]);
+            else
+                processGroup (lanes + first, count);
+        }
 
         return;
     }
