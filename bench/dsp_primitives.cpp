@@ -107,7 +107,8 @@ struct VoiceFilters
 {
     static constexpr int maxVoices = 8, block = 256, runsPerVoice = 4;
 
-    VoiceFilters (bool aligned, int numVoices) : voices (numVoices)
+    VoiceFilters (bool aligned, int numVoices)
+        : voices (numVoices)
     {
         std::mt19937 rng (5);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);

@@ -18,9 +18,9 @@ namespace
 {
 enum class Layout
 {
-    aligned,    // every lane: four runs of 64
+    aligned, // every lane: four runs of 64
     misaligned, // runs of 1 to 100 samples starting anywhere, with gaps
-    someIdle,   // misaligned, and every third lane has no run at all
+    someIdle, // misaligned, and every third lane has no run at all
 };
 
 struct LanesCase
@@ -29,9 +29,9 @@ struct LanesCase
     int numLanes;
     float hostRate;
     Layout layout;
-    float resonance;    // below 0: each lane its own, 0 .. 1
-    float amplitude;    // of the noise fed in; loud input drives the limiter
-    float holdTime;     // the limiter's hold, seconds
+    float resonance; // below 0: each lane its own, 0 .. 1
+    float amplitude; // of the noise fed in; loud input drives the limiter
+    float holdTime; // the limiter's hold, seconds
     bool drivesLimiter; // checked: the limiter divides by the end
 };
 
@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P (
         LanesCase { "SixLanesSubnormalInput", 6, 48000.0f, Layout::misaligned, 0.3f, 1.0e-39f, 0.0f, false },
         // Section B's states fall below its flush level between runs and rise again.
         LanesCase { "SixLanesAtTheStateFlushLevel", 6, 48000.0f, Layout::misaligned, 0.3f, 2.0e-18f, 0.0f, false }),
-    [] (const testing::TestParamInfo<LanesCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<LanesCase>& info)
+    { return std::string (info.param.name); });
 
 TEST (FilterLanes, LanesWithoutRunsAndEmptyCallsLeaveTheirFiltersAlone)
 {
