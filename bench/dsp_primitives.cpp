@@ -100,16 +100,19 @@ void runDecimator (benchmark::State& state, double transition)
 }
 void HalfBandDecimator8 (benchmark::State& state) { runDecimator<8> (state, 0.01); }
 void HalfBandDecimator3 (benchmark::State& state) { runDecimator<3> (state, 0.2); }
-/** Voices' filters over a 256-sample host block, each in four runs with a cutoff of its own:
-    their run boundaries aligned (first argument 0) or each voice's moved by a few samples (1);
-    the second argument is the number of voices. */
+
+/** Voices' filters over 256 host samples, each in four runs with a cutoff of its own. The first
+    argument: 0, the run boundaries aligned across the voices, one call; 1, each voice's moved by
+    a few samples; 2, aligned, one call a run (host blocks of 64). The second: the voices. */
 struct VoiceFilters
 {
     static constexpr int maxVoices = 8, block = 256, runsPerVoice = 4;
 
-    VoiceFilters (bool aligned, int numVoices)
+    VoiceFilters (int layout, int numVoices)
         : voices (numVoices)
+        , callPerRun (layout == 2)
     {
+        const auto aligned = layout != 1;
         std::mt19937 rng (5);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
@@ -157,7 +160,27 @@ struct VoiceFilters
         }
     }
 
+    void runInLanes() noexcept
+    {
+        if (! callPerRun)
+        {
+            processFilterLanes (lanes, voices);
+            return;
+        }
+
+        for (int r = 0; r < runsPerVoice; ++r)
+        {
+            FilterLane blockLanes[maxVoices];
+
+            for (int v = 0; v < voices; ++v)
+                blockLanes[v] = { lanes[v].filter, lanes[v].input, lanes[v].output, &runs[v][r], 1 };
+
+            processFilterLanes (blockLanes, voices);
+        }
+    }
+
     int voices;
+    bool callPerRun;
     Filter filters[maxVoices];
     std::vector<float> input[maxVoices];
     float output[maxVoices][block];
@@ -168,7 +191,7 @@ struct VoiceFilters
 
 void VoiceFiltersOneAfterAnother (benchmark::State& state)
 {
-    VoiceFilters filters (state.range (0) == 0, (int) state.range (1));
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
 
     for (auto _ : state)
     {
@@ -179,18 +202,18 @@ void VoiceFiltersOneAfterAnother (benchmark::State& state)
 
 void VoiceFiltersInLanes (benchmark::State& state)
 {
-    VoiceFilters filters (state.range (0) == 0, (int) state.range (1));
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
 
     for (auto _ : state)
     {
-        processFilterLanes (filters.lanes, filters.voices);
+        filters.runInLanes();
         benchmark::DoNotOptimize (filters.output);
     }
 }
 } // namespace
 
 BENCHMARK (VoiceFiltersOneAfterAnother)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
-BENCHMARK (VoiceFiltersInLanes)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
+BENCHMARK (VoiceFiltersInLanes)->ArgsProduct ({ { 0, 1, 2 }, { 1, 2, 6 } });
 BENCHMARK (VCO1AndSubOscillator);
 BENCHMARK (ColouredNoise);
 BENCHMARK (TwoPoleFilterModel);

@@ -151,12 +151,14 @@ enum CoefficientRow
     numCoefficientRows = dc0 + numDecimatorSections
 };
 
+// A lane's column is read only while the lane runs (through masked loads), so the columns of
+// lanes not yet started, or of no filter at all, need no clearing.
 struct LaneGroup
 {
-    alignas (32) float state[numStateRows][lanesPerVector] {};
-    alignas (32) std::int32_t holdCounter[lanesPerVector] {};
-    alignas (32) float coefficient[numCoefficientRows][lanesPerVector] {};
-    alignas (32) std::int32_t holdLength[lanesPerVector] {};
+    alignas (32) float state[numStateRows][lanesPerVector];
+    alignas (32) std::int32_t holdCounter[lanesPerVector];
+    alignas (32) float coefficient[numCoefficientRows][lanesPerVector];
+    alignas (32) std::int32_t holdLength[lanesPerVector];
 };
 
 // Host samples a chunk of a segment takes: its inputs and outputs pass through small
