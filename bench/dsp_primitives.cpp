@@ -100,15 +100,19 @@ void runDecimator (benchmark::State& state, double transition)
 }
 void HalfBandDecimator8 (benchmark::State& state) { runDecimator<8> (state, 0.01); }
 void HalfBandDecimator3 (benchmark::State& state) { runDecimator<3> (state, 0.2); }
-/** Six voices' filters over a 256-sample host block, each in four runs with a cutoff of its
-    own: their run boundaries aligned (range 0) or each voice's moved by a few samples
-    (range 1). */
-struct SixVoiceFilters
-{
-    static constexpr int voices = 6, block = 256, runsPerVoice = 4;
 
-    explicit SixVoiceFilters (bool aligned)
+/** Voices' filters over 256 host samples, each in four runs with a cutoff of its own. The first
+    argument: 0, the run boundaries aligned across the voices, one call; 1, each voice's moved by
+    a few samples; 2, aligned, one call a run (host blocks of 64). The second: the voices. */
+struct VoiceFilters
+{
+    static constexpr int maxVoices = 8, block = 256, runsPerVoice = 4;
+
+    VoiceFilters (int layout, int numVoices)
+        : voices (numVoices)
+        , callPerRun (layout == 2)
     {
+        const auto aligned = layout != 1;
         std::mt19937 rng (5);
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
@@ -156,17 +160,38 @@ struct SixVoiceFilters
         }
     }
 
-    Filter filters[voices];
-    std::vector<float> input[voices];
-    float output[voices][block];
+    void runInLanes() noexcept
+    {
+        if (! callPerRun)
+        {
+            processFilterLanes (lanes, voices);
+            return;
+        }
+
+        for (int r = 0; r < runsPerVoice; ++r)
+        {
+            FilterLane blockLanes[maxVoices];
+
+            for (int v = 0; v < voices; ++v)
+                blockLanes[v] = { lanes[v].filter, lanes[v].input, lanes[v].output, &runs[v][r], 1 };
+
+            processFilterLanes (blockLanes, voices);
+        }
+    }
+
+    int voices;
+    bool callPerRun;
+    Filter filters[maxVoices];
+    std::vector<float> input[maxVoices];
+    float output[maxVoices][block];
     float scratch[2 * block];
-    FilterRun runs[voices][runsPerVoice];
-    FilterLane lanes[voices];
+    FilterRun runs[maxVoices][runsPerVoice];
+    FilterLane lanes[maxVoices];
 };
 
-void SixVoiceFiltersOneAfterAnother (benchmark::State& state)
+void VoiceFiltersOneAfterAnother (benchmark::State& state)
 {
-    SixVoiceFilters filters (state.range (0) == 0);
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
 
     for (auto _ : state)
     {
@@ -175,20 +200,20 @@ void SixVoiceFiltersOneAfterAnother (benchmark::State& state)
     }
 }
 
-void SixVoiceFiltersInLanes (benchmark::State& state)
+void VoiceFiltersInLanes (benchmark::State& state)
 {
-    SixVoiceFilters filters (state.range (0) == 0);
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
 
     for (auto _ : state)
     {
-        processFilterLanes (filters.lanes, SixVoiceFilters::voices);
+        filters.runInLanes();
         benchmark::DoNotOptimize (filters.output);
     }
 }
 } // namespace
 
-BENCHMARK (SixVoiceFiltersOneAfterAnother)->Arg (0)->Arg (1);
-BENCHMARK (SixVoiceFiltersInLanes)->Arg (0)->Arg (1);
+BENCHMARK (VoiceFiltersOneAfterAnother)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
+BENCHMARK (VoiceFiltersInLanes)->ArgsProduct ({ { 0, 1, 2 }, { 1, 2, 6 } });
 BENCHMARK (VCO1AndSubOscillator);
 BENCHMARK (ColouredNoise);
 BENCHMARK (TwoPoleFilterModel);

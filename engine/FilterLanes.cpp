@@ -40,7 +40,8 @@ namespace
 class RunCoefficients
 {
 public:
-    explicit RunCoefficients (Filter& f) noexcept : filter (f)
+    explicit RunCoefficients (Filter& f) noexcept
+        : filter (f)
     {
         for (int k = 0; k < 3; ++k)
         {
@@ -120,33 +121,44 @@ void processLaneOneRunAtATime (const FilterLane& lane) noexcept
 constexpr int lanesPerVector = 8;
 constexpr int numDecimatorSections = decltype (Filter::decimator)::numCoefs;
 
-// Rows of per-lane values, lane l in column l.
+// Rows of per-lane values, lane l in column l. Section A's states, the peak follower's level,
+// section B's (the newest input and output first), then the decimator's sections' inputs and
+// their outputs.
 enum StateRow
 {
-    ax1, ax2, ay1, ay2, // section A
-    level,              // the peak follower
-    bx1, bx2, by1, by2, // section B: the newest input and output first
-    dx0,                // the decimator's sections' inputs, then their outputs
+    ax1,
+    ax2,
+    ay1,
+    ay2,
+    level,
+    bx1,
+    bx2,
+    by1,
+    by2,
+    dx0,
     dy0 = dx0 + numDecimatorSections,
     numStateRows = dy0 + numDecimatorSections
 };
 
+// Section A's b0 b1 b2 a1 a2, section B's, the peak follower's, the decimator's.
 enum CoefficientRow
 {
-    aCoefficients,                 // section A: b0 b1 b2 a1 a2
-    bCoefficients = aCoefficients + 5, // section B: b0 b1 b2 a1 a2
+    aCoefficients,
+    bCoefficients = aCoefficients + 5,
     attack = bCoefficients + 5,
     release,
-    dc0, // the decimator's sections
+    dc0,
     numCoefficientRows = dc0 + numDecimatorSections
 };
 
+// A lane's column is read only while the lane runs (through masked loads), so the columns of
+// lanes not yet started, or of no filter at all, need no clearing.
 struct LaneGroup
 {
-    alignas (32) float state[numStateRows][lanesPerVector] {};
-    alignas (32) std::int32_t holdCounter[lanesPerVector] {};
-    alignas (32) float coefficient[numCoefficientRows][lanesPerVector] {};
-    alignas (32) std::int32_t holdLength[lanesPerVector] {};
+    alignas (32) float state[numStateRows][lanesPerVector];
+    alignas (32) std::int32_t holdCounter[lanesPerVector];
+    alignas (32) float coefficient[numCoefficientRows][lanesPerVector];
+    alignas (32) std::int32_t holdLength[lanesPerVector];
 };
 
 // Host samples a chunk of a segment takes: its inputs and outputs pass through small
@@ -264,8 +276,8 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         for (int l = 0; l < lanesPerVector; ++l)
             x[i][l] = activeLanes[l] != 0 ? in[l][i] : 0.0f;
 
-    const auto state = [&] (int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.state[row], active); };
-    const auto coefficient = [&] (int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.coefficient[row], active); };
+    const auto state = [&](int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.state[row], active); };
+    const auto coefficient = [&](int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.coefficient[row], active); };
 
     SectionAState a { state (ax1), state (ax2), state (ay1), state (ay2), state (level),
                       _mm256_maskload_epi32 (g.holdCounter, active) };
@@ -331,7 +343,7 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
 
     // A blend rather than a masked store, which some processors take slowly.
     const auto activeMask = _mm256_castsi256_ps (active);
-    const auto keep = [&] (int row, __m256 v) __attribute__ ((target ("avx2")))
+    const auto keep = [&](int row, __m256 v) __attribute__ ((target ("avx2")))
     {
         _mm256_store_ps (g.state[row], _mm256_blendv_ps (_mm256_load_ps (g.state[row]), v, activeMask));
     };
@@ -458,9 +470,9 @@ void setRunCoefficients (LaneGroup& g, int l, const FilterRun& run) noexcept
 void processGroup (const FilterLane* lanes, int count) noexcept
 {
     LaneGroup g;
-    int next[lanesPerVector] {};         // each lane's present run
-    int coefficientsOf[lanesPerVector];  // the run whose coefficients the lane holds
-    long samplesRun[lanesPerVector] {};  // oversampled
+    int next[lanesPerVector] {}; // each lane's present run
+    int coefficientsOf[lanesPerVector]; // the run whose coefficients the lane holds
+    long samplesRun[lanesPerVector] {}; // oversampled
 
     for (int l = 0; l < count; ++l)
     {
@@ -555,7 +567,15 @@ void processFilterLanes (const FilterLane* lanes, int numLanes) noexcept
     if (vellix::avx2KernelsEnabled())
     {
         for (int first = 0; first < numLanes; first += lanesPerVector)
-            processGroup (lanes + first, std::min (lanesPerVector, numLanes - first));
+        {
+            // A lane alone costs no less in a vector than through the filter's own loop.
+            const auto count = std::min (lanesPerVector, numLanes - first);
+
+            if (count == 1)
+                processLaneOneRunAtATime (lanes[first]);
+            else
+                processGroup (lanes + first, count);
+        }
 
         return;
     }

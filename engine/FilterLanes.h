@@ -5,19 +5,19 @@
 /** One stretch of a voice's filter input, with the coefficients the filter had for it. */
 struct FilterRun
 {
-    int start = 0;   // first host-rate sample: the oversampled input starts at 2 * start
-    int length = 0;  // host-rate samples (2 * length oversampled), >= 1
-    float a[5] {};   // section A: b0 b1 b2 a1 a2 (Filter::sectionA.b[0..2], a[1], a[2])
-    float b[5] {};   // section B: b0 b1 b2 a1 a2 (as sectionB.biquad.begin_run() gives them)
+    int start = 0; // first host-rate sample: the oversampled input starts at 2 * start
+    int length = 0; // host-rate samples (2 * length oversampled), >= 1
+    float a[5] {}; // section A: b0 b1 b2 a1 a2 (Filter::sectionA.b[0..2], a[1], a[2])
+    float b[5] {}; // section B: b0 b1 b2 a1 a2 (as sectionB.biquad.begin_run() gives them)
 };
 
 /** A voice's filter and the stretches it is to run through. */
 struct FilterLane
 {
     Filter* filter = nullptr;
-    const float* input = nullptr;     // oversampled, read from 2 * run.start on
-    float* output = nullptr;          // host rate, written from run.start on
-    const FilterRun* runs = nullptr;  // ascending start, not overlapping; gaps allowed
+    const float* input = nullptr; // oversampled, read from 2 * run.start on
+    float* output = nullptr; // host rate, written from run.start on
+    const FilterRun* runs = nullptr; // ascending start, not overlapping; gaps allowed
     int numRuns = 0;
 };
 

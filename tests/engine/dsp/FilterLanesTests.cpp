@@ -18,8 +18,9 @@ namespace
 {
 enum class Layout
 {
-    aligned,    // every lane: four runs of 64
+    aligned, // every lane: four runs of 64
     misaligned, // runs of 1 to 100 samples starting anywhere, with gaps
+    someIdle, // misaligned, and every third lane has no run at all
 };
 
 struct LanesCase
@@ -28,9 +29,9 @@ struct LanesCase
     int numLanes;
     float hostRate;
     Layout layout;
-    float resonance;    // below 0: each lane its own, 0 .. 1
-    float amplitude;    // of the noise fed in; loud input drives the limiter
-    float holdTime;     // the limiter's hold, seconds
+    float resonance; // below 0: each lane its own, 0 .. 1
+    float amplitude; // of the noise fed in; loud input drives the limiter
+    float holdTime; // the limiter's hold, seconds
     bool drivesLimiter; // checked: the limiter divides by the end
 };
 
@@ -70,6 +71,9 @@ std::vector<FilterRun> makeRuns (const LanesCase& c, const Filter& prototype, in
     };
 
     std::vector<FilterRun> runs;
+
+    if (c.layout == Layout::someIdle && lane % 3 == 2)
+        return runs;
 
     if (c.layout == Layout::aligned)
     {
@@ -290,11 +294,13 @@ INSTANTIATE_TEST_SUITE_P (
         LanesCase { "EightLanesSelfOscillating", 8, 96000.0f, Layout::misaligned, 1.0f, 1.0f, 0.0f, true },
         LanesCase { "EightLanesAligned", 8, 96000.0f, Layout::aligned, -1.0f, 1.0f, 0.0f, true },
         LanesCase { "NineLanes", 9, 48000.0f, Layout::misaligned, -1.0f, 200.0f, 0.0002f, true },
+        LanesCase { "SevenLanesSomeIdle", 7, 48000.0f, Layout::someIdle, 0.8f, 1.0f, 0.0f, false },
         LanesCase { "SixteenLanes", 16, 44100.0f, Layout::misaligned, -1.0f, 1.0f, 0.0f, true },
         LanesCase { "SixLanesSubnormalInput", 6, 48000.0f, Layout::misaligned, 0.3f, 1.0e-39f, 0.0f, false },
         // Section B's states fall below its flush level between runs and rise again.
         LanesCase { "SixLanesAtTheStateFlushLevel", 6, 48000.0f, Layout::misaligned, 0.3f, 2.0e-18f, 0.0f, false }),
-    [] (const testing::TestParamInfo<LanesCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<LanesCase>& info)
+    { return std::string (info.param.name); });
 
 TEST (FilterLanes, LanesWithoutRunsAndEmptyCallsLeaveTheirFiltersAlone)
 {
