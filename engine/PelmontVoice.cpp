@@ -1351,7 +1351,7 @@ const FilterLane* PelmontVoice::pendingFilterLane() noexcept
     return &split.lane;
 }
 
-void PelmontVoice::finishBlock() noexcept
+void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
 {
     // The caller has run what pendingFilterLane handed out.
     split.numRuns = 0;
@@ -1363,13 +1363,43 @@ void PelmontVoice::finishBlock() noexcept
     const auto* amplifier = split.amplifier.data();
     const auto* leftGain = split.leftGain.data();
     const auto* rightGain = split.rightGain.data();
+    const auto n = split.numSamples;
+    const auto add = left != nullptr;
 
+    if (! add)
+    {
+        left = leftBuffer;
+        right = rightBuffer;
+    }
+
+    // The products the voice alone forms, then the sums adding its buffers would form.
     vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
-        for (int i = 0; i < split.numSamples; ++i)
+        if (add && ! replaceLeft)
         {
-            const auto mono = filtered[i] * amplifier[i];
-            leftBuffer[i] = mono * leftGain[i];
-            rightBuffer[i] = mono * rightGain[i];
+            for (int i = 0; i < n; ++i)
+            {
+                const auto mono = filtered[i] * amplifier[i];
+                left[i] += mono * leftGain[i];
+                right[i] += mono * rightGain[i];
+            }
+        }
+        else if (add)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto mono = filtered[i] * amplifier[i];
+                left[i] = mono * leftGain[i];
+                right[i] += mono * rightGain[i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto mono = filtered[i] * amplifier[i];
+                left[i] = mono * leftGain[i];
+                right[i] = mono * rightGain[i];
+            }
         }
     });
 }

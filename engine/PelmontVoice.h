@@ -82,9 +82,12 @@ public:
         (processFilterLanes) before finishBlock. */
     const FilterLane* pendingFilterLane() noexcept;
 
-    /** The second half: the filtered block through the amplifier and the pan into the
-        scratch buffers, as processBlock leaves them. */
-    void finishBlock() noexcept;
+    /** The second half: the filtered block through the amplifier and the pan, added to left
+        and right as adding the scratch buffers to them would add it (with replaceLeft, as
+        copying them to left: a buffer marked clear takes its first channel that way). With
+        null outputs, into the scratch buffers, as processBlock leaves them. Nothing while
+        producedSilence. */
+    void finishBlock (float* left, float* right, bool replaceLeft) noexcept;
 
     static constexpr int maxLanesBlockSize = 1024;
 

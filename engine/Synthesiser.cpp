@@ -224,8 +224,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     for (int i = 0; i < numSided; ++i)
     {
         auto* voice = sidedVoices[(size_t) i];
-        voice->voice.finishBlock();
-        voice->addRendered (buffer, startSample, numSamples);
+        voice->finishAndAdd (buffer, startSample, numSamples);
     }
 }
 
