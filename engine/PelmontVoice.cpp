@@ -1245,7 +1245,7 @@ void PelmontVoice::endVoiceIfSilent() noexcept
     }
 }
 
-bool PelmontVoice::beginBlock (int numSamples, float* left, float* right, int& cap) noexcept
+inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right, int& cap) noexcept
 {
     cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
@@ -1342,14 +1342,25 @@ void PelmontVoice::renderUpToFilter (int numSamples)
     endVoiceIfSilent();
 }
 
-const FilterLane* PelmontVoice::pendingFilterLane() noexcept
+namespace
 {
-    if (split.numRuns == 0)
-        return nullptr;
-
-    split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered.data(), split.runs.data(), split.numRuns };
-    return &split.lane;
+/** A split voice's last pass over n samples: the amplifier's product, then the pan's, then
+    the sums into the outputs (or, for the left one, a copy). */
+template <bool addLeft, bool addRight>
+inline __attribute__ ((always_inline)) void finishRun (const float* __restrict filtered, const float* __restrict amplifier,
+                                                        const float* __restrict leftGain, const float* __restrict rightGain,
+                                                        float* __restrict left, float* __restrict right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto mono = filtered[i] * amplifier[i];
+        const auto l = mono * leftGain[i];
+        const auto r = mono * rightGain[i];
+        left[i] = addLeft ? left[i] + l : l;
+        right[i] = addRight ? right[i] + r : r;
+    }
 }
+} // namespace
 
 void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
 {
@@ -1364,43 +1375,14 @@ void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noe
     const auto* leftGain = split.leftGain.data();
     const auto* rightGain = split.rightGain.data();
     const auto n = split.numSamples;
-    const auto add = left != nullptr;
 
-    if (! add)
-    {
-        left = leftBuffer;
-        right = rightBuffer;
-    }
-
-    // The products the voice alone forms, then the sums adding its buffers would form.
     vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
-        if (add && ! replaceLeft)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto mono = filtered[i] * amplifier[i];
-                left[i] += mono * leftGain[i];
-                right[i] += mono * rightGain[i];
-            }
-        }
-        else if (add)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto mono = filtered[i] * amplifier[i];
-                left[i] = mono * leftGain[i];
-                right[i] += mono * rightGain[i];
-            }
-        }
+        if (left == nullptr)
+            finishRun<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
+        else if (replaceLeft)
+            finishRun<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
         else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto mono = filtered[i] * amplifier[i];
-                left[i] = mono * leftGain[i];
-                right[i] = mono * rightGain[i];
-            }
-        }
+            finishRun<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
     });
 }
 

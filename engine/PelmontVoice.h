@@ -80,7 +80,14 @@ public:
 
     /** The filter stretches the last renderUpToFilter left, or null: the caller runs them
         (processFilterLanes) before finishBlock. */
-    const FilterLane* pendingFilterLane() noexcept;
+    const FilterLane* pendingFilterLane() noexcept
+    {
+        if (split.numRuns == 0)
+            return nullptr;
+
+        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered.data(), split.runs.data(), split.numRuns };
+        return &split.lane;
+    }
 
     /** The second half: the filtered block through the amplifier and the pan, added to left
         and right as adding the scratch buffers to them would add it (with replaceLeft, as
