@@ -181,10 +181,19 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     if (buffer.getNumChannels() <= 0)
         return;
 
+    // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize)
     {
-        renderVoicesSideBySide (buffer, startSample, numSamples);
-        return;
+        int sounding = 0;
+
+        for (auto* voice : voiceList)
+            sounding += voice->voice.staysAtRest() ? 0 : 1;
+
+        if (sounding > 1)
+        {
+            renderVoicesSideBySide (buffer, startSample, numSamples);
+            return;
+        }
     }
 
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
