@@ -67,7 +67,10 @@ Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
     keyboardHold.onChange = [this] (int held)
     {
         if (held == 0)
+        {
             holdReleasePending = true;
+            signalParameterWork();
+        }
     };
 }
 
@@ -119,6 +122,7 @@ void Synthesiser::tempoChanged (float bpm)
     if (! zandrel::ScopedAudioThread::isActive())
     {
         lfoTempoPending = true;
+        signalParameterWork();
         return;
     }
 
@@ -138,13 +142,22 @@ void Synthesiser::applyPerformanceLfoRate (float beatsPerCycle)
 //==============================================================================
 void Synthesiser::updateParameters (int numSamples)
 {
-    applyPendingHoldRelease();
+    // A hold release, a tempo for the LFO and every queued parameter raise the mark: without
+    // it none of them is waiting.
+    if (takeSignalledWork())
+    {
+        applyPendingHoldRelease();
 
-    processParameterChangeQueue (numSamples);
+        processParameterChangeQueue (numSamples);
 
-    // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
-    if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
-        applyPerformanceLfoRate (ppcLfoRate.getValue());
+        // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
+        if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
+            applyPerformanceLfoRate (ppcLfoRate.getValue());
+    }
+    else
+    {
+        endIdleDrain();
+    }
 
     const auto wheel = modWheel.load();
 

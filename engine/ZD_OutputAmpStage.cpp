@@ -15,13 +15,27 @@ ZD_OutputAmpStage::~ZD_OutputAmpStage() = default;
 
 void ZD_OutputAmpStage::applyGain (juce::AudioBuffer<float>& buffer, int n)
 {
-    processParameterChangeQueue (n);
+    processSignalledParameterWork (n);
 
     n = juce::jmin (n, buffer.getNumSamples());
 
-    if (n > 0)
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.applyGainRamp (channel, 0, n, previousGain, currentGain);
+    if (n > 0 && ! buffer.hasBeenCleared())
+    {
+        if (previousGain == currentGain && currentGain != 0.0f)
+        {
+            // A steady gain: the product the buffer's own gain would give, without its calls per
+            // channel. (A gain of 0 is left to the buffer, which clears.)
+            if (const auto gain = currentGain; gain != 1.0f)
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (auto* sample = buffer.getWritePointer (channel), * end = sample + n; sample != end; ++sample)
+                        *sample *= gain;
+        }
+        else
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.applyGainRamp (channel, 0, n, previousGain, currentGain);
+        }
+    }
 
     previousGain = currentGain;
 }

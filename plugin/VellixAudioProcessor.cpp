@@ -440,7 +440,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         settleAllParameters();
 
     updateParameters (numSamples);
-    zandrel::AudioProcessorBase::processParameterChangeQueue (numSamples);
+    processSignalledParameterWork (numSamples);
 
     followHostPosition();
 
@@ -550,6 +550,13 @@ void VellixAudioProcessor::routeMidi (const juce::MidiBuffer& midi)
     // The keys pressed on the on-screen keyboard join the block at its first sample, and the
     // block's own notes are shown on it.
     numPressedNotes = keyboardBridge.takePressedNotes (pressedNotes.data(), maxPressedNotesPerBlock);
+
+    // Most blocks bring no event: then nothing below but the audition keys has anything to do.
+    if (midi.isEmpty())
+    {
+        numPressedNotes += auditionBridge.takePressedNotes (pressedNotes.data() + numPressedNotes, maxPressedNotesPerBlock - numPressedNotes);
+        return;
+    }
 
     for (const auto event : midi)
     {
