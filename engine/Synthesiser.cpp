@@ -208,7 +208,10 @@ void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
     // Changes waiting since the last block (a mode, a pedal's release) act before the first
     // event or step note of this one, not after it; nothing advances in time here.
     blockBuffer = nullptr;
-    updateParameters (0);
+
+    // Nothing signalled and the wheel at rest: the update would find nothing to do.
+    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        updateParameters (0);
 
     blockBuffer = &buffer;
     renderedUpTo = 0;

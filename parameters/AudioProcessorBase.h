@@ -74,6 +74,10 @@ public:
     static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
 
 protected:
+    /** Whether work has been signalled to this base's own mark since takeSignalledWork last
+        cleared it; the mark stays as it is. */
+    bool hasSignalledWork() const noexcept { return ownWork.load (std::memory_order_acquire); }
+
     /** This base's part of hasParameterWork, inline for the tests every block makes. */
     bool hasQueuedParameterWork() const noexcept
     {

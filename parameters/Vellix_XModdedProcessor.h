@@ -71,6 +71,9 @@ protected:
             clearTickMarks();
     }
 
+    /** Whether processSignalledParameterWork would do anything now. */
+    bool hasSignalledWorkToEnd() const noexcept { return xModParameterTicked || hasSignalledWork(); }
+
     std::vector<zandrel::XModParameter*> xModParameters; // not owned; members of the deriving stage
     zandrel::ohm::mppi::TimeUnit& timeUnit;
 
