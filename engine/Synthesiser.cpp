@@ -69,7 +69,10 @@ Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
     keyboardHold.onChange = [this] (int held)
     {
         if (held == 0)
+        {
             holdReleasePending = true;
+            signalParameterWork();
+        }
     };
 }
 
@@ -121,6 +124,7 @@ void Synthesiser::tempoChanged (float bpm)
     if (! zandrel::ScopedAudioThread::isActive())
     {
         lfoTempoPending = true;
+        signalParameterWork();
         return;
     }
 
@@ -140,13 +144,22 @@ void Synthesiser::applyPerformanceLfoRate (float beatsPerCycle)
 //==============================================================================
 void Synthesiser::updateParameters (int numSamples)
 {
-    applyPendingHoldRelease();
+    // A hold release, a tempo for the LFO and every queued parameter raise the mark: without
+    // it none of them is waiting.
+    if (takeSignalledWork())
+    {
+        applyPendingHoldRelease();
 
-    processParameterChangeQueue (numSamples);
+        processParameterChangeQueue (numSamples);
 
-    // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
-    if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
-        applyPerformanceLfoRate (ppcLfoRate.getValue());
+        // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
+        if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
+            applyPerformanceLfoRate (ppcLfoRate.getValue());
+    }
+    else
+    {
+        endIdleDrain();
+    }
 
     const auto wheel = modWheel.load();
 
@@ -243,7 +256,10 @@ void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
     // Changes waiting since the last block (a mode, a pedal's release) act before the first
     // event or step note of this one, not after it; nothing advances in time here.
     blockBuffer = nullptr;
-    updateParameters (0);
+
+    // Nothing signalled and the wheel at rest: the update would find nothing to do.
+    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        updateParameters (0);
 
     blockBuffer = &buffer;
     renderedUpTo = 0;
