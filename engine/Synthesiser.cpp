@@ -194,60 +194,48 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     if (buffer.getNumChannels() <= 0)
         return;
 
-    // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
-    if (filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize)
-    {
-        int sounding = 0;
-
-        for (auto* voice : voiceList)
-            sounding += voice->voice.staysAtRest() ? 0 : 1;
-
-        if (sounding > 1)
-        {
-            renderVoicesSideBySide (buffer, startSample, numSamples);
-            return;
-        }
-    }
+    const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
+    int numSounding = 0;
 
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
+    // What a voice does touches no other voice, so the resting ones can go first.
     for (auto* voice : voiceList)
     {
         if (voice->voice.staysAtRest())
             voice->voice.rest (numSamples);
+        else if (sideBySide)
+            soundingVoices[(size_t) numSounding++] = voice;
         else
             voice->renderNextBlock (buffer, startSample, numSamples);
     }
+
+    // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
+    if (numSounding == 1)
+        soundingVoices[0]->renderNextBlock (buffer, startSample, numSamples);
+    else if (numSounding > 1)
+        renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
 }
 
-void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding)
 {
     // Each filter's feedback makes every sample wait on the one before; side by side in the
     // lanes of one vector, the voices' filters wait together. The voices are added in the
     // same order as when rendered alone, so the sums round the same.
-    int numSided = 0, numLanes = 0;
+    int numLanes = 0;
 
-    for (auto* voice : voiceList)
+    for (int i = 0; i < numSounding; ++i)
     {
-        if (voice->voice.staysAtRest())
-        {
-            voice->voice.rest (numSamples);
-            continue;
-        }
+        auto& voice = soundingVoices[(size_t) i]->voice;
+        voice.renderUpToFilter (numSamples);
 
-        voice->voice.renderUpToFilter (numSamples);
-        sidedVoices[(size_t) numSided++] = voice;
-
-        if (const auto* lane = voice->voice.pendingFilterLane())
+        if (const auto* lane = voice.pendingFilterLane())
             filterLanes[(size_t) numLanes++] = *lane;
     }
 
     processFilterLanes (filterLanes.data(), numLanes);
 
-    for (int i = 0; i < numSided; ++i)
-    {
-        auto* voice = sidedVoices[(size_t) i];
-        voice->finishAndAdd (buffer, startSample, numSamples);
-    }
+    for (int i = 0; i < numSounding; ++i)
+        soundingVoices[(size_t) i]->finishAndAdd (buffer, startSample, numSamples);
 }
 
 //==============================================================================
