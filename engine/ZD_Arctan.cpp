@@ -72,6 +72,19 @@ VELLIX_SHAPER_INLINE V withSignOf (V magnitude, V x) noexcept
     return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
 }
 
+/** Whether any lane of a comparison's result (two or four lanes, or a
+    single comparison) is true. */
+VELLIX_SHAPER_INLINE bool anyLane (bool condition) noexcept { return condition; }
+
+template <typename Mask>
+VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
+{
+    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
+        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
+
+    return (mask[0] | mask[1]) != 0;
+}
+
 /** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
     rational function of r^2. */
 template <typename T>
@@ -85,7 +98,9 @@ VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
 
     const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
     const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
-    const auto r = numerator / denominator;
+    // Below the middle range the denominator is 1 and a / 1 is a exactly: runs of such
+    // inputs, most of a lightly driven signal, skip the division.
+    const auto r = anyLane (middle) ? numerator / denominator : a;
     const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
     const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
 
@@ -164,16 +179,6 @@ VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
     // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
     const auto ax = slope * x;
     return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
-}
-
-/** Whether any lane of a comparison's result (two or four lanes) is true. */
-template <typename Mask>
-VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
-{
-    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
-        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
-
-    return (mask[0] | mask[1]) != 0;
 }
 
 /** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
