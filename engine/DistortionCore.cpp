@@ -190,6 +190,8 @@ using Lanes = float __attribute__ ((vector_size (16)));
 
 struct ToneLanes
 {
+    ToneLanes() noexcept = default;
+
     ToneLanes (const DistortionCore::ToneFilter& left, const DistortionCore::ToneFilter& right) noexcept
     {
         // y = c0 x + s; s' = c1 x - c2 y = (c1 - c2 c0) x - c2 s.
@@ -202,14 +204,14 @@ struct ToneLanes
         s = Lanes { left.s, right.s, 0.0f, 0.0f };
     }
 
-    Lanes processSample (Lanes x) noexcept
+    VELLIX_KERNEL_INLINE Lanes processSample (Lanes x) noexcept
     {
         const auto y = x * c0 + s;
         s = x * d1 - c2 * s;
         return y;
     }
 
-    Lanes c0, c2, d1, s;
+    Lanes c0 {}, c2 {}, d1 {}, s {};
 };
 } // namespace
 
@@ -336,11 +338,47 @@ VELLIX_KERNEL_INLINE std::array<V, 4> spreadAll (V v) noexcept
     return { spread<0> (v), spread<1> (v), spread<2> (v), spread<3> (v) };
 }
 
+/** Sample j of both channels of a group (lanes 0-3 and 4-7) as lanes 0 and 1; the other
+    two lanes repeat them and are never read. */
+template <int j>
+VELLIX_KERNEL_INLINE Lanes sampleOfBoth (Eight v) noexcept
+{
+    return __builtin_shufflevector (v, v, j, j + 4, j, j + 4);
+}
+
+template <int j>
+VELLIX_KERNEL_INLINE Lanes sampleOfBoth (FourPair v) noexcept
+{
+    return __builtin_shufflevector (v.first, v.second, j, j + 4, j, j + 4);
+}
+
+/** Four samples of both channels (lanes 0 and 1 of each) back into a group. */
+template <typename V>
+VELLIX_KERNEL_INLINE V groupOf (const std::array<Lanes, 4>& y) noexcept
+{
+    const auto firstTwo = __builtin_shufflevector (y[0], y[1], 0, 4, 1, 5); // l0 l1 r0 r1
+    const auto lastTwo = __builtin_shufflevector (y[2], y[3], 0, 4, 1, 5); // l2 l3 r2 r3
+
+    if constexpr (std::is_same_v<V, Eight>)
+        return __builtin_shufflevector (firstTwo, lastTwo, 0, 1, 4, 5, 2, 3, 6, 7);
+    else
+        return { __builtin_shufflevector (firstTwo, lastTwo, 0, 1, 4, 5), __builtin_shufflevector (firstTwo, lastTwo, 2, 3, 6, 7) };
+}
+
+/** The tone filter's four steps over a group of both channels. */
+template <typename V>
+VELLIX_KERNEL_INLINE V toneGroup (ToneLanes& tone, V x) noexcept
+{
+    return groupOf<V> ({ tone.processSample (sampleOfBoth<0> (x)), tone.processSample (sampleOfBoth<1> (x)),
+                         tone.processSample (sampleOfBoth<2> (x)), tone.processSample (sampleOfBoth<3> (x)) });
+}
+
 /** Each group of four samples of both channels: the outputs from the states and the four
-    inputs, then the states four samples on. In place. */
+    inputs, then the states four samples on. In place. With a tone filter, the outputs go
+    through it in the same loop, so that its recursion and the emphasis's overlap. */
 template <typename V>
 VELLIX_KERNEL_INLINE void emphasisKernel (const Steps& first, const Steps& second, std::array<Steps::Column, 2>& states,
-                                          const std::array<float*, 2>& data, int numGroups) noexcept
+                                          const std::array<float*, 2>& data, int numGroups, ToneLanes* tone) noexcept
 {
     const EmphasisMatrix<V> stateToState (first.stateToState, second.stateToState), inputToState (first.inputToState, second.inputToState);
     const EmphasisMatrix<V> stateToOutput (first.stateToOutput, second.stateToOutput), inputToOutput (first.inputToOutput, second.inputToOutput);
@@ -348,35 +386,42 @@ VELLIX_KERNEL_INLINE void emphasisKernel (const Steps& first, const Steps& secon
     const auto offsetToOutput = halves<V> (first.offsetToOutput.data(), second.offsetToOutput.data());
     auto s = halves<V> (states[0].data(), states[1].data());
 
+    const auto withTone = tone != nullptr;
+    auto filter = withTone ? *tone : ToneLanes {};
+
     for (int g = 0; g < numGroups; ++g)
     {
         const auto spreadStates = spreadAll (s);
         const auto spreadInputs = spreadAll (halves<V> (data[0] + 4 * g, data[1] + 4 * g));
         const auto out = (stateToOutput * spreadStates + inputToOutput * spreadInputs) + offsetToOutput;
         s = s + ((stateToState * spreadStates + inputToState * spreadInputs) + offsetToState);
-        storeHalves (out, data[0] + 4 * g, data[1] + 4 * g);
+        storeHalves (withTone ? toneGroup (filter, out) : out, data[0] + 4 * g, data[1] + 4 * g);
     }
+
+    if (withTone)
+        *tone = filter;
 
     storeHalves (s, states[0].data(), states[1].data());
 }
 
-using EmphasisKernel = void (*) (const Steps&, const Steps&, std::array<Steps::Column, 2>&, const std::array<float*, 2>&, int) noexcept;
+using EmphasisKernel = void (*) (const Steps&, const Steps&, std::array<Steps::Column, 2>&, const std::array<float*, 2>&, int, ToneLanes*) noexcept;
 
 __attribute__ ((target ("avx2"))) void emphasisEightWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s,
-                                                          const std::array<float*, 2>& data, int n) noexcept
+                                                          const std::array<float*, 2>& data, int n, ToneLanes* tone) noexcept
 {
-    emphasisKernel<Eight> (a, b, s, data, n);
+    emphasisKernel<Eight> (a, b, s, data, n, tone);
 }
 
-void emphasisFourWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s, const std::array<float*, 2>& data, int n) noexcept
+void emphasisFourWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s, const std::array<float*, 2>& data, int n,
+                       ToneLanes* tone) noexcept
 {
-    emphasisKernel<FourPair> (a, b, s, data, n);
+    emphasisKernel<FourPair> (a, b, s, data, n, tone);
 }
 
 const EmphasisKernel emphasisInSteps = vellix::avx2KernelsEnabled() ? emphasisEightWide : emphasisFourWide;
 } // namespace
 
-void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept
+void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels, bool withTone) noexcept
 {
     static_assert (oversamplingFactor % 4 == 0, "an oversampled run is whole groups of four");
 
@@ -395,7 +440,17 @@ void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os
         states[(size_t) c] = { low.s1, low.s2, high.s1, high.s2 };
     }
 
-    emphasisInSteps (emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, { os[0], os[(size_t) r] }, length / 4);
+    if (withTone)
+    {
+        ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
+        emphasisInSteps (emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, { os[0], os[(size_t) r] }, length / 4, &tone);
+        toneFilters[(size_t) r].s = tone.s[1];
+        toneFilters[0].s = tone.s[0];
+    }
+    else
+    {
+        emphasisInSteps (emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, { os[0], os[(size_t) r] }, length / 4, nullptr);
+    }
 
     for (int c = 1; c >= 0; --c)
     {
@@ -413,7 +468,7 @@ void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os
 void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
 {
     // The recursions alone first; the drive follows in a loop the compiler can vectorise.
-    runEmphasisSteps (0, os, length, numChannels);
+    runEmphasisSteps (0, os, length, numChannels, false);
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
     {
@@ -430,12 +485,8 @@ void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length,
 
 void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept
 {
-    const auto r = numChannels == 2 ? 1 : 0;
-    auto* right = os[(size_t) r];
-    ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
-
-    // The shaped samples to float in a loop the compiler can vectorise, the recursions alone
-    // in the next.
+    // The shaped samples to float in a loop the compiler can vectorise, the recursions of
+    // emphasis and tone filter together in the next.
     for (size_t c = 0; c < (size_t) numChannels; ++c)
     {
         const auto* shaped = shapedSamples[c].data();
@@ -445,17 +496,7 @@ void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length
             y[i] = (float) (1.8 * shaped[i]);
     }
 
-    runEmphasisSteps (1, os, length, numChannels);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto out = tone.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f });
-        right[i] = out[1];
-        os[0][i] = out[0];
-    }
-
-    toneFilters[(size_t) r].s = tone.s[1];
-    toneFilters[0].s = tone.s[0];
+    runEmphasisSteps (1, os, length, numChannels, true);
 }
 
 template <int numChannels>

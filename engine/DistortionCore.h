@@ -87,8 +87,9 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
 
     /** One settled emphasis side of numChannels channels over length samples (a multiple of
-        four) in place, through its steps; the filter states are read and written back. */
-    void runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+        four) in place, through its steps, then (withTone) through the settled tone filters;
+        the filter states are read and written back. */
+    void runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels, bool withTone) noexcept;
 
     /** The oversampled run of each channel from the emphasis through the shaper to the tone
         filter; numChannels is 1 or 2. */
