@@ -606,14 +606,16 @@ void DistortionCore::downsample (const std::array<float*, 2>& os, int length, co
 {
     const auto postSettled = lowShelfEmphasis.isSettled (1) && highShelfEmphasis.isSettled (1);
 
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        const auto* shaped = shapedSamples[c].data();
-        auto* y = os[c];
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const auto* shaped = shapedSamples[c].data();
+            auto* y = os[c];
 
-        for (int i = 0; i < length; ++i)
-            y[i] = (float) (1.8 * shaped[i]);
-    }
+            for (int i = 0; i < length; ++i)
+                y[i] = (float) (1.8 * shaped[i]);
+        }
+    });
 
     if (postSettled && oversamplers[0].usesHostRateSteps() && oversamplers[1].usesHostRateSteps())
     {
@@ -674,18 +676,23 @@ void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os
 
 void DistortionCore::shape (const std::array<float*, 2>& os, int length, int numChannels) noexcept
 {
-    // The drive in a loop the compiler can vectorise, then the shapers.
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        const auto* x = os[c];
-        auto* driven = drivenSamples[c].data();
+    // The drive in a loop the compiler vectorises (as wide as the processor allows), then
+    // the shapers.
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+        const auto* d = driveArray.data();
 
-        for (int i = 0; i < length; ++i)
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
         {
-            const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
-            driven[i] = (double) (float) (drive * (double) x[i]);
+            const auto* x = os[c];
+            auto* driven = drivenSamples[c].data();
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto drive = 0.4 * (1.0 + 59.0 * (double) d[i]);
+                driven[i] = (double) (float) (drive * (double) x[i]);
+            }
         }
-    }
+    });
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         shapers[c].processBlock (drivenSamples[c].data(), shapedSamples[c].data(), length);
