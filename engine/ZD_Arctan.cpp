@@ -85,25 +85,10 @@ VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
     return (mask[0] | mask[1]) != 0;
 }
 
-/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
-    rational function of r^2. */
+/** atan of a reduced argument |r| <= tan (pi / 8): r plus r times a rational function of r^2. */
 template <typename T>
-VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
 {
-    constexpr double moreBits = 6.123233995736765886130e-17;
-    const auto one = splat<T> (1.0), zero = splat<T> (0.0);
-    const auto a = absolute (x);
-    const auto beyond = a > 2.41421356237309504880;
-    const auto middle = a > 0.66;
-
-    const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
-    const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
-    // Below the middle range the denominator is 1 and a / 1 is a exactly: runs of such
-    // inputs, most of a lightly driven signal, skip the division.
-    const auto r = anyLane (middle) ? numerator / denominator : a;
-    const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
-    const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
-
     const auto z = r * r;
     const auto p = (((-8.750608600031904122785e-1 * z - 1.615753718733365076637e1) * z - 7.500855792314704667340e1) * z
                     - 1.228866684490136173410e2)
@@ -114,7 +99,32 @@ VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
             * z
         + 1.945506571482613964425e2;
 
-    return withSignOf (offset + (r * (z * p / q) + r + extra), x);
+    return r * (z * p / q) + r;
+}
+
+/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
+    rational function of r^2. */
+template <typename T>
+VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+{
+    constexpr double moreBits = 6.123233995736765886130e-17;
+    const auto one = splat<T> (1.0), zero = splat<T> (0.0);
+    const auto a = absolute (x);
+    const auto middle = a > 0.66;
+
+    // Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
+    // exactly, and the offsets are zeros added to a sum that is never -0. Runs of such
+    // inputs, most of a lightly driven signal, skip the division and the selections.
+    if (! anyLane (middle))
+        return withSignOf (reducedArcTangent (a), x);
+
+    const auto beyond = a > 2.41421356237309504880;
+    const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
+    const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
+    const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
+    const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
+
+    return withSignOf (offset + (reducedArcTangent (numerator / denominator) + extra), x);
 }
 
 VELLIX_SHAPER_INLINE double exponentAndMantissa (double u, double& mantissa) noexcept
