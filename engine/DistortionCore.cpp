@@ -3,6 +3,8 @@
 #include "engine/DistortionKernels.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 DistortionCore::DistortionCore()
 {
@@ -89,6 +91,32 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
     {
         if (numChannels == 0 || n <= 0 || buffer.hasBeenCleared())
             return false;
+
+        // The usual answer first, without the sums' chain of additions: a channel's RMS is at
+        // least that of its loudest sample alone (every rounded step below grows with its
+        // operands), so one loud enough settles it. A channel holding an infinity or a NaN
+        // takes the sums.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* data = buffer.getReadPointer (ch, start);
+            std::uint32_t peakBits = 0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, data + i, sizeof (bits));
+                peakBits = std::max (peakBits, bits & 0x7fffffffu);
+            }
+
+            if (peakBits >= 0x7f800000u)
+                break;
+
+            float peak;
+            std::memcpy (&peak, &peakBits, sizeof (peak));
+
+            if (std::sqrt ((double) peak * (double) peak / n) > (double) silenceThreshold)
+                return true;
+        }
 
         double summedRms = 0.0;
 

@@ -401,6 +401,34 @@ TEST (DistortionCore, PassesTheBufferUnchangedWhenOffOrSilent)
     }
 }
 
+TEST (DistortionCore, ProcessesSubBlocksWhoseChannelsTogetherPassTheSilenceThreshold)
+{
+    // Each channel's level (and each sample) alone stays below the threshold; the two
+    // channels' levels summed pass it, so the sub-blocks are shaped.
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+        int channels;
+        bool shaped;
+    };
+
+    for (const auto& c : { Case { "both channels", 1.0e-5f, 2, true }, Case { "one channel", 1.0e-5f, 1, false } })
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (1.0f);
+
+        auto buffer = sineBuffer (700.0, c.amplitude, 256, c.channels);
+        const auto before = channelCopy (buffer, 0);
+
+        processInSubBlocks (buffer, subBlock, [&] (auto& b, int start, int n)
+                            { core.process (b, start, n, true); });
+
+        EXPECT_EQ (channelCopy (buffer, 0) != before, c.shaped) << c.name;
+    }
+}
+
 TEST (DistortionCore, SilentSubBlocksDoNotAdvanceAnyState)
 {
     auto render = [] (bool withSilenceBetween)
