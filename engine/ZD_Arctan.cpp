@@ -215,23 +215,18 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             const auto antiderivative = firstAntiderivative (x);
             const auto before = shiftedIn (lastInput, x);
             const auto delta = x - before;
-            const auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
-            std::memcpy (out + k, &y, sizeof (y));
+            auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
 
             // Inputs too close for the difference quotient take the curve at their midpoint.
             // They come in runs where a signal moves slowly against the rate (the more so the
             // higher the rate). One test of all lanes first; then the midpoints of all lanes
-            // at once, the same arithmetic as one at a time.
+            // at once, the same arithmetic as one at a time, taken where they are due.
             const auto tooClose = (delta < tolerance) & (delta > -tolerance);
 
             if (anyLane (tooClose))
-            {
-                const auto midpoints = curve (0.5 * (x + before));
+                y = select (tooClose, curve (0.5 * (x + before)), y);
 
-                for (int j = 0; j < lanes; ++j)
-                    if (delta[j] < tolerance && delta[j] > -tolerance)
-                        out[k + j] = midpoints[j];
-            }
+            std::memcpy (out + k, &y, sizeof (y));
 
             lastInput = x;
             lastAntiderivative = antiderivative;
