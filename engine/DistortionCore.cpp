@@ -369,13 +369,13 @@ template <typename V>
 struct EmphasisRun
 {
     VELLIX_KERNEL_INLINE explicit EmphasisRun (const EmphasisJob& job) noexcept
-        : stateToState (job.first.stateToState, job.second.stateToState),
-          inputToState (job.first.inputToState, job.second.inputToState),
-          stateToOutput (job.first.stateToOutput, job.second.stateToOutput),
-          inputToOutput (job.first.inputToOutput, job.second.inputToOutput),
-          offsetToState (halves<V> (job.first.offsetToState.data(), job.second.offsetToState.data())),
-          offsetToOutput (halves<V> (job.first.offsetToOutput.data(), job.second.offsetToOutput.data())),
-          s (halves<V> (job.states[0].data(), job.states[1].data()))
+        : stateToState (job.first.stateToState, job.second.stateToState)
+        , inputToState (job.first.inputToState, job.second.inputToState)
+        , stateToOutput (job.first.stateToOutput, job.second.stateToOutput)
+        , inputToOutput (job.first.inputToOutput, job.second.inputToOutput)
+        , offsetToState (halves<V> (job.first.offsetToState.data(), job.second.offsetToState.data()))
+        , offsetToOutput (halves<V> (job.first.offsetToOutput.data(), job.second.offsetToOutput.data()))
+        , s (halves<V> (job.states[0].data(), job.states[1].data()))
     {
     }
 

@@ -89,6 +89,5 @@ public:
     bool usesHostRateSteps() const noexcept { return factor == 4; }
 
 private:
-
     int factor = 2;
 };

@@ -124,15 +124,22 @@ TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
     // steps below the tolerance, where the curve at the midpoint takes over, and stretches
     // of light drive, where whole groups stay below the arc tangent's middle range, mixed
     // with heavy inputs at every position of a group.
-    const auto wide = [] (juce::Random& random) { return (random.nextDouble() * 2.0 - 1.0) * 20.0; };
-    const auto light = [] (juce::Random& random) { return (random.nextDouble() * 2.0 - 1.0) * 0.36; };
+    const auto wide = [] (juce::Random& random)
+    { return (random.nextDouble() * 2.0 - 1.0) * 20.0; };
+    const auto light = [] (juce::Random& random)
+    { return (random.nextDouble() * 2.0 - 1.0) * 0.36; };
 
     const std::vector<std::pair<const char*, std::function<double (size_t, juce::Random&)>>> inputs {
-        { "wide with close steps", [&] (size_t i, juce::Random& r) { return i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : wide (r); } },
-        { "light", [&] (size_t, juce::Random& r) { return light (r); } },
-        { "light with close steps", [&] (size_t i, juce::Random& r) { return i % 5 < 2 ? -0.2 - 1.0e-6 * (double) (i % 5) : light (r); } },
-        { "light with a heavy input now and then", [&] (size_t i, juce::Random& r) { return i % 11 == 0 ? wide (r) : light (r); } },
-        { "around the middle range's edge", [&] (size_t, juce::Random& r) { return (0.66 + (r.nextDouble() - 0.5) * 1.0e-3) / 1.8 * (r.nextBool() ? 1.0 : -1.0); } },
+        { "wide with close steps", [&] (size_t i, juce::Random& r)
+          { return i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : wide (r); } },
+        { "light", [&] (size_t, juce::Random& r)
+          { return light (r); } },
+        { "light with close steps", [&] (size_t i, juce::Random& r)
+          { return i % 5 < 2 ? -0.2 - 1.0e-6 * (double) (i % 5) : light (r); } },
+        { "light with a heavy input now and then", [&] (size_t i, juce::Random& r)
+          { return i % 11 == 0 ? wide (r) : light (r); } },
+        { "around the middle range's edge", [&] (size_t, juce::Random& r)
+          { return (0.66 + (r.nextDouble() - 0.5) * 1.0e-3) / 1.8 * (r.nextBool() ? 1.0 : -1.0); } },
     };
 
     for (const auto& [name, inputAt] : inputs)
