@@ -147,75 +147,59 @@ __attribute__ ((always_inline)) inline int readFramesWide (const float* data, in
     for (int lane = 0; lane < W; ++lane)
         ramp[lane] = lane;
 
-    // In stretches of up to 64 frames: first every group's tap positions, then the taps and
-    // the interpolation, two loops whose groups do not wait on one another.
-    constexpr int stretch = 64;
     int k = 0;
 
-    while (k + W <= n)
+    for (; k + W <= n; k += W)
     {
-        const auto groups = std::min (stretch, n - k) / W;
-        Ints taps[stretch / W];
-        Floats fractions[stretch / W];
+        Floats seconds;
+        std::memcpy (&seconds, delaySeconds + k, sizeof (seconds));
+        auto d = seconds * rate;
+        d = d < 0.0f ? Floats {} : d;
+        d = top < d ? Floats {} + top : d;
 
-        for (int g = 0; g < groups; ++g)
+        const auto unwrapped = ramp + index;
+        const auto writes = unwrapped >= size ? unwrapped - size : unwrapped;
+        auto position = __builtin_convertvector(writes, Floats) - d;
+        position = position < 0.0f ? position + sizeF : position;
+
+        auto i = __builtin_convertvector(position, Ints);
+        const auto f = position - __builtin_convertvector(i, Floats);
+        i = i >= size ? i - size : i;
+
+        Floats ym1, y0, y1, y2;
+        const auto first = i[0];
+
+        // The delay moves slowly: the taps usually sit side by side, away from the ring's
+        // ends, and load as vectors; otherwise one by one.
+        if (first >= 1 && first + W + 1 < size && allLanes (i == ramp + first))
         {
-            Floats seconds;
-            std::memcpy (&seconds, delaySeconds + k + g * W, sizeof (seconds));
-            auto d = seconds * rate;
-            d = d < 0.0f ? Floats {} : d;
-            d = top < d ? Floats {} + top : d;
+            std::memcpy (&ym1, data + first - 1, sizeof (ym1));
+            std::memcpy (&y0, data + first, sizeof (y0));
+            std::memcpy (&y1, data + first + 1, sizeof (y1));
+            std::memcpy (&y2, data + first + 2, sizeof (y2));
+        }
+        else
+        {
+            const auto before = i == 0 ? i + (size - 1) : i - 1;
+            const auto after = i + 1 >= size ? i + 1 - size : i + 1;
+            const auto afterNext = i + 2 >= size ? i + 2 - size : i + 2;
 
-            const auto unwrapped = ramp + index;
-            const auto writes = unwrapped >= size ? unwrapped - size : unwrapped;
-            auto position = __builtin_convertvector(writes, Floats) - d;
-            position = position < 0.0f ? position + sizeF : position;
-
-            auto i = __builtin_convertvector(position, Ints);
-            fractions[g] = position - __builtin_convertvector(i, Floats);
-            taps[g] = i >= size ? i - size : i;
-            index = index + W >= size ? index + W - size : index + W;
+            for (int lane = 0; lane < W; ++lane)
+            {
+                ym1[lane] = data[before[lane]];
+                y0[lane] = data[i[lane]];
+                y1[lane] = data[after[lane]];
+                y2[lane] = data[afterNext[lane]];
+            }
         }
 
-        for (int g = 0; g < groups; ++g)
-        {
-            const auto i = taps[g];
-            const auto f = fractions[g];
-            Floats ym1, y0, y1, y2;
-            const auto first = i[0];
+        const auto c1 = 0.5f * (y1 - ym1);
+        const auto c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const auto c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
+        const auto y = ((c3 * f + c2) * f + c1) * f + y0;
+        std::memcpy (out + k, &y, sizeof (y));
 
-            // The delay moves slowly: the taps usually sit side by side, away from the ring's
-            // ends, and load as vectors; otherwise one by one.
-            if (first >= 1 && first + W + 1 < size && allLanes (i == ramp + first))
-            {
-                std::memcpy (&ym1, data + first - 1, sizeof (ym1));
-                std::memcpy (&y0, data + first, sizeof (y0));
-                std::memcpy (&y1, data + first + 1, sizeof (y1));
-                std::memcpy (&y2, data + first + 2, sizeof (y2));
-            }
-            else
-            {
-                const auto before = i == 0 ? i + (size - 1) : i - 1;
-                const auto after = i + 1 >= size ? i + 1 - size : i + 1;
-                const auto afterNext = i + 2 >= size ? i + 2 - size : i + 2;
-
-                for (int lane = 0; lane < W; ++lane)
-                {
-                    ym1[lane] = data[before[lane]];
-                    y0[lane] = data[i[lane]];
-                    y1[lane] = data[after[lane]];
-                    y2[lane] = data[afterNext[lane]];
-                }
-            }
-
-            const auto c1 = 0.5f * (y1 - ym1);
-            const auto c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-            const auto c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-            const auto y = ((c3 * f + c2) * f + c1) * f + y0;
-            std::memcpy (out + k + g * W, &y, sizeof (y));
-        }
-
-        k += groups * W;
+        index = index + W >= size ? index + W - size : index + W;
     }
 
     writeIndex = index;
