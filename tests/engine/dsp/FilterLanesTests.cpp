@@ -169,13 +169,10 @@ std::vector<std::uint32_t> snapshot (const Filter& f)
                           f.sectionB.prewarpFrequency })
         s.push_back (bitsOf (v));
 
-    float xs[8], ys[8];
-    f.decimator.get_states (xs, ys);
-
     for (int k = 0; k < 8; ++k)
     {
-        s.push_back (bitsOf (xs[k]));
-        s.push_back (bitsOf (ys[k]));
+        s.push_back (bitsOf (f.decimator.x_data()[k]));
+        s.push_back (bitsOf (f.decimator.y_data()[k]));
     }
 
     s.push_back ((std::uint32_t) f.peakFollower.holdCounter);
