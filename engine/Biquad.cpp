@@ -7,15 +7,6 @@
 
 namespace zandrel::ohm::dsp
 {
-void Biquad::set_coefs (const float newB[3], const float newA[3]) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        b[i] = newB[i];
-        a[i] = newA[i];
-    }
-}
-
 void Biquad::clear_buffers() noexcept
 {
     for (auto& v : history)

@@ -15,7 +15,14 @@ public:
     Biquad() noexcept = default;
 
     /** b = { b0, b1, b2 }, a = { a0, a1, a2 }; a0 is kept but the processing assumes it is 1. */
-    void set_coefs (const float b[3], const float a[3]) noexcept;
+    void set_coefs (const float newB[3], const float newA[3]) noexcept
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b[i] = newB[i];
+            a[i] = newA[i];
+        }
+    }
 
     float get_b (int index) const noexcept { return b[index]; }
     float get_a (int index) const noexcept { return a[index]; }
