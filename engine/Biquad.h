@@ -61,7 +61,7 @@ public:
 
     Run begin_run() const noexcept
     {
-        return { b[0], b[1], b[2], a[1], a[2], history[xNew], history[xOld], history[yNew], history[yOld] };
+        return { b[0], b[1], b[2], a[1], a[2], history[newestIn], history[olderIn], history[newestOut], history[olderOut] };
     }
 
     /** Stores the state of a run of n samples back, as process_block over them leaves it. */
@@ -70,10 +70,10 @@ public:
         if (n <= 0)
             return;
 
-        history[xNew] = flushed (run.xNew);
-        history[xOld] = flushed (run.xOld);
-        history[yNew] = flushed (run.yNew);
-        history[yOld] = flushed (run.yOld);
+        history[newestIn] = flushed (run.xNew);
+        history[olderIn] = flushed (run.xOld);
+        history[newestOut] = flushed (run.yNew);
+        history[olderOut] = flushed (run.yOld);
     }
 
     /** A decaying recursive state ends up in the subnormal range, where every operation
@@ -95,7 +95,7 @@ public:
 private:
     float b[3] { 1.0f, 0.0f, 0.0f };
     float a[3] { 1.0f, 0.0f, 0.0f };
-    enum { xNew, xOld, yNew, yOld };
+    enum { newestIn, olderIn, newestOut, olderOut };
     float history[4] {};
 
     static float flushed (float v) noexcept { return std::abs (v) < stateFloor ? 0.0f : v; }

@@ -154,7 +154,7 @@ enum CoefficientRow
 };
 
 // The rows are filled a whole filter's worth at a time, eight lanes at once; the columns past a
-// group's lanes hold zeros.
+// group's lanes start from zeros and are never written back.
 struct LaneGroup
 {
     __m256 state[numStateRows];
@@ -387,8 +387,9 @@ VELLIX_LANES_INLINE void loadRunCoefficients (LaneGroup& g, const FilterRun* con
 
 /** Host samples [0, n) of the lanes marked active (-1): the inputs from in[l][0 .. 2n), the
     outputs to out[l][0 .. n) (for the others, zeros and a place to drop what they give). With
-    allActive every lane of the group is active, and the lanes past it hold zeros, which stay
-    zeros; otherwise the lanes not active start from zero states and keep theirs. */
+    allActive every lane of the group is active, and the lanes past it, which started from
+    zeros and are fed zeros, stay near zero; otherwise the lanes not active start from zero
+    states and keep theirs. */
 template <bool allActive>
 __attribute__ ((target ("avx2"), noinline)) void runChunk (LaneGroup& g, __m256i active, const float* const in[lanesPerVector], float* const out[lanesPerVector], int n) noexcept
 {
