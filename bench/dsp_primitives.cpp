@@ -3,6 +3,7 @@
 // (128 samples); the two-pole model runs four times oversampled (64 control values,
 // 256 audio samples); the decimator turns 128 samples into 64.
 #include "engine/Downsampler2x.h"
+#include "engine/FilterLanes.h"
 #include "engine/GeneratorStage.h"
 #include "engine/IFilter2PoleType1.h"
 #include "engine/PolyphaseIir2Designer.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -98,8 +100,120 @@ void runDecimator (benchmark::State& state, double transition)
 }
 void HalfBandDecimator8 (benchmark::State& state) { runDecimator<8> (state, 0.01); }
 void HalfBandDecimator3 (benchmark::State& state) { runDecimator<3> (state, 0.2); }
+
+/** Voices' filters over 256 host samples, each in four runs with a cutoff of its own. The first
+    argument: 0, the run boundaries aligned across the voices, one call; 1, each voice's moved by
+    a few samples; 2, aligned, one call a run (host blocks of 64). The second: the voices. */
+struct VoiceFilters
+{
+    static constexpr int maxVoices = 8, block = 256, runsPerVoice = 4;
+
+    VoiceFilters (int layout, int numVoices)
+        : voices (numVoices)
+        , callPerRun (layout == 2)
+    {
+        const auto aligned = layout != 1;
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (int v = 0; v < voices; ++v)
+        {
+            auto& filter = filters[v];
+            filter.setSampleRate (hostRate);
+            filter.setResonance (0.7f);
+            input[v].resize (2 * block);
+
+            for (auto& x : input[v])
+                x = noise (rng);
+
+            const auto shift = aligned ? 0 : 5 * v + 3;
+
+            for (int r = 0; r < runsPerVoice; ++r)
+            {
+                auto& run = runs[v][r];
+                run.start = r == 0 ? 0 : 64 * r + shift;
+                run.length = (r == runsPerVoice - 1 ? block : 64 * (r + 1) + shift) - run.start;
+                filter.setCutoff (400.0f + 300.0f * float (v) + 150.0f * float (r));
+                captureFilterCoefficients (filter, run);
+            }
+
+            lanes[v] = { &filter, input[v].data(), output[v], runs[v], runsPerVoice };
+        }
+    }
+
+    /** One voice after another, each run through processAndDecimate with its coefficients. */
+    void runSequentially() noexcept
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            auto& filter = filters[v];
+
+            for (const auto& run : runs[v])
+            {
+                std::copy (run.a, run.a + 3, filter.sectionA.b);
+                filter.sectionA.a[1] = run.a[3];
+                filter.sectionA.a[2] = run.a[4];
+                const float b[3] { run.b[0], run.b[1], run.b[2] }, a[3] { 1.0f, run.b[3], run.b[4] };
+                filter.sectionB.biquad.set_coefs (b, a);
+                filter.processAndDecimate (input[v].data() + 2 * run.start, scratch, output[v] + run.start, run.length);
+            }
+        }
+    }
+
+    void runInLanes() noexcept
+    {
+        if (! callPerRun)
+        {
+            processFilterLanes (lanes, voices);
+            return;
+        }
+
+        for (int r = 0; r < runsPerVoice; ++r)
+        {
+            FilterLane blockLanes[maxVoices];
+
+            for (int v = 0; v < voices; ++v)
+                blockLanes[v] = { lanes[v].filter, lanes[v].input, lanes[v].output, &runs[v][r], 1 };
+
+            processFilterLanes (blockLanes, voices);
+        }
+    }
+
+    int voices;
+    bool callPerRun;
+    Filter filters[maxVoices];
+    std::vector<float> input[maxVoices];
+    float output[maxVoices][block];
+    float scratch[2 * block];
+    FilterRun runs[maxVoices][runsPerVoice];
+    FilterLane lanes[maxVoices];
+};
+
+void VoiceFiltersOneAfterAnother (benchmark::State& state)
+{
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        filters.runSequentially();
+        benchmark::DoNotOptimize (filters.output);
+    }
+}
+
+void VoiceFiltersInLanes (benchmark::State& state)
+{
+    VoiceFilters filters ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        filters.runInLanes();
+        benchmark::DoNotOptimize (filters.output);
+    }
+}
 } // namespace
 
+BENCHMARK (VoiceFiltersOneAfterAnother)->ArgsProduct ({ { 0, 1 }, { 1, 2, 6 } });
+BENCHMARK (VoiceFiltersInLanes)->ArgsProduct ({ { 0, 1, 2 }, { 1, 2, 6 } });
 BENCHMARK (VCO1AndSubOscillator);
 BENCHMARK (ColouredNoise);
 BENCHMARK (TwoPoleFilterModel);

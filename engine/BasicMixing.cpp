@@ -68,6 +68,27 @@ void BasicMixing::copy_1_1_vlrauto (float* dst, const float* src, long n, float 
         dst[i] = src[i] * gainBegin;
 }
 
+void BasicMixing::fill_vlrauto (float* dst, long n, float gainBegin, float gainEnd) noexcept
+{
+    if (n <= 0)
+        return;
+
+    if (gainBegin != gainEnd)
+    {
+        const float step = (gainEnd - gainBegin) / float (n);
+        float g = gainBegin;
+
+        for (long i = 0; i < n; ++i)
+        {
+            dst[i] = g;
+            g += step;
+        }
+        return;
+    }
+
+    std::fill (dst, dst + n, gainBegin);
+}
+
 void BasicMixing::mix_1_1_vlrauto (float* dst, const float* src, long n, float gainBegin, float gainEnd) noexcept
 {
     if (n <= 0)

@@ -280,6 +280,22 @@ private:
 public:
 #endif
 
+    /** The coefficients and the all-pass chains' states, section i at index i: for code that
+        steps several decimators side by side and hands their states back afterwards. */
+    void get_coefs (float c[NC]) const noexcept { std::copy (coefs, coefs + NC, c); }
+
+    void get_states (float xs[NC], float ys[NC]) const noexcept
+    {
+        std::copy (x, x + NC, xs);
+        std::copy (y, y + NC, ys);
+    }
+
+    void set_states (const float xs[NC], const float ys[NC]) noexcept
+    {
+        std::copy (xs, xs + NC, x);
+        std::copy (ys, ys + NC, y);
+    }
+
     void clear_buffers() noexcept override
     {
         std::fill (std::begin (x), std::end (x), 0.0f);

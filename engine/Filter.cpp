@@ -20,9 +20,6 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
-// 1 / 393216: the cubic soft clip's curvature.
-constexpr float softClipCurvature = 2.5431316e-6f;
-
 // Below this the bilinear factor 1 / tan (pi fc / rate) grows without bound; a cutoff this
 // low is silence either way.
 constexpr float lowestCutoff = 0.01f;
@@ -183,7 +180,7 @@ inline __attribute__ ((always_inline)) void filterRun (Filter& filter, const flo
     const auto stepA = [&] (float feedForward) noexcept
     {
         auto y = feedForward - a1 * y1 - a2 * y2;
-        y = y * (1.0f - softClipCurvature * y * y);
+        y = y * (1.0f - Filter::softClipCurvature * y * y);
 
         y2 = y1;
         y1 = y;

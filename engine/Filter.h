@@ -57,6 +57,9 @@ public:
         float prewarpFrequency = 1000.0f;
     };
 
+    /** 1 / 393216: the curvature c of section A's soft clip y (1 - c y^2). */
+    static constexpr float softClipCurvature = 2.5431316e-6f;
+
     Filter();
     virtual ~Filter();
 

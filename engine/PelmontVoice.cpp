@@ -778,7 +778,7 @@ void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
             --limit;
 
         restingLfoIncrement = increment;
-        restingLfoCapLimit = limit;
+        restingLfoRequestLimit = limit < maxSubBlockSize ? limit : std::numeric_limits<int>::max();
         restingLfoSamples = numSamples;
         return;
     }
@@ -873,11 +873,10 @@ void PelmontVoice::applyModulation (int numSamples) noexcept
 }
 
 //==============================================================================
-void PelmontVoice::mixSources (int numOversampled) noexcept
+void PelmontVoice::mixSources (int numOversampled, float* mix) noexcept
 {
     auto& bank = *bufferBank;
     auto& m = mixerStage.mixerStage;
-    auto* mix = bank[10].data();
     const auto n = numOversampled;
     auto written = false;
 
@@ -935,7 +934,7 @@ void PelmontVoice::mixSources (int numOversampled) noexcept
     mix[n / 2] -= 1.0e-20f;
 }
 
-void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
+void PelmontVoice::applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept
 {
     auto& m = mixerStage.mixerStage;
     const auto* envelope = controlStage.adsrBuffer;
@@ -960,14 +959,26 @@ void PelmontVoice::applyAmplifier (float* signal, int numSamples) noexcept
         const auto lStep = (l1 - l0) / (float) numSamples;
         auto g = g0, l = l0;
 
-        for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
-            signal[i] *= g + envelope[i] * l;
+        if (gainsOnly)
+        {
+            for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
+                signal[i] = g + envelope[i] * l;
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i, g += gStep, l += lStep)
+                signal[i] *= g + envelope[i] * l;
+        }
 
         lastVcaGain = envelope[numSamples - 1] * l1 + g1;
     }
     else
     {
-        zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (signal, signal, numSamples, g0, g1);
+        if (gainsOnly)
+            zandrel::ohm::dsp::BasicMixing::fill_vlrauto (signal, numSamples, g0, g1);
+        else
+            zandrel::ohm::dsp::BasicMixing::copy_1_1_vlrauto (signal, signal, numSamples, g0, g1);
+
         lastVcaGain = g1;
     }
 }
@@ -982,7 +993,7 @@ bool PelmontVoice::amplifierOpen() const noexcept
 void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 {
     auto& m = mixerStage.mixerStage;
-    auto* out = monoBuffer + offset;
+    auto* out = (splitting ? split.filtered.data() : monoBuffer) + offset;
 
     const auto renders = amplifierOpen();
 
@@ -1025,11 +1036,26 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 
         sampleHoldStage.sample (numSamples, sampleHoldTrigger);
 
-        if (sawSounds || pulseSounds || subSounds || noiseSounds || ! m.filter.staysSilentWithoutInput (filterRestLevel))
+        const auto sourcesSound = sawSounds || pulseSounds || subSounds || noiseSounds;
+
+        // Whether the filter may rest depends on its states: runs still waiting go first.
+        if (splitting && ! sourcesSound)
+            runQueuedFilterRuns();
+
+        if (sourcesSound || ! m.filter.staysSilentWithoutInput (filterRestLevel))
         {
-            mixSources (n);
-            m.updateCutoff (numSamples);
-            m.filter.processAndDecimate (bank[10].data(), bank[4].data(), out, numSamples);
+            if (splitting)
+            {
+                mixSources (n, split.filterInput.data() + 2 * offset);
+                m.updateCutoff (numSamples);
+                queueFilterRun (offset, numSamples);
+            }
+            else
+            {
+                mixSources (n, bank[10].data());
+                m.updateCutoff (numSamples);
+                m.filter.processAndDecimate (bank[10].data(), bank[4].data(), out, numSamples);
+            }
         }
         else
         {
@@ -1043,7 +1069,16 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
             std::fill (out, out + numSamples, 0.0f);
         }
 
-        applyAmplifier (out, numSamples);
+        if (splitting)
+        {
+            // The gains alone now; the filter's output meets them in finishBlock.
+            applyAmplifier (split.amplifier.data() + offset, numSamples, true);
+        }
+        else
+        {
+            applyAmplifier (out, numSamples, false);
+        }
+
         sampleHoldValue = sampleHoldStage.laggedValue;
     }
     else
@@ -1052,12 +1087,54 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         out[0] = 5.0e-20f;
         out[numSamples / 2] = -1.0e-20f;
 
+        if (splitting)
+            std::fill (split.amplifier.data() + offset, split.amplifier.data() + offset + numSamples, 1.0f);
+
         // Nothing sounds in this run: the voice must be free to end after it.
         lastVcaGain = 0.0f;
     }
 
     renderedLastSubBlock = renders;
 }
+
+namespace
+{
+/** The pan's gains from p0 to p1 over a run, applied to in, or written as they are. */
+template <bool gainsOnly>
+void panRun (const float* in, float* left, float* right, int numSamples, float p0, float p1) noexcept
+{
+    const auto put = [&] (int i, float leftGain, float rightGain) __attribute__ ((always_inline))
+    {
+        if constexpr (gainsOnly)
+        {
+            left[i] = leftGain;
+            right[i] = rightGain;
+        }
+        else
+        {
+            left[i] = in[i] * leftGain;
+            right[i] = in[i] * rightGain;
+        }
+    };
+
+    if (p0 == p1)
+    {
+        const auto leftGain = (1.0f - p0) * 0.2f;
+        const auto rightGain = (1.0f + p0) * 0.2f;
+
+        for (int i = 0; i < numSamples; ++i)
+            put (i, leftGain, rightGain);
+
+        return;
+    }
+
+    const auto step = (p1 - p0) / (float) numSamples;
+    auto p = p0;
+
+    for (int i = 0; i < numSamples; ++i, p += step)
+        put (i, (1.0f - p) * 0.2f, (1.0f + p) * 0.2f);
+}
+} // namespace
 
 void PelmontVoice::applyPan (int offset, int numSamples) noexcept
 {
@@ -1068,32 +1145,11 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
     panRamp.advance (numSamples);
     const auto p1 = (float) panRamp.current;
 
-    const auto* in = monoBuffer + offset;
-    auto* left = leftBuffer + offset;
-    auto* right = rightBuffer + offset;
-
-    if (p0 == p1)
-    {
-        const auto leftGain = (1.0f - p0) * 0.2f;
-        const auto rightGain = (1.0f + p0) * 0.2f;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = in[i] * leftGain;
-            right[i] = in[i] * rightGain;
-        }
-
-        return;
-    }
-
-    const auto step = (p1 - p0) / (float) numSamples;
-    auto p = p0;
-
-    for (int i = 0; i < numSamples; ++i, p += step)
-    {
-        left[i] = in[i] * ((1.0f - p) * 0.2f);
-        right[i] = in[i] * ((1.0f + p) * 0.2f);
-    }
+    // Split, only the gains are written: the signal meets them in finishBlock.
+    if (splitting)
+        panRun<true> (nullptr, split.leftGain.data() + offset, split.rightGain.data() + offset, numSamples, p0, p1);
+    else
+        panRun<false> (monoBuffer + offset, leftBuffer + offset, rightBuffer + offset, numSamples, p0, p1);
 }
 
 //==============================================================================
@@ -1137,8 +1193,9 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
 
         if (isActive)
         {
-            // The sub-blocks before a voice woke mid-chunk sounded nothing.
-            if (! wroteOutput && offset > 0)
+            // The sub-blocks before a voice woke mid-chunk sounded nothing (split, they
+            // were cleared as they passed).
+            if (! wroteOutput && offset > 0 && ! splitting)
             {
                 std::fill (leftBuffer, leftBuffer + offset, 0.0f);
                 std::fill (rightBuffer, rightBuffer + offset, 0.0f);
@@ -1157,7 +1214,11 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
             renderedLastSubBlock = amplifierOpen();
             lastVcaGain = 0.0f;
 
-            if (wroteOutput)
+            if (splitting)
+            {
+                clearSplitBlock (offset, length);
+            }
+            else if (wroteOutput)
             {
                 std::fill (leftBuffer + offset, leftBuffer + offset + length, 0.0f);
                 std::fill (rightBuffer + offset, rightBuffer + offset + length, 0.0f);
@@ -1184,9 +1245,9 @@ void PelmontVoice::endVoiceIfSilent() noexcept
     }
 }
 
-void PelmontVoice::processBlock (int numSamples, float* left, float* right)
+inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right, int& cap) noexcept
 {
-    auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+    cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
     silentBlock = true;
 
     // A voice without a note, with nothing changing, only needs its LFO moved on. The flag
@@ -1219,8 +1280,20 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
             std::fill (right, right + numSamples, 0.0f);
         }
 
-        return;
+        return true;
     }
+
+    return false;
+}
+
+void PelmontVoice::processBlock (int numSamples, float* left, float* right)
+{
+    int cap = 0;
+
+    if (beginBlock (numSamples, left, right, cap))
+        return;
+
+    const auto copyOut = left != nullptr;
 
     // The scratch buffers hold maxBlockSize samples: a longer host block is rendered in turns.
     for (int done = 0; done < numSamples;)
@@ -1246,4 +1319,94 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     }
 
     endVoiceIfSilent();
+}
+
+//==============================================================================
+void PelmontVoice::renderUpToFilter (int numSamples)
+{
+    jassert (numSamples > 0 && numSamples <= maxLanesBlockSize);
+    split.numRuns = 0;
+    split.numSamples = numSamples;
+
+    int cap = 0;
+
+    if (beginBlock (numSamples, nullptr, nullptr, cap))
+        return;
+
+    splitting = true;
+    wroteOutput = false;
+    renderChunk (numSamples, cap);
+    splitting = false;
+    silentBlock = ! wroteOutput;
+
+    endVoiceIfSilent();
+}
+
+namespace
+{
+/** A split voice's last pass over n samples: the amplifier's product, then the pan's, then
+    the sums into the outputs (or, for the left one, a copy). */
+template <bool addLeft, bool addRight>
+inline __attribute__ ((always_inline)) void finishRun (const float* __restrict filtered, const float* __restrict amplifier,
+                                                        const float* __restrict leftGain, const float* __restrict rightGain,
+                                                        float* __restrict left, float* __restrict right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto mono = filtered[i] * amplifier[i];
+        const auto l = mono * leftGain[i];
+        const auto r = mono * rightGain[i];
+        left[i] = addLeft ? left[i] + l : l;
+        right[i] = addRight ? right[i] + r : r;
+    }
+}
+} // namespace
+
+void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
+{
+    // The caller has run what pendingFilterLane handed out.
+    split.numRuns = 0;
+
+    if (silentBlock)
+        return;
+
+    const auto* filtered = split.filtered.data();
+    const auto* amplifier = split.amplifier.data();
+    const auto* leftGain = split.leftGain.data();
+    const auto* rightGain = split.rightGain.data();
+    const auto n = split.numSamples;
+
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+        if (left == nullptr)
+            finishRun<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
+        else if (replaceLeft)
+            finishRun<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
+        else
+            finishRun<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
+    });
+}
+
+void PelmontVoice::queueFilterRun (int offset, int numSamples) noexcept
+{
+    if (split.numRuns == SplitBlock::maxRuns)
+        runQueuedFilterRuns();
+
+    auto& run = split.runs[(size_t) split.numRuns++];
+    run.start = offset;
+    run.length = numSamples;
+    captureFilterCoefficients (mixerStage.mixerStage.filter, run);
+}
+
+void PelmontVoice::runQueuedFilterRuns() noexcept
+{
+    if (const auto* lane = pendingFilterLane())
+        processFilterLanes (lane, 1);
+
+    split.numRuns = 0;
+}
+
+void PelmontVoice::clearSplitBlock (int offset, int numSamples) noexcept
+{
+    for (auto* buffer : { &split.filtered, &split.amplifier, &split.leftGain, &split.rightGain })
+        std::fill (buffer->data() + offset, buffer->data() + offset + numSamples, 0.0f);
 }

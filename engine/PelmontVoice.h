@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ExpSegment.h"
+#include "engine/FilterLanes.h"
 #include "engine/Keyboard.h"
 #include "engine/LinearRamp.h"
 #include "engine/SequencerVoiceInterface.h"
@@ -71,6 +72,32 @@ public:
         (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
 
+    /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
+        run every voice's filter side by side between them. This half renders everything
+        but the filter, whose stretches wait in pendingFilterLane; at most maxLanesBlockSize
+        samples. The voice ends here as processBlock would end it. */
+    void renderUpToFilter (int numSamples);
+
+    /** The filter stretches the last renderUpToFilter left, or null: the caller runs them
+        (processFilterLanes) before finishBlock. */
+    const FilterLane* pendingFilterLane() noexcept
+    {
+        if (split.numRuns == 0)
+            return nullptr;
+
+        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered.data(), split.runs.data(), split.numRuns };
+        return &split.lane;
+    }
+
+    /** The second half: the filtered block through the amplifier and the pan, added to left
+        and right as adding the scratch buffers to them would add it (with replaceLeft, as
+        copying them to left: a buffer marked clear takes its first channel that way). With
+        null outputs, into the scratch buffers, as processBlock leaves them. Nothing while
+        producedSilence. */
+    void finishBlock (float* left, float* right, bool replaceLeft) noexcept;
+
+    static constexpr int maxLanesBlockSize = 1024;
+
     const float* renderedLeft() const noexcept { return leftBuffer; }
     const float* renderedRight() const noexcept { return rightBuffer; }
 
@@ -91,14 +118,16 @@ public:
         What else a resting block leaves behind was left by the block that began the rest. */
     void rest (int numSamples) noexcept
     {
-        const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+        const auto requestedCap = subBlockSize.load (std::memory_order_relaxed);
 
-        // While the count can be caught up exactly, the block is only counted.
-        if (restingLfoSamples > 0 && cap <= restingLfoCapLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement
-            && restingLfoSamples < maxRestingLfoSamples)
+        // While the count can be caught up exactly, the block is only counted. Every voice
+        // rests through most blocks, so the test is lean: one unsigned comparison for a count
+        // above 0 and below its maximum, and the cap as requested, unclamped.
+        if ((std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
+            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement)
             restingLfoSamples += numSamples;
         else
-            restSlowly (numSamples, cap);
+            restSlowly (numSamples, juce::jlimit (1, maxSubBlockSize, requestedCap));
     }
 
     /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
@@ -278,14 +307,16 @@ private:
 
     /** Applies the resting samples counted since the LFO was last moved. In exact arithmetic
         the stepped phase is the starting phase plus increment times samples, less whole
-        turns; stepped in runs of at most restingLfoCapLimit samples, every sum is exact (it
+        turns; stepped in runs no longer than the count allows, every sum is exact (it
         stays below 8 on a grid of 2^-50), so that value is what the steps would give. */
     void catchUpRestingLfo() noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
     bool amplifierOpen() const noexcept;
     void renderSubBlock (int offset, int numSamples) noexcept;
-    void mixSources (int numOversampled) noexcept;
-    void applyAmplifier (float* signal, int numSamples) noexcept;
+    void mixSources (int numOversampled, float* mix) noexcept;
+    /** The amplifier's gains across a run multiply signal, or with gainsOnly are written
+        into it: the same floats either way. */
+    void applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept;
     void applyPan (int offset, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
@@ -312,11 +343,39 @@ private:
     bool resting = false; // the last block rested and nothing has changed the note state since
 
     // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
-    // only while runs are at most restingLfoCapLimit long.
+    // only while runs are short enough for the count to stay exact.
     static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
     std::int64_t restingLfoSamples = 0;
     float restingLfoIncrement = 0.0f;
-    int restingLfoCapLimit = 0;
+    // The largest sub-block size requested whose runs keep the count exact. Requests are
+    // clamped to maxSubBlockSize: when that run is short enough, so is any request.
+    int restingLfoRequestLimit = 0;
+
+    /** A block rendered up to the filter: the filter's input and the stretches it waits to
+        run, and for each sample the amplifier's and the pan's gains (the very floats a voice
+        rendered alone multiplies by), to be applied to the filter's output later. */
+    struct SplitBlock
+    {
+        static constexpr int maxRuns = 64;
+
+        std::vector<float> filterInput = std::vector<float> (2 * maxLanesBlockSize);
+        std::vector<float> filtered = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> amplifier = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> leftGain = std::vector<float> (maxLanesBlockSize);
+        std::vector<float> rightGain = std::vector<float> (maxLanesBlockSize);
+        std::vector<FilterRun> runs = std::vector<FilterRun> (maxRuns);
+        FilterLane lane;
+        int numRuns = 0;
+        int numSamples = 0;
+    };
+
+    bool beginBlock (int numSamples, float* left, float* right, int& cap) noexcept;
+    void queueFilterRun (int offset, int numSamples) noexcept;
+    void runQueuedFilterRuns() noexcept;
+    void clearSplitBlock (int offset, int numSamples) noexcept;
+
+    SplitBlock split;
+    bool splitting = false; // renderUpToFilter is under way
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

@@ -116,25 +116,36 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
         // Rendered into the voices' shared scratch buffers and added from there at once.
         const auto n = juce::jmin (PelmontVoice::maxBlockSize, numSamples - done);
         voice.processBlock (n, nullptr, nullptr);
-
-        if (voice.producedSilence())
-        {
-            done += n;
-            continue;
-        }
-
-        // addFrom treats a buffer marked clear as silence and marks it as not clear.
-        if (numChannels == 2)
-        {
-            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
-            outputBuffer.addFrom (1, startSample + done, voice.renderedRight(), n);
-        }
-        else
-        {
-            outputBuffer.addFrom (0, startSample + done, voice.renderedLeft(), n);
-            outputBuffer.addFrom (0, startSample + done, voice.renderedRight(), n);
-        }
-
+        addRendered (outputBuffer, startSample + done, n);
         done += n;
     }
+}
+
+void SynthVoice::finishAndAdd (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (outputBuffer.getNumChannels() != 2 || voice.producedSilence())
+    {
+        voice.finishBlock (nullptr, nullptr, false);
+        addRendered (outputBuffer, startSample, numSamples);
+        return;
+    }
+
+    // Straight into the channels, without the pass through the scratch buffers. The first
+    // addFrom into a buffer marked clear copies, and unmarks it for the second.
+    const auto replaceLeft = outputBuffer.hasBeenCleared();
+    voice.finishBlock (outputBuffer.getWritePointer (0, startSample), outputBuffer.getWritePointer (1, startSample), replaceLeft);
+}
+
+void SynthVoice::addRendered (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (voice.producedSilence())
+        return;
+
+    // addFrom treats a buffer marked clear as silence and marks it as not clear.
+    outputBuffer.addFrom (0, startSample, voice.renderedLeft(), numSamples);
+
+    if (outputBuffer.getNumChannels() == 2)
+        outputBuffer.addFrom (1, startSample, voice.renderedRight(), numSamples);
+    else
+        outputBuffer.addFrom (0, startSample, voice.renderedRight(), numSamples);
 }

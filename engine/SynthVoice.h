@@ -47,6 +47,12 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    /** Adds what the voice's last block left in the scratch buffers, as renderNextBlock adds it. */
+    void addRendered (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
+
+    /** The voice's split block finished and added, as renderNextBlock would add it. */
+    void finishAndAdd (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
+
     PelmontVoice voice;
 
     /** The key the next stopNote releases; -1 for none. */

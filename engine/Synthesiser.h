@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FilterLanes.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/ZD_Synthesiser_Base.h"
 #include "parameters/Kortan_XModParameter.h"
@@ -113,6 +114,10 @@ public:
     std::atomic<float> modWheel { 0.0f };
     std::atomic<bool> modWheelReleased { true };
 
+    /** Whether the voices' filters run side by side, as one vector of lanes, or each voice
+        alone; the sound is the same either way. On where the eight-lane kernels run. */
+    void setFiltersSideBySide (bool sideBySide) noexcept { filtersSideBySide = sideBySide; }
+
 protected:
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
@@ -127,6 +132,10 @@ private:
     void stagesNoteOn (int note, float velocity);
     void stagesNoteOff();
     void releaseChannel (int midiChannel);
+
+    /** renderVoices for the first numSounding of soundingVoices: each rendered up to its
+        filter, then all their filters at once, then each voice finished and added in turn. */
+    void renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding);
 
     void keyboardModeParameterChanged (float value);
     void unisonParameterChanged (float value);
@@ -154,6 +163,10 @@ private:
     std::vector<Vellix_XModdedProcessor*> stages;
 
     std::array<float, maxVoices> voiceDetune {};
+
+    bool filtersSideBySide;
+    std::array<SynthVoice*, maxVoices> soundingVoices {};
+    std::array<FilterLane, maxVoices> filterLanes {};
 
     // Any thread -> audio thread: the hold went off; applied before the voices render next.
     std::atomic<bool> holdReleasePending { false };
