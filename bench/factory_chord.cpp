@@ -9,7 +9,7 @@
 // Chord96k/<patch>     every factory patch at 96 kHz: twice the samples per second.
 //
 // With VELLIX_BENCH_AUDIO_SECONDS set, each case renders exactly that much audio in its timed
-// loop, once, and under callgrind only that loop is counted: bench/block_cost.sh turns the
+// loop, once, and under callgrind only that loop is counted: bench/block_cost.py turns the
 // counts into instructions per audio second for 256 against 64 and 48 against 96 kHz.
 // DryVoice/<patch>     the same with distortion, delay and reverb off; "core%_per_voice" is the
 //                      cost shared out over the voices sounding at the end of the run.

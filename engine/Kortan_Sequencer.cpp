@@ -120,6 +120,7 @@ void Kortan_Sequencer::storeForAudioThread (const juce::ValueTree& tree, const j
     {
         pendingTempo = (double) tree[property];
         tempoChangePending = true;
+        signalParameterWork();
     }
     else if (property == Constants::StateNodes::SequencerPlayMode)
     {
@@ -177,8 +178,9 @@ void Kortan_Sequencer::processParameterChangeQueue (int numSamples)
 
 void Kortan_Sequencer::updateParameters (int numSamples)
 {
-    processParameterChangeQueue (numSamples);
-    sequence.processParameterChangeQueue (numSamples);
+    // Requests and tempos stored for the audio thread raise the mark as queued parameters do.
+    processSignalledParameterWork (numSamples);
+    sequence.processSignalledParameterWork (numSamples);
 }
 
 //==============================================================================
@@ -516,6 +518,7 @@ void Kortan_Sequencer::resetSequencer()
     if (! zandrel::ScopedAudioThread::isActive())
     {
         resetRequested = true;
+        signalParameterWork();
         return;
     }
 

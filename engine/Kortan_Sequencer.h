@@ -65,6 +65,7 @@ public:
     {
         pendingTempo = bpm;
         tempoChangePending = true;
+        signalParameterWork();
     }
 
     /** Host position in beats, stored before a transport report. */

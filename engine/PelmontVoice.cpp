@@ -778,7 +778,7 @@ void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
             --limit;
 
         restingLfoIncrement = increment;
-        restingLfoCapLimit = limit;
+        restingLfoRequestLimit = limit < maxSubBlockSize ? limit : std::numeric_limits<int>::max();
         restingLfoSamples = numSamples;
         return;
     }

@@ -118,14 +118,16 @@ public:
         What else a resting block leaves behind was left by the block that began the rest. */
     void rest (int numSamples) noexcept
     {
-        const auto cap = juce::jlimit (1, maxSubBlockSize, subBlockSize.load (std::memory_order_relaxed));
+        const auto requestedCap = subBlockSize.load (std::memory_order_relaxed);
 
-        // While the count can be caught up exactly, the block is only counted.
-        if (restingLfoSamples > 0 && cap <= restingLfoCapLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement
-            && restingLfoSamples < maxRestingLfoSamples)
+        // While the count can be caught up exactly, the block is only counted. Every voice
+        // rests through most blocks, so the test is lean: one unsigned comparison for a count
+        // above 0 and below its maximum, and the cap as requested, unclamped.
+        if ((std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
+            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement)
             restingLfoSamples += numSamples;
         else
-            restSlowly (numSamples, cap);
+            restSlowly (numSamples, juce::jlimit (1, maxSubBlockSize, requestedCap));
     }
 
     /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
@@ -305,7 +307,7 @@ private:
 
     /** Applies the resting samples counted since the LFO was last moved. In exact arithmetic
         the stepped phase is the starting phase plus increment times samples, less whole
-        turns; stepped in runs of at most restingLfoCapLimit samples, every sum is exact (it
+        turns; stepped in runs no longer than the count allows, every sum is exact (it
         stays below 8 on a grid of 2^-50), so that value is what the steps would give. */
     void catchUpRestingLfo() noexcept;
     void restThroughBlock (int numSamples, int cap) noexcept;
@@ -341,11 +343,13 @@ private:
     bool resting = false; // the last block rested and nothing has changed the note state since
 
     // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
-    // only while runs are at most restingLfoCapLimit long.
+    // only while runs are short enough for the count to stay exact.
     static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
     std::int64_t restingLfoSamples = 0;
     float restingLfoIncrement = 0.0f;
-    int restingLfoCapLimit = 0;
+    // The largest sub-block size requested whose runs keep the count exact. Requests are
+    // clamped to maxSubBlockSize: when that run is short enough, so is any request.
+    int restingLfoRequestLimit = 0;
 
     /** A block rendered up to the filter: the filter's input and the stretches it waits to
         run, and for each sample the amplifier's and the pan's gains (the very floats a voice

@@ -69,7 +69,10 @@ Synthesiser::Synthesiser (juce::AudioProcessorValueTreeState& state,
     keyboardHold.onChange = [this] (int held)
     {
         if (held == 0)
+        {
             holdReleasePending = true;
+            signalParameterWork();
+        }
     };
 }
 
@@ -121,6 +124,7 @@ void Synthesiser::tempoChanged (float bpm)
     if (! zandrel::ScopedAudioThread::isActive())
     {
         lfoTempoPending = true;
+        signalParameterWork();
         return;
     }
 
@@ -140,13 +144,22 @@ void Synthesiser::applyPerformanceLfoRate (float beatsPerCycle)
 //==============================================================================
 void Synthesiser::updateParameters (int numSamples)
 {
-    applyPendingHoldRelease();
+    // A hold release, a tempo for the LFO and every queued parameter raise the mark: without
+    // it none of them is waiting.
+    if (takeSignalledWork())
+    {
+        applyPendingHoldRelease();
 
-    processParameterChangeQueue (numSamples);
+        processParameterChangeQueue (numSamples);
 
-    // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
-    if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
-        applyPerformanceLfoRate (ppcLfoRate.getValue());
+        // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
+        if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
+            applyPerformanceLfoRate (ppcLfoRate.getValue());
+    }
+    else
+    {
+        endIdleDrain();
+    }
 
     const auto wheel = modWheel.load();
 
@@ -181,51 +194,48 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     if (buffer.getNumChannels() <= 0)
         return;
 
-    if (filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize)
-    {
-        renderVoicesSideBySide (buffer, startSample, numSamples);
-        return;
-    }
+    const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
+    int numSounding = 0;
 
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
+    // What a voice does touches no other voice, so the resting ones can go first.
     for (auto* voice : voiceList)
     {
         if (voice->voice.staysAtRest())
             voice->voice.rest (numSamples);
+        else if (sideBySide)
+            soundingVoices[(size_t) numSounding++] = voice;
         else
             voice->renderNextBlock (buffer, startSample, numSamples);
     }
+
+    // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
+    if (numSounding == 1)
+        soundingVoices[0]->renderNextBlock (buffer, startSample, numSamples);
+    else if (numSounding > 1)
+        renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
 }
 
-void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding)
 {
     // Each filter's feedback makes every sample wait on the one before; side by side in the
     // lanes of one vector, the voices' filters wait together. The voices are added in the
     // same order as when rendered alone, so the sums round the same.
-    int numSided = 0, numLanes = 0;
+    int numLanes = 0;
 
-    for (auto* voice : voiceList)
+    for (int i = 0; i < numSounding; ++i)
     {
-        if (voice->voice.staysAtRest())
-        {
-            voice->voice.rest (numSamples);
-            continue;
-        }
+        auto& voice = soundingVoices[(size_t) i]->voice;
+        voice.renderUpToFilter (numSamples);
 
-        voice->voice.renderUpToFilter (numSamples);
-        sidedVoices[(size_t) numSided++] = voice;
-
-        if (const auto* lane = voice->voice.pendingFilterLane())
+        if (const auto* lane = voice.pendingFilterLane())
             filterLanes[(size_t) numLanes++] = *lane;
     }
 
     processFilterLanes (filterLanes.data(), numLanes);
 
-    for (int i = 0; i < numSided; ++i)
-    {
-        auto* voice = sidedVoices[(size_t) i];
-        voice->finishAndAdd (buffer, startSample, numSamples);
-    }
+    for (int i = 0; i < numSounding; ++i)
+        soundingVoices[(size_t) i]->finishAndAdd (buffer, startSample, numSamples);
 }
 
 //==============================================================================
@@ -234,7 +244,10 @@ void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
     // Changes waiting since the last block (a mode, a pedal's release) act before the first
     // event or step note of this one, not after it; nothing advances in time here.
     blockBuffer = nullptr;
-    updateParameters (0);
+
+    // Nothing signalled and the wheel at rest: the update would find nothing to do.
+    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        updateParameters (0);
 
     blockBuffer = &buffer;
     renderedUpTo = 0;

@@ -133,9 +133,9 @@ private:
     void stagesNoteOff();
     void releaseChannel (int midiChannel);
 
-    /** renderVoices with every sounding voice rendered up to its filter first, then all
-        their filters at once, then each voice finished and added in turn. */
-    void renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    /** renderVoices for the first numSounding of soundingVoices: each rendered up to its
+        filter, then all their filters at once, then each voice finished and added in turn. */
+    void renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding);
 
     void keyboardModeParameterChanged (float value);
     void unisonParameterChanged (float value);
@@ -165,7 +165,7 @@ private:
     std::array<float, maxVoices> voiceDetune {};
 
     bool filtersSideBySide;
-    std::array<SynthVoice*, maxVoices> sidedVoices {};
+    std::array<SynthVoice*, maxVoices> soundingVoices {};
     std::array<FilterLane, maxVoices> filterLanes {};
 
     // Any thread -> audio thread: the hold went off; applied before the voices render next.

@@ -8,6 +8,7 @@ AudioProcessorBase::AudioProcessorBase (juce::AudioProcessorValueTreeState& stat
     : valueTreeState (state)
     , sampleRate (initialSampleRate)
 {
+    signalWorkTo (&ownWork);
 }
 
 AudioProcessorBase::~AudioProcessorBase() = default;

@@ -55,15 +55,38 @@ public:
         tickQueue.activity = flag;
     }
 
+    /** Whether parameter work has been signalled to this base's own mark since the last call,
+        which clears the mark. An owner that drains once a block skips its drain when this says
+        nothing arrived; its queues must not signal elsewhere (signalWorkTo). Audio thread. */
+    bool takeSignalledWork() noexcept
+    {
+        return ownWork.load (std::memory_order_acquire) && ownWork.exchange (false, std::memory_order_acq_rel);
+    }
+
+    /** The drain, only when work was signalled since the last call (takeSignalledWork). */
+    void processSignalledParameterWork (int numSamples)
+    {
+        if (takeSignalledWork())
+            processParameterChangeQueue (numSamples);
+    }
+
     /** Installs the push and collection functions of a parameter against two FIFOs. */
     static void bindToQueues (Parameter& parameter, ParameterQueue& changeQueue, ParameterQueue& tickQueue);
 
 protected:
+    /** Whether work has been signalled to this base's own mark since takeSignalledWork last
+        cleared it; the mark stays as it is. */
+    bool hasSignalledWork() const noexcept { return ownWork.load (std::memory_order_acquire); }
+
     /** This base's part of hasParameterWork, inline for the tests every block makes. */
     bool hasQueuedParameterWork() const noexcept
     {
         return tickQueue.collectionRequested.load (std::memory_order_acquire) || ! changeQueue.isEmpty() || ! tickQueue.isEmpty();
     }
+
+    /** Raises the mark the queues raise, for a change a derived base stores for its next drain:
+        call it after the change is stored. Any thread. */
+    void signalParameterWork() noexcept { changeQueue.signalActivity(); }
 
     /** Gives both FIFOs a slot for every parameter held. While the owner is built. */
     void fitQueuesToParameters();
@@ -78,6 +101,9 @@ protected:
     float sampleRate;
 
 private:
+    // Raised at the start: the first drain looks.
+    std::atomic<bool> ownWork { true };
+
     void collectChangesFromOtherThreads();
     static void drain (ParameterQueue& queue, float numSamples);
 

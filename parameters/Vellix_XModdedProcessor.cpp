@@ -67,9 +67,12 @@ void Vellix_XModdedProcessor::processParameterChangeQueue (int numSamples)
         Vellix_AudioProcessorBase::processParameterChangeQueue (numSamples);
 
     // An idle block ticks none of them: nothing to clear.
-    if (! xModParameterTicked)
-        return;
+    if (xModParameterTicked)
+        clearTickMarks();
+}
 
+void Vellix_XModdedProcessor::clearTickMarks() noexcept
+{
     xModParameterTicked = false;
 
     for (auto* parameter : xModParameters)

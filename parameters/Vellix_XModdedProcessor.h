@@ -26,6 +26,18 @@ public:
     /** The base drain, then every cross-modulated parameter may advance its modulators again. */
     void processParameterChangeQueue (int numSamples) override;
 
+    /** The drain when work was signalled since the last call; otherwise only the end of one,
+        which lets every cross-modulated parameter advance its modulators again. For an owner
+        that drains once a block and whose queues signal its own mark (see
+        AudioProcessorBase::processSignalledParameterWork). */
+    void processSignalledParameterWork (int numSamples)
+    {
+        if (takeSignalledWork())
+            processParameterChangeQueue (numSamples);
+        else
+            endIdleDrain();
+    }
+
     /** A tempo change waiting counts as well. */
     bool hasParameterWork() const noexcept override { return tempoChangePending.load() || hasQueuedParameterWork(); }
 
@@ -51,11 +63,23 @@ public:
                                   int tickMultiplier);
 
 protected:
+    /** What a drain that finds nothing to do leaves: every cross-modulated parameter may
+        advance its modulators again. */
+    void endIdleDrain() noexcept
+    {
+        if (xModParameterTicked)
+            clearTickMarks();
+    }
+
+    /** Whether processSignalledParameterWork would do anything now. */
+    bool hasSignalledWorkToEnd() const noexcept { return xModParameterTicked || hasSignalledWork(); }
+
     std::vector<zandrel::XModParameter*> xModParameters; // not owned; members of the deriving stage
     zandrel::ohm::mppi::TimeUnit& timeUnit;
 
 private:
     void updateTempo();
+    void clearTickMarks() noexcept;
 
     std::atomic<bool> tempoChangePending { false };
     bool xModParameterTicked = false; // audio thread only: some tickedThisBlock is raised

@@ -26,7 +26,7 @@ KeyboardStateBridge::~KeyboardStateBridge()
     state.removeListener (this);
 }
 
-int KeyboardStateBridge::takePressedNotes (NoteEvent* dest, int maxEvents) noexcept
+int KeyboardStateBridge::takeWaitingPressedNotes (NoteEvent* dest, int maxEvents) noexcept
 {
     int taken = 0;
 

@@ -35,7 +35,11 @@ public:
 
     /** Audio thread: moves up to maxEvents pressed notes, oldest first, into dest; returns how
         many. Notes that do not fit wait for the next call. */
-    int takePressedNotes (NoteEvent* dest, int maxEvents) noexcept;
+    int takePressedNotes (NoteEvent* dest, int maxEvents) noexcept
+    {
+        // Most blocks find none: the test is inline, and spares them the call.
+        return pressed.getNumReady() > 0 ? takeWaitingPressedNotes (dest, maxEvents) : 0;
+    }
 
     /** Audio thread: a note event received from the host, to be shown on the keyboard. Other
         events are ignored; when the queue is full the note is not shown. */
@@ -51,6 +55,8 @@ public:
     static constexpr int queueSize = 512;
 
 private:
+    int takeWaitingPressedNotes (NoteEvent* dest, int maxEvents) noexcept;
+
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
 

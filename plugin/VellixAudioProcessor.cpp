@@ -439,8 +439,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
         settleAllParameters();
 
-    updateParameters (numSamples);
-    zandrel::AudioProcessorBase::processParameterChangeQueue (numSamples);
+    processSignalledParameterWork (numSamples);
 
     followHostPosition();
 
@@ -550,6 +549,13 @@ void VellixAudioProcessor::routeMidi (const juce::MidiBuffer& midi)
     // The keys pressed on the on-screen keyboard join the block at its first sample, and the
     // block's own notes are shown on it.
     numPressedNotes = keyboardBridge.takePressedNotes (pressedNotes.data(), maxPressedNotesPerBlock);
+
+    // Most blocks bring no event: then nothing below but the audition keys has anything to do.
+    if (midi.data.isEmpty())
+    {
+        numPressedNotes += auditionBridge.takePressedNotes (pressedNotes.data() + numPressedNotes, maxPressedNotesPerBlock - numPressedNotes);
+        return;
+    }
 
     for (const auto event : midi)
     {
@@ -693,10 +699,17 @@ void VellixAudioProcessor::clockSequencerSample()
 bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     // The input first: while voices sound it answers at once, and the stages need not be asked.
-    if (! buffer.hasBeenCleared())
+    // Sounding input is loud at its first sample nearly always, which spares the whole scan.
+    if (! buffer.hasBeenCleared() && numSamples > 0)
+    {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            if (! (std::abs (samples[0]) < DelayCore::silenceThreshold) || ! vellix::isQuiet (samples, numSamples, DelayCore::silenceThreshold))
                 return false;
+        }
+    }
 
     return distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest();
 }

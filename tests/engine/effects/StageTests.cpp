@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 using namespace vellix::test::effects;
@@ -152,6 +155,69 @@ TEST (OutputAmpStage, ABlockWithoutChannelsOnlyUpdatesThePreviousGain)
 
     EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.5f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 0.5f);
+}
+
+// A steady gain gives exactly what the buffer's own gain gives, whatever the channels:
+// one, two, two sharing one array (scaled twice, as the buffer scales them), three; and a gain
+// of 0 clears, leaving no negative zeros behind.
+TEST (OutputAmpStage, ASteadyGainGivesWhatTheBuffersOwnGainGives)
+{
+    struct Case
+    {
+        int numChannels;
+        bool sharedArray;
+        float gain;
+    };
+
+    for (const auto& c : { Case { 1, false, 0.3f }, Case { 2, false, 0.3f }, Case { 2, true, 0.3f }, Case { 3, false, 0.3f },
+                           Case { 2, false, 1.0f }, Case { 2, false, 0.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.numChannels << " channels" << (c.sharedArray ? ", one array" : "") << ", gain " << c.gain);
+
+        EffectsHost host;
+        ZD_OutputAmpStage stage (host.state, host.crossModulation);
+        stage.setSampleRate ((float) sampleRate);
+        host.set (ParameterIDs::OutputAmp, c.gain);
+
+        constexpr int n = 203;
+        std::vector<std::vector<float>> data ((size_t) c.numChannels, std::vector<float> ((size_t) n));
+        std::vector<std::vector<float>> expectedData = data;
+        std::vector<float*> pointers, expectedPointers;
+        juce::Random random (3);
+
+        // Settled: every block since has the same gain from start to end.
+        for (int block = 0; block < 40; ++block)
+        {
+            pointers.clear();
+            expectedPointers.clear();
+
+            for (size_t ch = 0; ch < data.size(); ++ch)
+            {
+                for (int i = 0; i < n; ++i)
+                    data[ch][(size_t) i] = expectedData[ch][(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+
+                const auto own = c.sharedArray ? (size_t) 0 : ch;
+                pointers.push_back (data[own].data());
+                expectedPointers.push_back (expectedData[own].data());
+            }
+
+            juce::AudioBuffer<float> buffer (pointers.data(), c.numChannels, n);
+            juce::AudioBuffer<float> expected (expectedPointers.data(), c.numChannels, n);
+            const auto steady = stage.getCurrentGain();
+            stage.applyGain (buffer, n);
+
+            if (block < 32)
+                continue;
+
+            ASSERT_EQ (stage.getCurrentGain(), steady);
+
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                expected.applyGainRamp (ch, 0, n, steady, steady);
+
+            for (size_t ch = 0; ch < data.size(); ++ch)
+                ASSERT_EQ (std::memcmp (data[ch].data(), expectedData[ch].data(), sizeof (float) * (size_t) n), 0) << "channel " << ch << ", block " << block;
+        }
+    }
 }
 
 //==============================================================================

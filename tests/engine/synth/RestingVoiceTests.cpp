@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P (
                        for (int i = 0; i < 6; ++i)
                            rig.voice (i).voice.subBlockSize = PelmontVoice::maxSubBlockSize;
                    } },
+        RestCase { "FastLfoInSubBlocksRequestedBeyondTheLongest", [] (SynthRig& rig, juce::MidiBuffer&)
+                   {
+                       rig.set (ParameterIDs::LFOFreq, 19.0f);
+
+                       for (int i = 0; i < 6; ++i)
+                           rig.voice (i).voice.subBlockSize = PelmontVoice::maxSubBlockSize * 4;
+                   } },
         RestCase { "AllNotesOff", [] (SynthRig&, juce::MidiBuffer& midi)
                    { midi.addEvent (juce::MidiMessage::allNotesOff (1), 3); } }),
     [] (const auto& info) { return std::string (info.param.name); });
