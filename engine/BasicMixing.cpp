@@ -37,6 +37,21 @@ void inChunks (float* dst, const float* src, long n, VectorOp&& op) noexcept
         n -= chunk;
     }
 }
+
+/** g(i) for a ramp from gainBegin towards gainEnd, each handed to put (i, g) in order: one
+    running sum, so every function here forms the same floats. */
+template <typename Put>
+inline void forEachRampGain (long n, float gainBegin, float gainEnd, Put&& put) noexcept
+{
+    const float step = (gainEnd - gainBegin) / float (n);
+    float g = gainBegin;
+
+    for (long i = 0; i < n; ++i)
+    {
+        put (i, g);
+        g += step;
+    }
+}
 } // namespace
 
 void BasicMixing::copy_1_1_vlrauto (float* dst, const float* src, long n, float gainBegin, float gainEnd) noexcept
@@ -46,14 +61,7 @@ void BasicMixing::copy_1_1_vlrauto (float* dst, const float* src, long n, float 
 
     if (gainBegin != gainEnd)
     {
-        const float step = (gainEnd - gainBegin) / float (n);
-        float g = gainBegin;
-
-        for (long i = 0; i < n; ++i)
-        {
-            dst[i] = src[i] * g;
-            g += step;
-        }
+        forEachRampGain (n, gainBegin, gainEnd, [dst, src] (long i, float g) { dst[i] = src[i] * g; });
         return;
     }
 
@@ -75,14 +83,7 @@ void BasicMixing::fill_vlrauto (float* dst, long n, float gainBegin, float gainE
 
     if (gainBegin != gainEnd)
     {
-        const float step = (gainEnd - gainBegin) / float (n);
-        float g = gainBegin;
-
-        for (long i = 0; i < n; ++i)
-        {
-            dst[i] = g;
-            g += step;
-        }
+        forEachRampGain (n, gainBegin, gainEnd, [dst] (long i, float g) { dst[i] = g; });
         return;
     }
 
@@ -96,14 +97,7 @@ void BasicMixing::mix_1_1_vlrauto (float* dst, const float* src, long n, float g
 
     if (gainBegin != gainEnd)
     {
-        const float step = (gainEnd - gainBegin) / float (n);
-        float g = gainBegin;
-
-        for (long i = 0; i < n; ++i)
-        {
-            dst[i] += src[i] * g;
-            g += step;
-        }
+        forEachRampGain (n, gainBegin, gainEnd, [dst, src] (long i, float g) { dst[i] += src[i] * g; });
         return;
     }
 

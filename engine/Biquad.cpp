@@ -4,42 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace zandrel::ohm::dsp
 {
-namespace
-{
-// A decaying recursive state ends up in the subnormal range, where every operation
-// costs many cycles. States below this level (about -400 dB) carry nothing audible.
-constexpr float stateFloor = 1.0e-20f;
-
-inline void flush (float& v) noexcept
-{
-    if (std::abs (v) < stateFloor)
-        v = 0.0f;
-}
-} // namespace
-
-void Biquad::set_coefs (const float newB[3], const float newA[3]) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        b[i] = newB[i];
-        a[i] = newA[i];
-    }
-}
-
 void Biquad::clear_buffers() noexcept
 {
-    xHistory[0] = xHistory[1] = 0.0f;
-    yHistory[0] = yHistory[1] = 0.0f;
-    historyPos = 0;
+    for (auto& v : history)
+        v = 0.0f;
 }
 
 bool Biquad::is_at_rest (float limit) const noexcept
 {
-    for (const auto v : { xHistory[0], xHistory[1], yHistory[0], yHistory[1] })
+    for (const auto v : history)
         if (! (std::abs (v) <= limit))
             return false;
 
@@ -92,33 +68,5 @@ void Biquad::process_block (float* data, long n) noexcept
     });
 
     end_run (run, n);
-}
-
-Biquad::Run Biquad::begin_run() const noexcept
-{
-    // historyPos indexes the most recent sample; the older one sits in the other slot.
-    return { b[0], b[1], b[2], a[1], a[2],
-             xHistory[historyPos], xHistory[1 - historyPos],
-             yHistory[historyPos], yHistory[1 - historyPos] };
-}
-
-void Biquad::end_run (const Run& run, long n) noexcept
-{
-    if (n <= 0)
-        return;
-
-    // Each sample moves the newest slot: an odd count leaves it in the other one.
-    if ((n & 1) != 0)
-        historyPos = 1 - historyPos;
-
-    xHistory[historyPos] = run.xNew;
-    xHistory[1 - historyPos] = run.xOld;
-    yHistory[historyPos] = run.yNew;
-    yHistory[1 - historyPos] = run.yOld;
-
-    flush (xHistory[0]);
-    flush (xHistory[1]);
-    flush (yHistory[0]);
-    flush (yHistory[1]);
 }
 } // namespace zandrel::ohm::dsp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace zandrel::ohm::dsp
 {
 /** Second-order IIR section (direct form I), processed in place over a block.
@@ -13,7 +15,14 @@ public:
     Biquad() noexcept = default;
 
     /** b = { b0, b1, b2 }, a = { a0, a1, a2 }; a0 is kept but the processing assumes it is 1. */
-    void set_coefs (const float b[3], const float a[3]) noexcept;
+    void set_coefs (const float newB[3], const float newA[3]) noexcept
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b[i] = newB[i];
+            a[i] = newA[i];
+        }
+    }
 
     float get_b (int index) const noexcept { return b[index]; }
     float get_a (int index) const noexcept { return a[index]; }
@@ -50,10 +59,32 @@ public:
         float xNew, xOld, yNew, yOld;
     };
 
-    Run begin_run() const noexcept;
+    Run begin_run() const noexcept
+    {
+        return { b[0], b[1], b[2], a[1], a[2], history[newestIn], history[olderIn], history[newestOut], history[olderOut] };
+    }
 
     /** Stores the state of a run of n samples back, as process_block over them leaves it. */
-    void end_run (const Run& run, long n) noexcept;
+    void end_run (const Run& run, long n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        history[newestIn] = flushed (run.xNew);
+        history[olderIn] = flushed (run.xOld);
+        history[newestOut] = flushed (run.yNew);
+        history[olderOut] = flushed (run.yOld);
+    }
+
+    /** A decaying recursive state ends up in the subnormal range, where every operation
+        costs many cycles. end_run sets states below this level (about -400 dB), which carry
+        nothing audible, to 0. */
+    static constexpr float stateFloor = 1.0e-20f;
+
+    /** The newest input, the older one, the newest output, the older one: for code that runs
+        several sections side by side and keeps their states itself between runs. */
+    float* history_data() noexcept { return history; }
+    const float* history_data() const noexcept { return history; }
 
     /** Clears the input and output histories. */
     void clear_buffers() noexcept;
@@ -64,8 +95,9 @@ public:
 private:
     float b[3] { 1.0f, 0.0f, 0.0f };
     float a[3] { 1.0f, 0.0f, 0.0f };
-    float xHistory[2] {};
-    float yHistory[2] {};
-    int historyPos = 0;
+    enum { newestIn, olderIn, newestOut, olderOut };
+    float history[4] {};
+
+    static float flushed (float v) noexcept { return std::abs (v) < stateFloor ? 0.0f : v; }
 };
 } // namespace zandrel::ohm::dsp

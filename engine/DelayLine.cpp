@@ -225,10 +225,24 @@ void DelayLine::read_block (float* out, long n) noexcept
 
     if (mode == steady)
     {
-        Tap tap (w - (double) delay, 1.0);
+        // At rate 1 the fraction stays and the index moves on by one: up to the ring's end
+        // (its guard sample past it) the reads are a contiguous run, which vectorises.
+        const Tap tap (w - (double) delay, 1.0);
+        const auto fraction = (float) (std::uint32_t) tap.pos * fixedFractionScale;
+        auto index = (long) ((tap.pos >> 32) & (std::uint64_t) mask);
 
-        for (long k = 0; k < n; ++k)
-            out[k] = tap.read (samples, mask) + antiDenormal;
+        for (long done = 0; done < n;)
+        {
+            const auto run = std::min (n - done, mask + 1 - index);
+            const auto* a = samples + index;
+            auto* o = out + done;
+
+            for (long k = 0; k < run; ++k)
+                o[k] = (a[k] + (a[k + 1] - a[k]) * fraction) + antiDenormal;
+
+            done += run;
+            index = (index + run) & mask;
+        }
 
         return;
     }

@@ -1,8 +1,10 @@
 #include "engine/DistortionCore.h"
 #include "engine/CpuFeatures.h"
-#include "engine/StereoLanes.h"
+#include "engine/DistortionKernels.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 DistortionCore::DistortionCore()
 {
@@ -90,6 +92,32 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
         if (numChannels == 0 || n <= 0 || buffer.hasBeenCleared())
             return false;
 
+        // The usual answer first, without the sums' chain of additions: a channel's RMS is at
+        // least that of its loudest sample alone (every rounded step below grows with its
+        // operands), so one loud enough settles it. A channel holding an infinity or a NaN
+        // takes the sums.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* data = buffer.getReadPointer (ch, start);
+            std::uint32_t peakBits = 0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                std::uint32_t bits;
+                std::memcpy (&bits, data + i, sizeof (bits));
+                peakBits = std::max (peakBits, bits & 0x7fffffffu);
+            }
+
+            if (peakBits >= 0x7f800000u)
+                break;
+
+            float peak;
+            std::memcpy (&peak, &peakBits, sizeof (peak));
+
+            if (std::sqrt ((double) peak * (double) peak / n) > (double) silenceThreshold)
+                return true;
+        }
+
         double summedRms = 0.0;
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -138,22 +166,9 @@ void DistortionCore::processChunk (juce::AudioBuffer<float>& buffer, int start, 
         input[c] = inputCopies[c].data();
     }
 
-    // Stereo runs both channels' oversampling filters in one loop; each channel's own
-    // arithmetic is unchanged.
-    if (numChannels == 2)
-        DistortionOversampler::upsamplePair (oversamplers, input, n, os);
-    else
-        oversamplers[0].upsample (input[0], n, os[0]);
-
-    if (numChannels == 2)
-        shapeRun<2> (os, length);
-    else
-        shapeRun<1> (os, length);
-
-    if (numChannels == 2)
-        DistortionOversampler::downsamplePair (oversamplers, os, length, io);
-    else
-        oversamplers[0].downsample (os[0], length, io[0]);
+    upsample (input, n, os, numChannels);
+    shape (os, length, numChannels);
+    downsample (os, length, io, numChannels);
 
     buffer.setNotClear();
 
@@ -190,6 +205,8 @@ using Lanes = float __attribute__ ((vector_size (16)));
 
 struct ToneLanes
 {
+    ToneLanes() noexcept = default;
+
     ToneLanes (const DistortionCore::ToneFilter& left, const DistortionCore::ToneFilter& right) noexcept
     {
         // y = c0 x + s; s' = c1 x - c2 y = (c1 - c2 c0) x - c2 s.
@@ -202,14 +219,14 @@ struct ToneLanes
         s = Lanes { left.s, right.s, 0.0f, 0.0f };
     }
 
-    Lanes processSample (Lanes x) noexcept
+    VELLIX_KERNEL_INLINE Lanes processSample (Lanes x) noexcept
     {
         const auto y = x * c0 + s;
         s = x * d1 - c2 * s;
         return y;
     }
 
-    Lanes c0, c2, d1, s;
+    Lanes c0 {}, c2 {}, d1 {}, s {};
 };
 } // namespace
 
@@ -310,7 +327,7 @@ void DistortionCore::EmphasisSteps::update (const ZD_PreEmphasis::Biquad& low, f
 
 namespace
 {
-using namespace StereoLanes;
+using namespace DistortionKernels;
 
 template <typename V>
 struct EmphasisMatrix
@@ -336,51 +353,207 @@ VELLIX_KERNEL_INLINE std::array<V, 4> spreadAll (V v) noexcept
     return { spread<0> (v), spread<1> (v), spread<2> (v), spread<3> (v) };
 }
 
-/** Each group of four samples of both channels: the outputs from the states and the four
-    inputs, then the states four samples on. In place. */
-template <typename V>
-VELLIX_KERNEL_INLINE void emphasisKernel (const Steps& first, const Steps& second, std::array<Steps::Column, 2>& states,
-                                          const std::array<float*, 2>& data, int numGroups) noexcept
+/** A settled emphasis side's steps and states of both channels, and with it (post side)
+    the tone filters. */
+struct EmphasisJob
 {
-    const EmphasisMatrix<V> stateToState (first.stateToState, second.stateToState), inputToState (first.inputToState, second.inputToState);
-    const EmphasisMatrix<V> stateToOutput (first.stateToOutput, second.stateToOutput), inputToOutput (first.inputToOutput, second.inputToOutput);
-    const auto offsetToState = halves<V> (first.offsetToState.data(), second.offsetToState.data());
-    const auto offsetToOutput = halves<V> (first.offsetToOutput.data(), second.offsetToOutput.data());
-    auto s = halves<V> (states[0].data(), states[1].data());
+    const Steps& first;
+    const Steps& second;
+    std::array<Steps::Column, 2>& states;
+    ToneLanes* tone;
+};
+
+/** An emphasis side over a run, group by group: from the states and a group of four
+    inputs of both channels, the four outputs; the states move four samples on. */
+template <typename V>
+struct EmphasisRun
+{
+    VELLIX_KERNEL_INLINE explicit EmphasisRun (const EmphasisJob& job) noexcept
+        : stateToState (job.first.stateToState, job.second.stateToState)
+        , inputToState (job.first.inputToState, job.second.inputToState)
+        , stateToOutput (job.first.stateToOutput, job.second.stateToOutput)
+        , inputToOutput (job.first.inputToOutput, job.second.inputToOutput)
+        , offsetToState (halves<V> (job.first.offsetToState.data(), job.second.offsetToState.data()))
+        , offsetToOutput (halves<V> (job.first.offsetToOutput.data(), job.second.offsetToOutput.data()))
+        , s (halves<V> (job.states[0].data(), job.states[1].data()))
+    {
+    }
+
+    VELLIX_KERNEL_INLINE V operator() (V input) noexcept
+    {
+        const auto spreadStates = spreadAll (s);
+        const auto spreadInputs = spreadAll (input);
+        const auto out = (stateToOutput * spreadStates + inputToOutput * spreadInputs) + offsetToOutput;
+        s = s + ((stateToState * spreadStates + inputToState * spreadInputs) + offsetToState);
+        return out;
+    }
+
+    VELLIX_KERNEL_INLINE void save (const EmphasisJob& job) const noexcept { storeHalves (s, job.states[0].data(), job.states[1].data()); }
+
+    EmphasisMatrix<V> stateToState, inputToState, stateToOutput, inputToOutput;
+    V offsetToState, offsetToOutput, s;
+};
+
+/** Sample j of both channels of a group (lanes 0-3 and 4-7) as lanes 0 and 1; the other
+    two lanes repeat them and are never read. */
+template <int j>
+VELLIX_KERNEL_INLINE Lanes sampleOfBoth (Eight v) noexcept
+{
+    return __builtin_shufflevector (v, v, j, j + 4, j, j + 4);
+}
+
+template <int j>
+VELLIX_KERNEL_INLINE Lanes sampleOfBoth (FourPair v) noexcept
+{
+    return __builtin_shufflevector (v.first, v.second, j, j + 4, j, j + 4);
+}
+
+/** Four samples of both channels (lanes 0 and 1 of each) back into a group. */
+template <typename V>
+VELLIX_KERNEL_INLINE V groupOf (const std::array<Lanes, 4>& y) noexcept
+{
+    const auto firstTwo = __builtin_shufflevector (y[0], y[1], 0, 4, 1, 5); // l0 l1 r0 r1
+    const auto lastTwo = __builtin_shufflevector (y[2], y[3], 0, 4, 1, 5); // l2 l3 r2 r3
+
+    if constexpr (std::is_same_v<V, Eight>)
+        return __builtin_shufflevector (firstTwo, lastTwo, 0, 1, 4, 5, 2, 3, 6, 7);
+    else
+        return { __builtin_shufflevector (firstTwo, lastTwo, 0, 1, 4, 5), __builtin_shufflevector (firstTwo, lastTwo, 2, 3, 6, 7) };
+}
+
+/** The tone filter's four steps over a group of both channels. */
+template <typename V>
+VELLIX_KERNEL_INLINE V toneGroup (ToneLanes& tone, V x) noexcept
+{
+    return groupOf<V> ({ tone.processSample (sampleOfBoth<0> (x)), tone.processSample (sampleOfBoth<1> (x)),
+                         tone.processSample (sampleOfBoth<2> (x)), tone.processSample (sampleOfBoth<3> (x)) });
+}
+
+/** Each group of four samples of both channels through an emphasis side, in place (and
+    through the tone filter where the job has it). */
+template <typename V>
+VELLIX_KERNEL_INLINE void emphasisKernel (const EmphasisJob& job, const std::array<float*, 2>& data, int numGroups) noexcept
+{
+    EmphasisRun<V> emphasis (job);
+    const auto withTone = job.tone != nullptr;
+    auto tone = withTone ? *job.tone : ToneLanes {};
 
     for (int g = 0; g < numGroups; ++g)
     {
-        const auto spreadStates = spreadAll (s);
-        const auto spreadInputs = spreadAll (halves<V> (data[0] + 4 * g, data[1] + 4 * g));
-        const auto out = (stateToOutput * spreadStates + inputToOutput * spreadInputs) + offsetToOutput;
-        s = s + ((stateToState * spreadStates + inputToState * spreadInputs) + offsetToState);
-        storeHalves (out, data[0] + 4 * g, data[1] + 4 * g);
+        const auto out = emphasis (halves<V> (data[0] + 4 * g, data[1] + 4 * g));
+        storeHalves (withTone ? toneGroup (tone, out) : out, data[0] + 4 * g, data[1] + 4 * g);
     }
 
-    storeHalves (s, states[0].data(), states[1].data());
+    emphasis.save (job);
+
+    if (withTone)
+        *job.tone = tone;
 }
 
-using EmphasisKernel = void (*) (const Steps&, const Steps&, std::array<Steps::Column, 2>&, const std::array<float*, 2>&, int) noexcept;
-
-__attribute__ ((target ("avx2"))) void emphasisEightWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s,
-                                                          const std::array<float*, 2>& data, int n) noexcept
+/** The upsampler's groups through the pre-emphasis as they come, stored as its output. */
+template <typename V>
+struct EmphasisedGroups
 {
-    emphasisKernel<Eight> (a, b, s, data, n);
-}
+    VELLIX_KERNEL_INLINE void operator() (int k, V group) noexcept { storeHalves (emphasis (group), output[0] + 4 * k, output[1] + 4 * k); }
 
-void emphasisFourWide (const Steps& a, const Steps& b, std::array<Steps::Column, 2>& s, const std::array<float*, 2>& data, int n) noexcept
+    EmphasisRun<V>& emphasis;
+    const std::array<float*, 2>& output;
+};
+
+/** The shaped groups through the post-emphasis and the tone filter as the downsampler takes
+    them. */
+template <typename V>
+struct ToneGroups
 {
-    emphasisKernel<FourPair> (a, b, s, data, n);
+    VELLIX_KERNEL_INLINE V operator() (int k) noexcept { return toneGroup (tone, emphasis (halves<V> (input[0] + 4 * k, input[1] + 4 * k))); }
+
+    EmphasisRun<V>& emphasis;
+    ToneLanes& tone;
+    const std::array<const float*, 2>& input;
+};
+
+/** Upsampling and pre-emphasis in one loop: their recursions overlap. */
+template <typename V>
+VELLIX_KERNEL_INLINE void upsampleEmphasisKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
+                                                  const std::array<const float*, 2>& input, int numInput, float gain,
+                                                  const EmphasisJob& job, const std::array<float*, 2>& output) noexcept
+{
+    EmphasisRun<V> emphasis (job);
+    EmphasisedGroups<V> sink { emphasis, output };
+    upsampleKernel<V> (first, second, states, input, numInput, gain, sink);
+    emphasis.save (job);
 }
 
-const EmphasisKernel emphasisInSteps = vellix::avx2KernelsEnabled() ? emphasisEightWide : emphasisFourWide;
+/** Post-emphasis, tone filter and downsampling in one loop: their recursions overlap. */
+template <typename V>
+VELLIX_KERNEL_INLINE void emphasisDownsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
+                                                    const std::array<const float*, 2>& input, int numOutput, const EmphasisJob& job,
+                                                    const std::array<float*, 2>& output) noexcept
+{
+    EmphasisRun<V> emphasis (job);
+    auto tone = *job.tone;
+    ToneGroups<V> source { emphasis, tone, input };
+    downsampleKernel<V> (first, second, states, source, numOutput, output);
+    emphasis.save (job);
+    *job.tone = tone;
+}
+
+using EmphasisKernel = void (*) (const EmphasisJob&, const std::array<float*, 2>&, int) noexcept;
+using UpsampleEmphasisKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&, int,
+                                         float, const EmphasisJob&, const std::array<float*, 2>&) noexcept;
+using EmphasisDownsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
+                                           int, const EmphasisJob&, const std::array<float*, 2>&) noexcept;
+
+__attribute__ ((target ("avx2"))) void emphasisEightWide (const EmphasisJob& job, const std::array<float*, 2>& data, int n) noexcept
+{
+    emphasisKernel<Eight> (job, data, n);
+}
+
+void emphasisFourWide (const EmphasisJob& job, const std::array<float*, 2>& data, int n) noexcept
+{
+    emphasisKernel<FourPair> (job, data, n);
+}
+
+__attribute__ ((target ("avx2"))) void upsampleEmphasisEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
+                                                                  const std::array<const float*, 2>& in, int n, float g,
+                                                                  const EmphasisJob& job, const std::array<float*, 2>& out) noexcept
+{
+    upsampleEmphasisKernel<Eight> (a, b, s, in, n, g, job, out);
+}
+
+void upsampleEmphasisFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
+                               int n, float g, const EmphasisJob& job, const std::array<float*, 2>& out) noexcept
+{
+    upsampleEmphasisKernel<FourPair> (a, b, s, in, n, g, job, out);
+}
+
+__attribute__ ((target ("avx2"))) void emphasisDownsampleEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
+                                                                    const std::array<const float*, 2>& in, int n,
+                                                                    const EmphasisJob& job, const std::array<float*, 2>& out) noexcept
+{
+    emphasisDownsampleKernel<Eight> (a, b, s, in, n, job, out);
+}
+
+void emphasisDownsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
+                                 int n, const EmphasisJob& job, const std::array<float*, 2>& out) noexcept
+{
+    emphasisDownsampleKernel<FourPair> (a, b, s, in, n, job, out);
+}
+
+// Picked once: eight lanes where the processor has them.
+const bool hasEightLanes = vellix::avx2KernelsEnabled();
+
+const EmphasisKernel emphasisInSteps = hasEightLanes ? emphasisEightWide : emphasisFourWide;
+const UpsampleEmphasisKernel upsampleWithEmphasis = hasEightLanes ? upsampleEmphasisEightWide : upsampleEmphasisFourWide;
+const EmphasisDownsampleKernel downsampleWithEmphasis = hasEightLanes ? emphasisDownsampleEightWide : emphasisDownsampleFourWide;
 } // namespace
 
-void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept
+template <typename Kernel>
+void DistortionCore::withEmphasisSteps (int side, int numChannels, bool withTone, Kernel&& kernel) noexcept
 {
     static_assert (oversamplingFactor % 4 == 0, "an oversampled run is whole groups of four");
 
-    // A mono run mirrors its channel into the second lanes and stores the first last.
+    // A mono run mirrors its channel into the second lanes.
     const auto r = numChannels == 2 ? 1 : 0;
     const auto offsetLow = lowShelfEmphasis.getSettledOffset (side);
     const auto offsetHigh = highShelfEmphasis.getSettledOffset (side);
@@ -395,7 +568,14 @@ void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os
         states[(size_t) c] = { low.s1, low.s2, high.s1, high.s2 };
     }
 
-    emphasisInSteps (emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, { os[0], os[(size_t) r] }, length / 4);
+    ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
+    kernel (EmphasisJob { emphasisSteps[(size_t) side][0], emphasisSteps[(size_t) side][1], states, withTone ? &tone : nullptr });
+
+    if (withTone)
+    {
+        toneFilters[(size_t) r].s = tone.s[1];
+        toneFilters[0].s = tone.s[0];
+    }
 
     for (int c = 1; c >= 0; --c)
     {
@@ -410,126 +590,138 @@ void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os
     }
 }
 
-void DistortionCore::filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+void DistortionCore::upsample (const std::array<const float*, 2>& input, int n, const std::array<float*, 2>& os, int numChannels) noexcept
 {
-    // The recursions alone first; the drive follows in a loop the compiler can vectorise.
-    runEmphasisSteps (0, os, length, numChannels);
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        const auto* x = os[c];
-        auto* driven = drivenSamples[c].data();
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto drive = 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]);
-            driven[i] = (double) (float) (drive * (double) x[i]);
-        }
-    }
-}
-
-void DistortionCore::filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept
-{
-    const auto r = numChannels == 2 ? 1 : 0;
-    auto* right = os[(size_t) r];
-    ToneLanes tone (toneFilters[0], toneFilters[(size_t) r]);
-
-    // The shaped samples to float in a loop the compiler can vectorise, the recursions alone
-    // in the next.
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        const auto* shaped = shapedSamples[c].data();
-        auto* y = os[c];
-
-        for (int i = 0; i < length; ++i)
-            y[i] = (float) (1.8 * shaped[i]);
-    }
-
-    runEmphasisSteps (1, os, length, numChannels);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto out = tone.processSample (Lanes { os[0][i], right[i], 0.0f, 0.0f });
-        right[i] = out[1];
-        os[0][i] = out[0];
-    }
-
-    toneFilters[(size_t) r].s = tone.s[1];
-    toneFilters[0].s = tone.s[0];
-}
-
-template <int numChannels>
-void DistortionCore::shapeRun (const std::array<float*, 2>& os, int length) noexcept
-{
-    // Settled emphasis (the usual case) runs every filter of both channels in one loop, so
-    // that their recursions overlap; moving emphasis takes the per-sample path.
     const auto preSettled = lowShelfEmphasis.isSettled (0) && highShelfEmphasis.isSettled (0);
-    const auto postSettled = lowShelfEmphasis.isSettled (1) && highShelfEmphasis.isSettled (1);
-    const auto driveAt = [this] (int i)
-    { return 0.4 * (1.0 + 59.0 * (double) driveArray[(size_t) i]); };
 
-    if (preSettled)
+    if (preSettled && oversamplers[0].usesHostRateSteps() && oversamplers[1].usesHostRateSteps())
     {
-        filterPairPre (os, length, numChannels);
+        // A mono run mirrors its channel into the second lanes and stores the first last.
+        const auto r = (size_t) (numChannels == 2 ? 1 : 0);
+        const auto gain = (float) oversamplers[0].getFactor();
 
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            lowShelfEmphasis.getFilter (0, (int) c).snapStates();
-            highShelfEmphasis.getFilter (0, (int) c).snapStates();
-        }
+        withEmphasisSteps (0, numChannels, false, [&] (const EmphasisJob& job)
+                           { inHostSteps ({ &oversamplers[0], &oversamplers[r] }, &DistortionOversampler::up, &DistortionOversampler::upSteps,
+                                          [&] (const auto& first, const auto& second, auto& states)
+                                          { upsampleWithEmphasis (first, second, states, { input[0], input[r] }, n, gain, job, { os[0], os[r] }); }); });
     }
     else
     {
+        if (numChannels == 2)
+            DistortionOversampler::upsamplePair (oversamplers, input, n, os);
+        else
+            oversamplers[0].upsample (input[0], n, os[0]);
+
+        if (preSettled)
+            runEmphasisSteps (0, os, oversamplingFactor * n, numChannels, false);
+        else
+            for (int c = 0; c < numChannels; ++c)
+            {
+                lowShelfEmphasis.processPreReplacing (os[(size_t) c], c, oversamplingFactor * n);
+                highShelfEmphasis.processPreReplacing (os[(size_t) c], c, oversamplingFactor * n);
+            }
+    }
+
+    if (preSettled)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            lowShelfEmphasis.getFilter (0, c).snapStates();
+            highShelfEmphasis.getFilter (0, c).snapStates();
+        }
+}
+
+void DistortionCore::downsample (const std::array<float*, 2>& os, int length, const std::array<float*, 2>& io, int numChannels) noexcept
+{
+    const auto postSettled = lowShelfEmphasis.isSettled (1) && highShelfEmphasis.isSettled (1);
+
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
         for (size_t c = 0; c < (size_t) numChannels; ++c)
         {
-            auto* data = os[c];
-            lowShelfEmphasis.processPreReplacing (data, (int) c, length);
-            highShelfEmphasis.processPreReplacing (data, (int) c, length);
+            const auto* shaped = shapedSamples[c].data();
+            auto* y = os[c];
 
             for (int i = 0; i < length; ++i)
-                drivenSamples[c][(size_t) i] = (double) (float) (driveAt (i) * (double) data[i]);
+                y[i] = (float) (1.8 * shaped[i]);
         }
+    });
+
+    if (postSettled && oversamplers[0].usesHostRateSteps() && oversamplers[1].usesHostRateSteps())
+    {
+        const auto r = (size_t) (numChannels == 2 ? 1 : 0);
+
+        withEmphasisSteps (1, numChannels, true, [&] (const EmphasisJob& job)
+                           { inHostSteps ({ &oversamplers[0], &oversamplers[r] }, &DistortionOversampler::down, &DistortionOversampler::downSteps,
+                                          [&] (const auto& first, const auto& second, auto& states)
+                                          { downsampleWithEmphasis (first, second, states, { os[0], os[r] }, length / 4, job, { io[0], io[r] }); }); });
     }
+    else
+    {
+        if (postSettled)
+        {
+            runEmphasisSteps (1, os, length, numChannels, true);
+        }
+        else
+        {
+            // Moving emphasis takes the per-sample path.
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* data = os[(size_t) c];
+                auto tone = toneFilters[(size_t) c];
+                lowShelfEmphasis.processPostReplacing (data, c, length);
+                highShelfEmphasis.processPostReplacing (data, c, length);
+
+                for (int i = 0; i < length; ++i)
+                    data[i] = tone.processSample (data[i]);
+
+                toneFilters[(size_t) c] = tone;
+            }
+        }
+
+        if (numChannels == 2)
+            DistortionOversampler::downsamplePair (oversamplers, os, length, io);
+        else
+            oversamplers[0].downsample (os[0], length, io[0]);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (postSettled)
+        {
+            lowShelfEmphasis.getFilter (1, c).snapStates();
+            highShelfEmphasis.getFilter (1, c).snapStates();
+        }
+
+        toneFilters[(size_t) c].s = snapTone (toneFilters[(size_t) c].s);
+    }
+}
+
+void DistortionCore::runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels, bool withTone) noexcept
+{
+    const auto r = (size_t) (numChannels == 2 ? 1 : 0);
+    withEmphasisSteps (side, numChannels, withTone, [&] (const EmphasisJob& job)
+                       { emphasisInSteps (job, { os[0], os[r] }, length / 4); });
+}
+
+void DistortionCore::shape (const std::array<float*, 2>& os, int length, int numChannels) noexcept
+{
+    // The drive in a loop the compiler vectorises (as wide as the processor allows), then
+    // the shapers.
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+        const auto* d = driveArray.data();
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const auto* x = os[c];
+            auto* driven = drivenSamples[c].data();
+
+            for (int i = 0; i < length; ++i)
+            {
+                const auto drive = 0.4 * (1.0 + 59.0 * (double) d[i]);
+                driven[i] = (double) (float) (drive * (double) x[i]);
+            }
+        }
+    });
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         shapers[c].processBlock (drivenSamples[c].data(), shapedSamples[c].data(), length);
-
-    if (postSettled)
-    {
-        filterPairPost (os, length, numChannels);
-
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            lowShelfEmphasis.getFilter (1, (int) c).snapStates();
-            highShelfEmphasis.getFilter (1, (int) c).snapStates();
-            toneFilters[c].s = snapTone (toneFilters[c].s);
-        }
-
-        return;
-    }
-
-    std::array<ToneFilter, numChannels> tone;
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-        tone[c] = toneFilters[c];
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        auto* data = os[c];
-
-        for (int i = 0; i < length; ++i)
-            data[i] = (float) (1.8 * shapedSamples[c][(size_t) i]);
-
-        lowShelfEmphasis.processPostReplacing (data, (int) c, length);
-        highShelfEmphasis.processPostReplacing (data, (int) c, length);
-
-        for (int i = 0; i < length; ++i)
-            data[i] = tone[c].processSample (data[i]);
-    }
-
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
-    {
-        tone[c].s = snapTone (tone[c].s);
-        toneFilters[c] = tone[c];
-    }
 }

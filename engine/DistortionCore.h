@@ -86,18 +86,26 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int n, bool isOn) noexcept;
 
+    /** The n input samples of numChannels channels (1 or 2) to the oversampled rate and
+        through the pre-emphasis, into os. */
+    void upsample (const std::array<const float*, 2>& input, int n, const std::array<float*, 2>& os, int numChannels) noexcept;
+
+    /** The drive and the shaper over the oversampled run, into shapedSamples. */
+    void shape (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+
+    /** The shaped samples through the post-emphasis and the tone filter, and back to the host
+        rate into io; os is scratch. */
+    void downsample (const std::array<float*, 2>& os, int length, const std::array<float*, 2>& io, int numChannels) noexcept;
+
+    /** Runs kernel on a settled emphasis side's steps (designed anew if its filters moved)
+        and the states of its filters, and of the tone filters too where withTone says so;
+        the states are read before and written back after. */
+    template <typename Kernel>
+    void withEmphasisSteps (int side, int numChannels, bool withTone, Kernel&& kernel) noexcept;
+
     /** One settled emphasis side of numChannels channels over length samples (a multiple of
-        four) in place, through its steps; the filter states are read and written back. */
-    void runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels) noexcept;
-
-    /** The oversampled run of each channel from the emphasis through the shaper to the tone
-        filter; numChannels is 1 or 2. */
-    template <int numChannels>
-    void shapeRun (const std::array<float*, 2>& os, int length) noexcept;
-
-    /** shapeRun's settled emphasis filters (and tone filter) for both channels in one loop. */
-    void filterPairPre (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
-    void filterPairPost (const std::array<float*, 2>& os, int length, int numChannels) noexcept;
+        four) in place, through its steps, then (withTone) through the settled tone filters. */
+    void runEmphasisSteps (int side, const std::array<float*, 2>& os, int length, int numChannels, bool withTone) noexcept;
 
     std::array<DistortionOversampler, 2> oversamplers;
     std::array<std::vector<float>, 2> inputCopies;

@@ -1,7 +1,7 @@
 #include "engine/DistortionOversampler.h"
 #include "engine/CpuFeatures.h"
 
-#include "engine/StereoLanes.h"
+#include "engine/DistortionKernels.h"
 
 #include <cmath>
 #include <cstring>
@@ -204,9 +204,7 @@ void DistortionOversampler::prepare (int newFactor, double sampleRate) noexcept
 //==============================================================================
 namespace
 {
-using HostRateSteps = DistortionOversampler::HostRateSteps;
-constexpr auto numStates = (size_t) HostRateSteps::numStates;
-constexpr size_t lastLowPass = numStates - 2;
+using namespace DistortionKernels;
 using States = std::array<double, numStates>;
 
 /** One oversampled step of a filter in double precision, with its own (float) coefficients. */
@@ -240,143 +238,22 @@ void storeColumn (const States& s, HostRateSteps::Column& column) noexcept
 }
 
 //==============================================================================
-using namespace StereoLanes;
-
-/** The eight states of both channels: states 0-3 and 4-7. */
+/** The oversampled groups written out, or read in, as they are. */
 template <typename V>
-struct Packed
+struct StoreGroups
 {
-    V low, high;
+    VELLIX_KERNEL_INLINE void operator() (int k, V group) const noexcept { storeHalves (group, output[0] + 4 * k, output[1] + 4 * k); }
 
-    VELLIX_KERNEL_INLINE Packed operator+ (const Packed& other) const noexcept { return { low + other.low, high + other.high }; }
-    VELLIX_KERNEL_INLINE Packed operator* (V x) const noexcept { return { low * x, high * x }; }
+    const std::array<float*, 2>& output;
 };
 
 template <typename V>
-using Spread = std::array<V, numStates>;
-
-template <typename V>
-VELLIX_KERNEL_INLINE Spread<V> spreadStates (const Packed<V>& s) noexcept
+struct LoadGroups
 {
-    return { spread<0> (s.low), spread<1> (s.low), spread<2> (s.low), spread<3> (s.low),
-             spread<0> (s.high), spread<1> (s.high), spread<2> (s.high), spread<3> (s.high) };
-}
+    VELLIX_KERNEL_INLINE V operator() (int k) const noexcept { return halves<V> (input[0] + 4 * k, input[1] + 4 * k); }
 
-/** A column per state, of the rows 0-3 (or of four outputs). */
-template <typename V>
-using Columns = std::array<V, numStates>;
-
-/** The sum over the eight states, as a tree so that the recursion waits on three additions. */
-template <typename V>
-VELLIX_KERNEL_INLINE V product (const Columns<V>& column, const Spread<V>& state) noexcept
-{
-    return ((column[0] * state[0] + column[1] * state[1]) + (column[2] * state[2] + column[3] * state[3]))
-        + ((column[4] * state[4] + column[5] * state[5]) + (column[6] * state[6] + column[7] * state[7]));
-}
-
-/** Two channels' matrices (rows 0-3 and 4-7 of each column). */
-template <typename V>
-struct Matrix
-{
-    template <typename Source>
-    VELLIX_KERNEL_INLINE Matrix (const Source& first, const Source& second) noexcept
-    {
-        for (size_t i = 0; i < numStates; ++i)
-        {
-            low[i] = halves<V> (first[i].data(), second[i].data());
-            high[i] = halves<V> (first[i].data() + 4, second[i].data() + 4);
-        }
-    }
-
-    VELLIX_KERNEL_INLINE Packed<V> operator* (const Spread<V>& s) const noexcept { return { product (low, s), product (high, s) }; }
-
-    Columns<V> low, high;
+    const std::array<const float*, 2>& input;
 };
-
-template <typename V>
-VELLIX_KERNEL_INLINE Packed<V> inputColumn (const HostRateSteps::Column& first, const HostRateSteps::Column& second) noexcept
-{
-    return { halves<V> (first.data(), second.data()), halves<V> (first.data() + 4, second.data() + 4) };
-}
-
-using PackedStates = std::array<HostRateSteps::Column, 2>;
-
-template <typename V>
-VELLIX_KERNEL_INLINE Packed<V> load (const PackedStates& states) noexcept
-{
-    return inputColumn<V> (states[0], states[1]);
-}
-
-template <typename V>
-VELLIX_KERNEL_INLINE void store (const Packed<V>& s, PackedStates& states) noexcept
-{
-    storeHalves (flushed (s.low), states[0].data(), states[1].data());
-    storeHalves (flushed (s.high), states[0].data() + 4, states[1].data() + 4);
-}
-
-/** Each input sample (times the gain) steps the states once; its four outputs come from
-    there, and three more steps without input reach the next sample. */
-template <typename V>
-VELLIX_KERNEL_INLINE void upsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
-                                          const std::array<const float*, 2>& input, int numInput, float gain,
-                                          const std::array<float*, 2>& output) noexcept
-{
-    const Matrix<V> four (first.four, second.four);
-    const auto fromInput = inputColumn<V> (first.inputs[3], second.inputs[3]);
-    Columns<V> out;
-
-    for (size_t i = 0; i < numStates; ++i)
-        out[i] = halves<V> (first.outputs[i].data(), second.outputs[i].data());
-
-    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput * pairOfScalars<V> (gain * input[0][0], gain * input[1][0]);
-
-    for (int k = 0;; ++k)
-    {
-        const auto spreadOut = spreadStates (s);
-        storeHalves (product (out, spreadOut), output[0] + 4 * k, output[1] + 4 * k);
-
-        if (k + 1 == numInput)
-            break;
-
-        s = four * spreadOut + fromInput * pairOfScalars<V> (gain * input[0][k + 1], gain * input[1][k + 1]);
-    }
-
-    store (Matrix<V> (first.three, second.three) * spreadStates (s), states);
-}
-
-/** The first input sample steps the states once for the first output; each further output
-    takes four more steps, and the last three samples step the states to the run's end. */
-template <typename V>
-VELLIX_KERNEL_INLINE void downsampleKernel (const HostRateSteps& first, const HostRateSteps& second, PackedStates& states,
-                                            const std::array<const float*, 2>& input, int numOutput,
-                                            const std::array<float*, 2>& output) noexcept
-{
-    const Matrix<V> four (first.four, second.four);
-    std::array<Packed<V>, 4> fromInput;
-
-    for (size_t j = 0; j < 4; ++j)
-        fromInput[j] = inputColumn<V> (first.inputs[j], second.inputs[j]);
-
-    auto s = Matrix<V> (first.one, second.one) * spreadStates (load<V> (states)) + fromInput[3] * pairOfScalars<V> (input[0][0], input[1][0]);
-    output[0][0] = lane<lastLowPass - 4> (s.high, 0);
-    output[1][0] = lane<lastLowPass - 4> (s.high, 1);
-
-    for (int k = 1; k < numOutput; ++k)
-    {
-        // The four inputs of both channels in one load each, spread per sample.
-        const auto u = halves<V> (input[0] + 4 * k - 3, input[1] + 4 * k - 3);
-        const auto fromInputs = (fromInput[0] * spread<0> (u) + fromInput[1] * spread<1> (u))
-            + (fromInput[2] * spread<2> (u) + fromInput[3] * spread<3> (u));
-        s = four * spreadStates (s) + fromInputs;
-        output[0][k] = lane<lastLowPass - 4> (s.high, 0);
-        output[1][k] = lane<lastLowPass - 4> (s.high, 1);
-    }
-
-    // The last three inputs: the four ending with them, the first of which is already taken.
-    const auto u = halves<V> (input[0] + 4 * numOutput - 4, input[1] + 4 * numOutput - 4);
-    const auto fromInputs = (fromInput[1] * spread<1> (u) + fromInput[2] * spread<2> (u)) + fromInput[3] * spread<3> (u);
-    store (Matrix<V> (first.three, second.three) * spreadStates (s) + fromInputs, states);
-}
 
 using UpsampleKernel = void (*) (const HostRateSteps&, const HostRateSteps&, PackedStates&, const std::array<const float*, 2>&,
                                  int, float, const std::array<float*, 2>&) noexcept;
@@ -387,26 +264,30 @@ __attribute__ ((target ("avx2"))) void upsampleEightWide (const HostRateSteps& a
                                                           const std::array<const float*, 2>& in, int n, float g,
                                                           const std::array<float*, 2>& out) noexcept
 {
-    upsampleKernel<Eight> (a, b, s, in, n, g, out);
+    StoreGroups<Eight> sink { out };
+    upsampleKernel<Eight> (a, b, s, in, n, g, sink);
 }
 
 void upsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
                        int n, float g, const std::array<float*, 2>& out) noexcept
 {
-    upsampleKernel<FourPair> (a, b, s, in, n, g, out);
+    StoreGroups<FourPair> sink { out };
+    upsampleKernel<FourPair> (a, b, s, in, n, g, sink);
 }
 
 __attribute__ ((target ("avx2"))) void downsampleEightWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s,
                                                             const std::array<const float*, 2>& in, int n,
                                                             const std::array<float*, 2>& out) noexcept
 {
-    downsampleKernel<Eight> (a, b, s, in, n, out);
+    LoadGroups<Eight> source { in };
+    downsampleKernel<Eight> (a, b, s, source, n, out);
 }
 
 void downsampleFourWide (const HostRateSteps& a, const HostRateSteps& b, PackedStates& s, const std::array<const float*, 2>& in,
                          int n, const std::array<float*, 2>& out) noexcept
 {
-    downsampleKernel<FourPair> (a, b, s, in, n, out);
+    LoadGroups<FourPair> source { in };
+    downsampleKernel<FourPair> (a, b, s, source, n, out);
 }
 
 // Picked once: eight lanes where the processor has them.
@@ -415,39 +296,6 @@ const bool hasEightLanes = vellix::avx2KernelsEnabled();
 const UpsampleKernel upsampleInSteps = hasEightLanes ? upsampleEightWide : upsampleFourWide;
 const DownsampleKernel downsampleInSteps = hasEightLanes ? downsampleEightWide : downsampleFourWide;
 
-void pack (const DistortionOversampler::Filter& filter, HostRateSteps::Column& states) noexcept
-{
-    for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
-    {
-        states[2 * s] = filter.lowPass[s];
-        states[2 * s + 1] = filter.bandPass[s];
-    }
-}
-
-void unpack (const HostRateSteps::Column& states, DistortionOversampler::Filter& filter) noexcept
-{
-    for (size_t s = 0; s < (size_t) DistortionOversampler::numStages; ++s)
-    {
-        filter.lowPass[s] = states[2 * s];
-        filter.bandPass[s] = states[2 * s + 1];
-    }
-}
-
-/** One channel (both entries the same oversampler) or two, through the host-rate steps. */
-template <typename Kernel>
-void inHostSteps (const std::array<DistortionOversampler*, 2>& pair, DistortionOversampler::Filter DistortionOversampler::*filter,
-                  HostRateSteps DistortionOversampler::*steps, Kernel&& kernel) noexcept
-{
-    PackedStates states;
-
-    for (size_t c = 0; c < 2; ++c)
-        pack (pair[c]->*filter, states[c]);
-
-    kernel (pair[0]->*steps, pair[1]->*steps, states);
-
-    for (size_t c = 0; c < 2; ++c)
-        unpack (states[c], pair[c]->*filter);
-}
 } // namespace
 
 void DistortionOversampler::HostRateSteps::design (const Filter& filter) noexcept

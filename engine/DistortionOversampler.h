@@ -85,8 +85,9 @@ public:
     Filter up, down;
     HostRateSteps upSteps, downSteps;
 
-private:
+    /** Whether the filters step one host sample at a time (the factor is four). */
     bool usesHostRateSteps() const noexcept { return factor == 4; }
 
+private:
     int factor = 2;
 };

@@ -280,21 +280,14 @@ private:
 public:
 #endif
 
-    /** The coefficients and the all-pass chains' states, section i at index i: for code that
-        steps several decimators side by side and hands their states back afterwards. */
-    void get_coefs (float c[NC]) const noexcept { std::copy (coefs, coefs + NC, c); }
-
-    void get_states (float xs[NC], float ys[NC]) const noexcept
-    {
-        std::copy (x, x + NC, xs);
-        std::copy (y, y + NC, ys);
-    }
-
-    void set_states (const float xs[NC], const float ys[NC]) noexcept
-    {
-        std::copy (xs, xs + NC, x);
-        std::copy (ys, ys + NC, y);
-    }
+    /** The coefficients and the all-pass sections' input and output states, section i at
+        index i of each: for code that steps several decimators side by side and keeps their
+        states itself while it does. */
+    const float* coefs_data() const noexcept { return coefs; }
+    float* x_data() noexcept { return x; }
+    const float* x_data() const noexcept { return x; }
+    float* y_data() noexcept { return y; }
+    const float* y_data() const noexcept { return y; }
 
     void clear_buffers() noexcept override
     {

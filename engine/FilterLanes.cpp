@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -89,7 +91,7 @@ private:
 // decimator. A voice renders at most this many samples at once; a longer run is taken in
 // parts, which differ from one call only where section B's states are flushed to zero at the
 // end of each part (below 1e-20, far below anything audible).
-constexpr int longestScratchRun = 4096;
+constexpr int longestScratchRun = 1024;
 
 void processLaneOneRunAtATime (const FilterLane& lane) noexcept
 {
@@ -151,14 +153,14 @@ enum CoefficientRow
     numCoefficientRows = dc0 + numDecimatorSections
 };
 
-// A lane's column is read only while the lane runs (through masked loads), so the columns of
-// lanes not yet started, or of no filter at all, need no clearing.
+// The rows are filled a whole filter's worth at a time, eight lanes at once; the columns past a
+// group's lanes start from zeros and are never written back.
 struct LaneGroup
 {
-    alignas (32) float state[numStateRows][lanesPerVector];
-    alignas (32) std::int32_t holdCounter[lanesPerVector];
-    alignas (32) float coefficient[numCoefficientRows][lanesPerVector];
-    alignas (32) std::int32_t holdLength[lanesPerVector];
+    __m256 state[numStateRows];
+    __m256i holdCounter;
+    __m256 coefficient[numCoefficientRows];
+    __m256i holdLength;
 };
 
 // Host samples a chunk of a segment takes: its inputs and outputs pass through small
@@ -221,8 +223,8 @@ struct SectionB
     }
 };
 
-/** Rows become columns: element j of v[i] goes to element i of v[j]. */
-VELLIX_LANES_INLINE void transpose (__m256 v[lanesPerVector]) noexcept
+/** Rows become columns: element j of v[i] goes to element i of into[j] (which may be v). */
+VELLIX_LANES_INLINE void transpose (const __m256 v[lanesPerVector], __m256 into[lanesPerVector]) noexcept
 {
     __m256 t[lanesPerVector], u[lanesPerVector];
 
@@ -242,19 +244,157 @@ VELLIX_LANES_INLINE void transpose (__m256 v[lanesPerVector]) noexcept
 
     for (int k = 0; k < 4; ++k)
     {
-        v[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
-        v[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+        into[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        into[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
     }
 }
 
-/** Host samples [0, n) of every lane marked active (-1): the inputs from
-    in[l][0 .. 2n), the outputs to out[l][0 .. n). The other lanes start from zero states
-    and zero input, and what they compute is dropped. */
-__attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_t activeLanes[lanesPerVector], const float* const in[lanesPerVector], float* const out[lanesPerVector], int n) noexcept
+/** Eight floats from the place of each of the first count lanes, transposed: rows[k] gets
+    element k of every lane's, zeros in the lanes past count. */
+template <int count, typename Object, typename Place>
+VELLIX_LANES_INLINE void gatherEight (Object* const objects[lanesPerVector], Place place, __m256* rows) noexcept
+{
+    __m256 v[lanesPerVector];
+
+    for (int l = 0; l < lanesPerVector; ++l)
+        v[l] = l < count ? _mm256_loadu_ps (place (*objects[l])) : _mm256_setzero_ps();
+
+    transpose (v, rows);
+}
+
+/** Four floats from the place of each of the first count lanes, transposed: v[k] holds
+    element k of every lane's, zeros in the lanes past count. */
+template <int count, typename Object, typename Place>
+VELLIX_LANES_INLINE void gatherFour (Object* const objects[lanesPerVector], Place place, __m256& v0, __m256& v1, __m256& v2, __m256& v3) noexcept
+{
+    const auto four = [&] (int l) __attribute__ ((target ("avx2"), always_inline)) {
+        return l < count ? _mm_loadu_ps (place (*objects[l])) : _mm_setzero_ps();
+    };
+
+    // Lane k in the low half of rows[k], lane k + 4 in the high half.
+    __m256 rows[4];
+
+    for (int k = 0; k < 4; ++k)
+        rows[k] = _mm256_insertf128_ps (_mm256_castps128_ps256 (four (k)), four (k + 4), 1);
+
+    const auto t0 = _mm256_unpacklo_ps (rows[0], rows[1]);
+    const auto t1 = _mm256_unpackhi_ps (rows[0], rows[1]);
+    const auto t2 = _mm256_unpacklo_ps (rows[2], rows[3]);
+    const auto t3 = _mm256_unpackhi_ps (rows[2], rows[3]);
+    v0 = _mm256_shuffle_ps (t0, t2, 0x44);
+    v1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    v2 = _mm256_shuffle_ps (t1, t3, 0x44);
+    v3 = _mm256_shuffle_ps (t1, t3, 0xee);
+}
+
+/** gatherEight the other way round, into the first count lanes' places. */
+template <int count, typename Object, typename Place>
+VELLIX_LANES_INLINE void scatterEight (const __m256 v[lanesPerVector], Object* const objects[lanesPerVector], Place place) noexcept
+{
+    __m256 rows[lanesPerVector];
+    transpose (v, rows);
+
+    for (int l = 0; l < count; ++l)
+        _mm256_storeu_ps (place (*objects[l]), rows[l]);
+}
+
+/** gatherFour the other way round, into the first count lanes' places. */
+template <int count, typename Object, typename Place>
+VELLIX_LANES_INLINE void scatterFour (__m256 v0, __m256 v1, __m256 v2, __m256 v3, Object* const objects[lanesPerVector], Place place) noexcept
+{
+    // Lane k's four in the low half of rows[k], lane k + 4's in the high half.
+    const auto t0 = _mm256_unpacklo_ps (v0, v1);
+    const auto t1 = _mm256_unpackhi_ps (v0, v1);
+    const auto t2 = _mm256_unpacklo_ps (v2, v3);
+    const auto t3 = _mm256_unpackhi_ps (v2, v3);
+    const __m256 rows[4] { _mm256_shuffle_ps (t0, t2, 0x44), _mm256_shuffle_ps (t0, t2, 0xee),
+                           _mm256_shuffle_ps (t1, t3, 0x44), _mm256_shuffle_ps (t1, t3, 0xee) };
+
+    for (int l = 0; l < count; ++l)
+        _mm_storeu_ps (place (*objects[l]), l < 4 ? _mm256_castps256_ps128 (rows[l]) : _mm256_extractf128_ps (rows[l - 4], 1));
+}
+
+/** The smallest of eight. */
+VELLIX_LANES_INLINE int smallest (__m256i v) noexcept
+{
+    v = _mm256_min_epi32 (v, _mm256_permute2x128_si256 (v, v, 1));
+    v = _mm256_min_epi32 (v, _mm256_shuffle_epi32 (v, 0x4e));
+    v = _mm256_min_epi32 (v, _mm256_shuffle_epi32 (v, 0xb1));
+    return _mm256_cvtsi256_si32 (v);
+}
+
+// The filter's states and coefficients are moved a few neighbouring members at a time.
+static_assert (offsetof (Filter::SectionA, y2) == offsetof (Filter::SectionA, x1) + 3 * sizeof (float));
+static_assert (offsetof (Filter::PeakFollower, releaseCoefficient) == offsetof (Filter::PeakFollower, attackCoefficient) + sizeof (float)
+               && offsetof (Filter::PeakFollower, holdLength) == offsetof (Filter::PeakFollower, attackCoefficient) + 2 * sizeof (float)
+               && offsetof (Filter::PeakFollower, holdCounter) == offsetof (Filter::PeakFollower, attackCoefficient) + 3 * sizeof (float)
+               && offsetof (Filter::PeakFollower, level) == offsetof (Filter::PeakFollower, attackCoefficient) + 4 * sizeof (float));
+static_assert (sizeof (std::int32_t) == sizeof (float) && sizeof (int) == sizeof (float));
+static_assert (offsetof (FilterRun, b) == offsetof (FilterRun, a) + 5 * sizeof (float));
+static_assert (numDecimatorSections == lanesPerVector, "the decimator's states move eight sections at a time");
+
+// Section A's x1 x2 y1 y2.
+float* sectionAStates (Filter& f) noexcept { return &f.sectionA.x1; }
+const float* sectionAStates (const Filter& f) noexcept { return &f.sectionA.x1; }
+
+// The limiter's attack, release, hold length and hold counter; from release on, its level last.
+const float* limiterValues (const Filter& f) noexcept { return &f.peakFollower.attackCoefficient; }
+float* limiterStates (Filter& f) noexcept { return &f.peakFollower.releaseCoefficient; }
+const float* limiterStates (const Filter& f) noexcept { return &f.peakFollower.releaseCoefficient; }
+
+/** The rows from the first count lanes' filters: every state, the limiter's and the
+    decimator's coefficients. */
+template <int count>
+VELLIX_LANES_INLINE void loadFilters (LaneGroup& g, const Filter* const filters[lanesPerVector]) noexcept
+{
+    gatherEight<count> (filters, [] (const Filter& f) { return f.decimator.coefs_data(); }, g.coefficient + dc0);
+    gatherEight<count> (filters, [] (const Filter& f) { return f.decimator.x_data(); }, g.state + dx0);
+    gatherEight<count> (filters, [] (const Filter& f) { return f.decimator.y_data(); }, g.state + dy0);
+    gatherFour<count> (filters, [] (const Filter& f) { return sectionAStates (f); }, g.state[ax1], g.state[ax2], g.state[ay1], g.state[ay2]);
+    gatherFour<count> (filters, [] (const Filter& f) { return f.sectionB.biquad.history_data(); }, g.state[bx1], g.state[bx2], g.state[by1], g.state[by2]);
+
+    __m256 holdLength, holdCounter, unused;
+    gatherFour<count> (filters, [] (const Filter& f) { return limiterValues (f); }, g.coefficient[attack], g.coefficient[release], holdLength, holdCounter);
+    g.holdLength = _mm256_castps_si256 (holdLength);
+    g.holdCounter = _mm256_castps_si256 (holdCounter);
+    gatherFour<count> (filters, [] (const Filter& f) { return limiterStates (f); }, unused, unused, unused, g.state[level]);
+}
+
+/** The rows' states back into the first count lanes' filters. */
+template <int count>
+VELLIX_LANES_INLINE void storeFilters (const LaneGroup& g, Filter* const filters[lanesPerVector]) noexcept
+{
+    scatterEight<count> (g.state + dx0, filters, [] (Filter& f) { return f.decimator.x_data(); });
+    scatterEight<count> (g.state + dy0, filters, [] (Filter& f) { return f.decimator.y_data(); });
+    scatterFour<count> (g.state[ax1], g.state[ax2], g.state[ay1], g.state[ay2], filters, [] (Filter& f) { return sectionAStates (f); });
+    scatterFour<count> (g.state[bx1], g.state[bx2], g.state[by1], g.state[by2], filters,
+                        [] (Filter& f) { return f.sectionB.biquad.history_data(); });
+
+    // The release coefficient and the hold length go back as they came.
+    scatterFour<count> (g.coefficient[release], _mm256_castsi256_ps (g.holdLength), _mm256_castsi256_ps (g.holdCounter), g.state[level],
+                        filters, [] (Filter& f) { return limiterStates (f); });
+}
+
+/** Section A's and B's coefficients from each lane's run. */
+template <int count>
+VELLIX_LANES_INLINE void loadRunCoefficients (LaneGroup& g, const FilterRun* const runs[lanesPerVector]) noexcept
+{
+    // a0 .. a4 b0 b1 b2, then b1 .. b4.
+    __m256 unused;
+    gatherEight<count> (runs, [] (const FilterRun& r) { return r.a; }, g.coefficient + aCoefficients);
+    gatherFour<count> (runs, [] (const FilterRun& r) { return r.b + 1; }, unused, unused, g.coefficient[bCoefficients + 3], g.coefficient[bCoefficients + 4]);
+}
+
+/** Host samples [0, n) of the lanes marked active (-1): the inputs from in[l][0 .. 2n), the
+    outputs to out[l][0 .. n) (for the others, zeros and a place to drop what they give). With
+    allActive every lane of the group is active, and the lanes past it, which started from
+    zeros and are fed zeros, stay near zero; otherwise the lanes not active start from zero
+    states and keep theirs. */
+template <bool allActive>
+__attribute__ ((target ("avx2"), noinline)) void runChunk (LaneGroup& g, __m256i active, const float* const in[lanesPerVector], float* const out[lanesPerVector], int n) noexcept
 {
     alignas (32) float x[2 * chunkLength][lanesPerVector];
     alignas (32) float y[chunkLength][lanesPerVector];
-    const auto active = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (activeLanes));
 
     // The inputs interleaved, eight samples of every lane at a time, the rest one by one.
     int i = 0;
@@ -264,9 +404,9 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         __m256 rows[lanesPerVector];
 
         for (int l = 0; l < lanesPerVector; ++l)
-            rows[l] = activeLanes[l] != 0 ? _mm256_loadu_ps (in[l] + i) : _mm256_setzero_ps();
+            rows[l] = _mm256_loadu_ps (in[l] + i);
 
-        transpose (rows);
+        transpose (rows, rows);
 
         for (int k = 0; k < lanesPerVector; ++k)
             _mm256_store_ps (x[i + k], rows[k]);
@@ -274,17 +414,24 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
 
     for (; i < 2 * n; ++i)
         for (int l = 0; l < lanesPerVector; ++l)
-            x[i][l] = activeLanes[l] != 0 ? in[l][i] : 0.0f;
+            x[i][l] = in[l][i];
 
-    const auto state = [&](int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.state[row], active); };
-    const auto coefficient = [&](int row) __attribute__ ((target ("avx2"))) { return _mm256_maskload_ps (g.coefficient[row], active); };
+    const auto row = [&] (const __m256& values) __attribute__ ((target ("avx2"), always_inline))
+    {
+        return allActive ? values : _mm256_maskload_ps (reinterpret_cast<const float*> (&values), active);
+    };
+    const auto intRow = [&] (const __m256i& values) __attribute__ ((target ("avx2"), always_inline))
+    {
+        return allActive ? values : _mm256_maskload_epi32 (reinterpret_cast<const int*> (&values), active);
+    };
+    const auto state = [&] (int r) __attribute__ ((target ("avx2"), always_inline)) { return row (g.state[r]); };
+    const auto coefficient = [&] (int r) __attribute__ ((target ("avx2"), always_inline)) { return row (g.coefficient[r]); };
 
-    SectionAState a { state (ax1), state (ax2), state (ay1), state (ay2), state (level),
-                      _mm256_maskload_epi32 (g.holdCounter, active) };
+    SectionAState a { state (ax1), state (ax2), state (ay1), state (ay2), state (level), intRow (g.holdCounter) };
     const SectionACoefficients ac { coefficient (aCoefficients), coefficient (aCoefficients + 1), coefficient (aCoefficients + 2),
                                     coefficient (aCoefficients + 3), coefficient (aCoefficients + 4),
-                                    coefficient (attack), coefficient (release),
-                                    _mm256_maskload_epi32 (g.holdLength, active) };
+                                    coefficient (attack), coefficient (release), intRow (g.holdLength) };
+
     SectionB b { coefficient (bCoefficients), coefficient (bCoefficients + 1), coefficient (bCoefficients + 2),
                  coefficient (bCoefficients + 3), coefficient (bCoefficients + 4),
                  state (bx1), state (bx2), state (by1), state (by2) };
@@ -343,9 +490,9 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
 
     // A blend rather than a masked store, which some processors take slowly.
     const auto activeMask = _mm256_castsi256_ps (active);
-    const auto keep = [&](int row, __m256 v) __attribute__ ((target ("avx2")))
+    const auto keep = [&] (int r, __m256 v) __attribute__ ((target ("avx2"), always_inline))
     {
-        _mm256_store_ps (g.state[row], _mm256_blendv_ps (_mm256_load_ps (g.state[row]), v, activeMask));
+        g.state[r] = allActive ? v : _mm256_blendv_ps (g.state[r], v, activeMask);
     };
 
     keep (ax1, a.x1);
@@ -353,8 +500,7 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
     keep (ay1, a.y1);
     keep (ay2, a.y2);
     keep (level, a.level);
-    const auto heldCounter = _mm256_load_si256 (reinterpret_cast<const __m256i*> (g.holdCounter));
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (g.holdCounter), _mm256_blendv_epi8 (heldCounter, a.holdCounter, active));
+    g.holdCounter = allActive ? a.holdCounter : _mm256_blendv_epi8 (g.holdCounter, a.holdCounter, active);
     keep (bx1, b.x1);
     keep (bx2, b.x2);
     keep (by1, b.y1);
@@ -375,188 +521,163 @@ __attribute__ ((target ("avx2"))) void runChunk (LaneGroup& g, const std::int32_
         for (int k = 0; k < lanesPerVector; ++k)
             columns[k] = _mm256_load_ps (y[p + k]);
 
-        transpose (columns);
+        transpose (columns, columns);
 
         for (int l = 0; l < lanesPerVector; ++l)
-            if (activeLanes[l] != 0)
-                _mm256_storeu_ps (out[l] + p, columns[l]);
+            _mm256_storeu_ps (out[l] + p, columns[l]);
     }
 
     for (; p < n; ++p)
         for (int l = 0; l < lanesPerVector; ++l)
-            if (activeLanes[l] != 0)
-                out[l][p] = y[p][l];
+            out[l][p] = y[p][l];
 }
 
-/** Biquad::end_run's flush of a run's end: states this small carry nothing audible. */
-void flushSectionB (LaneGroup& g, int l) noexcept
+/** Biquad::end_run's flush, for the lanes whose run has ended. */
+VELLIX_LANES_INLINE void flushSectionB (LaneGroup& g, __m256i ended) noexcept
 {
     for (const auto row : { bx1, bx2, by1, by2 })
-        if (std::abs (g.state[row][l]) < 1.0e-20f)
-            g.state[row][l] = 0.0f;
-}
-
-void loadLane (LaneGroup& g, int l, const Filter& filter) noexcept
-{
-    const auto& A = filter.sectionA;
-    g.state[ax1][l] = A.x1;
-    g.state[ax2][l] = A.x2;
-    g.state[ay1][l] = A.y1;
-    g.state[ay2][l] = A.y2;
-    g.state[level][l] = filter.peakFollower.level;
-    g.holdCounter[l] = filter.peakFollower.holdCounter;
-    g.coefficient[attack][l] = filter.peakFollower.attackCoefficient;
-    g.coefficient[release][l] = filter.peakFollower.releaseCoefficient;
-    g.holdLength[l] = filter.peakFollower.holdLength;
-
-    const auto run = filter.sectionB.biquad.begin_run();
-    g.state[bx1][l] = run.xNew;
-    g.state[bx2][l] = run.xOld;
-    g.state[by1][l] = run.yNew;
-    g.state[by2][l] = run.yOld;
-
-    float c[numDecimatorSections], xs[numDecimatorSections], ys[numDecimatorSections];
-    filter.decimator.get_coefs (c);
-    filter.decimator.get_states (xs, ys);
-
-    for (int k = 0; k < numDecimatorSections; ++k)
     {
-        g.coefficient[dc0 + k][l] = c[k];
-        g.state[dx0 + k][l] = xs[k];
-        g.state[dy0 + k][l] = ys[k];
+        const auto v = g.state[row];
+        const auto magnitude = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
+        const auto tiny = _mm256_cmp_ps (magnitude, _mm256_set1_ps (zandrel::ohm::dsp::Biquad::stateFloor), _CMP_LT_OQ);
+        g.state[row] = _mm256_andnot_ps (_mm256_and_ps (tiny, _mm256_castsi256_ps (ended)), v);
     }
 }
 
-void storeLane (const LaneGroup& g, int l, Filter& filter, long samplesRun) noexcept
-{
-    auto& A = filter.sectionA;
-    A.x1 = g.state[ax1][l];
-    A.x2 = g.state[ax2][l];
-    A.y1 = g.state[ay1][l];
-    A.y2 = g.state[ay2][l];
-    filter.peakFollower.level = g.state[level][l];
-    filter.peakFollower.holdCounter = g.holdCounter[l];
-
-    auto& biquad = filter.sectionB.biquad;
-    auto run = biquad.begin_run();
-    run.xNew = g.state[bx1][l];
-    run.xOld = g.state[bx2][l];
-    run.yNew = g.state[by1][l];
-    run.yOld = g.state[by2][l];
-    biquad.end_run (run, samplesRun);
-
-    float xs[numDecimatorSections], ys[numDecimatorSections];
-
-    for (int k = 0; k < numDecimatorSections; ++k)
-    {
-        xs[k] = g.state[dx0 + k][l];
-        ys[k] = g.state[dy0 + k][l];
-    }
-
-    filter.decimator.set_states (xs, ys);
-}
-
-void setRunCoefficients (LaneGroup& g, int l, const FilterRun& run) noexcept
-{
-    for (int k = 0; k < 5; ++k)
-    {
-        g.coefficient[aCoefficients + k][l] = run.a[k];
-        g.coefficient[bCoefficients + k][l] = run.b[k];
-    }
-}
-
-/** Up to eight lanes side by side. Their runs' starts and ends cut the time into segments;
+/** count lanes side by side, 2 to 8. Their runs' starts and ends cut the time into segments;
     in each, a lane either runs with its present run's coefficients or holds. */
+template <int count>
+__attribute__ ((target ("avx2"))) void processGroup (const FilterLane* lanes) noexcept
+{
+    static constexpr FilterRun noRun {};
+    alignas (32) static constexpr float silence[2 * chunkLength] {};
+    alignas (32) float dropped[chunkLength];
+
+    Filter* filters[lanesPerVector];
+    const FilterRun* runs[lanesPerVector]; // each lane's present run
+    int present[lanesPerVector]; // its index
+    alignas (32) std::int32_t begin[lanesPerVector], end[lanesPerVector]; // its host samples; INT_MAX past the last run
+
+    const auto moveTo = [&] (int l, int r)
+    {
+        const auto& lane = lanes[l];
+
+        while (r < lane.numRuns && lane.runs[r].length <= 0)
+            ++r;
+
+        present[l] = r;
+
+        if (r < lane.numRuns)
+        {
+            runs[l] = lane.runs + r;
+            begin[l] = runs[l]->start;
+            end[l] = runs[l]->start + runs[l]->length;
+        }
+        else
+        {
+            runs[l] = &noRun;
+            begin[l] = end[l] = INT_MAX;
+        }
+    };
+
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (begin), _mm256_set1_epi32 (INT_MAX));
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (end), _mm256_set1_epi32 (INT_MAX));
+
+    for (int l = 0; l < count; ++l)
+    {
+        filters[l] = lanes[l].filter;
+        moveTo (l, 0);
+    }
+
+    LaneGroup g;
+    loadFilters<count> (g, filters);
+    loadRunCoefficients<count> (g, runs);
+
+    auto begins = _mm256_load_si256 (reinterpret_cast<const __m256i*> (begin));
+    auto ends = _mm256_load_si256 (reinterpret_cast<const __m256i*> (end));
+
+    const float* in[lanesPerVector];
+    float* out[lanesPerVector];
+
+    for (int l = count; l < lanesPerVector; ++l)
+    {
+        in[l] = silence;
+        out[l] = dropped;
+    }
+
+    for (auto t = smallest (begins); t != INT_MAX;)
+    {
+        // The lanes whose run has begun run to the next start or end of a run.
+        const auto waiting = _mm256_cmpgt_epi32 (begins, _mm256_set1_epi32 (t));
+        const auto until = smallest (_mm256_blendv_epi8 (ends, begins, waiting));
+        const auto running = _mm256_andnot_si256 (waiting, _mm256_set1_epi32 (-1));
+        const auto runningLanes = _mm256_movemask_ps (_mm256_castsi256_ps (running));
+
+        if (runningLanes == (1 << count) - 1)
+        {
+            for (auto at = t; at < until; at += chunkLength)
+            {
+                for (int l = 0; l < count; ++l)
+                {
+                    in[l] = lanes[l].input + 2 * (long) at;
+                    out[l] = lanes[l].output + at;
+                }
+
+                runChunk<true> (g, running, in, out, std::min (chunkLength, until - at));
+            }
+        }
+        else if (runningLanes != 0)
+        {
+            for (auto at = t; at < until; at += chunkLength)
+            {
+                for (int l = 0; l < count; ++l)
+                {
+                    const auto on = (runningLanes & (1 << l)) != 0;
+                    in[l] = on ? lanes[l].input + 2 * (long) at : silence;
+                    out[l] = on ? lanes[l].output + at : dropped;
+                }
+
+                runChunk<false> (g, running, in, out, std::min (chunkLength, until - at));
+            }
+        }
+
+        const auto ended = _mm256_and_si256 (running, _mm256_cmpeq_epi32 (ends, _mm256_set1_epi32 (until)));
+
+        if (auto endedLanes = _mm256_movemask_ps (_mm256_castsi256_ps (ended)); endedLanes != 0)
+        {
+            flushSectionB (g, ended);
+
+            for (; endedLanes != 0; endedLanes &= endedLanes - 1)
+            {
+                const auto l = __builtin_ctz ((unsigned) endedLanes);
+                moveTo (l, present[l] + 1);
+            }
+
+            begins = _mm256_load_si256 (reinterpret_cast<const __m256i*> (begin));
+            ends = _mm256_load_si256 (reinterpret_cast<const __m256i*> (end));
+
+            if (smallest (begins) != INT_MAX)
+                loadRunCoefficients<count> (g, runs);
+        }
+
+        t = until;
+    }
+
+    storeFilters<count> (g, filters);
+}
+
 void processGroup (const FilterLane* lanes, int count) noexcept
 {
-    LaneGroup g;
-    int next[lanesPerVector] {}; // each lane's present run
-    int coefficientsOf[lanesPerVector]; // the run whose coefficients the lane holds
-    long samplesRun[lanesPerVector] {}; // oversampled
-
-    for (int l = 0; l < count; ++l)
+    switch (count)
     {
-        loadLane (g, l, *lanes[l].filter);
-        coefficientsOf[l] = -1;
+        case 2: processGroup<2> (lanes); break;
+        case 3: processGroup<3> (lanes); break;
+        case 4: processGroup<4> (lanes); break;
+        case 5: processGroup<5> (lanes); break;
+        case 6: processGroup<6> (lanes); break;
+        case 7: processGroup<7> (lanes); break;
+        default: processGroup<8> (lanes); break;
     }
-
-    for (int t = INT_MIN;;)
-    {
-        alignas (32) std::int32_t activeLanes[lanesPerVector] {};
-        auto end = INT_MAX;
-        auto anyRunning = false, anyLeft = false;
-
-        for (int l = 0; l < count; ++l)
-        {
-            const auto& lane = lanes[l];
-
-            while (next[l] < lane.numRuns && lane.runs[next[l]].length <= 0)
-                ++next[l];
-
-            if (next[l] >= lane.numRuns)
-                continue;
-
-            anyLeft = true;
-            const auto& run = lane.runs[next[l]];
-
-            if (t < run.start)
-            {
-                end = std::min (end, run.start);
-                continue;
-            }
-
-            end = std::min (end, run.start + run.length);
-            activeLanes[l] = -1;
-            anyRunning = true;
-
-            if (coefficientsOf[l] != next[l])
-            {
-                setRunCoefficients (g, l, run);
-                coefficientsOf[l] = next[l];
-            }
-        }
-
-        if (! anyLeft)
-            break;
-
-        if (anyRunning)
-        {
-            const float* in[lanesPerVector];
-            float* out[lanesPerVector];
-
-            for (auto at = t; at < end; at += chunkLength)
-            {
-                for (int l = 0; l < lanesPerVector; ++l)
-                {
-                    in[l] = activeLanes[l] != 0 ? lanes[l].input + 2 * (long) at : nullptr;
-                    out[l] = activeLanes[l] != 0 ? lanes[l].output + at : nullptr;
-                }
-
-                runChunk (g, activeLanes, in, out, std::min (chunkLength, end - at));
-            }
-
-            for (int l = 0; l < count; ++l)
-            {
-                if (activeLanes[l] == 0)
-                    continue;
-
-                samplesRun[l] += 2 * (long) (end - t);
-                const auto& run = lanes[l].runs[next[l]];
-
-                if (end == run.start + run.length)
-                {
-                    flushSectionB (g, l);
-                    ++next[l];
-                }
-            }
-        }
-
-        t = end;
-    }
-
-    for (int l = 0; l < count; ++l)
-        if (samplesRun[l] > 0)
-            storeLane (g, l, *lanes[l].filter, samplesRun[l]);
 }
 #endif
 } // namespace

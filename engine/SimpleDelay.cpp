@@ -132,9 +132,12 @@ __attribute__ ((always_inline)) inline bool allLanes (Ints mask) noexcept
     vectors when they sit side by side, otherwise one by one. Returns the frames done and
     leaves `index` at the write position after them. */
 template <int W>
-__attribute__ ((always_inline)) inline int readFramesWide (const float* data, int size, float rate, float top, int& index,
+__attribute__ ((always_inline)) inline int readFramesWide (const float* data, int size, float rate, float top, int& writeIndex,
                                                            const float* delaySeconds, float* out, int n) noexcept
 {
+    // The write position in a register: the output stores cannot then be taken to change it.
+    auto index = writeIndex;
+
     using Floats = typename Vectors<W>::Floats;
     using Ints = typename Vectors<W>::Ints;
 
@@ -199,6 +202,7 @@ __attribute__ ((always_inline)) inline int readFramesWide (const float* data, in
         index = index + W >= size ? index + W - size : index + W;
     }
 
+    writeIndex = index;
     return k;
 }
 

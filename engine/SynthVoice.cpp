@@ -121,21 +121,6 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     }
 }
 
-void SynthVoice::finishAndAdd (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
-{
-    if (outputBuffer.getNumChannels() != 2 || voice.producedSilence())
-    {
-        voice.finishBlock (nullptr, nullptr, false);
-        addRendered (outputBuffer, startSample, numSamples);
-        return;
-    }
-
-    // Straight into the channels, without the pass through the scratch buffers. The first
-    // addFrom into a buffer marked clear copies, and unmarks it for the second.
-    const auto replaceLeft = outputBuffer.hasBeenCleared();
-    voice.finishBlock (outputBuffer.getWritePointer (0, startSample), outputBuffer.getWritePointer (1, startSample), replaceLeft);
-}
-
 void SynthVoice::addRendered (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     if (voice.producedSilence())

@@ -50,9 +50,6 @@ public:
     /** Adds what the voice's last block left in the scratch buffers, as renderNextBlock adds it. */
     void addRendered (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
 
-    /** The voice's split block finished and added, as renderNextBlock would add it. */
-    void finishAndAdd (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
-
     PelmontVoice voice;
 
     /** The key the next stopNote releases; -1 for none. */

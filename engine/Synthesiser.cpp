@@ -234,8 +234,40 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
 
     processFilterLanes (filterLanes.data(), numLanes);
 
+    if (buffer.getNumChannels() != 2)
+    {
+        for (int i = 0; i < numSounding; ++i)
+        {
+            soundingVoices[(size_t) i]->voice.finishBlock (nullptr, nullptr, false);
+            soundingVoices[(size_t) i]->addRendered (buffer, startSample, numSamples);
+        }
+
+        return;
+    }
+
+    // Straight into both channels, as adding each voice's scratch buffers would add it: the
+    // first voice to sound into a buffer marked clear is copied into its left channel (and
+    // the mark goes); a buffer into which nothing sounded keeps its mark.
+    auto* left = const_cast<float*> (buffer.getReadPointer (0, startSample));
+    auto* right = const_cast<float*> (buffer.getReadPointer (1, startSample));
+    auto replaceLeft = buffer.hasBeenCleared();
+
     for (int i = 0; i < numSounding; ++i)
-        soundingVoices[(size_t) i]->finishAndAdd (buffer, startSample, numSamples);
+    {
+        auto& voice = soundingVoices[(size_t) i]->voice;
+
+        if (voice.producedSilence())
+        {
+            voice.finishBlock (nullptr, nullptr, false);
+            continue;
+        }
+
+        if (replaceLeft)
+            buffer.getWritePointer (0);
+
+        voice.finishBlock (left, right, replaceLeft);
+        replaceLeft = false;
+    }
 }
 
 //==============================================================================

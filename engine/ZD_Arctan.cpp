@@ -72,23 +72,23 @@ VELLIX_SHAPER_INLINE V withSignOf (V magnitude, V x) noexcept
     return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
 }
 
-/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
-    rational function of r^2. */
-template <typename T>
-VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+/** Whether any lane of a comparison's result (two or four lanes, or a
+    single comparison) is true. */
+VELLIX_SHAPER_INLINE bool anyLane (bool condition) noexcept { return condition; }
+
+template <typename Mask>
+VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
 {
-    constexpr double moreBits = 6.123233995736765886130e-17;
-    const auto one = splat<T> (1.0), zero = splat<T> (0.0);
-    const auto a = absolute (x);
-    const auto beyond = a > 2.41421356237309504880;
-    const auto middle = a > 0.66;
+    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
+        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
 
-    const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
-    const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
-    const auto r = numerator / denominator;
-    const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
-    const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
+    return (mask[0] | mask[1]) != 0;
+}
 
+/** atan of a reduced argument |r| <= tan (pi / 8): r plus r times a rational function of r^2. */
+template <typename T>
+VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
+{
     const auto z = r * r;
     const auto p = (((-8.750608600031904122785e-1 * z - 1.615753718733365076637e1) * z - 7.500855792314704667340e1) * z
                     - 1.228866684490136173410e2)
@@ -99,7 +99,32 @@ VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
             * z
         + 1.945506571482613964425e2;
 
-    return withSignOf (offset + (r * (z * p / q) + r + extra), x);
+    return r * (z * p / q) + r;
+}
+
+/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
+    rational function of r^2. */
+template <typename T>
+VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+{
+    constexpr double moreBits = 6.123233995736765886130e-17;
+    const auto one = splat<T> (1.0), zero = splat<T> (0.0);
+    const auto a = absolute (x);
+    const auto middle = a > 0.66;
+
+    // Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
+    // exactly, and the offsets are zeros added to a sum that is never -0. Runs of such
+    // inputs, most of a lightly driven signal, skip the division and the selections.
+    if (! anyLane (middle))
+        return withSignOf (reducedArcTangent (a), x);
+
+    const auto beyond = a > 2.41421356237309504880;
+    const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
+    const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
+    const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
+    const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
+
+    return withSignOf (offset + (reducedArcTangent (numerator / denominator) + extra), x);
 }
 
 VELLIX_SHAPER_INLINE double exponentAndMantissa (double u, double& mantissa) noexcept
@@ -166,16 +191,6 @@ VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
     return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
 }
 
-/** Whether any lane of a comparison's result (two or four lanes) is true. */
-template <typename Mask>
-VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
-{
-    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
-        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
-
-    return (mask[0] | mask[1]) != 0;
-}
-
 /** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
 VELLIX_SHAPER_INLINE Vec shiftedIn (Vec previous, Vec v) noexcept { return __builtin_shuffle (previous, v, Bits { 1, 2 }); }
 VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { return __builtin_shuffle (previous, v, WideBits { 3, 4, 5, 6 }); }
@@ -200,23 +215,18 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             const auto antiderivative = firstAntiderivative (x);
             const auto before = shiftedIn (lastInput, x);
             const auto delta = x - before;
-            const auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
-            std::memcpy (out + k, &y, sizeof (y));
+            auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
 
             // Inputs too close for the difference quotient take the curve at their midpoint.
             // They come in runs where a signal moves slowly against the rate (the more so the
             // higher the rate). One test of all lanes first; then the midpoints of all lanes
-            // at once, the same arithmetic as one at a time.
+            // at once, the same arithmetic as one at a time, taken where they are due.
             const auto tooClose = (delta < tolerance) & (delta > -tolerance);
 
             if (anyLane (tooClose))
-            {
-                const auto midpoints = curve (0.5 * (x + before));
+                y = select (tooClose, curve (0.5 * (x + before)), y);
 
-                for (int j = 0; j < lanes; ++j)
-                    if (delta[j] < tolerance && delta[j] > -tolerance)
-                        out[k + j] = midpoints[j];
-            }
+            std::memcpy (out + k, &y, sizeof (y));
 
             lastInput = x;
             lastAntiderivative = antiderivative;

@@ -63,7 +63,7 @@ TEST (Biquad, SplittingABlockDoesNotChangeTheOutput)
     for (std::size_t i = 0; i < input.size(); ++i)
         ASSERT_EQ (reference[i], run.step (input[i])) << "sample " << i;
 
-    // Odd chunk lengths leave the alternating history position on the other slot.
+    // Chunks of odd and even lengths, with empty calls between them.
     for (const long chunk : { 1L, 2L, 3L, 5L, 64L })
     {
         auto pieces = designed (p, q, 3000.0, 48000.0);

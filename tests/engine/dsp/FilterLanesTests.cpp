@@ -169,13 +169,10 @@ std::vector<std::uint32_t> snapshot (const Filter& f)
                           f.sectionB.prewarpFrequency })
         s.push_back (bitsOf (v));
 
-    float xs[8], ys[8];
-    f.decimator.get_states (xs, ys);
-
     for (int k = 0; k < 8; ++k)
     {
-        s.push_back (bitsOf (xs[k]));
-        s.push_back (bitsOf (ys[k]));
+        s.push_back (bitsOf (f.decimator.x_data()[k]));
+        s.push_back (bitsOf (f.decimator.y_data()[k]));
     }
 
     s.push_back ((std::uint32_t) f.peakFollower.holdCounter);
@@ -288,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (
         LanesCase { "OneLaneAligned", 1, 48000.0f, Layout::aligned, 0.5f, 1.0f, 0.0f, false },
         LanesCase { "OneLaneMisaligned", 1, 44100.0f, Layout::misaligned, 0.8f, 1.0f, 0.0f, false },
+        // Every group size moves its states in and out in a way of its own.
+        LanesCase { "TwoLanesMisaligned", 2, 48000.0f, Layout::misaligned, -1.0f, 1.0f, 0.0f, false },
+        LanesCase { "ThreeLanesAligned", 3, 44100.0f, Layout::aligned, 0.6f, 1.0f, 0.0f, false },
+        LanesCase { "FourLanesLimitingWithHold", 4, 48000.0f, Layout::misaligned, 0.7f, 3000.0f, 0.0005f, true },
+        LanesCase { "FiveLanesSomeIdle", 5, 96000.0f, Layout::someIdle, -1.0f, 1.0f, 0.0f, false },
         LanesCase { "SixLanesAligned", 6, 48000.0f, Layout::aligned, 0.6f, 1.0f, 0.0f, false },
         LanesCase { "SixLanesMisaligned", 6, 44100.0f, Layout::misaligned, 0.9f, 1.0f, 0.0f, false },
         LanesCase { "SixLanesLimitingWithHold", 6, 48000.0f, Layout::misaligned, 0.7f, 3000.0f, 0.0005f, true },
@@ -322,4 +324,50 @@ TEST (FilterLanes, LanesWithoutRunsAndEmptyCallsLeaveTheirFiltersAlone)
 
     for (const auto v : out)
         EXPECT_EQ (v, sentinel);
+}
+
+TEST (FilterLanes, ARunLongerThanAVoiceRendersAtOnceGivesWhatOneCallGives)
+{
+    // A lone lane takes such a run in parts, a group in short chunks.
+    constexpr int length = 2500;
+
+    for (const int numLanes : { 1, 6 })
+    {
+        SCOPED_TRACE (testing::Message() << numLanes << " lanes");
+        const LanesCase c { "long", numLanes, 48000.0f, Layout::aligned, 0.7f, 1.0f, 0.0f, false };
+        std::mt19937 rng (3);
+        std::vector<std::unique_ptr<Filter>> lanesFilters, alone;
+        std::vector<std::vector<float>> inputs, laneOutputs;
+        std::vector<FilterRun> runs ((size_t) numLanes);
+        std::vector<FilterLane> lanes;
+
+        for (int l = 0; l < numLanes; ++l)
+        {
+            lanesFilters.push_back (std::make_unique<Filter>());
+            alone.push_back (std::make_unique<Filter>());
+            setUp (*lanesFilters.back(), c, l);
+            setUp (*alone.back(), c, l);
+            inputs.push_back (makeInput (c, 2 * length, rng));
+            laneOutputs.emplace_back (length, sentinel);
+            runs[(size_t) l].length = length;
+            captureFilterCoefficients (*alone.back(), runs[(size_t) l]);
+        }
+
+        for (int l = 0; l < numLanes; ++l)
+            lanes.push_back ({ lanesFilters[(size_t) l].get(), inputs[(size_t) l].data(), laneOutputs[(size_t) l].data(), &runs[(size_t) l], 1 });
+
+        processFilterLanes (lanes.data(), numLanes);
+
+        for (int l = 0; l < numLanes; ++l)
+        {
+            SCOPED_TRACE (testing::Message() << "lane " << l);
+            std::vector<float> scratch (2 * length), expected (length);
+            alone[(size_t) l]->processAndDecimate (inputs[(size_t) l].data(), scratch.data(), expected.data(), length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (bitsOf (laneOutputs[(size_t) l][(size_t) i]), bitsOf (expected[(size_t) i])) << "output sample " << i;
+
+            EXPECT_EQ (snapshot (*lanesFilters[(size_t) l]), snapshot (*alone[(size_t) l]));
+        }
+    }
 }

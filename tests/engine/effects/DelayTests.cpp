@@ -199,6 +199,43 @@ TEST (DelayCore, DelayTimesAreHeldBetweenOneBlockAndTheRing)
     }
 }
 
+TEST (DelayCore, ASteadyLineRepeatsEverySampleAsTheReadsWrapAroundTheRing)
+{
+    // Seven seconds of noise pass the ring's end (4 s and one block, rounded up to 2^18
+    // samples) with the reads at every position within a block: each output sample is its
+    // input plus the input one delay earlier, for a whole delay and a fractional one (both
+    // exact in seconds as a float).
+    for (const auto delaySamples : { 6000.0, 6000.732421875 })
+    {
+        DelayFixture delay ((float) (delaySamples / sampleRate), (float) (delaySamples / sampleRate));
+        const int samples = 7 * (int) sampleRate;
+        juce::Random random (5);
+        auto input = makeBuffer (2, samples);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples; ++i)
+                input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        const auto out = delay.render (samples, 2, [&] (auto& b)
+                                       { b.makeCopyOf (input, true); });
+        const auto whole = (int) delaySamples;
+        const auto fraction = (float) (1.0 - (delaySamples - whole)); // of the way from the older sample
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = input.getReadPointer (ch);
+            const auto* y = out.getReadPointer (ch);
+
+            for (int i = whole + 1; i < samples; ++i)
+            {
+                const auto older = x[i - whole - 1], newer = x[i - whole];
+                const auto delayed = fraction == 1.0f ? newer : older + (newer - older) * fraction;
+                ASSERT_NEAR (y[i] - x[i], delayed, 1.0e-5f) << delaySamples << " samples, channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (DelayCore, MonoBufferHearsBothLines)
 {
     DelayFixture delay (0.02f, 0.03f);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -119,23 +120,46 @@ TEST (ArctanShaper, CurveAndAntiderivativeMatchTheLibraryFunctionsToTheLastDigit
 
 TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
 {
-    // Runs of every length up to past the vector width and the chunk, over inputs that
-    // include steps below the tolerance, where the curve at the midpoint takes over.
-    ZD_Arctan perSample, inRuns;
-    juce::Random random (3);
-    std::vector<double> input (3000), output (3000);
+    // Runs of every length up to past the vector width and the chunk. The inputs include
+    // steps below the tolerance, where the curve at the midpoint takes over, and stretches
+    // of light drive, where whole groups stay below the arc tangent's middle range, mixed
+    // with heavy inputs at every position of a group.
+    const auto wide = [] (juce::Random& random)
+    { return (random.nextDouble() * 2.0 - 1.0) * 20.0; };
+    const auto light = [] (juce::Random& random)
+    { return (random.nextDouble() * 2.0 - 1.0) * 0.36; };
 
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : (random.nextDouble() * 2.0 - 1.0) * 20.0;
+    const std::vector<std::pair<const char*, std::function<double (size_t, juce::Random&)>>> inputs {
+        { "wide with close steps", [&] (size_t i, juce::Random& r)
+          { return i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : wide (r); } },
+        { "light", [&] (size_t, juce::Random& r)
+          { return light (r); } },
+        { "light with close steps", [&] (size_t i, juce::Random& r)
+          { return i % 5 < 2 ? -0.2 - 1.0e-6 * (double) (i % 5) : light (r); } },
+        { "light with a heavy input now and then", [&] (size_t i, juce::Random& r)
+          { return i % 11 == 0 ? wide (r) : light (r); } },
+        { "around the middle range's edge", [&] (size_t, juce::Random& r)
+          { return (0.66 + (r.nextDouble() - 0.5) * 1.0e-3) / 1.8 * (r.nextBool() ? 1.0 : -1.0); } },
+    };
 
-    for (size_t start = 0, length = 1; start < input.size(); start += length, length = length % 300 + 1)
+    for (const auto& [name, inputAt] : inputs)
     {
-        length = std::min (length, input.size() - start);
-        inRuns.processBlock (input.data() + start, output.data() + start, (int) length);
-    }
+        ZD_Arctan perSample, inRuns;
+        juce::Random random (3);
+        std::vector<double> input (3000), output (3000);
 
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ (output[i], perSample.processSample (input[i])) << i;
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = inputAt (i, random);
+
+        for (size_t start = 0, length = 1; start < input.size(); start += length, length = length % 300 + 1)
+        {
+            length = std::min (length, input.size() - start);
+            inRuns.processBlock (input.data() + start, output.data() + start, (int) length);
+        }
+
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (output[i], perSample.processSample (input[i])) << name << ", sample " << i;
+    }
 }
 
 //==============================================================================
@@ -381,6 +405,34 @@ TEST (DistortionCore, PassesTheBufferUnchangedWhenOffOrSilent)
 
         EXPECT_EQ (channelCopy (buffer, 0), before) << c.name;
         EXPECT_EQ (buffer.hasBeenCleared(), c.markedClear) << c.name;
+    }
+}
+
+TEST (DistortionCore, ProcessesSubBlocksWhoseChannelsTogetherPassTheSilenceThreshold)
+{
+    // Each channel's level (and each sample) alone stays below the threshold; the two
+    // channels' levels summed pass it, so the sub-blocks are shaped.
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+        int channels;
+        bool shaped;
+    };
+
+    for (const auto& c : { Case { "both channels", 1.0e-5f, 2, true }, Case { "one channel", 1.0e-5f, 1, false } })
+    {
+        DistortionCore core;
+        core.prepare (sampleRate);
+        core.setGain (1.0f);
+
+        auto buffer = sineBuffer (700.0, c.amplitude, 256, c.channels);
+        const auto before = channelCopy (buffer, 0);
+
+        processInSubBlocks (buffer, subBlock, [&] (auto& b, int start, int n)
+                            { core.process (b, start, n, true); });
+
+        EXPECT_EQ (channelCopy (buffer, 0) != before, c.shaped) << c.name;
     }
 }
 

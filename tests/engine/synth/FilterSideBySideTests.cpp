@@ -13,12 +13,21 @@ using namespace vellix::test::synth;
 
 namespace
 {
+/** A parameter set to a value by the block in which its sample falls. */
+struct Change
+{
+    int sample;
+    juce::String id;
+    float value;
+};
+
 struct SideCase
 {
     const char* name;
     std::function<void (SynthRig&)> setUp; // before prepare
     std::function<void (SynthRig&, int sample)> atBlock; // before each block, at its first sample
     std::vector<int> blockSizes;
+    std::vector<Change> changes = {};
 };
 
 void PrintTo (const SideCase& c, std::ostream* os) { *os << c.name; }
@@ -42,16 +51,10 @@ protected:
         rig.prepare();
         rig.settle();
 
-        struct Event
-        {
-            int sample;
-            int key; // +n presses, -n releases
-        };
-
         constexpr int rate = (int) hostRate;
 
         // Notes start and end inside blocks, so the voices' runs and LFO events fall apart.
-        const Event events[] { { 3, 48 }, { 700, 55 }, { 701, 60 }, { 2900, 64 }, { 4100, 67 }, { 9000, 71 },
+        const KeyAt events[] { { 3, 48 }, { 700, 55 }, { 701, 60 }, { 2900, 64 }, { 4100, 67 }, { 9000, 71 },
                                { rate / 4, -55 }, { rate / 4 + 333, -48 }, { rate / 2, -60 }, { rate / 2, -64 },
                                { rate / 2 + 17, 50 }, { rate * 3 / 4, -67 }, { rate * 3 / 4 + 1, -71 }, { rate - 900, -50 } };
         const int length = rate * 5 / 4;
@@ -62,13 +65,13 @@ protected:
         for (int start = 0, turn = 0; start < length; ++turn)
         {
             const auto n = std::min (sizes[(size_t) turn % sizes.size()], length - start);
-            juce::MidiBuffer midi;
-
-            for (const auto& e : events)
-                if (e.sample >= start && e.sample < start + n)
-                    midi.addEvent (keyEvent (e.key), e.sample - start);
+            const auto midi = keysInBlock (events, start, n);
 
             c.atBlock (rig, start);
+
+            for (const auto& change : c.changes)
+                if (change.sample >= start && change.sample < start + n)
+                    rig.set (change.id, change.value);
             const auto buffer = rig.process (midi, n);
 
             for (int ch = 0; ch < 2; ++ch)
@@ -126,43 +129,14 @@ INSTANTIATE_TEST_SUITE_P (
         // at that moment, a self-oscillating one's above all.
         SideCase { "SourcesFallSilentUnderARingingFilter",
                    [] (SynthRig& rig) { rig.set (ParameterIDs::VCFResonance, 1.0f); },
-                   [] (SynthRig& rig, int sample)
-                   {
-                       if (sample >= 6000 && sample < 6256)
-                           rig.set (ParameterIDs::SawAmp, 0.0f);
-
-                       if (sample >= 30000 && sample < 30256)
-                           rig.set (ParameterIDs::SawAmp, 1.0f);
-
-                       if (sample >= 42000 && sample < 42256)
-                           rig.set (ParameterIDs::VCFResonance, 0.2f);
-                   },
-                   { 256 } },
-        SideCase { "SourcesFallSilentUnderAQuietFilter", nothing,
-                   [] (SynthRig& rig, int sample)
-                   {
-                       if (sample >= 6000 && sample < 6256)
-                           rig.set (ParameterIDs::SawAmp, 0.0f);
-
-                       if (sample >= 20000 && sample < 20256)
-                           rig.set (ParameterIDs::NoiseAmp, 0.5f);
-                   },
-                   { 256, 64 } },
+                   nothingAtBlocks, { 256 },
+                   { { 6000, ParameterIDs::SawAmp, 0.0f }, { 30000, ParameterIDs::SawAmp, 1.0f }, { 42000, ParameterIDs::VCFResonance, 0.2f } } },
+        SideCase { "SourcesFallSilentUnderAQuietFilter", nothing, nothingAtBlocks, { 256, 64 },
+                   { { 6000, ParameterIDs::SawAmp, 0.0f }, { 20000, ParameterIDs::NoiseAmp, 0.5f } } },
 
         // The amplifier closes on sounding notes, and opens again.
-        SideCase { "AmplifierClosesAndOpens", nothing,
-                   [] (SynthRig& rig, int sample)
-                   {
-                       if (sample >= 5000 && sample < 5256)
-                           rig.set (ParameterIDs::VCAModAmount, 0.0f);
-
-                       if (sample >= 15000 && sample < 15256)
-                           rig.set (ParameterIDs::VCAModAmount, 1.0f);
-
-                       if (sample >= 25000 && sample < 25256)
-                           rig.set (ParameterIDs::VCAGain, 0.5f);
-                   },
-                   { 256, 200 } },
+        SideCase { "AmplifierClosesAndOpens", nothing, nothingAtBlocks, { 256, 200 },
+                   { { 5000, ParameterIDs::VCAModAmount, 0.0f }, { 15000, ParameterIDs::VCAModAmount, 1.0f }, { 25000, ParameterIDs::VCAGain, 0.5f } } },
         SideCase { "PanAndCutoffMoving", nothing,
                    [] (SynthRig& rig, int sample)
                    {

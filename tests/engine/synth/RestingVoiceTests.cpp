@@ -44,14 +44,8 @@ protected:
         rig.prepare();
         rig.settle();
 
-        struct Event
-        {
-            int sample;
-            int key; // +n presses, -n releases
-        };
-
         constexpr int rate = (int) hostRate;
-        const Event events[] { { 1001, 60 }, { 5800, -60 },
+        const KeyAt events[] { { 1001, 60 }, { 5800, -60 },
                                { rate / 2 + 77, 48 }, { rate / 2 + 77, 55 }, { rate / 2 + 130, 64 },
                                { rate * 3 / 4, -48 }, { rate * 3 / 4 + 5, -55 }, { rate * 3 / 4 + 9, -64 },
                                { rate * 3 / 2 + 211, 67 }, { rate * 3 / 2 + 211, 71 }, { rate * 7 / 4, -67 }, { rate * 7 / 4, -71 } };
@@ -65,11 +59,7 @@ protected:
         for (int start = 0, turn = 0; start < length; ++turn)
         {
             const auto n = std::min (blockSizes[turn % 4], length - start);
-            juce::MidiBuffer midi;
-
-            for (const auto& e : events)
-                if (e.sample >= start && e.sample < start + n)
-                    midi.addEvent (keyEvent (e.key), e.sample - start);
+            auto midi = keysInBlock (events, start, n);
 
             if (! caseDone && start >= restBlockStart)
             {

@@ -206,6 +206,26 @@ inline juce::MidiMessage keyEvent (int key, int channel = 1)
                    : juce::MidiMessage::noteOff (channel, -key);
 }
 
+/** A key event of a phrase at the sample where it falls. */
+struct KeyAt
+{
+    int sample;
+    int key; // +n presses, -n releases
+};
+
+/** The phrase's events within [start, start + numSamples) as the MIDI of that block. */
+template <typename Events>
+juce::MidiBuffer keysInBlock (const Events& events, int start, int numSamples)
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& e : events)
+        if (e.sample >= start && e.sample < start + numSamples)
+            midi.addEvent (keyEvent (e.key), e.sample - start);
+
+    return midi;
+}
+
 /** Plays a key event after the previous one has settled and listens to what follows. */
 inline Heard playAndListen (SynthRig& rig, int key, double seconds = 0.35)
 {
