@@ -1361,31 +1361,6 @@ inline __attribute__ ((always_inline)) void finishRun (const float* __restrict f
     }
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-template <bool addLeft, bool addRight>
-__attribute__ ((target ("avx2"))) void finishRunAvx2 (const float* filtered, const float* amplifier, const float* leftGain,
-                                                      const float* rightGain, float* left, float* right, int n) noexcept
-{
-    finishRun<addLeft, addRight> (filtered, amplifier, leftGain, rightGain, left, right, n);
-}
-#endif
-
-/** finishRun, eight lanes wide where the processor allows: a plain call, as it runs once a
-    block for every sounding voice. */
-template <bool addLeft, bool addRight>
-void finishRunWidest (const float* filtered, const float* amplifier, const float* leftGain,
-                      const float* rightGain, float* left, float* right, int n) noexcept
-{
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-    if (vellix::avx2KernelsEnabled())
-    {
-        finishRunAvx2<addLeft, addRight> (filtered, amplifier, leftGain, rightGain, left, right, n);
-        return;
-    }
-#endif
-
-    finishRun<addLeft, addRight> (filtered, amplifier, leftGain, rightGain, left, right, n);
-}
 } // namespace
 
 void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
@@ -1402,12 +1377,14 @@ void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noe
     const auto* rightGain = split.rightGain.data();
     const auto n = split.numSamples;
 
-    if (left == nullptr)
-        finishRunWidest<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
-    else if (replaceLeft)
-        finishRunWidest<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
-    else
-        finishRunWidest<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
+    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+        if (left == nullptr)
+            finishRun<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
+        else if (replaceLeft)
+            finishRun<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
+        else
+            finishRun<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
+    });
 }
 
 void PelmontVoice::queueFilterRun (int offset, int numSamples) noexcept
