@@ -40,6 +40,19 @@ public:
             && (delayState.getValue() == 0.0f || core.isIdle() || core.isResting());
     }
 
+    /** Switched off with no clear requested and nothing waiting for its drain: a sub-block
+        would leave the signal and the stage as they are, so the owner may skip it. When this
+        says false the stage must process the owner's next sub-block. Audio thread. */
+    bool isSwitchedOffAndSettled() noexcept
+    {
+        // Once found so, it stays so until work arrives, the switch moves or a clear is asked for.
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain() && ! delayState.ramp.changed.load (std::memory_order_relaxed)
+               && ! clearRequest.load (std::memory_order_relaxed)))
+            foundOffAndSettled = delayState.getValue() == 0.0f && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
+
+        return foundOffAndSettled;
+    }
+
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
     void requestClear() noexcept { clearRequest.store (true); }
 
@@ -58,6 +71,7 @@ private:
     Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+    bool foundOffAndSettled = false;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_DelayStage)
 };

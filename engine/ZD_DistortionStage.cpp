@@ -27,5 +27,6 @@ void ZD_DistortionStage::prepare (double newSampleRate)
 void ZD_DistortionStage::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n)
 {
     processParameterChangeQueue (n);
-    core.process (buffer, start, n, distState.getValue() != 0.0f);
+    coreWasOn = distState.getValue() != 0.0f;
+    core.process (buffer, start, n, coreWasOn);
 }

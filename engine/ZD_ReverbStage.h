@@ -36,6 +36,22 @@ public:
             && (reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f || reverb.isResting());
     }
 
+    /** Switched off or unmixed, with no clear requested and nothing waiting for its drain: a
+        sub-block would leave the signal and the stage as they are (the mix it ramps from
+        included), so the owner may skip it. When this says false the stage must process the
+        owner's next sub-block. Audio thread. */
+    bool isSwitchedOffAndSettled() noexcept
+    {
+        // Once found so, it stays so until work arrives, the switch moves or a clear is asked
+        // for (the mix moves only in a drain).
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain() && ! reverbState.ramp.changed.load (std::memory_order_relaxed)
+               && ! clearRequest.load (std::memory_order_relaxed)))
+            foundOffAndSettled = (reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f)
+                              && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
+
+        return foundOffAndSettled;
+    }
+
     /** Asks for the reverb to be emptied at the next sub-block; any thread. */
     void requestClear() noexcept { clearRequest.store (true); }
 
@@ -57,6 +73,7 @@ private:
     MatrixReverb reverb;
     juce::AudioBuffer<float> wetBuffer { 2, wetBufferLength };
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+    bool foundOffAndSettled = false;
     std::array<juce::ValueTree, ReverbPresets::numPresets> presets;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_ReverbStage)

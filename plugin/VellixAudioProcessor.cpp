@@ -23,6 +23,25 @@ using TimeUnit = zandrel::ohm::mppi::TimeUnit;
 
 constexpr float constructionSampleRate = 44100.0f;
 
+/** Denormals flushed to zero for the block, as juce::ScopedNoDenormals sets them (the same
+    control bits), with the register moves inline rather than two calls each way. */
+class ScopedFlushDenormals
+{
+public:
+#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
+    ScopedFlushDenormals() noexcept { _mm_setcsr (previous | 0x8040u); }
+    ~ScopedFlushDenormals() noexcept { _mm_setcsr (previous); }
+
+private:
+    const unsigned int previous = _mm_getcsr();
+#else
+private:
+    const juce::ScopedNoDenormals noDenormals;
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFlushDenormals)
+};
+
 juce::StringArray sequencerLockGroup()
 {
     juce::StringArray ids;
@@ -416,7 +435,7 @@ void VellixAudioProcessor::runDeferredTempoUpdate()
 
 void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushDenormals noDenormals;
     const zandrel::ScopedAudioThread audioThread;
 
     const auto numSamples = buffer.getNumSamples();
@@ -443,10 +462,19 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     followHostPosition();
 
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, numSamples);
+    // A buffer marked clear holds silence already; taking the channel array of one that is not
+    // leaves its mark as it was.
+    if (! buffer.hasBeenCleared())
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
 
-    routeMidi (midi);
+        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (channels[channel], numSamples);
+    }
+
+    // Most blocks bring no event and no pressed key: then routing has nothing to do.
+    if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
+        routeMidi (midi);
 
     sequencer.updateParameters (numSamples);
 
@@ -616,6 +644,19 @@ void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<floa
 {
     synthesiser.beginBlock (buffer);
 
+    // The common block: no event, no pressed key and no step to play. One clock takes a
+    // waiting play-mode change; an off sequencer counts no time.
+    if (sequencer.getSeqArpMode() == Kortan_Sequence::modeOff && numPressedNotes == 0 && midi.data.isEmpty())
+    {
+        sequencer.clockSample (samplePosition);
+
+        if (wasPlaying)
+            samplePosition += numSamples;
+
+        synthesiser.endBlock (numSamples);
+        return;
+    }
+
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
@@ -698,34 +739,61 @@ void VellixAudioProcessor::clockSequencerSample()
 
 bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // The input first: while voices sound it answers at once, and the stages need not be asked.
-    // Sounding input is loud at its first sample nearly always, which spares the whole scan.
-    if (! buffer.hasBeenCleared() && numSamples > 0)
-    {
+    // Cheapest answers first. Sounding input is loud at its first sample nearly always; quiet
+    // input under a ringing tail is common, and the stages answer that before a scan would.
+    const auto scanInput = ! buffer.hasBeenCleared() && numSamples > 0;
+
+    if (scanInput)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto* samples = buffer.getReadPointer (channel);
-
-            if (! (std::abs (samples[0]) < DelayCore::silenceThreshold) || ! vellix::isQuiet (samples, numSamples, DelayCore::silenceThreshold))
+            if (! (std::abs (buffer.getReadPointer (channel)[0]) < DelayCore::silenceThreshold))
                 return false;
-        }
-    }
 
-    return distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest();
+    if (! (distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest()))
+        return false;
+
+    if (scanInput)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+                return false;
+
+    return true;
 }
 
-void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The stages' answers below may take their work marks: a stage that says it must run
+    // then runs this block.
+    if (numSamples <= 0)
+        return;
+
+    // A stage switched off with nothing waiting would leave the signal and itself as they are:
+    // it is skipped for the whole block, and with all three nothing else is needed.
+    const auto distortionRuns = ! distortionStage.isSwitchedOffAndSettled();
+    const auto delayRuns = ! delayStage.isSwitchedOffAndSettled();
+    const auto reverbRuns = ! reverbStage.isSwitchedOffAndSettled();
+
+    if (distortionRuns || delayRuns || reverbRuns)
+        runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+}
+
+void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
 {
     // Silence through effects at rest comes out unchanged whatever the sub-block length: one
     // pass spends their per-sub-block costs once for the whole block.
-    const auto size = effectsPassSilence (buffer, numSamples) ? std::max (numSamples, 1) : getEffectSubBlockSize();
+    const auto size = effectsPassSilence (buffer, numSamples) ? numSamples : getEffectSubBlockSize();
 
     for (int start = 0; start < numSamples; start += size)
     {
         const auto length = juce::jmin (size, numSamples - start);
-        distortionStage.processSubBlock (buffer, start, length);
-        delayStage.processSubBlock (buffer, start, length);
-        reverbStage.processSubBlock (buffer, start, length);
+
+        if (distortionRuns)
+            distortionStage.processSubBlock (buffer, start, length);
+
+        if (delayRuns)
+            delayStage.processSubBlock (buffer, start, length);
+
+        if (reverbRuns)
+            reverbStage.processSubBlock (buffer, start, length);
     }
 }
 

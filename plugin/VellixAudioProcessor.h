@@ -210,6 +210,7 @@ private:
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
     void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+    void runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns);
     bool effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     void applyLock (const juce::Identifier& lockProperty, bool locked);
