@@ -36,8 +36,9 @@ public:
         of any length: the stage is off, idle or resting, and no change waits. */
     bool isAtRest() noexcept
     {
-        return ! hasParameterWork() && ! clearRequest.load (std::memory_order_relaxed)
-            && (delayState.getValue() == 0.0f || core.isIdle() || core.isResting());
+        // A ringing line first: it is the usual answer under quiet input.
+        return (delayState.getValue() == 0.0f || core.isIdle() || core.isResting()) && ! hasParameterWork()
+            && ! clearRequest.load (std::memory_order_relaxed);
     }
 
     /** Switched off with no clear requested and nothing waiting for its drain: a sub-block

@@ -640,7 +640,7 @@ void VellixAudioProcessor::settleAllParameters()
         voice->voice.settleParameters();
 }
 
-void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
+inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
 {
     synthesiser.beginBlock (buffer);
 
@@ -657,6 +657,11 @@ void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<floa
         return;
     }
 
+    renderAroundEventsAndSteps (midi, numSamples);
+}
+
+void VellixAudioProcessor::renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples)
+{
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
@@ -748,7 +753,7 @@ bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& b
             if (! (std::abs (buffer.getReadPointer (channel)[0]) < DelayCore::silenceThreshold))
                 return false;
 
-    if (! (distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest()))
+    if (! (delayStage.isAtRest() && reverbStage.isAtRest() && distortionStage.isAtRest()))
         return false;
 
     if (scanInput)

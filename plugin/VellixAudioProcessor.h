@@ -208,6 +208,7 @@ private:
     /** The voices render the block in spans that end where a MIDI event or a step note
         acts, so each sounds from its own sample; the sequencer is clocked once per sample. */
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
+    void renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples);
     void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
     void runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns);
