@@ -18,17 +18,22 @@ public:
     {
         processSignalledParameterWork (n);
 
-        // A steady gain of 1 leaves every sample as it is.
-        if (currentGain == 1.0f && previousGain == 1.0f)
-            return;
+        if (previousGain == currentGain)
+        {
+            // A steady gain of 1 leaves every sample as it is.
+            if (currentGain == 1.0f)
+                return;
 
-        // A steady gain: the product the buffer's own gain would give, without its calls per
-        // channel. (A gain of 0 is left to the buffer, which clears.)
-        if (previousGain == currentGain && currentGain != 0.0f && n > 0 && ! buffer.hasBeenCleared()
-            && n <= buffer.getNumSamples())
-            scale (buffer, currentGain, n);
-        else
-            applyChangedGain (buffer, n);
+            // A steady gain: the product the buffer's own gain would give, without its calls
+            // per channel. (A gain of 0 is left to the buffer, which clears.)
+            if (currentGain != 0.0f && n > 0 && n <= buffer.getNumSamples() && ! buffer.hasBeenCleared())
+            {
+                scale (buffer, currentGain, n);
+                return;
+            }
+        }
+
+        applyChangedGain (buffer, n);
     }
 
     float getCurrentGain() const noexcept { return currentGain; }

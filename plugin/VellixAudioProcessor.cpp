@@ -262,6 +262,7 @@ void VellixAudioProcessor::installHandlers()
     };
 
     deferredTempoUpdatePending = true;
+    signalParameterWork();
 
     // Controller targets run on the message thread, where the trees may be written.
     const auto playModeTarget = [this] (float x)
@@ -292,7 +293,10 @@ void VellixAudioProcessor::installHandlers()
         if (zandrel::ScopedAudioThread::isActive())
             applyPitchBendToVoices (position);
         else
+        {
             pitchBendPending = true;
+            signalParameterWork();
+        }
     };
 
     modWheelValue.onChange = [this] (int value)
@@ -448,17 +452,22 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    // Plain loads first: an idle block is spared the locked exchanges.
-    if (deferredTempoUpdatePending.load (std::memory_order_acquire) && deferredTempoUpdatePending.exchange (false))
-        runDeferredTempoUpdate();
+    // Each request below raises the work mark after it is stored, as queued parameters do:
+    // an idle block looks at the mark alone. Plain loads first: the locked exchanges only
+    // where something was stored.
+    if (takeSignalledWork())
+    {
+        if (deferredTempoUpdatePending.load (std::memory_order_acquire) && deferredTempoUpdatePending.exchange (false))
+            runDeferredTempoUpdate();
 
-    if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
-        applyPitchBendToVoices (pitchBendValue.getValue());
+        if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
+            applyPitchBendToVoices (pitchBendValue.getValue());
 
-    if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
-        settleAllParameters();
+        if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
+            settleAllParameters();
 
-    processSignalledParameterWork (numSamples);
+        processParameterChangeQueue (numSamples);
+    }
 
     followHostPosition();
 
@@ -742,7 +751,7 @@ void VellixAudioProcessor::clockSequencerSample()
     sequencer.clockSample (hostSamplePosition);
 }
 
-bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+inline bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     // Cheapest answers first. Sounding input is loud at its first sample nearly always; quiet
     // input under a ringing tail is common, and the stages answer that before a scan would.
@@ -834,7 +843,10 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
         // Message (or host) thread -> audio thread: the time units take it at the next block.
         // A tempo the audio thread has already taken over is not pushed again.
         if (pendingTempo.exchange (bpm) != bpm)
+        {
             deferredTempoUpdatePending = true;
+            signalParameterWork();
+        }
 
         return;
     }
@@ -985,6 +997,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // The restored values hold from the next block on, as they did where the session was
     // saved: gliding there from the previous ones would sound the first notes differently.
     settlePending = true;
+    signalParameterWork();
 
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
 
