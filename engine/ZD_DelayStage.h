@@ -46,16 +46,20 @@ public:
         says false the stage must process the owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives, the switch moves or a clear is asked for.
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain() && ! delayState.ramp.changed.load (std::memory_order_relaxed)
-               && ! clearRequest.load (std::memory_order_relaxed)))
+        // Once found so, it stays so until work arrives (a moved switch and a clear request
+        // raise the mark).
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
             foundOffAndSettled = delayState.getValue() == 0.0f && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
 
         return foundOffAndSettled;
     }
 
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
-    void requestClear() noexcept { clearRequest.store (true); }
+    void requestClear() noexcept
+    {
+        clearRequest.store (true);
+        signalParameterWork();
+    }
 
     /** Audio thread, host transport stop: parameters snapped, both lines emptied at once,
         tail over, clear request dropped. */

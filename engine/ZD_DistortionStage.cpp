@@ -5,7 +5,12 @@
 ZD_DistortionStage::ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
-    initialiseParameter (distState, {}, ParameterIDs::DistortionState);
+    // A switch moved inside a block ticks at once, unqueued: it raises the mark itself, so that
+    // a stage skipped while off learns of it.
+    initialiseParameter (
+        distState, [this] (float)
+        { signalParameterWork(); },
+        ParameterIDs::DistortionState);
     initialiseXModParameter (
         distortionTone, [this] (float t)
         { core.setTone (t); },

@@ -32,8 +32,8 @@ public:
         false the stage must process the owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives or the switch moves.
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain() && ! distState.ramp.changed.load (std::memory_order_relaxed)))
+        // Once found so, it stays so until work arrives (a moved switch raises the mark).
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
             foundOffAndSettled = ! coreWasOn && distState.getValue() == 0.0f && core.getDrive() == (double) core.getDriveTarget()
                               && drainWouldFindNothing();
 

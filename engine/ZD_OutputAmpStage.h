@@ -26,7 +26,7 @@ public:
 
             // A steady gain: the product the buffer's own gain would give, without its calls
             // per channel. (A gain of 0 is left to the buffer, which clears.)
-            if (currentGain != 0.0f && n > 0 && n <= buffer.getNumSamples() && ! buffer.hasBeenCleared())
+            if (! (currentGain == 0.0f) && n > 0 && n <= buffer.getNumSamples() && ! buffer.hasBeenCleared())
             {
                 scale (buffer, currentGain, n);
                 return;
@@ -55,8 +55,17 @@ private:
         {
             auto* __restrict left = channels[0];
             auto* __restrict right = channels[1];
+            int i = 0;
 
-            for (int i = 0; i < n; ++i)
+            // Whole groups of eight first: the usual block has no rest.
+            for (; i + 8 <= n; i += 8)
+                for (int k = i; k < i + 8; ++k)
+                {
+                    left[k] *= gain;
+                    right[k] *= gain;
+                }
+
+            for (; i < n; ++i)
             {
                 left[i] *= gain;
                 right[i] *= gain;

@@ -12,7 +12,12 @@ ZD_ReverbStage::ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, zandr
         presets[(size_t) i] = ReverbPresets::createPresetTree (i);
 
     // The processing reads every value itself, once per sub-block.
-    initialiseParameter (reverbState, {}, ParameterIDs::ReverbState);
+    // A switch moved inside a block ticks at once, unqueued: it raises the mark itself, so that
+    // a stage skipped while off learns of it.
+    initialiseParameter (
+        reverbState, [this] (float)
+        { signalParameterWork(); },
+        ParameterIDs::ReverbState);
     initialiseParameter (reverbPredelay, {}, ParameterIDs::ReverbPreDelay);
     initialiseParameter (reverbSize, {}, ParameterIDs::ReverbSize);
     initialiseXModParameter (reverbDamping, {}, ParameterIDs::ReverbDamping, 1);

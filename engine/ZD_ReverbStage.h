@@ -42,10 +42,9 @@ public:
         owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives, the switch moves or a clear is asked
-        // for (the mix moves only in a drain).
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain() && ! reverbState.ramp.changed.load (std::memory_order_relaxed)
-               && ! clearRequest.load (std::memory_order_relaxed)))
+        // Once found so, it stays so until work arrives (a moved switch and a clear request
+        // raise the mark; the mix moves only in a drain).
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
             foundOffAndSettled = (reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f)
                               && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
 
@@ -53,7 +52,11 @@ public:
     }
 
     /** Asks for the reverb to be emptied at the next sub-block; any thread. */
-    void requestClear() noexcept { clearRequest.store (true); }
+    void requestClear() noexcept
+    {
+        clearRequest.store (true);
+        signalParameterWork();
+    }
 
     /** Audio thread, host transport stop: both cores and predelays emptied at once, clear
         request dropped. */

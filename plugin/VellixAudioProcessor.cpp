@@ -469,7 +469,9 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processParameterChangeQueue (numSamples);
     }
 
-    followHostPosition();
+    // Without a play head (a host that gives none) there is no position to follow.
+    if (auto* playHead = getPlayHead())
+        followHostPosition (*playHead);
 
     // A buffer marked clear holds silence already; taking the channel array of one that is not
     // leaves its mark as it was.
@@ -492,17 +494,13 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     processEffects (buffer, numSamples);
     outputStage.applyGain (buffer, numSamples);
 
-    midi.clear();
+    if (! midi.data.isEmpty())
+        midi.clear();
 }
 
-void VellixAudioProcessor::followHostPosition()
+void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
 {
-    auto* playHead = getPlayHead();
-
-    if (playHead == nullptr)
-        return;
-
-    const auto position = playHead->getPosition();
+    const auto position = playHead.getPosition();
 
     if (! position.hasValue())
         return;

@@ -202,7 +202,7 @@ private:
         without a ramp. Audio thread. */
     void settleAllParameters();
     void routeMidi (const juce::MidiBuffer& midi);
-    void followHostPosition();
+    void followHostPosition (juce::AudioPlayHead& playHead);
     void transportStopped();
 
     /** The voices render the block in spans that end where a MIDI event or a step note
