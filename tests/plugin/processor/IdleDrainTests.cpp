@@ -160,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P (
         // One of the processor's own.
         DrainCase { "DelaySyncFromTheMessageThread", audibleEchoes, setOnMessageThread (ParameterIDs::DelaySync, 1.0f) },
         DrainCase { "DelaySyncFromAnotherThread", audibleEchoes, setOnAnotherThread (ParameterIDs::DelaySync, 1.0f) },
+        // The wheel moved off the audio thread waits for the processor's next block.
+        DrainCase { "PitchWheelOnTheMessageThread", {},
+                    [] (IdleDrains& f)
+                    { f.processorUnderTest().getPitchBendValue().setValue (12000); } },
+        DrainCase { "PitchWheelOnAnotherThread", {},
+                    [] (IdleDrains& f)
+                    { onAnotherThread ([&] { f.processorUnderTest().getPitchBendValue().setValue (12000); }); } },
         // An effect skipped while off: switched on, or its mix raised.
         DrainCase { "DistortionOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::DistortionState, 1.0f) },
         DrainCase { "DistortionOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::DistortionState, 1.0f) },

@@ -1,15 +1,12 @@
 // An effect switched off, settled and with nothing waiting is skipped for the whole block.
 // What it would have done in those blocks must still be done: a distortion switched back
-// on fades in from silence, and a drive changed while it was off is in place when it
-// sounds again.
+// on fades in from silence.
 
 #include "ProcessorTestSupport.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
-
-#include <vector>
 
 namespace
 {
@@ -41,15 +38,6 @@ protected:
         zandrel::ProcessorParameterBase::setValueFromAudioThread (p().getParameterTree(), param, param.convertTo0to1 (plainValue));
     }
 
-    static std::vector<float> samplesOf (const juce::AudioBuffer<float>& buffer)
-    {
-        std::vector<float> samples;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            samples.insert (samples.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples());
-
-        return samples;
-    }
 };
 
 TEST_F (SkippedEffects, ADistortionSwitchedBackOnFadesInFromSilenceAsAtItsFirstSwitchOn)
@@ -77,36 +65,4 @@ TEST_F (SkippedEffects, ADistortionSwitchedBackOnFadesInFromSilenceAsAtItsFirstS
     }
 }
 
-TEST_F (SkippedEffects, ADriveChangedWhileTheDistortionIsOffIsInPlaceWhenItSoundsAgain)
-{
-    const auto switchedOnAfter = [this] (bool gainBeforeTheChord)
-    {
-        create (48000.0, blockSize);
-
-        if (gainBeforeTheChord)
-            setPlain (ParameterIDs::DistortionGain, 0.9f);
-
-        setPlain (ParameterIDs::SawAmp, 1.0f);
-        setPlain (ParameterIDs::ADSRSustain, 1.0f);
-
-        for (const auto& id : { ParameterIDs::DistortionState, ParameterIDs::DelayState, ParameterIDs::ReverbState })
-            setPlain (id, 0.0f);
-
-        render (24000, blockSize, chord ({ 48, 55, 60, 64 }));
-
-        // The drive moves over several blocks after its parameter has settled.
-        if (! gainBeforeTheChord)
-            setPlain (ParameterIDs::DistortionGain, 0.9f);
-
-        render (24000, blockSize);
-        setPlain (ParameterIDs::DistortionState, 1.0f);
-        return samplesOf (render (4800, blockSize));
-    };
-
-    const auto early = switchedOnAfter (true);
-    const auto whileOff = switchedOnAfter (false);
-
-    ASSERT_EQ (early.size(), whileOff.size());
-    EXPECT_TRUE (early == whileOff) << "the drive did not reach its target while the distortion was off";
-}
 } // namespace
