@@ -46,12 +46,13 @@ public:
         says false the stage must process the owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives (a moved switch and a clear request
-        // raise the mark).
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
-            foundOffAndSettled = delayState.getValue() == 0.0f && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
+        // The switch moves only with signalled work (a moved switch and a clear request raise
+        // the mark): without any, the switch read last still holds.
+        if (drainWouldFindNothing())
+            return switchedOff;
 
-        return foundOffAndSettled;
+        switchedOff = delayState.getValue() == 0.0f;
+        return false;
     }
 
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
@@ -76,7 +77,7 @@ private:
     Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
-    bool foundOffAndSettled = false;
+    bool switchedOff = false; // as read at the last signalled work
 
     JUCE_DECLARE_NON_COPYABLE (ZD_DelayStage)
 };

@@ -42,13 +42,14 @@ public:
         owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives (a moved switch and a clear request
-        // raise the mark; the mix moves only in a drain).
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
-            foundOffAndSettled = (reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f)
-                              && ! clearRequest.load (std::memory_order_relaxed) && drainWouldFindNothing();
+        // The switch and the mix move only with signalled work (a moved switch and a clear
+        // request raise the mark, and a drain that moves the mix queues it again): without
+        // any, what was read last still holds.
+        if (drainWouldFindNothing())
+            return switchedOffOrUnmixed;
 
-        return foundOffAndSettled;
+        switchedOffOrUnmixed = reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f;
+        return false;
     }
 
     /** Asks for the reverb to be emptied at the next sub-block; any thread. */
@@ -76,7 +77,7 @@ private:
     MatrixReverb reverb;
     juce::AudioBuffer<float> wetBuffer { 2, wetBufferLength };
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
-    bool foundOffAndSettled = false;
+    bool switchedOffOrUnmixed = false; // as read at the last signalled work
     std::array<juce::ValueTree, ReverbPresets::numPresets> presets;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_ReverbStage)
