@@ -1099,21 +1099,51 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 
 namespace
 {
-/** The pan's gains from p0 to p1 over a run, applied to in, or written as they are. */
-template <bool gainsOnly>
-void panRun (const float* in, float* left, float* right, int numSamples, float p0, float p1) noexcept
+/** What a pan run does with each sample's gains: writes them, or the products, to its
+    outputs, or adds the products to them (see PelmontVoice::Destination). */
+enum class PanWrite
+{
+    gains,
+    products,
+    addStereo,
+    replaceLeftStereo,
+    addMono,
+    replaceMono
+};
+
+/** The pan's gains from p0 to p1 over a run, applied to in as the write asks. */
+template <PanWrite write>
+void panRun (const float* __restrict in, float* __restrict left, float* __restrict right, int numSamples, float p0, float p1) noexcept
 {
     const auto put = [&] (int i, float leftGain, float rightGain) __attribute__ ((always_inline))
     {
-        if constexpr (gainsOnly)
+        if constexpr (write == PanWrite::gains)
         {
             left[i] = leftGain;
             right[i] = rightGain;
         }
-        else
+        else if constexpr (write == PanWrite::products)
         {
             left[i] = in[i] * leftGain;
             right[i] = in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::addStereo)
+        {
+            left[i] = left[i] + in[i] * leftGain;
+            right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::replaceLeftStereo)
+        {
+            left[i] = in[i] * leftGain;
+            right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::addMono)
+        {
+            left[i] = (left[i] + in[i] * leftGain) + in[i] * rightGain;
+        }
+        else
+        {
+            left[i] = in[i] * leftGain + in[i] * rightGain;
         }
     };
 
@@ -1147,9 +1177,67 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
 
     // Split, only the gains are written: the signal meets them in finishBlock.
     if (splitting)
-        panRun<true> (nullptr, split.leftGain.data() + offset, split.rightGain.data() + offset, numSamples, p0, p1);
-    else
-        panRun<false> (monoBuffer + offset, leftBuffer + offset, rightBuffer + offset, numSamples, p0, p1);
+    {
+        panRun<PanWrite::gains> (nullptr, split.leftGain.data() + offset, split.rightGain.data() + offset, numSamples, p0, p1);
+        return;
+    }
+
+    const auto* in = monoBuffer + offset;
+    auto* left = destinationLeft + offset;
+    auto* right = destinationRight + offset;
+
+    switch (destination)
+    {
+        case Destination::scratch:
+            panRun<PanWrite::products> (in, leftBuffer + offset, rightBuffer + offset, numSamples, p0, p1);
+            break;
+        case Destination::addStereo:
+            panRun<PanWrite::addStereo> (in, left, right, numSamples, p0, p1);
+            break;
+        case Destination::replaceLeftStereo:
+            panRun<PanWrite::replaceLeftStereo> (in, left, right, numSamples, p0, p1);
+            break;
+        case Destination::addMono:
+            panRun<PanWrite::addMono> (in, left, nullptr, numSamples, p0, p1);
+            break;
+        case Destination::replaceMono:
+            panRun<PanWrite::replaceMono> (in, left, nullptr, numSamples, p0, p1);
+            break;
+    }
+}
+
+void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
+{
+    auto* left = destinationLeft + offset;
+    auto* right = destinationRight + offset;
+
+    // Adding a zero is not nothing: it turns -0 into +0, as adding the scratch buffers did.
+    switch (destination)
+    {
+        case Destination::scratch:
+            std::fill (leftBuffer + offset, leftBuffer + offset + numSamples, 0.0f);
+            std::fill (rightBuffer + offset, rightBuffer + offset + numSamples, 0.0f);
+            break;
+        case Destination::addStereo:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] += 0.0f;
+                right[i] += 0.0f;
+            }
+            break;
+        case Destination::replaceLeftStereo:
+            std::fill (left, left + numSamples, 0.0f);
+            for (int i = 0; i < numSamples; ++i)
+                right[i] += 0.0f;
+            break;
+        case Destination::addMono:
+            for (int i = 0; i < numSamples; ++i)
+                left[i] += 0.0f;
+            break;
+        case Destination::replaceMono:
+            std::fill (left, left + numSamples, 0.0f);
+            break;
+    }
 }
 
 //==============================================================================
@@ -1196,10 +1284,7 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
             // The sub-blocks before a voice woke mid-chunk sounded nothing (split, they
             // were cleared as they passed).
             if (! wroteOutput && offset > 0 && ! splitting)
-            {
-                std::fill (leftBuffer, leftBuffer + offset, 0.0f);
-                std::fill (rightBuffer, rightBuffer + offset, 0.0f);
-            }
+                writeSilence (0, offset);
 
             applyModulation (length);
             renderSubBlock (offset, length);
@@ -1220,8 +1305,7 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
             }
             else if (wroteOutput)
             {
-                std::fill (leftBuffer + offset, leftBuffer + offset + length, 0.0f);
-                std::fill (rightBuffer + offset, rightBuffer + offset + length, 0.0f);
+                writeSilence (offset, length);
             }
         }
 
@@ -1321,6 +1405,29 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     endVoiceIfSilent();
 }
 
+void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept
+{
+    jassert (numSamples > 0 && numSamples <= maxBlockSize);
+    int cap = 0;
+
+    if (beginBlock (numSamples, nullptr, nullptr, cap))
+        return;
+
+    if (right != nullptr)
+        destination = replaceLeft ? Destination::replaceLeftStereo : Destination::addStereo;
+    else
+        destination = replaceLeft ? Destination::replaceMono : Destination::addMono;
+
+    destinationLeft = left;
+    destinationRight = right;
+    wroteOutput = false;
+    renderChunk (numSamples, cap);
+    destination = Destination::scratch;
+    silentBlock = ! wroteOutput;
+
+    endVoiceIfSilent();
+}
+
 //==============================================================================
 void PelmontVoice::renderUpToFilter (int numSamples)
 {
@@ -1342,28 +1449,7 @@ void PelmontVoice::renderUpToFilter (int numSamples)
     endVoiceIfSilent();
 }
 
-namespace
-{
-/** A split voice's last pass over n samples: the amplifier's product, then the pan's, then
-    the sums into the outputs (or, for the left one, a copy). */
-template <bool addLeft, bool addRight>
-inline __attribute__ ((always_inline)) void finishRun (const float* __restrict filtered, const float* __restrict amplifier,
-                                                        const float* __restrict leftGain, const float* __restrict rightGain,
-                                                        float* __restrict left, float* __restrict right, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const auto mono = filtered[i] * amplifier[i];
-        const auto l = mono * leftGain[i];
-        const auto r = mono * rightGain[i];
-        left[i] = addLeft ? left[i] + l : l;
-        right[i] = addRight ? right[i] + r : r;
-    }
-}
-
-} // namespace
-
-void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
+void PelmontVoice::finishBlock() noexcept
 {
     // The caller has run what pendingFilterLane handed out.
     split.numRuns = 0;
@@ -1375,16 +1461,135 @@ void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noe
     const auto* amplifier = split.amplifier.data();
     const auto* leftGain = split.leftGain.data();
     const auto* rightGain = split.rightGain.data();
-    const auto n = split.numSamples;
 
-    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
-        if (left == nullptr)
-            finishRun<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
-        else if (replaceLeft)
-            finishRun<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
-        else
-            finishRun<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
-    });
+    for (int i = 0; i < split.numSamples; ++i)
+    {
+        const auto mono = filtered[i] * amplifier[i];
+        leftBuffer[i] = mono * leftGain[i];
+        rightBuffer[i] = mono * rightGain[i];
+    }
+}
+
+// The helpers below are always inlined: no eight-float vector crosses a call, whichever
+// instruction set a caller is built for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+/** Eight floats, loaded from and stored to any float address. */
+typedef float Floats8 __attribute__ ((vector_size (32), aligned (4)));
+
+inline __attribute__ ((always_inline)) Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void store8 (float* p, Floats8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** One split voice's finished block as its last pass reads it. */
+struct FinishSource
+{
+    const float* filtered;
+    const float* amplifier;
+    const float* leftGain;
+    const float* rightGain;
+};
+
+/** Up to eight voices' last passes over n samples, as finishRun would make them one voice
+    after another; the first voice's left product replaces left where replaceLeft. */
+inline __attribute__ ((always_inline)) void finishRuns (const FinishSource* sources, int numSources, float* left, float* right,
+                                                         bool replaceLeft, int n) noexcept
+{
+    const auto firstAdded = replaceLeft ? 1 : 0;
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        auto l = load8 (left + i);
+        auto r = load8 (right + i);
+
+        if (replaceLeft)
+        {
+            const auto& s = sources[0];
+            const auto mono = load8 (s.filtered + i) * load8 (s.amplifier + i);
+            l = mono * load8 (s.leftGain + i);
+            r = r + mono * load8 (s.rightGain + i);
+        }
+
+        for (int k = firstAdded; k < numSources; ++k)
+        {
+            const auto& s = sources[k];
+            const auto mono = load8 (s.filtered + i) * load8 (s.amplifier + i);
+            l = l + mono * load8 (s.leftGain + i);
+            r = r + mono * load8 (s.rightGain + i);
+        }
+
+        store8 (left + i, l);
+        store8 (right + i, r);
+    }
+
+    for (; i < n; ++i)
+    {
+        auto l = left[i];
+        auto r = right[i];
+
+        for (int k = 0; k < numSources; ++k)
+        {
+            const auto& s = sources[k];
+            const auto mono = s.filtered[i] * s.amplifier[i];
+            const auto lk = mono * s.leftGain[i];
+            l = k < firstAdded ? lk : l + lk;
+            r = r + mono * s.rightGain[i];
+        }
+
+        left[i] = l;
+        right[i] = r;
+    }
+}
+} // namespace
+
+#pragma GCC diagnostic pop
+
+bool PelmontVoice::finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept
+{
+    constexpr int maxSources = 8;
+    FinishSource sources[maxSources];
+    auto sounded = false;
+
+    for (int first = 0; first < numVoices; first += maxSources)
+    {
+        int numSources = 0;
+        int n = 0;
+
+        for (int k = first; k < std::min (numVoices, first + maxSources); ++k)
+        {
+            auto& split = voices[k]->split;
+            split.numRuns = 0;
+
+            if (voices[k]->silentBlock)
+                continue;
+
+            jassert (n == 0 || n == split.numSamples);
+            n = split.numSamples;
+            sources[numSources++] = { split.filtered.data(), split.amplifier.data(), split.leftGain.data(), split.rightGain.data() };
+        }
+
+        if (numSources == 0)
+            continue;
+
+        vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline))
+                                      { finishRuns (sources, numSources, left, right, replaceLeft, n); });
+        replaceLeft = false;
+        sounded = true;
+    }
+
+    return sounded;
 }
 
 void PelmontVoice::queueFilterRun (int offset, int numSamples) noexcept

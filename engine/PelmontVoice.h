@@ -72,6 +72,13 @@ public:
         (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
 
+    /** processBlock (numSamples, nullptr, nullptr), with what it leaves in the scratch
+        buffers added to left and right as the output buffer's addFrom adds them, in one pass:
+        left[i] + l[i] and right[i] + r[i]; with replaceLeft, left takes l[i] as addFrom
+        copies into a buffer marked clear. With right null, both go to left, l before r.
+        Nothing is written while producedSilence. At most maxBlockSize samples. */
+    void addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept;
+
     /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
         run every voice's filter side by side between them. This half renders everything
         but the filter, whose stretches wait in pendingFilterLane; at most maxLanesBlockSize
@@ -89,12 +96,18 @@ public:
         return &split.lane;
     }
 
-    /** The second half: the filtered block through the amplifier and the pan, added to left
-        and right as adding the scratch buffers to them would add it (with replaceLeft, as
-        copying them to left: a buffer marked clear takes its first channel that way). With
-        null outputs, into the scratch buffers, as processBlock leaves them. Nothing while
-        producedSilence. */
-    void finishBlock (float* left, float* right, bool replaceLeft) noexcept;
+    /** The second half, for a caller that adds the scratch buffers itself: the filtered
+        block through the amplifier and the pan into the scratch buffers, as processBlock
+        leaves them. Nothing while producedSilence. */
+    void finishBlock() noexcept;
+
+    /** The second half of several voices, added to left and right as adding their scratch
+        buffers one voice after another would add them (with replaceLeft, the first voice that
+        sounds is copied into left, as into a buffer marked clear), in one pass over the
+        samples: each output sample takes the voices' products in the order given, so every
+        sum rounds as it would voice by voice. All voices rendered the same number of samples up to their filters, and their
+        filters have run. Returns whether any voice sounded. */
+    static bool finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept;
 
     static constexpr int maxLanesBlockSize = 1024;
 
@@ -318,6 +331,10 @@ private:
         into it: the same floats either way. */
     void applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept;
     void applyPan (int offset, int numSamples) noexcept;
+
+    /** Where a block's zeros would have been left in the scratch buffers, the output takes
+        them as it would have taken those. */
+    void writeSilence (int offset, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
     void updateNotePitch() noexcept;
@@ -376,6 +393,20 @@ private:
 
     SplitBlock split;
     bool splitting = false; // renderUpToFilter is under way
+
+    /** Where the pan writes: the scratch buffers, or (addBlock) the caller's outputs. */
+    enum class Destination
+    {
+        scratch,
+        addStereo, // left += l, right += r
+        replaceLeftStereo, // left = l, right += r
+        addMono, // left = (left + l) + r
+        replaceMono // left = l + r
+    };
+
+    Destination destination = Destination::scratch;
+    float* destinationLeft = nullptr;
+    float* destinationRight = nullptr;
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

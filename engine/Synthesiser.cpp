@@ -226,6 +226,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     for (int i = 0; i < numSounding; ++i)
     {
         auto& voice = soundingVoices[(size_t) i]->voice;
+        splitVoices[(size_t) i] = &voice;
         voice.renderUpToFilter (numSamples);
 
         if (const auto* lane = voice.pendingFilterLane())
@@ -238,7 +239,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     {
         for (int i = 0; i < numSounding; ++i)
         {
-            soundingVoices[(size_t) i]->voice.finishBlock (nullptr, nullptr, false);
+            soundingVoices[(size_t) i]->voice.finishBlock();
             soundingVoices[(size_t) i]->addRendered (buffer, startSample, numSamples);
         }
 
@@ -248,26 +249,13 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     // Straight into both channels, as adding each voice's scratch buffers would add it: the
     // first voice to sound into a buffer marked clear is copied into its left channel (and
     // the mark goes); a buffer into which nothing sounded keeps its mark.
-    auto* left = const_cast<float*> (buffer.getReadPointer (0, startSample));
-    auto* right = const_cast<float*> (buffer.getReadPointer (1, startSample));
-    auto replaceLeft = buffer.hasBeenCleared();
+    const auto* const* channels = buffer.getArrayOfReadPointers();
+    auto* left = const_cast<float*> (channels[0]) + startSample;
+    auto* right = const_cast<float*> (channels[1]) + startSample;
+    const auto replaceLeft = buffer.hasBeenCleared();
 
-    for (int i = 0; i < numSounding; ++i)
-    {
-        auto& voice = soundingVoices[(size_t) i]->voice;
-
-        if (voice.producedSilence())
-        {
-            voice.finishBlock (nullptr, nullptr, false);
-            continue;
-        }
-
-        if (replaceLeft)
-            buffer.getWritePointer (0);
-
-        voice.finishBlock (left, right, replaceLeft);
-        replaceLeft = false;
-    }
+    if (PelmontVoice::finishBlocks (splitVoices.data(), numSounding, left, right, replaceLeft) && replaceLeft)
+        buffer.getWritePointer (0);
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Kortan_Sequencer;
+class PelmontVoice;
 
 namespace zandrel
 {
@@ -166,6 +167,7 @@ private:
 
     bool filtersSideBySide;
     std::array<SynthVoice*, maxVoices> soundingVoices {};
+    std::array<PelmontVoice*, maxVoices> splitVoices {};
     std::array<FilterLane, maxVoices> filterLanes {};
 
     // Any thread -> audio thread: the hold went off; applied before the voices render next.
