@@ -993,7 +993,7 @@ bool PelmontVoice::amplifierOpen() const noexcept
 void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 {
     auto& m = mixerStage.mixerStage;
-    auto* out = (splitting ? split.filtered.data() : monoBuffer) + offset;
+    auto* out = (splitting ? split.filtered : monoBuffer) + offset;
 
     const auto renders = amplifierOpen();
 
@@ -1072,7 +1072,7 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         if (splitting)
         {
             // The gains alone now; the filter's output meets them in finishBlock.
-            applyAmplifier (split.amplifier.data() + offset, numSamples, true);
+            applyAmplifier (split.amplifier + offset, numSamples, true);
         }
         else
         {
@@ -1088,7 +1088,7 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         out[numSamples / 2] = -1.0e-20f;
 
         if (splitting)
-            std::fill (split.amplifier.data() + offset, split.amplifier.data() + offset + numSamples, 1.0f);
+            std::fill (split.amplifier + offset, split.amplifier + offset + numSamples, 1.0f);
 
         // Nothing sounds in this run: the voice must be free to end after it.
         lastVcaGain = 0.0f;
@@ -1178,7 +1178,7 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
     // Split, only the gains are written: the signal meets them in finishBlock.
     if (splitting)
     {
-        panRun<PanWrite::gains> (nullptr, split.leftGain.data() + offset, split.rightGain.data() + offset, numSamples, p0, p1);
+        panRun<PanWrite::gains> (nullptr, split.leftGain + offset, split.rightGain + offset, numSamples, p0, p1);
         return;
     }
 
@@ -1457,10 +1457,10 @@ void PelmontVoice::finishBlock() noexcept
     if (silentBlock)
         return;
 
-    const auto* filtered = split.filtered.data();
-    const auto* amplifier = split.amplifier.data();
-    const auto* leftGain = split.leftGain.data();
-    const auto* rightGain = split.rightGain.data();
+    const auto* filtered = split.filtered;
+    const auto* amplifier = split.amplifier;
+    const auto* leftGain = split.leftGain;
+    const auto* rightGain = split.rightGain;
 
     for (int i = 0; i < split.numSamples; ++i)
     {
@@ -1492,21 +1492,18 @@ inline __attribute__ ((always_inline)) void store8 (float* p, Floats8 v) noexcep
     std::memcpy (p, &v, sizeof (v));
 }
 
-/** One split voice's finished block as its last pass reads it. */
-struct FinishSource
-{
-    const float* filtered;
-    const float* amplifier;
-    const float* leftGain;
-    const float* rightGain;
-};
-
 /** Up to eight voices' last passes over n samples, as finishRun would make them one voice
-    after another; the first voice's left product replaces left where replaceLeft. */
-inline __attribute__ ((always_inline)) void finishRuns (const FinishSource* sources, int numSources, float* left, float* right,
-                                                         bool replaceLeft, int n) noexcept
+    after another. Each voice's filtered signal, amplifier gains, left and right gains lie
+    stride floats apart from its address. With replaceLeft, the first voice's left product
+    replaces left. */
+template <int numVoices, bool replaceLeft>
+inline __attribute__ ((always_inline)) void finishRuns (const float* const* voices, int stride, float* left, float* right, int n) noexcept
 {
-    const auto firstAdded = replaceLeft ? 1 : 0;
+    const float* v[numVoices];
+
+    for (int k = 0; k < numVoices; ++k)
+        v[k] = voices[k];
+
     int i = 0;
 
     for (; i + 8 <= n; i += 8)
@@ -1514,20 +1511,14 @@ inline __attribute__ ((always_inline)) void finishRuns (const FinishSource* sour
         auto l = load8 (left + i);
         auto r = load8 (right + i);
 
-        if (replaceLeft)
+#pragma GCC unroll 8
+        for (int k = 0; k < numVoices; ++k)
         {
-            const auto& s = sources[0];
-            const auto mono = load8 (s.filtered + i) * load8 (s.amplifier + i);
-            l = mono * load8 (s.leftGain + i);
-            r = r + mono * load8 (s.rightGain + i);
-        }
-
-        for (int k = firstAdded; k < numSources; ++k)
-        {
-            const auto& s = sources[k];
-            const auto mono = load8 (s.filtered + i) * load8 (s.amplifier + i);
-            l = l + mono * load8 (s.leftGain + i);
-            r = r + mono * load8 (s.rightGain + i);
+            const auto* s = v[k] + i;
+            const auto mono = load8 (s) * load8 (s + stride);
+            const auto lk = mono * load8 (s + 2 * stride);
+            l = (replaceLeft && k == 0) ? lk : l + lk;
+            r = r + mono * load8 (s + 3 * stride);
         }
 
         store8 (left + i, l);
@@ -1539,17 +1530,33 @@ inline __attribute__ ((always_inline)) void finishRuns (const FinishSource* sour
         auto l = left[i];
         auto r = right[i];
 
-        for (int k = 0; k < numSources; ++k)
+        for (int k = 0; k < numVoices; ++k)
         {
-            const auto& s = sources[k];
-            const auto mono = s.filtered[i] * s.amplifier[i];
-            const auto lk = mono * s.leftGain[i];
-            l = k < firstAdded ? lk : l + lk;
-            r = r + mono * s.rightGain[i];
+            const auto* s = v[k] + i;
+            const auto mono = s[0] * s[stride];
+            const auto lk = mono * s[2 * stride];
+            l = (replaceLeft && k == 0) ? lk : l + lk;
+            r = r + mono * s[3 * stride];
         }
 
         left[i] = l;
         right[i] = r;
+    }
+}
+
+template <bool replaceLeft>
+inline __attribute__ ((always_inline)) void finishRuns (const float* const* voices, int numVoices, int stride, float* left, float* right, int n) noexcept
+{
+    switch (numVoices)
+    {
+        case 1: finishRuns<1, replaceLeft> (voices, stride, left, right, n); break;
+        case 2: finishRuns<2, replaceLeft> (voices, stride, left, right, n); break;
+        case 3: finishRuns<3, replaceLeft> (voices, stride, left, right, n); break;
+        case 4: finishRuns<4, replaceLeft> (voices, stride, left, right, n); break;
+        case 5: finishRuns<5, replaceLeft> (voices, stride, left, right, n); break;
+        case 6: finishRuns<6, replaceLeft> (voices, stride, left, right, n); break;
+        case 7: finishRuns<7, replaceLeft> (voices, stride, left, right, n); break;
+        default: finishRuns<8, replaceLeft> (voices, stride, left, right, n); break;
     }
 }
 } // namespace
@@ -1558,33 +1565,38 @@ inline __attribute__ ((always_inline)) void finishRuns (const FinishSource* sour
 
 bool PelmontVoice::finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept
 {
-    constexpr int maxSources = 8;
-    FinishSource sources[maxSources];
+    constexpr int maxAtOnce = 8;
+    const float* sources[maxAtOnce];
     auto sounded = false;
 
-    for (int first = 0; first < numVoices; first += maxSources)
+    for (int first = 0; first < numVoices; first += maxAtOnce)
     {
+        const auto end = std::min (numVoices, first + maxAtOnce);
         int numSources = 0;
         int n = 0;
 
-        for (int k = first; k < std::min (numVoices, first + maxSources); ++k)
+        for (int k = first; k < end; ++k)
         {
             auto& split = voices[k]->split;
             split.numRuns = 0;
 
-            if (voices[k]->silentBlock)
-                continue;
-
-            jassert (n == 0 || n == split.numSamples);
-            n = split.numSamples;
-            sources[numSources++] = { split.filtered.data(), split.amplifier.data(), split.leftGain.data(), split.rightGain.data() };
+            if (! voices[k]->silentBlock)
+            {
+                n = split.numSamples;
+                sources[numSources++] = split.filtered;
+            }
         }
 
         if (numSources == 0)
             continue;
 
-        vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline))
-                                      { finishRuns (sources, numSources, left, right, replaceLeft, n); });
+        vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+            if (replaceLeft)
+                finishRuns<true> (sources, numSources, SplitBlock::finishStride, left, right, n);
+            else
+                finishRuns<false> (sources, numSources, SplitBlock::finishStride, left, right, n);
+        });
+
         replaceLeft = false;
         sounded = true;
     }
@@ -1613,6 +1625,6 @@ void PelmontVoice::runQueuedFilterRuns() noexcept
 
 void PelmontVoice::clearSplitBlock (int offset, int numSamples) noexcept
 {
-    for (auto* buffer : { &split.filtered, &split.amplifier, &split.leftGain, &split.rightGain })
-        std::fill (buffer->data() + offset, buffer->data() + offset + numSamples, 0.0f);
+    for (auto* buffer : { split.filtered, split.amplifier, split.leftGain, split.rightGain })
+        std::fill (buffer + offset, buffer + offset + numSamples, 0.0f);
 }

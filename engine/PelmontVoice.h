@@ -92,7 +92,7 @@ public:
         if (split.numRuns == 0)
             return nullptr;
 
-        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered.data(), split.runs.data(), split.numRuns };
+        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), split.numRuns };
         return &split.lane;
     }
 
@@ -376,10 +376,15 @@ private:
         static constexpr int maxRuns = 64;
 
         std::vector<float> filterInput = std::vector<float> (2 * maxLanesBlockSize);
-        std::vector<float> filtered = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> amplifier = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> leftGain = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> rightGain = std::vector<float> (maxLanesBlockSize);
+
+        // The four signals the last pass reads, one after another at a fixed distance: that
+        // pass reaches all four from one address.
+        static constexpr int finishStride = maxLanesBlockSize;
+        std::vector<float> finishInput = std::vector<float> (4 * finishStride);
+        float* filtered = finishInput.data();
+        float* amplifier = filtered + finishStride;
+        float* leftGain = amplifier + finishStride;
+        float* rightGain = leftGain + finishStride;
         std::vector<FilterRun> runs = std::vector<FilterRun> (maxRuns);
         FilterLane lane;
         int numRuns = 0;
