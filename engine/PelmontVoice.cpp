@@ -1316,11 +1316,15 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
 
 void PelmontVoice::endVoiceIfSilent() noexcept
 {
+    // A held key or a sounding amplifier answers at once: most blocks end here.
+    if (keyboard.nbr_pressed >= 1 || ! (lastVcaGain < silentGain))
+        return;
+
     const auto& m = mixerStage.mixerStage;
     const auto droneOpen = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold;
     const auto keptByRepeat = loopingEnvelope && ! (polyMode && lastVoiceSlot.getValue() != ownerVoice);
 
-    if (keyboard.nbr_pressed < 1 && lastVcaGain < silentGain && glide.hasArrived() && ! droneOpen && ! keptByRepeat)
+    if (glide.hasArrived() && ! droneOpen && ! keptByRepeat)
     {
         keyboard.clear();
         isActive = false;
@@ -1339,7 +1343,8 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     // work arriving from then on raises it again.
     resting = false;
 
-    if (holdsStill())
+    // A sounding voice is answered without the call.
+    if (! isActive && holdsStill())
     {
         if (parameterActivity.load (std::memory_order_relaxed))
             parameterActivity.exchange (false, std::memory_order_acq_rel);
@@ -1348,17 +1353,15 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     }
 
     // Blocks the synthesiser only counted reach the LFO before anything reads it.
-    catchUpRestingLfo();
-
-    // Null outputs: the caller reads the scratch buffers, and only when something sounded.
-    const auto copyOut = left != nullptr;
-    jassert (copyOut || numSamples <= maxBlockSize);
+    if (restingLfoSamples != 0)
+        catchUpRestingLfo();
 
     if (resting)
     {
         restThroughBlock (numSamples, cap);
 
-        if (copyOut)
+        // Null outputs: the caller reads the scratch buffers, and only when something sounded.
+        if (left != nullptr)
         {
             std::fill (left, left + numSamples, 0.0f);
             std::fill (right, right + numSamples, 0.0f);

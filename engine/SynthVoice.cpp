@@ -106,30 +106,13 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    const auto numChannels = outputBuffer.getNumChannels();
-
-    if (numChannels <= 0 || numSamples <= 0)
+    if (outputBuffer.getNumChannels() <= 0)
         return;
-
-    // Straight into the output, as adding the voice's stereo pair with addFrom would add it:
-    // into a buffer marked clear the first block that sounds is copied into channel 0, and
-    // the mark goes. The read pointers leave the mark alone.
-    const auto* const* channels = outputBuffer.getArrayOfReadPointers();
-    auto* left = const_cast<float*> (channels[0]) + startSample;
-    auto* right = numChannels == 2 ? const_cast<float*> (channels[1]) + startSample : nullptr;
-    auto replaceLeft = outputBuffer.hasBeenCleared();
 
     for (int done = 0; done < numSamples;)
     {
         const auto n = juce::jmin (PelmontVoice::maxBlockSize, numSamples - done);
-        voice.addBlock (n, left + done, right != nullptr ? right + done : nullptr, replaceLeft);
-
-        if (replaceLeft && ! voice.producedSilence())
-        {
-            outputBuffer.getWritePointer (0);
-            replaceLeft = false;
-        }
-
+        addBlockTo (outputBuffer, startSample + done, n);
         done += n;
     }
 }

@@ -188,10 +188,12 @@ void Synthesiser::setVibratoPitch (int pitch)
 
 void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    updateParameters (numSamples);
+    // Nothing signalled and the wheel at rest: the update would find nothing to do.
+    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        updateParameters (numSamples);
 
-    // Without channels no voice renders, as the voices themselves decide.
-    if (buffer.getNumChannels() <= 0)
+    // Without channels or samples no voice renders, as the voices themselves decide.
+    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
 
     const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
@@ -211,7 +213,7 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (numSounding == 1)
-        soundingVoices[0]->renderNextBlock (buffer, startSample, numSamples);
+        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples);
     else if (numSounding > 1)
         renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
 }
@@ -255,7 +257,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     const auto replaceLeft = buffer.hasBeenCleared();
 
     if (PelmontVoice::finishBlocks (splitVoices.data(), numSounding, left, right, replaceLeft) && replaceLeft)
-        buffer.getWritePointer (0);
+        buffer.getArrayOfWritePointers(); // takes the mark away
 }
 
 //==============================================================================
