@@ -343,6 +343,9 @@ void PelmontVoice::tempoChanged (float bpm)
 
     // The voice's own two follow the tempo as well; nothing else tells them.
     Vellix_XModdedProcessor::tempoChanged (bpm);
+
+    // The LFO's increment may have changed under a resting voice's count: it looks again.
+    parameterActivity.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -792,8 +795,19 @@ void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
     }
 }
 
+void PelmontVoice::joinRestClock (int numSamples) noexcept
+{
+    // The count may grow until it reaches its maximum: the clock stops counting for the voice
+    // before then.
+    restClockStart = restClock->now + numSamples;
+    restClock->foldAt = std::min (restClock->foldAt, restClockStart + (maxRestingLfoSamples - restingLfoSamples));
+    onRestClock = true;
+}
+
 void PelmontVoice::catchUpRestingLfo() noexcept
 {
+    leaveRestClock();
+
     if (restingLfoSamples == 0)
         return;
 
@@ -1353,7 +1367,7 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     }
 
     // Blocks the synthesiser only counted reach the LFO before anything reads it.
-    if (restingLfoSamples != 0)
+    if (restingLfoSamples != 0 || onRestClock)
         catchUpRestingLfo();
 
     if (resting)

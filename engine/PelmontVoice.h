@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -126,21 +127,55 @@ public:
         return resting && ! parameterActivity.load (std::memory_order_acquire);
     }
 
-    /** A block of a voice that staysAtRest: its LFO moves on exactly as processBlock would
-        move it (in the same runs, longer blocks in the same turns), and nothing is written.
-        What else a resting block leaves behind was left by the block that began the rest. */
+    /** The synthesiser's count of the samples it has rendered, which the resting voices share:
+        a voice whose resting blocks need only be counted counts them on it, so that the
+        synthesiser passes such a voice over without a call. */
+    struct RestClock
+    {
+        std::int64_t now = 0; // advanced after each block's resting voices were seen to
+        std::int64_t foldAt = std::numeric_limits<std::int64_t>::max(); // a count reaches its maximum here, or later
+    };
+
+    /** Lets the voice count its resting blocks on clock (null: on its own). Audio stopped. */
+    void setRestClock (RestClock* clock) noexcept
+    {
+        leaveRestClock();
+        restClock = clock;
+    }
+
+    /** Whether the voice's resting blocks are counted on the clock: while it staysAtRest, and
+        the clock is short of foldAt, a block needs nothing from it, not even rest(). */
+    bool countsOnRestClock() const noexcept { return onRestClock; }
+
+    /** The blocks counted on the clock, taken back into the voice's own count. */
+    void leaveRestClock() noexcept
+    {
+        if (onRestClock)
+        {
+            restingLfoSamples += restClock->now - restClockStart;
+            onRestClock = false;
+        }
+    }
+
+    /** A block of a voice that staysAtRest, not counted on the clock: its LFO moves on exactly
+        as processBlock would move it (in the same runs, longer blocks in the same turns), and
+        nothing is written. What else a resting block leaves behind was left by the block that
+        began the rest. When the following blocks can be counted, they are counted on the clock
+        (which the caller advances by numSamples after this block). */
     void rest (int numSamples) noexcept
     {
         const auto requestedCap = subBlockSize.load (std::memory_order_relaxed);
 
-        // While the count can be caught up exactly, the block is only counted. Every voice
-        // rests through most blocks, so the test is lean: one unsigned comparison for a count
-        // above 0 and below its maximum, and the cap as requested, unclamped.
-        if ((std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
-            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement)
+        // While the count can be caught up exactly, the block is only counted. The test is
+        // lean: one unsigned comparison for a count above 0 and below its maximum, and the
+        // cap as requested, unclamped.
+        if (countable (requestedCap))
             restingLfoSamples += numSamples;
         else
             restSlowly (numSamples, juce::jlimit (1, maxSubBlockSize, requestedCap));
+
+        if (restClock != nullptr && countable (requestedCap))
+            joinRestClock (numSamples);
     }
 
     /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
@@ -277,8 +312,28 @@ public:
     float lastVcaGain = 0.0f;
 
     /** The longest run rendered at once; written by the processor from the message thread
-        (the user's sub-block setting), read by the audio thread at the start of each block. */
-    std::atomic<int> subBlockSize { 64 };
+        (the user's sub-block setting), read by the audio thread at the start of each block.
+        A new size raises the voice's work mark, so that a resting voice looks at it. */
+    class SubBlockSize
+    {
+    public:
+        explicit SubBlockSize (std::atomic<bool>& mark) noexcept : workMark (mark) {}
+
+        SubBlockSize& operator= (int size) noexcept
+        {
+            value.store (size, std::memory_order_relaxed);
+            workMark.store (true, std::memory_order_release);
+            return *this;
+        }
+
+        int load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return value.load (order); }
+
+    private:
+        std::atomic<int> value { 64 };
+        std::atomic<bool>& workMark;
+    };
+
+    SubBlockSize subBlockSize { parameterActivity };
 
     static constexpr int maxBlockSize = 8192;
     /** The oscillators, mixer and filter run at twice the rate into buffers of maxBlockSize
@@ -312,6 +367,16 @@ private:
 
     /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
     void advanceRestingLfo (int numSamples, int cap) noexcept;
+
+    /** Whether a resting block with this cap requested can be added to the count. */
+    bool countable (int requestedCap) const noexcept
+    {
+        return (std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
+            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement;
+    }
+
+    /** From the end of this block on, the voice's resting blocks are counted on the clock. */
+    void joinRestClock (int numSamples) noexcept;
 
     /** rest() when the block cannot only be counted: the count so far caught up, then the
         block counted from there if it can be caught up exactly, else stepped through in the
@@ -364,6 +429,11 @@ private:
     static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
     std::int64_t restingLfoSamples = 0;
     float restingLfoIncrement = 0.0f;
+    // Counting on the synthesiser's clock: the count goes on from restClockStart.
+    RestClock* restClock = nullptr;
+    std::int64_t restClockStart = 0;
+    bool onRestClock = false;
+
     // The largest sub-block size requested whose runs keep the count exact. Requests are
     // clamped to maxSubBlockSize: when that run is short enough, so is any request.
     int restingLfoRequestLimit = 0;

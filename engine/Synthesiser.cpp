@@ -9,6 +9,7 @@
 #include "engine/MidiControllerReceiver.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -100,6 +101,10 @@ void Synthesiser::setSampleRate (float rate)
 
     Vellix_XModdedProcessor::setSampleRate (rate);
     juce::Synthesiser::setCurrentPlaybackSampleRate (rate);
+
+    for (auto* voice : voiceList)
+        voice->voice.setRestClock (&restClock);
+
     ppcLfo.set_sample_freq (rate);
 
     // Delivers every parameter's present value once, without a ramp: the voices and the LFO
@@ -199,17 +204,40 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
     int numSounding = 0;
 
-    // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
-    // What a voice does touches no other voice, so the resting ones can go first.
-    for (auto* voice : voiceList)
+    // Some voice's count on the clock would reach its maximum: each counts on its own again.
+    if (restClock.now >= restClock.foldAt)
     {
-        if (voice->voice.staysAtRest())
-            voice->voice.rest (numSamples);
-        else if (sideBySide)
-            soundingVoices[(size_t) numSounding++] = voice;
-        else
-            voice->renderNextBlock (buffer, startSample, numSamples);
+        for (auto* voice : voiceList)
+            voice->voice.leaveRestClock();
+
+        restClock.foldAt = std::numeric_limits<std::int64_t>::max();
     }
+
+    // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all,
+    // and one whose blocks the clock counts is passed over. What a voice does touches no
+    // other voice, so the resting ones can go first.
+    for (auto* synthVoice : voiceList)
+    {
+        auto& voice = synthVoice->voice;
+
+        if (voice.staysAtRest())
+        {
+            if (! voice.countsOnRestClock())
+                voice.rest (numSamples);
+
+            continue;
+        }
+
+        // Its count so far, before the clock moves past this block.
+        voice.leaveRestClock();
+
+        if (sideBySide)
+            soundingVoices[(size_t) numSounding++] = synthVoice;
+        else
+            synthVoice->renderNextBlock (buffer, startSample, numSamples);
+    }
+
+    restClock.now += numSamples;
 
     // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (numSounding == 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FilterLanes.h"
+#include "engine/PelmontVoice.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/ZD_Synthesiser_Base.h"
 #include "parameters/Kortan_XModParameter.h"
@@ -15,7 +16,6 @@
 #include <vector>
 
 class Kortan_Sequencer;
-class PelmontVoice;
 
 namespace zandrel
 {
@@ -168,6 +168,7 @@ private:
     bool filtersSideBySide;
     std::array<SynthVoice*, maxVoices> soundingVoices {};
     std::array<PelmontVoice*, maxVoices> splitVoices {};
+    PelmontVoice::RestClock restClock;
     std::array<FilterLane, maxVoices> filterLanes {};
 
     // Any thread -> audio thread: the hold went off; applied before the voices render next.
