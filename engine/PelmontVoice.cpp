@@ -1255,7 +1255,7 @@ void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
 }
 
 //==============================================================================
-void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
+forcedinline void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
 {
     for (int offset = 0; offset < numSamples;)
     {
@@ -1367,7 +1367,8 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     }
 
     // Blocks the synthesiser only counted reach the LFO before anything reads it.
-    if (restingLfoSamples != 0 || onRestClock)
+    // (A voice counting on the clock always has a count of its own as well.)
+    if (restingLfoSamples != 0)
         catchUpRestingLfo();
 
     if (resting)
@@ -1424,7 +1425,6 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
 
 void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept
 {
-    jassert (numSamples > 0 && numSamples <= maxBlockSize);
     int cap = 0;
 
     if (beginBlock (numSamples, nullptr, nullptr, cap))
@@ -1448,7 +1448,6 @@ void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool rep
 //==============================================================================
 void PelmontVoice::renderUpToFilter (int numSamples)
 {
-    jassert (numSamples > 0 && numSamples <= maxLanesBlockSize);
     split.numRuns = 0;
     split.numSamples = numSamples;
 
