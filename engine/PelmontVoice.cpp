@@ -157,6 +157,7 @@ PelmontVoice::PelmontVoice (int index,
     , sampleHoldStage (tree, xModUnit)
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
+    , lfoTempoWatch (lfoUnit, parameterActivity)
 {
     for (auto* stage : { static_cast<zandrel::AudioProcessorBase*> (this),
                          static_cast<zandrel::AudioProcessorBase*> (&generatorStage),
@@ -343,9 +344,6 @@ void PelmontVoice::tempoChanged (float bpm)
 
     // The voice's own two follow the tempo as well; nothing else tells them.
     Vellix_XModdedProcessor::tempoChanged (bpm);
-
-    // The LFO's increment may have changed under a resting voice's count: it looks again.
-    parameterActivity.store (true, std::memory_order_release);
 }
 
 //==============================================================================

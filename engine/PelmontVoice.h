@@ -157,7 +157,7 @@ public:
         }
     }
 
-    /** A block of a voice that staysAtRest, not counted on the clock: its LFO moves on exactly
+    /** A block of a voice that staysAtRest, not on the clock: its LFO moves on exactly
         as processBlock would move it (in the same runs, longer blocks in the same turns), and
         nothing is written. What else a resting block leaves behind was left by the block that
         began the rest. When the following blocks can be counted, they are counted on the clock
@@ -423,6 +423,31 @@ private:
     // start: the first block looks.
     std::atomic<bool> parameterActivity { true };
     bool resting = false; // the last block rested and nothing has changed the note state since
+
+    /** Raises the work mark whenever the LFO's time unit announces a tempo. The control stage
+        takes a host's tempo at once, without a word to the voice: a resting voice whose LFO
+        follows it must look again. */
+    class LfoTempoWatch final : public zandrel::ohm::mppi::TimeUnit::Listener
+    {
+    public:
+        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, std::atomic<bool>& mark)
+            : unit (unitToWatch), workMark (mark)
+        {
+            unit.add_listener (this);
+        }
+
+        ~LfoTempoWatch() override { unit.remove_listener (this); }
+
+        void tempoChanged (float) override { workMark.store (true, std::memory_order_release); }
+
+    private:
+        zandrel::ohm::mppi::TimeUnit& unit;
+        std::atomic<bool>& workMark;
+
+        JUCE_DECLARE_NON_COPYABLE (LfoTempoWatch)
+    };
+
+    LfoTempoWatch lfoTempoWatch;
 
     // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
     // only while runs are short enough for the count to stay exact.
