@@ -159,6 +159,8 @@ PelmontVoice::PelmontVoice (int index,
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , lfoTempoWatch (lfoUnit, parameterActivity)
 {
+    split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), 0 };
+
     for (auto* stage : { static_cast<zandrel::AudioProcessorBase*> (this),
                          static_cast<zandrel::AudioProcessorBase*> (&generatorStage),
                          static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
@@ -1446,7 +1448,7 @@ void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool rep
 //==============================================================================
 void PelmontVoice::renderUpToFilter (int numSamples)
 {
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
     split.numSamples = numSamples;
 
     int cap = 0;
@@ -1466,7 +1468,7 @@ void PelmontVoice::renderUpToFilter (int numSamples)
 void PelmontVoice::finishBlock() noexcept
 {
     // The caller has run what pendingFilterLane handed out.
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
 
     if (silentBlock)
         return;
@@ -1592,7 +1594,7 @@ bool PelmontVoice::finishBlocks (PelmontVoice* const* voices, int numVoices, flo
         for (int k = first; k < end; ++k)
         {
             auto& split = voices[k]->split;
-            split.numRuns = 0;
+            split.lane.numRuns = 0;
 
             if (! voices[k]->silentBlock)
             {
@@ -1620,10 +1622,10 @@ bool PelmontVoice::finishBlocks (PelmontVoice* const* voices, int numVoices, flo
 
 void PelmontVoice::queueFilterRun (int offset, int numSamples) noexcept
 {
-    if (split.numRuns == SplitBlock::maxRuns)
+    if (split.lane.numRuns == SplitBlock::maxRuns)
         runQueuedFilterRuns();
 
-    auto& run = split.runs[(size_t) split.numRuns++];
+    auto& run = split.runs[(size_t) split.lane.numRuns++];
     run.start = offset;
     run.length = numSamples;
     captureFilterCoefficients (mixerStage.mixerStage.filter, run);
@@ -1634,7 +1636,7 @@ void PelmontVoice::runQueuedFilterRuns() noexcept
     if (const auto* lane = pendingFilterLane())
         processFilterLanes (lane, 1);
 
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
 }
 
 void PelmontVoice::clearSplitBlock (int offset, int numSamples) noexcept

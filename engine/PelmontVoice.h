@@ -90,11 +90,7 @@ public:
         (processFilterLanes) before finishBlock. */
     const FilterLane* pendingFilterLane() noexcept
     {
-        if (split.numRuns == 0)
-            return nullptr;
-
-        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), split.numRuns };
-        return &split.lane;
+        return split.lane.numRuns == 0 ? nullptr : &split.lane;
     }
 
     /** The second half, for a caller that adds the scratch buffers itself: the filtered
@@ -481,8 +477,7 @@ private:
         float* leftGain = amplifier + finishStride;
         float* rightGain = leftGain + finishStride;
         std::vector<FilterRun> runs = std::vector<FilterRun> (maxRuns);
-        FilterLane lane;
-        int numRuns = 0;
+        FilterLane lane; // over the buffers above; numRuns counts the stretches queued
         int numSamples = 0;
     };
 
