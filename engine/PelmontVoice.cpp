@@ -1508,10 +1508,10 @@ inline __attribute__ ((always_inline)) void store8 (float* p, Floats8 v) noexcep
     std::memcpy (p, &v, sizeof (v));
 }
 
-/** Up to eight voices' last passes over n samples, as finishRun would make them one voice
-    after another. Each voice's filtered signal, amplifier gains, left and right gains lie
-    stride floats apart from its address. With replaceLeft, the first voice's left product
-    replaces left. */
+/** Up to eight voices' last passes over n samples, as finishing each into its scratch buffers
+    and adding those one voice after another would make them. Each voice's filtered signal,
+    amplifier gains, left and right gains lie stride floats apart from its address. With
+    replaceLeft, the first voice's left product replaces left. */
 template <int numVoices, bool replaceLeft>
 inline __attribute__ ((always_inline)) void finishRuns (const float* const* voices, int stride, float* left, float* right, int n) noexcept
 {

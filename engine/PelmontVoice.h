@@ -102,8 +102,8 @@ public:
         buffers one voice after another would add them (with replaceLeft, the first voice that
         sounds is copied into left, as into a buffer marked clear), in one pass over the
         samples: each output sample takes the voices' products in the order given, so every
-        sum rounds as it would voice by voice. All voices rendered the same number of samples up to their filters, and their
-        filters have run. Returns whether any voice sounded. */
+        sum rounds as it would voice by voice. All voices rendered the same number of samples
+        up to their filters, and their filters have run. Returns whether any voice sounded. */
     static bool finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept;
 
     static constexpr int maxLanesBlockSize = 1024;
