@@ -59,7 +59,8 @@ protected:
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const auto k = (i * 7 + ch * 3 + turn) % 5;
-                buffer.setSample (ch, i, k == 0 ? -0.0f : k == 1 ? 0.0f : 0.013f * (float) (k - 3) + 1.0e-4f * (float) (i % 11));
+                const auto sound = 0.013f * (float) (k - 3) + 1.0e-4f * (float) (i % 11);
+                buffer.setSample (ch, i, k == 0 ? -0.0f : (k == 1 ? 0.0f : sound));
             }
     }
 
