@@ -4,10 +4,15 @@ by callgrind in bench_factory_chord's timed loop only (the processor's blocks), 
 256 and 64 at 48 kHz and for 96 kHz in blocks of 256. Counts do not drift with the machine's
 load, so small per-block costs show.
 
-    bench/block_cost.py [--build build] [--seconds 1] [--jobs 2] [--filter REGEX]
+    bench/block_cost.py [--build build] [--seconds 2] [--jobs 2] [--filter REGEX]
 
 Prints, per patch, the three counts, how much more blocks of 64 cost than blocks of 256, and
 how many times the cost at 48 kHz the cost at 96 kHz is; then the range and the worst patch.
+
+Every format must render the same stretch of sound: a length that is not a whole number of
+blocks in each is cut short in some (one second is 187.5 blocks of 256 at 48 kHz, so 0.997 s
+against 1 s for the others), and the formats' costs then come from different moments of the
+sound, which moves the comparisons by a few parts in ten thousand. Two seconds fits all three.
 """
 
 import argparse
@@ -44,10 +49,15 @@ def count(binary, case, seconds, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--seconds", type=float, default=1.0)
+    parser.add_argument("--seconds", type=float, default=2.0)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--filter", default="")
     args = parser.parse_args()
+
+    for name, (rate, block) in FORMATS.items():
+        if args.seconds * rate % block != 0:
+            print("warning: %g s is not a whole number of blocks in %s: the formats measure different stretches"
+                  % (args.seconds, name), file=sys.stderr)
 
     binary = os.path.join(args.build, "bench", "bench_factory_chord")
     plainEnv = {k: v for k, v in os.environ.items() if k != "VELLIX_BENCH_AUDIO_SECONDS"}
@@ -64,14 +74,14 @@ def main():
         base, small, fast = (perSecond[(p, f)] for f in FORMATS)
         rows.append((p, base, small, fast, 100.0 * (small / base - 1.0), fast / base))
 
-    print("%-24s %14s %14s %14s %9s %8s" % ("patch", "256 @ 48k", "64 @ 48k", "256 @ 96k", "64 vs 256", "96k/48k"))
+    print("%-24s %14s %14s %14s %9s %9s" % ("patch", "256 @ 48k", "64 @ 48k", "256 @ 96k", "64 vs 256", "96k/48k"))
     for p, base, small, fast, extra, ratio in sorted(rows, key=lambda r: -r[4]):
-        print("%-24s %14.0f %14.0f %14.0f %+8.2f%% %7.3fx" % (p, base, small, fast, extra, ratio))
+        print("%-24s %14.0f %14.0f %14.0f %+8.2f%% %8.4fx" % (p, base, small, fast, extra, ratio))
 
     worstBlock = max(rows, key=lambda r: r[4])
     worstRate = max(rows, key=lambda r: r[5])
     print("blocks of 64: %+.2f%% .. %+.2f%%, worst %s" % (min(r[4] for r in rows), worstBlock[4], worstBlock[0]))
-    print("96 kHz: %.3fx .. %.3fx, worst %s" % (min(r[5] for r in rows), worstRate[5], worstRate[0]))
+    print("96 kHz: %.4fx .. %.4fx, worst %s" % (min(r[5] for r in rows), worstRate[5], worstRate[0]))
     return 0
 
 

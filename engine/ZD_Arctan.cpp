@@ -72,6 +72,16 @@ VELLIX_SHAPER_INLINE V withSignOf (V magnitude, V x) noexcept
     return (V) ((B) magnitude | ((B) x & 0x8000000000000000ull));
 }
 
+/** A comparison's result (two or four lanes) as one bit a lane, the first lane lowest. */
+template <typename Mask>
+VELLIX_SHAPER_INLINE int laneBits (Mask mask) noexcept
+{
+    if constexpr (sizeof (Mask) == sizeof (WideVec))
+        return __builtin_ia32_movmskpd256 ((WideVec) mask);
+    else
+        return __builtin_ia32_movmskpd ((Vec) mask);
+}
+
 /** Whether any lane of a comparison's result (two or four lanes, or a
     single comparison) is true. */
 VELLIX_SHAPER_INLINE bool anyLane (bool condition) noexcept { return condition; }
@@ -79,10 +89,7 @@ VELLIX_SHAPER_INLINE bool anyLane (bool condition) noexcept { return condition; 
 template <typename Mask>
 VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
 {
-    if constexpr (sizeof (Mask) == 4 * sizeof (mask[0]))
-        mask |= __builtin_shuffle (mask, Mask { 2, 3, 0, 1 });
-
-    return (mask[0] | mask[1]) != 0;
+    return laneBits (mask) != 0;
 }
 
 /** atan of a reduced argument |r| <= tan (pi / 8): r plus r times a rational function of r^2. */
@@ -183,12 +190,19 @@ VELLIX_SHAPER_INLINE T curve (T x) noexcept
     return arcTangent (slope * x) * twoOverPi;
 }
 
+/** The first antiderivative at x, given ax = slope x and its arc tangent. */
+template <typename T>
+VELLIX_SHAPER_INLINE T firstAntiderivative (T x, T ax, T arcTangentOfAx) noexcept
+{
+    // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
+    return (x * arcTangentOfAx - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
+}
+
 template <typename T>
 VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
 {
-    // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
     const auto ax = slope * x;
-    return (x * arcTangent (ax) - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
+    return firstAntiderivative (x, ax, arcTangent (ax));
 }
 
 /** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
@@ -208,28 +222,66 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
     {
         auto lastInput = splat<V> (previousInput), lastAntiderivative = splat<V> (previousAntiderivative);
 
+        // The lane patterns whose close lanes all lie at the group's end (the last lane's
+        // alone, the last two, ...): no run of close inputs ends inside such a group.
+        constexpr unsigned closeToTheEnd = lanes == 4 ? (1u << 0b1000) | (1u << 0b1100) | (1u << 0b1110) | (1u << 0b1111)
+                                                      : (1u << 0b10) | (1u << 0b11);
+
         for (; k + lanes <= n; k += lanes)
         {
             V x;
             std::memcpy (&x, in + k, sizeof (x));
-            const auto antiderivative = firstAntiderivative (x);
             const auto before = shiftedIn (lastInput, x);
             const auto delta = x - before;
-            auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
 
             // Inputs too close for the difference quotient take the curve at their midpoint.
             // They come in runs where a signal moves slowly against the rate (the more so the
-            // higher the rate). One test of all lanes first; then the midpoints of all lanes
-            // at once, the same arithmetic as one at a time, taken where they are due.
+            // higher the rate).
             const auto tooClose = (delta < tolerance) & (delta > -tolerance);
+            const auto closeLanes = laneBits (tooClose);
 
-            if (anyLane (tooClose))
-                y = select (tooClose, curve (0.5 * (x + before)), y);
+            // A close input's antiderivative is only needed by the next input's quotient: not
+            // at all where that input is close too. When every close lane is followed by a
+            // close input (they all lie at the group's end, and so does the next input), one
+            // arc tangent serves the group, each lane at its own argument (the midpoint where
+            // it is close, the input elsewhere), with the same arithmetic per value as taking
+            // them apart. The antiderivatives it gives the close lanes are never used, the
+            // last lane's included: the input after it, here or in the one-by-one rest of the
+            // run, is close.
+            const auto noRunEndsHere = [&]
+            {
+                if (((closeToTheEnd >> closeLanes) & 1u) == 0 || k + lanes == n)
+                    return false;
+
+                const auto nextDelta = in[k + lanes] - x[lanes - 1];
+                return nextDelta < tolerance && nextDelta > -tolerance;
+            }();
+
+            V y;
+
+            if (noRunEndsHere)
+            {
+                const auto ax = slope * select (tooClose, 0.5 * (x + before), x);
+                const auto arcTangentOfAx = arcTangent (ax);
+                const auto antiderivative = firstAntiderivative (x, ax, arcTangentOfAx);
+                y = select (tooClose, arcTangentOfAx * twoOverPi, (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta);
+                lastAntiderivative = antiderivative;
+            }
+            else
+            {
+                const auto antiderivative = firstAntiderivative (x);
+                y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
+
+                // The last input of a run needs both its antiderivative and its midpoint's
+                // curve: the midpoints take an arc tangent of their own.
+                if (closeLanes != 0)
+                    y = select (tooClose, curve (0.5 * (x + before)), y);
+
+                lastAntiderivative = antiderivative;
+            }
 
             std::memcpy (out + k, &y, sizeof (y));
-
             lastInput = x;
-            lastAntiderivative = antiderivative;
         }
 
         previousInput = lastInput[lanes - 1];

@@ -129,7 +129,32 @@ TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
     const auto light = [] (juce::Random& random)
     { return (random.nextDouble() * 2.0 - 1.0) * 0.36; };
 
+    // Runs of close inputs of every length up to past three groups, starting at every place
+    // in a group and ending at every place in a group or a run, after one to three far inputs
+    // (light or wide by turns). The close runs' inputs need no antiderivative of their own
+    // except the last, which the next quotient takes.
+    const auto closeRuns = [&]
+    {
+        juce::Random random (5);
+        std::vector<double> v;
+
+        for (int length = 1, gap = 1, run = 0; v.size() < 3000; length = length % 13 + 1, gap = gap % 3 + 1, ++run)
+        {
+            for (int i = 0; i < gap; ++i)
+                v.push_back (run % 2 == 0 ? light (random) : wide (random));
+
+            for (int i = 0; i < length; ++i)
+                v.push_back (v.back() + 1.0e-6);
+        }
+
+        return v;
+    }();
+
     const std::vector<std::pair<const char*, std::function<double (size_t, juce::Random&)>>> inputs {
+        { "close runs of every length", [&] (size_t i, juce::Random&)
+          { return closeRuns[i]; } },
+        { "close all along", [&] (size_t i, juce::Random&)
+          { return -0.7 + 3.0e-6 * (double) i; } },
         { "wide with close steps", [&] (size_t i, juce::Random& r)
           { return i % 7 < 3 ? 0.3 + 1.0e-6 * (double) (i % 7) : wide (r); } },
         { "light", [&] (size_t, juce::Random& r)
