@@ -289,19 +289,13 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
 }
 
 //==============================================================================
-void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
+void Synthesiser::updateBeforeBlock()
 {
     // Changes waiting since the last block (a mode, a pedal's release) act before the first
-    // event or step note of this one, not after it; nothing advances in time here.
+    // event or step note of this one, not after it; nothing advances in time here, and
+    // nothing renders.
     blockBuffer = nullptr;
-
-    // Nothing signalled and the wheel at rest: the update would find nothing to do.
-    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
-        updateParameters (0);
-
-    blockBuffer = &buffer;
-    renderedUpTo = 0;
-    eventPosition = 0;
+    updateParameters (0);
 }
 
 void Synthesiser::renderPending()
@@ -328,13 +322,6 @@ void Synthesiser::dispatchMidiEvent (const juce::MidiMessageMetadata& event)
         return;
 
     handleMidiEvent (juce::MidiMessage (event.data, event.numBytes, 0.0));
-}
-
-void Synthesiser::endBlock (int numSamples)
-{
-    eventPosition = numSamples;
-    renderPending();
-    blockBuffer = nullptr;
 }
 
 void Synthesiser::handlePitchWheel (int midiChannel, int wheelValue)
