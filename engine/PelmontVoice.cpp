@@ -157,7 +157,10 @@ PelmontVoice::PelmontVoice (int index,
     , sampleHoldStage (tree, xModUnit)
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
+    , lfoTempoWatch (lfoUnit, parameterActivity)
 {
+    split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), 0 };
+
     for (auto* stage : { static_cast<zandrel::AudioProcessorBase*> (this),
                          static_cast<zandrel::AudioProcessorBase*> (&generatorStage),
                          static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
@@ -792,8 +795,19 @@ void PelmontVoice::restSlowly (int numSamples, int cap) noexcept
     }
 }
 
+void PelmontVoice::joinRestClock (int numSamples) noexcept
+{
+    // The count may grow until it reaches its maximum: the clock stops counting for the voice
+    // before then.
+    restClockStart = restClock->now + numSamples;
+    restClock->foldAt = std::min (restClock->foldAt, restClockStart + (maxRestingLfoSamples - restingLfoSamples));
+    onRestClock = true;
+}
+
 void PelmontVoice::catchUpRestingLfo() noexcept
 {
+    leaveRestClock();
+
     if (restingLfoSamples == 0)
         return;
 
@@ -993,7 +1007,7 @@ bool PelmontVoice::amplifierOpen() const noexcept
 void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 {
     auto& m = mixerStage.mixerStage;
-    auto* out = (splitting ? split.filtered.data() : monoBuffer) + offset;
+    auto* out = (splitting ? split.filtered : monoBuffer) + offset;
 
     const auto renders = amplifierOpen();
 
@@ -1072,7 +1086,7 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         if (splitting)
         {
             // The gains alone now; the filter's output meets them in finishBlock.
-            applyAmplifier (split.amplifier.data() + offset, numSamples, true);
+            applyAmplifier (split.amplifier + offset, numSamples, true);
         }
         else
         {
@@ -1088,7 +1102,7 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
         out[numSamples / 2] = -1.0e-20f;
 
         if (splitting)
-            std::fill (split.amplifier.data() + offset, split.amplifier.data() + offset + numSamples, 1.0f);
+            std::fill (split.amplifier + offset, split.amplifier + offset + numSamples, 1.0f);
 
         // Nothing sounds in this run: the voice must be free to end after it.
         lastVcaGain = 0.0f;
@@ -1099,21 +1113,51 @@ void PelmontVoice::renderSubBlock (int offset, int numSamples) noexcept
 
 namespace
 {
-/** The pan's gains from p0 to p1 over a run, applied to in, or written as they are. */
-template <bool gainsOnly>
-void panRun (const float* in, float* left, float* right, int numSamples, float p0, float p1) noexcept
+/** What a pan run does with each sample's gains: writes them, or the products, to its
+    outputs, or adds the products to them (see PelmontVoice::Destination). */
+enum class PanWrite
+{
+    gains,
+    products,
+    addStereo,
+    replaceLeftStereo,
+    addMono,
+    replaceMono
+};
+
+/** The pan's gains from p0 to p1 over a run, applied to in as the write asks. */
+template <PanWrite write>
+void panRun (const float* __restrict in, float* __restrict left, float* __restrict right, int numSamples, float p0, float p1) noexcept
 {
     const auto put = [&] (int i, float leftGain, float rightGain) __attribute__ ((always_inline))
     {
-        if constexpr (gainsOnly)
+        if constexpr (write == PanWrite::gains)
         {
             left[i] = leftGain;
             right[i] = rightGain;
         }
-        else
+        else if constexpr (write == PanWrite::products)
         {
             left[i] = in[i] * leftGain;
             right[i] = in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::addStereo)
+        {
+            left[i] = left[i] + in[i] * leftGain;
+            right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::replaceLeftStereo)
+        {
+            left[i] = in[i] * leftGain;
+            right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::addMono)
+        {
+            left[i] = (left[i] + in[i] * leftGain) + in[i] * rightGain;
+        }
+        else
+        {
+            left[i] = in[i] * leftGain + in[i] * rightGain;
         }
     };
 
@@ -1147,13 +1191,71 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
 
     // Split, only the gains are written: the signal meets them in finishBlock.
     if (splitting)
-        panRun<true> (nullptr, split.leftGain.data() + offset, split.rightGain.data() + offset, numSamples, p0, p1);
-    else
-        panRun<false> (monoBuffer + offset, leftBuffer + offset, rightBuffer + offset, numSamples, p0, p1);
+    {
+        panRun<PanWrite::gains> (nullptr, split.leftGain + offset, split.rightGain + offset, numSamples, p0, p1);
+        return;
+    }
+
+    const auto* in = monoBuffer + offset;
+    auto* left = destinationLeft + offset;
+    auto* right = destinationRight + offset;
+
+    switch (destination)
+    {
+        case Destination::scratch:
+            panRun<PanWrite::products> (in, leftBuffer + offset, rightBuffer + offset, numSamples, p0, p1);
+            break;
+        case Destination::addStereo:
+            panRun<PanWrite::addStereo> (in, left, right, numSamples, p0, p1);
+            break;
+        case Destination::replaceLeftStereo:
+            panRun<PanWrite::replaceLeftStereo> (in, left, right, numSamples, p0, p1);
+            break;
+        case Destination::addMono:
+            panRun<PanWrite::addMono> (in, left, nullptr, numSamples, p0, p1);
+            break;
+        case Destination::replaceMono:
+            panRun<PanWrite::replaceMono> (in, left, nullptr, numSamples, p0, p1);
+            break;
+    }
+}
+
+void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
+{
+    auto* left = destinationLeft + offset;
+    auto* right = destinationRight + offset;
+
+    // Adding a zero is not nothing: it turns -0 into +0, as adding the scratch buffers did.
+    switch (destination)
+    {
+        case Destination::scratch:
+            std::fill (leftBuffer + offset, leftBuffer + offset + numSamples, 0.0f);
+            std::fill (rightBuffer + offset, rightBuffer + offset + numSamples, 0.0f);
+            break;
+        case Destination::addStereo:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] += 0.0f;
+                right[i] += 0.0f;
+            }
+            break;
+        case Destination::replaceLeftStereo:
+            std::fill (left, left + numSamples, 0.0f);
+            for (int i = 0; i < numSamples; ++i)
+                right[i] += 0.0f;
+            break;
+        case Destination::addMono:
+            for (int i = 0; i < numSamples; ++i)
+                left[i] += 0.0f;
+            break;
+        case Destination::replaceMono:
+            std::fill (left, left + numSamples, 0.0f);
+            break;
+    }
 }
 
 //==============================================================================
-void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
+forcedinline void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
 {
     for (int offset = 0; offset < numSamples;)
     {
@@ -1196,10 +1298,7 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
             // The sub-blocks before a voice woke mid-chunk sounded nothing (split, they
             // were cleared as they passed).
             if (! wroteOutput && offset > 0 && ! splitting)
-            {
-                std::fill (leftBuffer, leftBuffer + offset, 0.0f);
-                std::fill (rightBuffer, rightBuffer + offset, 0.0f);
-            }
+                writeSilence (0, offset);
 
             applyModulation (length);
             renderSubBlock (offset, length);
@@ -1220,8 +1319,7 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
             }
             else if (wroteOutput)
             {
-                std::fill (leftBuffer + offset, leftBuffer + offset + length, 0.0f);
-                std::fill (rightBuffer + offset, rightBuffer + offset + length, 0.0f);
+                writeSilence (offset, length);
             }
         }
 
@@ -1232,11 +1330,15 @@ void PelmontVoice::renderChunk (int numSamples, int& cap) noexcept
 
 void PelmontVoice::endVoiceIfSilent() noexcept
 {
+    // A held key or a sounding amplifier answers at once: most blocks end here.
+    if (keyboard.nbr_pressed >= 1 || ! (lastVcaGain < silentGain))
+        return;
+
     const auto& m = mixerStage.mixerStage;
     const auto droneOpen = m.vcaGainRamp.current + m.vcaGainRamp.target > renderThreshold;
     const auto keptByRepeat = loopingEnvelope && ! (polyMode && lastVoiceSlot.getValue() != ownerVoice);
 
-    if (keyboard.nbr_pressed < 1 && lastVcaGain < silentGain && glide.hasArrived() && ! droneOpen && ! keptByRepeat)
+    if (glide.hasArrived() && ! droneOpen && ! keptByRepeat)
     {
         keyboard.clear();
         isActive = false;
@@ -1255,7 +1357,8 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     // work arriving from then on raises it again.
     resting = false;
 
-    if (holdsStill())
+    // A sounding voice is answered without the call.
+    if (! isActive && holdsStill())
     {
         if (parameterActivity.load (std::memory_order_relaxed))
             parameterActivity.exchange (false, std::memory_order_acq_rel);
@@ -1264,17 +1367,16 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     }
 
     // Blocks the synthesiser only counted reach the LFO before anything reads it.
-    catchUpRestingLfo();
-
-    // Null outputs: the caller reads the scratch buffers, and only when something sounded.
-    const auto copyOut = left != nullptr;
-    jassert (copyOut || numSamples <= maxBlockSize);
+    // (A voice counting on the clock always has a count of its own as well.)
+    if (restingLfoSamples != 0)
+        catchUpRestingLfo();
 
     if (resting)
     {
         restThroughBlock (numSamples, cap);
 
-        if (copyOut)
+        // Null outputs: the caller reads the scratch buffers, and only when something sounded.
+        if (left != nullptr)
         {
             std::fill (left, left + numSamples, 0.0f);
             std::fill (right, right + numSamples, 0.0f);
@@ -1321,11 +1423,32 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     endVoiceIfSilent();
 }
 
+void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept
+{
+    int cap = 0;
+
+    if (beginBlock (numSamples, nullptr, nullptr, cap))
+        return;
+
+    if (right != nullptr)
+        destination = replaceLeft ? Destination::replaceLeftStereo : Destination::addStereo;
+    else
+        destination = replaceLeft ? Destination::replaceMono : Destination::addMono;
+
+    destinationLeft = left;
+    destinationRight = right;
+    wroteOutput = false;
+    renderChunk (numSamples, cap);
+    destination = Destination::scratch;
+    silentBlock = ! wroteOutput;
+
+    endVoiceIfSilent();
+}
+
 //==============================================================================
 void PelmontVoice::renderUpToFilter (int numSamples)
 {
-    jassert (numSamples > 0 && numSamples <= maxLanesBlockSize);
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
     split.numSamples = numSamples;
 
     int cap = 0;
@@ -1342,57 +1465,167 @@ void PelmontVoice::renderUpToFilter (int numSamples)
     endVoiceIfSilent();
 }
 
-namespace
-{
-/** A split voice's last pass over n samples: the amplifier's product, then the pan's, then
-    the sums into the outputs (or, for the left one, a copy). */
-template <bool addLeft, bool addRight>
-inline __attribute__ ((always_inline)) void finishRun (const float* __restrict filtered, const float* __restrict amplifier,
-                                                        const float* __restrict leftGain, const float* __restrict rightGain,
-                                                        float* __restrict left, float* __restrict right, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const auto mono = filtered[i] * amplifier[i];
-        const auto l = mono * leftGain[i];
-        const auto r = mono * rightGain[i];
-        left[i] = addLeft ? left[i] + l : l;
-        right[i] = addRight ? right[i] + r : r;
-    }
-}
-
-} // namespace
-
-void PelmontVoice::finishBlock (float* left, float* right, bool replaceLeft) noexcept
+void PelmontVoice::finishBlock() noexcept
 {
     // The caller has run what pendingFilterLane handed out.
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
 
     if (silentBlock)
         return;
 
-    const auto* filtered = split.filtered.data();
-    const auto* amplifier = split.amplifier.data();
-    const auto* leftGain = split.leftGain.data();
-    const auto* rightGain = split.rightGain.data();
-    const auto n = split.numSamples;
+    const auto* filtered = split.filtered;
+    const auto* amplifier = split.amplifier;
+    const auto* leftGain = split.leftGain;
+    const auto* rightGain = split.rightGain;
 
-    vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
-        if (left == nullptr)
-            finishRun<false, false> (filtered, amplifier, leftGain, rightGain, leftBuffer, rightBuffer, n);
-        else if (replaceLeft)
-            finishRun<false, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
-        else
-            finishRun<true, true> (filtered, amplifier, leftGain, rightGain, left, right, n);
-    });
+    for (int i = 0; i < split.numSamples; ++i)
+    {
+        const auto mono = filtered[i] * amplifier[i];
+        leftBuffer[i] = mono * leftGain[i];
+        rightBuffer[i] = mono * rightGain[i];
+    }
+}
+
+// The helpers below are always inlined: no eight-float vector crosses a call, whichever
+// instruction set a caller is built for.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+/** Eight floats, loaded from and stored to any float address. */
+typedef float Floats8 __attribute__ ((vector_size (32), aligned (4)));
+
+inline __attribute__ ((always_inline)) Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void store8 (float* p, Floats8 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Up to eight voices' last passes over n samples, as finishing each into its scratch buffers
+    and adding those one voice after another would make them. Each voice's filtered signal,
+    amplifier gains, left and right gains lie stride floats apart from its address. With
+    replaceLeft, the first voice's left product replaces left. */
+template <int numVoices, bool replaceLeft>
+inline __attribute__ ((always_inline)) void finishRuns (const float* const* voices, int stride, float* left, float* right, int n) noexcept
+{
+    const float* v[numVoices];
+
+    for (int k = 0; k < numVoices; ++k)
+        v[k] = voices[k];
+
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        auto l = load8 (left + i);
+        auto r = load8 (right + i);
+
+#pragma GCC unroll 8
+        for (int k = 0; k < numVoices; ++k)
+        {
+            const auto* s = v[k] + i;
+            const auto mono = load8 (s) * load8 (s + stride);
+            const auto lk = mono * load8 (s + 2 * stride);
+            l = (replaceLeft && k == 0) ? lk : l + lk;
+            r = r + mono * load8 (s + 3 * stride);
+        }
+
+        store8 (left + i, l);
+        store8 (right + i, r);
+    }
+
+    for (; i < n; ++i)
+    {
+        auto l = left[i];
+        auto r = right[i];
+
+        for (int k = 0; k < numVoices; ++k)
+        {
+            const auto* s = v[k] + i;
+            const auto mono = s[0] * s[stride];
+            const auto lk = mono * s[2 * stride];
+            l = (replaceLeft && k == 0) ? lk : l + lk;
+            r = r + mono * s[3 * stride];
+        }
+
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+template <bool replaceLeft>
+inline __attribute__ ((always_inline)) void finishRuns (const float* const* voices, int numVoices, int stride, float* left, float* right, int n) noexcept
+{
+    switch (numVoices)
+    {
+        case 1: finishRuns<1, replaceLeft> (voices, stride, left, right, n); break;
+        case 2: finishRuns<2, replaceLeft> (voices, stride, left, right, n); break;
+        case 3: finishRuns<3, replaceLeft> (voices, stride, left, right, n); break;
+        case 4: finishRuns<4, replaceLeft> (voices, stride, left, right, n); break;
+        case 5: finishRuns<5, replaceLeft> (voices, stride, left, right, n); break;
+        case 6: finishRuns<6, replaceLeft> (voices, stride, left, right, n); break;
+        case 7: finishRuns<7, replaceLeft> (voices, stride, left, right, n); break;
+        default: finishRuns<8, replaceLeft> (voices, stride, left, right, n); break;
+    }
+}
+} // namespace
+
+#pragma GCC diagnostic pop
+
+bool PelmontVoice::finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept
+{
+    constexpr int maxAtOnce = 8;
+    const float* sources[maxAtOnce];
+    auto sounded = false;
+
+    for (int first = 0; first < numVoices; first += maxAtOnce)
+    {
+        const auto end = std::min (numVoices, first + maxAtOnce);
+        int numSources = 0;
+        int n = 0;
+
+        for (int k = first; k < end; ++k)
+        {
+            auto& split = voices[k]->split;
+            split.lane.numRuns = 0;
+
+            if (! voices[k]->silentBlock)
+            {
+                n = split.numSamples;
+                sources[numSources++] = split.filtered;
+            }
+        }
+
+        if (numSources == 0)
+            continue;
+
+        vellix::runWithWidestKernels ([&]() __attribute__ ((always_inline)) {
+            if (replaceLeft)
+                finishRuns<true> (sources, numSources, SplitBlock::finishStride, left, right, n);
+            else
+                finishRuns<false> (sources, numSources, SplitBlock::finishStride, left, right, n);
+        });
+
+        replaceLeft = false;
+        sounded = true;
+    }
+
+    return sounded;
 }
 
 void PelmontVoice::queueFilterRun (int offset, int numSamples) noexcept
 {
-    if (split.numRuns == SplitBlock::maxRuns)
+    if (split.lane.numRuns == SplitBlock::maxRuns)
         runQueuedFilterRuns();
 
-    auto& run = split.runs[(size_t) split.numRuns++];
+    auto& run = split.runs[(size_t) split.lane.numRuns++];
     run.start = offset;
     run.length = numSamples;
     captureFilterCoefficients (mixerStage.mixerStage.filter, run);
@@ -1403,11 +1636,11 @@ void PelmontVoice::runQueuedFilterRuns() noexcept
     if (const auto* lane = pendingFilterLane())
         processFilterLanes (lane, 1);
 
-    split.numRuns = 0;
+    split.lane.numRuns = 0;
 }
 
 void PelmontVoice::clearSplitBlock (int offset, int numSamples) noexcept
 {
-    for (auto* buffer : { &split.filtered, &split.amplifier, &split.leftGain, &split.rightGain })
-        std::fill (buffer->data() + offset, buffer->data() + offset + numSamples, 0.0f);
+    for (auto* buffer : { split.filtered, split.amplifier, split.leftGain, split.rightGain })
+        std::fill (buffer + offset, buffer + offset + numSamples, 0.0f);
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,13 @@ public:
         (renderedLeft, renderedRight) unless producedSilence, until another voice renders. */
     void processBlock (int numSamples, float* left, float* right);
 
+    /** processBlock (numSamples, nullptr, nullptr), with what it leaves in the scratch
+        buffers added to left and right as the output buffer's addFrom adds them, in one pass:
+        left[i] + l[i] and right[i] + r[i]; with replaceLeft, left takes l[i] as addFrom
+        copies into a buffer marked clear. With right null, both go to left, l before r.
+        Nothing is written while producedSilence. At most maxBlockSize samples. */
+    void addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept;
+
     /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
         run every voice's filter side by side between them. This half renders everything
         but the filter, whose stretches wait in pendingFilterLane; at most maxLanesBlockSize
@@ -82,19 +90,21 @@ public:
         (processFilterLanes) before finishBlock. */
     const FilterLane* pendingFilterLane() noexcept
     {
-        if (split.numRuns == 0)
-            return nullptr;
-
-        split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered.data(), split.runs.data(), split.numRuns };
-        return &split.lane;
+        return split.lane.numRuns == 0 ? nullptr : &split.lane;
     }
 
-    /** The second half: the filtered block through the amplifier and the pan, added to left
-        and right as adding the scratch buffers to them would add it (with replaceLeft, as
-        copying them to left: a buffer marked clear takes its first channel that way). With
-        null outputs, into the scratch buffers, as processBlock leaves them. Nothing while
-        producedSilence. */
-    void finishBlock (float* left, float* right, bool replaceLeft) noexcept;
+    /** The second half, for a caller that adds the scratch buffers itself: the filtered
+        block through the amplifier and the pan into the scratch buffers, as processBlock
+        leaves them. Nothing while producedSilence. */
+    void finishBlock() noexcept;
+
+    /** The second half of several voices, added to left and right as adding their scratch
+        buffers one voice after another would add them (with replaceLeft, the first voice that
+        sounds is copied into left, as into a buffer marked clear), in one pass over the
+        samples: each output sample takes the voices' products in the order given, so every
+        sum rounds as it would voice by voice. All voices rendered the same number of samples
+        up to their filters, and their filters have run. Returns whether any voice sounded. */
+    static bool finishBlocks (PelmontVoice* const* voices, int numVoices, float* left, float* right, bool replaceLeft) noexcept;
 
     static constexpr int maxLanesBlockSize = 1024;
 
@@ -113,21 +123,55 @@ public:
         return resting && ! parameterActivity.load (std::memory_order_acquire);
     }
 
-    /** A block of a voice that staysAtRest: its LFO moves on exactly as processBlock would
-        move it (in the same runs, longer blocks in the same turns), and nothing is written.
-        What else a resting block leaves behind was left by the block that began the rest. */
+    /** The synthesiser's count of the samples it has rendered, which the resting voices share:
+        a voice whose resting blocks need only be counted counts them on it, so that the
+        synthesiser passes such a voice over without a call. */
+    struct RestClock
+    {
+        std::int64_t now = 0; // advanced after each block's resting voices were seen to
+        std::int64_t foldAt = std::numeric_limits<std::int64_t>::max(); // a count reaches its maximum here, or later
+    };
+
+    /** Lets the voice count its resting blocks on clock (null: on its own). Audio stopped. */
+    void setRestClock (RestClock* clock) noexcept
+    {
+        leaveRestClock();
+        restClock = clock;
+    }
+
+    /** Whether the voice's resting blocks are counted on the clock: while it staysAtRest, and
+        the clock is short of foldAt, a block needs nothing from it, not even rest(). */
+    bool countsOnRestClock() const noexcept { return onRestClock; }
+
+    /** The blocks counted on the clock, taken back into the voice's own count. */
+    void leaveRestClock() noexcept
+    {
+        if (onRestClock)
+        {
+            restingLfoSamples += restClock->now - restClockStart;
+            onRestClock = false;
+        }
+    }
+
+    /** A block of a voice that staysAtRest, not on the clock: its LFO moves on exactly
+        as processBlock would move it (in the same runs, longer blocks in the same turns), and
+        nothing is written. What else a resting block leaves behind was left by the block that
+        began the rest. When the following blocks can be counted, they are counted on the clock
+        (which the caller advances by numSamples after this block). */
     void rest (int numSamples) noexcept
     {
         const auto requestedCap = subBlockSize.load (std::memory_order_relaxed);
 
-        // While the count can be caught up exactly, the block is only counted. Every voice
-        // rests through most blocks, so the test is lean: one unsigned comparison for a count
-        // above 0 and below its maximum, and the cap as requested, unclamped.
-        if ((std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
-            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement)
+        // While the count can be caught up exactly, the block is only counted. The test is
+        // lean: one unsigned comparison for a count above 0 and below its maximum, and the
+        // cap as requested, unclamped.
+        if (countable (requestedCap))
             restingLfoSamples += numSamples;
         else
             restSlowly (numSamples, juce::jlimit (1, maxSubBlockSize, requestedCap));
+
+        if (restClock != nullptr && countable (requestedCap))
+            joinRestClock (numSamples);
     }
 
     /** The LFO phase, with any resting blocks counted but not yet applied taken in. */
@@ -264,8 +308,28 @@ public:
     float lastVcaGain = 0.0f;
 
     /** The longest run rendered at once; written by the processor from the message thread
-        (the user's sub-block setting), read by the audio thread at the start of each block. */
-    std::atomic<int> subBlockSize { 64 };
+        (the user's sub-block setting), read by the audio thread at the start of each block.
+        A new size raises the voice's work mark, so that a resting voice looks at it. */
+    class SubBlockSize
+    {
+    public:
+        explicit SubBlockSize (std::atomic<bool>& mark) noexcept : workMark (mark) {}
+
+        SubBlockSize& operator= (int size) noexcept
+        {
+            value.store (size, std::memory_order_relaxed);
+            workMark.store (true, std::memory_order_release);
+            return *this;
+        }
+
+        int load (std::memory_order order = std::memory_order_seq_cst) const noexcept { return value.load (order); }
+
+    private:
+        std::atomic<int> value { 64 };
+        std::atomic<bool>& workMark;
+    };
+
+    SubBlockSize subBlockSize { parameterActivity };
 
     static constexpr int maxBlockSize = 8192;
     /** The oscillators, mixer and filter run at twice the rate into buffers of maxBlockSize
@@ -300,6 +364,16 @@ private:
     /** What a resting block changes: the LFO phase, in the runs the full control step cuts. */
     void advanceRestingLfo (int numSamples, int cap) noexcept;
 
+    /** Whether a resting block with this cap requested can be added to the count. */
+    bool countable (int requestedCap) const noexcept
+    {
+        return (std::uint64_t) (restingLfoSamples - 1) < (std::uint64_t) (maxRestingLfoSamples - 1)
+            && requestedCap <= restingLfoRequestLimit && controlStage.lfoPhaseIncrement == restingLfoIncrement;
+    }
+
+    /** From the end of this block on, the voice's resting blocks are counted on the clock. */
+    void joinRestClock (int numSamples) noexcept;
+
     /** rest() when the block cannot only be counted: the count so far caught up, then the
         block counted from there if it can be caught up exactly, else stepped through in the
         turns processBlock takes. */
@@ -318,6 +392,10 @@ private:
         into it: the same floats either way. */
     void applyAmplifier (float* signal, int numSamples, bool gainsOnly) noexcept;
     void applyPan (int offset, int numSamples) noexcept;
+
+    /** Where a block's zeros would have been left in the scratch buffers, the output takes
+        them as it would have taken those. */
+    void writeSilence (int offset, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
     void updateNotePitch() noexcept;
@@ -342,11 +420,41 @@ private:
     std::atomic<bool> parameterActivity { true };
     bool resting = false; // the last block rested and nothing has changed the note state since
 
+    /** Raises the work mark whenever the LFO's time unit announces a tempo. The control stage
+        takes a host's tempo at once, without a word to the voice: a resting voice whose LFO
+        follows it must look again. */
+    class LfoTempoWatch final : public zandrel::ohm::mppi::TimeUnit::Listener
+    {
+    public:
+        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, std::atomic<bool>& mark)
+            : unit (unitToWatch), workMark (mark)
+        {
+            unit.add_listener (this);
+        }
+
+        ~LfoTempoWatch() override { unit.remove_listener (this); }
+
+        void tempoChanged (float) override { workMark.store (true, std::memory_order_release); }
+
+    private:
+        zandrel::ohm::mppi::TimeUnit& unit;
+        std::atomic<bool>& workMark;
+
+        JUCE_DECLARE_NON_COPYABLE (LfoTempoWatch)
+    };
+
+    LfoTempoWatch lfoTempoWatch;
+
     // Resting samples counted but not yet applied to the LFO phase, at this increment; counted
     // only while runs are short enough for the count to stay exact.
     static constexpr std::int64_t maxRestingLfoSamples = std::int64_t { 1 } << 28; // increment x count exact
     std::int64_t restingLfoSamples = 0;
     float restingLfoIncrement = 0.0f;
+    // Counting on the synthesiser's clock: the count goes on from restClockStart.
+    RestClock* restClock = nullptr;
+    std::int64_t restClockStart = 0;
+    bool onRestClock = false;
+
     // The largest sub-block size requested whose runs keep the count exact. Requests are
     // clamped to maxSubBlockSize: when that run is short enough, so is any request.
     int restingLfoRequestLimit = 0;
@@ -359,13 +467,17 @@ private:
         static constexpr int maxRuns = 64;
 
         std::vector<float> filterInput = std::vector<float> (2 * maxLanesBlockSize);
-        std::vector<float> filtered = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> amplifier = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> leftGain = std::vector<float> (maxLanesBlockSize);
-        std::vector<float> rightGain = std::vector<float> (maxLanesBlockSize);
+
+        // The four signals the last pass reads, one after another at a fixed distance: that
+        // pass reaches all four from one address.
+        static constexpr int finishStride = maxLanesBlockSize;
+        std::vector<float> finishInput = std::vector<float> (4 * finishStride);
+        float* filtered = finishInput.data();
+        float* amplifier = filtered + finishStride;
+        float* leftGain = amplifier + finishStride;
+        float* rightGain = leftGain + finishStride;
         std::vector<FilterRun> runs = std::vector<FilterRun> (maxRuns);
-        FilterLane lane;
-        int numRuns = 0;
+        FilterLane lane; // over the buffers above; numRuns counts the stretches queued
         int numSamples = 0;
     };
 
@@ -376,6 +488,20 @@ private:
 
     SplitBlock split;
     bool splitting = false; // renderUpToFilter is under way
+
+    /** Where the pan writes: the scratch buffers, or (addBlock) the caller's outputs. */
+    enum class Destination
+    {
+        scratch,
+        addStereo, // left += l, right += r
+        replaceLeftStereo, // left = l, right += r
+        addMono, // left = (left + l) + r
+        replaceMono // left = l + r
+    };
+
+    Destination destination = Destination::scratch;
+    float* destinationLeft = nullptr;
+    float* destinationRight = nullptr;
 
     double lfoOutputPhase = 0.0; // the LFO phase this sub-block's outputs come from
     bool wroteOutput = false; // a sub-block of the present chunk rendered into the scratch buffers

@@ -106,17 +106,13 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    const auto numChannels = outputBuffer.getNumChannels();
-
-    if (numChannels <= 0 || numSamples <= 0)
+    if (outputBuffer.getNumChannels() <= 0)
         return;
 
     for (int done = 0; done < numSamples;)
     {
-        // Rendered into the voices' shared scratch buffers and added from there at once.
         const auto n = juce::jmin (PelmontVoice::maxBlockSize, numSamples - done);
-        voice.processBlock (n, nullptr, nullptr);
-        addRendered (outputBuffer, startSample + done, n);
+        addBlockTo (outputBuffer, startSample + done, n);
         done += n;
     }
 }

@@ -47,6 +47,24 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    /** renderNextBlock for a buffer with channels and a block of at most
+        PelmontVoice::maxBlockSize samples. */
+    void addBlockTo (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept
+    {
+        // Straight into the output, as adding the voice's stereo pair with addFrom would add
+        // it: into a buffer marked clear the first block that sounds is copied into channel 0,
+        // and the mark goes. The read pointers leave the mark alone.
+        const auto* const* channels = outputBuffer.getArrayOfReadPointers();
+        auto* left = const_cast<float*> (channels[0]) + startSample;
+        auto* right = outputBuffer.getNumChannels() == 2 ? const_cast<float*> (channels[1]) + startSample : nullptr;
+        const auto replaceLeft = outputBuffer.hasBeenCleared();
+
+        voice.addBlock (numSamples, left, right, replaceLeft);
+
+        if (replaceLeft && ! voice.producedSilence())
+            outputBuffer.getArrayOfWritePointers(); // takes the mark away
+    }
+
     /** Adds what the voice's last block left in the scratch buffers, as renderNextBlock adds it. */
     void addRendered (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
 

@@ -9,6 +9,7 @@
 #include "engine/MidiControllerReceiver.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -100,6 +101,10 @@ void Synthesiser::setSampleRate (float rate)
 
     Vellix_XModdedProcessor::setSampleRate (rate);
     juce::Synthesiser::setCurrentPlaybackSampleRate (rate);
+
+    for (auto* voice : voiceList)
+        voice->voice.setRestClock (&restClock);
+
     ppcLfo.set_sample_freq (rate);
 
     // Delivers every parameter's present value once, without a ramp: the voices and the LFO
@@ -188,30 +193,55 @@ void Synthesiser::setVibratoPitch (int pitch)
 
 void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    updateParameters (numSamples);
+    // Nothing signalled and the wheel at rest: the update would find nothing to do.
+    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        updateParameters (numSamples);
 
-    // Without channels no voice renders, as the voices themselves decide.
-    if (buffer.getNumChannels() <= 0)
+    // Without channels or samples no voice renders, as the voices themselves decide.
+    if (buffer.getNumChannels() <= 0 || numSamples <= 0)
         return;
 
     const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
     int numSounding = 0;
 
-    // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all.
-    // What a voice does touches no other voice, so the resting ones can go first.
-    for (auto* voice : voiceList)
+    // Some voice's count on the clock would reach its maximum: each counts on its own again.
+    if (restClock.now >= restClock.foldAt)
     {
-        if (voice->voice.staysAtRest())
-            voice->voice.rest (numSamples);
-        else if (sideBySide)
-            soundingVoices[(size_t) numSounding++] = voice;
-        else
-            voice->renderNextBlock (buffer, startSample, numSamples);
+        for (auto* voice : voiceList)
+            voice->voice.leaveRestClock();
+
+        restClock.foldAt = std::numeric_limits<std::int64_t>::max();
     }
+
+    // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all,
+    // and one whose blocks the clock counts is passed over. What a voice does touches no
+    // other voice, so the resting ones can go first.
+    for (auto* synthVoice : voiceList)
+    {
+        auto& voice = synthVoice->voice;
+
+        if (voice.staysAtRest())
+        {
+            if (! voice.countsOnRestClock())
+                voice.rest (numSamples);
+
+            continue;
+        }
+
+        // Its count so far, before the clock moves past this block.
+        voice.leaveRestClock();
+
+        if (sideBySide)
+            soundingVoices[(size_t) numSounding++] = synthVoice;
+        else
+            synthVoice->renderNextBlock (buffer, startSample, numSamples);
+    }
+
+    restClock.now += numSamples;
 
     // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (numSounding == 1)
-        soundingVoices[0]->renderNextBlock (buffer, startSample, numSamples);
+        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples);
     else if (numSounding > 1)
         renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
 }
@@ -226,6 +256,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     for (int i = 0; i < numSounding; ++i)
     {
         auto& voice = soundingVoices[(size_t) i]->voice;
+        splitVoices[(size_t) i] = &voice;
         voice.renderUpToFilter (numSamples);
 
         if (const auto* lane = voice.pendingFilterLane())
@@ -238,7 +269,7 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     {
         for (int i = 0; i < numSounding; ++i)
         {
-            soundingVoices[(size_t) i]->voice.finishBlock (nullptr, nullptr, false);
+            soundingVoices[(size_t) i]->voice.finishBlock();
             soundingVoices[(size_t) i]->addRendered (buffer, startSample, numSamples);
         }
 
@@ -248,42 +279,23 @@ void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int 
     // Straight into both channels, as adding each voice's scratch buffers would add it: the
     // first voice to sound into a buffer marked clear is copied into its left channel (and
     // the mark goes); a buffer into which nothing sounded keeps its mark.
-    auto* left = const_cast<float*> (buffer.getReadPointer (0, startSample));
-    auto* right = const_cast<float*> (buffer.getReadPointer (1, startSample));
-    auto replaceLeft = buffer.hasBeenCleared();
+    const auto* const* channels = buffer.getArrayOfReadPointers();
+    auto* left = const_cast<float*> (channels[0]) + startSample;
+    auto* right = const_cast<float*> (channels[1]) + startSample;
+    const auto replaceLeft = buffer.hasBeenCleared();
 
-    for (int i = 0; i < numSounding; ++i)
-    {
-        auto& voice = soundingVoices[(size_t) i]->voice;
-
-        if (voice.producedSilence())
-        {
-            voice.finishBlock (nullptr, nullptr, false);
-            continue;
-        }
-
-        if (replaceLeft)
-            buffer.getWritePointer (0);
-
-        voice.finishBlock (left, right, replaceLeft);
-        replaceLeft = false;
-    }
+    if (PelmontVoice::finishBlocks (splitVoices.data(), numSounding, left, right, replaceLeft) && replaceLeft)
+        buffer.getArrayOfWritePointers(); // takes the mark away
 }
 
 //==============================================================================
-void Synthesiser::beginBlock (juce::AudioBuffer<float>& buffer)
+void Synthesiser::updateBeforeBlock()
 {
     // Changes waiting since the last block (a mode, a pedal's release) act before the first
-    // event or step note of this one, not after it; nothing advances in time here.
+    // event or step note of this one, not after it; nothing advances in time here, and
+    // nothing renders.
     blockBuffer = nullptr;
-
-    // Nothing signalled and the wheel at rest: the update would find nothing to do.
-    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
-        updateParameters (0);
-
-    blockBuffer = &buffer;
-    renderedUpTo = 0;
-    eventPosition = 0;
+    updateParameters (0);
 }
 
 void Synthesiser::renderPending()
@@ -310,13 +322,6 @@ void Synthesiser::dispatchMidiEvent (const juce::MidiMessageMetadata& event)
         return;
 
     handleMidiEvent (juce::MidiMessage (event.data, event.numBytes, 0.0));
-}
-
-void Synthesiser::endBlock (int numSamples)
-{
-    eventPosition = numSamples;
-    renderPending();
-    blockBuffer = nullptr;
 }
 
 void Synthesiser::handlePitchWheel (int midiChannel, int wheelValue)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FilterLanes.h"
+#include "engine/PelmontVoice.h"
 #include "engine/SequencerNoteTarget.h"
 #include "engine/ZD_Synthesiser_Base.h"
 #include "parameters/Kortan_XModParameter.h"
@@ -75,7 +76,17 @@ public:
         starts or ends sounds from its own sample: beginBlock, then for each event or clock
         sample setEventPosition before it acts (a step note renders the voices up to there
         first), then endBlock renders the rest. Audio thread. */
-    void beginBlock (juce::AudioBuffer<float>& buffer);
+    void beginBlock (juce::AudioBuffer<float>& buffer)
+    {
+        // Nothing signalled and the wheel at rest: the update would find nothing to do.
+        if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+            updateBeforeBlock();
+
+        blockBuffer = &buffer;
+        renderedUpTo = 0;
+        eventPosition = 0;
+    }
+
     void setEventPosition (int sample) noexcept { eventPosition = sample; }
 
     /** Renders the voices up to the event position and dispatches one MIDI event there.
@@ -83,7 +94,12 @@ public:
         a message would allocate. */
     void dispatchMidiEvent (const juce::MidiMessageMetadata& event);
 
-    void endBlock (int numSamples);
+    void endBlock (int numSamples)
+    {
+        eventPosition = numSamples;
+        renderPending();
+        blockBuffer = nullptr;
+    }
 
     /** The voices playing a channel (or all for channel 0 or less) hear the wheel. */
     void handlePitchWheel (int midiChannel, int wheelValue) override;
@@ -126,6 +142,9 @@ private:
     /** Renders what is still due before the event position. */
     void renderPending();
 
+    /** The update beginBlock makes when something waits. */
+    void updateBeforeBlock();
+
     void applyPendingHoldRelease();
     void applyPerformanceLfoRate (float beatsPerCycle);
     void setVibratoPitch (int pitch);
@@ -166,6 +185,8 @@ private:
 
     bool filtersSideBySide;
     std::array<SynthVoice*, maxVoices> soundingVoices {};
+    std::array<PelmontVoice*, maxVoices> splitVoices {};
+    PelmontVoice::RestClock restClock;
     std::array<FilterLane, maxVoices> filterLanes {};
 
     // Any thread -> audio thread: the hold went off; applied before the voices render next.

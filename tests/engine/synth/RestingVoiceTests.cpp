@@ -17,6 +17,7 @@ struct RestCase
 {
     const char* name;
     std::function<void (SynthRig&, juce::MidiBuffer&)> whileResting; // done in one block of the rest
+    std::function<void (SynthRig&)> setUp = [] (SynthRig&) {}; // before the phrase
 };
 
 void PrintTo (const RestCase& c, std::ostream* os) { *os << c.name; }
@@ -41,6 +42,7 @@ protected:
         rig.set (ParameterIDs::SineLfo, 0.3f);
         rig.set (ParameterIDs::VCFFreq, 1500.0f);
         rig.set (ParameterIDs::VCFLfoModDepth, 0.5f);
+        restCase.setUp (rig);
         rig.prepare();
         rig.settle();
 
@@ -120,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P (
                    {
                        rig.set (ParameterIDs::LFOSync, 1.0f);
                        rig.lfoUnit.set_tempo (97.0);
+                   } },
+        // The host's tempo changes inside a block: nothing but the tempo tells the voices.
+        RestCase { "SyncedLfoHearsOnlyAHostTempo", [] (SynthRig& rig, juce::MidiBuffer&)
+                   {
+                       const zandrel::ScopedAudioThread audioThread;
+                       rig.lfoUnit.set_tempo (97.0);
+                   },
+                   [] (SynthRig& rig)
+                   {
+                       rig.set (ParameterIDs::LFOSync, 1.0f);
+                       const zandrel::ScopedAudioThread audioThread;
+                       rig.lfoUnit.set_is_synced (true);
                    } },
         RestCase { "KeyboardModeChanged", [] (SynthRig& rig, juce::MidiBuffer&)
                    { rig.set (ParameterIDs::KeyboardMode, 0.0f); } },
