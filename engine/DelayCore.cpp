@@ -97,34 +97,6 @@ void DelayCore::clear() noexcept
     quietSamples = memoryLength();
 }
 
-long DelayCore::memoryLength() const noexcept
-{
-    return std::max (lines[0].getRingLength(), lines[1].getRingLength());
-}
-
-bool DelayCore::isResting() const noexcept
-{
-    return quietSamples >= memoryLength();
-}
-
-bool DelayCore::isAudible() const noexcept
-{
-    for (auto& line : lines)
-    {
-        const auto& wet = line.getWetRamp();
-
-        if (std::abs ((double) wet.target + wet.value) >= audibleThreshold)
-            return true;
-    }
-
-    return false;
-}
-
-bool DelayCore::isIdle() const noexcept
-{
-    return ! isAudible() && tailCounter >= tailLength;
-}
-
 void DelayCore::applyRequestedTimes() noexcept
 {
     for (size_t i = 0; i < lines.size(); ++i)

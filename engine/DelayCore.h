@@ -5,7 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 /** The stereo delay's signal path, free of any parameter machinery: two delay lines, a
     ping-pong cross-feed that swaps the lines' outputs between the channels (so each line
@@ -63,11 +65,23 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
 
     /** No delay work is done: the wet level has been silent for the whole tail length. */
-    bool isIdle() const noexcept;
-    bool isAudible() const noexcept;
+    bool isIdle() const noexcept { return ! isAudible() && tailCounter >= tailLength; }
+
+    bool isAudible() const noexcept
+    {
+        for (auto& line : lines)
+        {
+            const auto& wet = line.getWetRamp();
+
+            if (std::abs ((double) wet.target + wet.value) >= audibleThreshold)
+                return true;
+        }
+
+        return false;
+    }
 
     /** The rings have held only silence for a whole ring's length. */
-    bool isResting() const noexcept;
+    bool isResting() const noexcept { return quietSamples >= memoryLength(); }
 
     /** With false the lines never rest: tests compare a tail rendered through the rest with
         one rendered without it. */
@@ -82,7 +96,7 @@ public:
 
 private:
     void applyRequestedTimes() noexcept;
-    long memoryLength() const noexcept;
+    long memoryLength() const noexcept { return std::max (lines[0].getRingLength(), lines[1].getRingLength()); }
     static float crossFeedFraction (float sampleRate) noexcept;
 
     std::array<DelayLine, 2> lines;

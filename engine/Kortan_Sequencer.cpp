@@ -176,13 +176,6 @@ void Kortan_Sequencer::processParameterChangeQueue (int numSamples)
     Vellix_XModdedProcessor::processParameterChangeQueue (numSamples);
 }
 
-void Kortan_Sequencer::updateParameters (int numSamples)
-{
-    // Requests and tempos stored for the audio thread raise the mark as queued parameters do.
-    processSignalledParameterWork (numSamples);
-    sequence.processSignalledParameterWork (numSamples);
-}
-
 //==============================================================================
 int Kortan_Sequencer::currentValueOf (const zandrel::StaticParameter& parameter) noexcept
 {
@@ -430,7 +423,7 @@ void Kortan_Sequencer::handleNoteOff (int note, int heldKeys, int)
 }
 
 //==============================================================================
-void Kortan_Sequencer::clockSample (juce::int64 hostSamplePosition)
+void Kortan_Sequencer::clockRunningSample (juce::int64 hostSamplePosition)
 {
     if (playModeChanged.load (std::memory_order_relaxed) && playModeChanged.exchange (false))
         if (onPlayModeChanged)

@@ -40,8 +40,13 @@ public:
         Called while no block is processed. */
     void setSampleRate (float rate) override;
 
-    /** Once per block: the sequencer's and the sequence's parameter changes. */
-    void updateParameters (int numSamples) override;
+    /** Once per block: the sequencer's and the sequence's parameter changes. Requests and
+        tempos stored for the audio thread raise the mark as queued parameters do. */
+    void updateParameters (int numSamples) override
+    {
+        processSignalledParameterWork (numSamples);
+        sequence.processSignalledParameterWork (numSamples);
+    }
 
     /** Applies a waiting tempo or reset request, then drains the sequencer's own queues. */
     void processParameterChangeQueue (int numSamples) override;
@@ -55,7 +60,12 @@ public:
 
     /** One sample of the clock; hostSamplePosition is the host's position of this sample,
         used while following the transport in play mode 1. */
-    void clockSample (juce::int64 hostSamplePosition);
+    void clockSample (juce::int64 hostSamplePosition)
+    {
+        // Off, with no play-mode change waiting, the clock has nothing to do.
+        if (seqArpMode != Kortan_Sequence::modeOff || playModeChanged.load (std::memory_order_relaxed))
+            clockRunningSample (hostSamplePosition);
+    }
 
     /** Host transport start (or any block while it plays) and stop. */
     void setIsTransportPlaying (bool playing);
@@ -135,6 +145,7 @@ private:
     void seqArpModeChanged (float value);
     void recordChanged (float value);
     void playModeChangedOnAudioThread();
+    void clockRunningSample (juce::int64 hostSamplePosition);
     void resetNow();
     void applyTempo (double bpm);
     void recordKey (int note, int velocity, int midiChannel);

@@ -23,7 +23,12 @@ ZD_DelayStage::ZD_DelayStage (juce::AudioProcessorValueTreeState& state, zandrel
         delayTimeR, [this] (float beats)
         { core.requestDelayTime (DelayCore::right, secondsForBeats (beats)); },
         ParameterIDs::DelayTimeR, 1);
-    initialiseParameter (delayState, {}, ParameterIDs::DelayState);
+    // A switch moved inside a block ticks at once, unqueued: it raises the mark itself, so that
+    // a stage skipped while off learns of it.
+    initialiseParameter (
+        delayState, [this] (float)
+        { signalParameterWork(); },
+        ParameterIDs::DelayState);
     initialiseParameter (
         delayPPMode, [this] (float v)
         { core.setCrossFeed (v != 0.0f); },

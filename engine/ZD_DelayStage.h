@@ -36,12 +36,31 @@ public:
         of any length: the stage is off, idle or resting, and no change waits. */
     bool isAtRest() noexcept
     {
-        return ! hasParameterWork() && ! clearRequest.load (std::memory_order_relaxed)
-            && (delayState.getValue() == 0.0f || core.isIdle() || core.isResting());
+        // A ringing line first: it is the usual answer under quiet input.
+        return (delayState.getValue() == 0.0f || core.isIdle() || core.isResting()) && ! hasParameterWork()
+            && ! clearRequest.load (std::memory_order_relaxed);
+    }
+
+    /** Switched off with no clear requested and nothing waiting for its drain: a sub-block
+        would leave the signal and the stage as they are, so the owner may skip it. When this
+        says false the stage must process the owner's next sub-block. Audio thread. */
+    bool isSwitchedOffAndSettled() noexcept
+    {
+        // The switch moves only with signalled work (a moved switch and a clear request raise
+        // the mark): without any, the switch read last still holds.
+        if (drainWouldFindNothing())
+            return switchedOff;
+
+        switchedOff = delayState.getValue() == 0.0f;
+        return false;
     }
 
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
-    void requestClear() noexcept { clearRequest.store (true); }
+    void requestClear() noexcept
+    {
+        clearRequest.store (true);
+        signalParameterWork();
+    }
 
     /** Audio thread, host transport stop: parameters snapped, both lines emptied at once,
         tail over, clear request dropped. */
@@ -58,6 +77,7 @@ private:
     Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+    bool switchedOff = false; // as read at the last signalled work
 
     JUCE_DECLARE_NON_COPYABLE (ZD_DelayStage)
 };

@@ -5,7 +5,12 @@
 ZD_DistortionStage::ZD_DistortionStage (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
     : Vellix_XModdedProcessor (state, unit)
 {
-    initialiseParameter (distState, {}, ParameterIDs::DistortionState);
+    // A switch moved inside a block ticks at once, unqueued: it raises the mark itself, so that
+    // a stage skipped while off learns of it.
+    initialiseParameter (
+        distState, [this] (float)
+        { signalParameterWork(); },
+        ParameterIDs::DistortionState);
     initialiseXModParameter (
         distortionTone, [this] (float t)
         { core.setTone (t); },
@@ -27,5 +32,6 @@ void ZD_DistortionStage::prepare (double newSampleRate)
 void ZD_DistortionStage::processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n)
 {
     processParameterChangeQueue (n);
-    core.process (buffer, start, n, distState.getValue() != 0.0f);
+    coreWasOn = distState.getValue() != 0.0f;
+    core.process (buffer, start, n, coreWasOn);
 }

@@ -27,6 +27,19 @@ public:
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
 
+    /** Switched off, its drive settled and nothing waiting for its drain: a sub-block would
+        leave the signal and the stage as they are, so the owner may skip it. When this says
+        false the stage must process the owner's next sub-block. Audio thread. */
+    bool isSwitchedOffAndSettled() noexcept
+    {
+        // Once found so, it stays so until work arrives (a moved switch raises the mark).
+        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
+            foundOffAndSettled = ! coreWasOn && distState.getValue() == 0.0f && core.getDrive() == (double) core.getDriveTarget()
+                              && drainWouldFindNothing();
+
+        return foundOffAndSettled;
+    }
+
     const DistortionCore& getCore() const noexcept { return core; }
 
 private:
@@ -34,6 +47,8 @@ private:
     Kortan_XModParameter distortionTone { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     Kortan_XModParameter distGain { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter distState;
+    bool coreWasOn = false; // what the core last processed with: it fades in after off
+    bool foundOffAndSettled = false;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_DistortionStage)
 };

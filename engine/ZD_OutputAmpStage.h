@@ -14,7 +14,27 @@ public:
 
     /** Audio thread: drains the parameter queues, then ramps every channel's first n
         samples from the previous gain to the current one. */
-    void applyGain (juce::AudioBuffer<float>& buffer, int n);
+    void applyGain (juce::AudioBuffer<float>& buffer, int n)
+    {
+        processSignalledParameterWork (n);
+
+        if (previousGain == currentGain)
+        {
+            // A steady gain of 1 leaves every sample as it is.
+            if (currentGain == 1.0f)
+                return;
+
+            // A steady gain: the product the buffer's own gain would give, without its calls
+            // per channel. (A gain of 0 is left to the buffer, which clears.)
+            if (! (currentGain == 0.0f) && n > 0 && n <= buffer.getNumSamples() && ! buffer.hasBeenCleared())
+            {
+                scale (buffer, currentGain, n);
+                return;
+            }
+        }
+
+        applyChangedGain (buffer, n);
+    }
 
     float getCurrentGain() const noexcept { return currentGain; }
 
@@ -22,6 +42,43 @@ public:
     void settleParameters() override;
 
 private:
+    void applyChangedGain (juce::AudioBuffer<float>& buffer, int n);
+
+    /** Both channels in one pass where there are two: the loop's fixed costs are spent once.
+        The buffer must not be marked clear: taking its channel array leaves the mark as it was. */
+    static void scale (juce::AudioBuffer<float>& buffer, float gain, int n) noexcept
+    {
+        const auto numChannels = buffer.getNumChannels();
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        if (numChannels == 2 && channels[0] != channels[1])
+        {
+            auto* __restrict left = channels[0];
+            auto* __restrict right = channels[1];
+            int i = 0;
+
+            // Whole groups of eight first: the usual block has no rest.
+            for (; i + 8 <= n; i += 8)
+                for (int k = i; k < i + 8; ++k)
+                {
+                    left[k] *= gain;
+                    right[k] *= gain;
+                }
+
+            for (; i < n; ++i)
+            {
+                left[i] *= gain;
+                right[i] *= gain;
+            }
+
+            return;
+        }
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (auto* sample = channels[channel], * end = sample + n; sample != end; ++sample)
+                *sample *= gain;
+    }
+
     Kortan_XModParameter outputAmp { timeUnit, 4, 1, zandrel::XModParameterType::Exponential };
     float currentGain = 0.0f;
     float previousGain = 0.0f;

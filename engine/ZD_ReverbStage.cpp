@@ -11,8 +11,14 @@ ZD_ReverbStage::ZD_ReverbStage (juce::AudioProcessorValueTreeState& state, zandr
     for (int i = 0; i < ReverbPresets::numPresets; ++i)
         presets[(size_t) i] = ReverbPresets::createPresetTree (i);
 
-    // The processing reads every value itself, once per sub-block.
-    initialiseParameter (reverbState, {}, ParameterIDs::ReverbState);
+    // A switch moved inside a block ticks at once, unqueued: it raises the mark itself, so that
+    // a stage skipped while off learns of it.
+    initialiseParameter (
+        reverbState, [this] (float)
+        { signalParameterWork(); },
+        ParameterIDs::ReverbState);
+
+    // The processing reads every other value itself, once per sub-block.
     initialiseParameter (reverbPredelay, {}, ParameterIDs::ReverbPreDelay);
     initialiseParameter (reverbSize, {}, ParameterIDs::ReverbSize);
     initialiseXModParameter (reverbDamping, {}, ParameterIDs::ReverbDamping, 1);

@@ -36,8 +36,28 @@ public:
             && (reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f || reverb.isResting());
     }
 
+    /** Switched off or unmixed, with no clear requested and nothing waiting for its drain: a
+        sub-block would leave the signal and the stage as they are (the mix it ramps from
+        included), so the owner may skip it. When this says false the stage must process the
+        owner's next sub-block. Audio thread. */
+    bool isSwitchedOffAndSettled() noexcept
+    {
+        // The switch and the mix move only with signalled work (a moved switch and a clear
+        // request raise the mark, and a drain that moves the mix queues it again): without
+        // any, what was read last still holds.
+        if (drainWouldFindNothing())
+            return switchedOffOrUnmixed;
+
+        switchedOffOrUnmixed = reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f;
+        return false;
+    }
+
     /** Asks for the reverb to be emptied at the next sub-block; any thread. */
-    void requestClear() noexcept { clearRequest.store (true); }
+    void requestClear() noexcept
+    {
+        clearRequest.store (true);
+        signalParameterWork();
+    }
 
     /** Audio thread, host transport stop: both cores and predelays emptied at once, clear
         request dropped. */
@@ -57,6 +77,7 @@ private:
     MatrixReverb reverb;
     juce::AudioBuffer<float> wetBuffer { 2, wetBufferLength };
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
+    bool switchedOffOrUnmixed = false; // as read at the last signalled work
     std::array<juce::ValueTree, ReverbPresets::numPresets> presets;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_ReverbStage)

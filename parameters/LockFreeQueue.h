@@ -55,6 +55,12 @@ public:
         return item;
     }
 
+    /** Nothing waits: cheaper than counting. */
+    bool isEmpty() const noexcept
+    {
+        return writePosition.load (std::memory_order_acquire) == readPosition.load (std::memory_order_acquire);
+    }
+
     int getNumReady() const noexcept
     {
         const auto pending = writePosition.load (std::memory_order_acquire) - readPosition.load (std::memory_order_acquire);

@@ -13,12 +13,13 @@ class ScopedAudioThread
 {
 public:
     ScopedAudioThread() noexcept
-        : previous (flag())
+        : inAudioBlock (flag())
+        , previous (inAudioBlock)
     {
-        flag() = true;
+        inAudioBlock = true;
     }
 
-    ~ScopedAudioThread() noexcept { flag() = previous; }
+    ~ScopedAudioThread() noexcept { inAudioBlock = previous; }
 
     ScopedAudioThread (const ScopedAudioThread&) = delete;
     ScopedAudioThread& operator= (const ScopedAudioThread&) = delete;
@@ -32,6 +33,7 @@ private:
         return inAudioBlock;
     }
 
+    bool& inAudioBlock; // this thread's flag, looked up once
     const bool previous;
 };
 } // namespace zandrel

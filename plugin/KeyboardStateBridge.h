@@ -38,8 +38,11 @@ public:
     int takePressedNotes (NoteEvent* dest, int maxEvents) noexcept
     {
         // Most blocks find none: the test is inline, and spares them the call.
-        return pressed.getNumReady() > 0 ? takeWaitingPressedNotes (dest, maxEvents) : 0;
+        return hasPressedNotes() ? takeWaitingPressedNotes (dest, maxEvents) : 0;
     }
+
+    /** Audio thread: whether a pressed note waits to be taken. */
+    bool hasPressedNotes() const noexcept { return ! pressed.isEmpty(); }
 
     /** Audio thread: a note event received from the host, to be shown on the keyboard. Other
         events are ignored; when the queue is full the note is not shown. */

@@ -23,6 +23,25 @@ using TimeUnit = zandrel::ohm::mppi::TimeUnit;
 
 constexpr float constructionSampleRate = 44100.0f;
 
+/** Denormals flushed to zero for the block, as juce::ScopedNoDenormals sets them (the same
+    control bits), with the register moves inline rather than two calls each way. */
+class ScopedFlushDenormals
+{
+public:
+#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
+    ScopedFlushDenormals() noexcept { _mm_setcsr (previous | 0x8040u); }
+    ~ScopedFlushDenormals() noexcept { _mm_setcsr (previous); }
+
+private:
+    const unsigned int previous = _mm_getcsr();
+#else
+private:
+    const juce::ScopedNoDenormals noDenormals;
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFlushDenormals)
+};
+
 juce::StringArray sequencerLockGroup()
 {
     juce::StringArray ids;
@@ -243,6 +262,7 @@ void VellixAudioProcessor::installHandlers()
     };
 
     deferredTempoUpdatePending = true;
+    signalParameterWork();
 
     // Controller targets run on the message thread, where the trees may be written.
     const auto playModeTarget = [this] (float x)
@@ -273,7 +293,10 @@ void VellixAudioProcessor::installHandlers()
         if (zandrel::ScopedAudioThread::isActive())
             applyPitchBendToVoices (position);
         else
+        {
             pitchBendPending = true;
+            signalParameterWork();
+        }
     };
 
     modWheelValue.onChange = [this] (int value)
@@ -416,7 +439,7 @@ void VellixAudioProcessor::runDeferredTempoUpdate()
 
 void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushDenormals noDenormals;
     const zandrel::ScopedAudioThread audioThread;
 
     const auto numSamples = buffer.getNumSamples();
@@ -429,24 +452,40 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    // Plain loads first: an idle block is spared the locked exchanges.
-    if (deferredTempoUpdatePending.load (std::memory_order_acquire) && deferredTempoUpdatePending.exchange (false))
-        runDeferredTempoUpdate();
+    // Each request below raises the work mark after it is stored, as queued parameters do:
+    // an idle block looks at the mark alone. Plain loads first: the locked exchanges only
+    // where something was stored.
+    if (takeSignalledWork())
+    {
+        if (deferredTempoUpdatePending.load (std::memory_order_acquire) && deferredTempoUpdatePending.exchange (false))
+            runDeferredTempoUpdate();
 
-    if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
-        applyPitchBendToVoices (pitchBendValue.getValue());
+        if (pitchBendPending.load (std::memory_order_acquire) && pitchBendPending.exchange (false))
+            applyPitchBendToVoices (pitchBendValue.getValue());
 
-    if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
-        settleAllParameters();
+        if (settlePending.load (std::memory_order_acquire) && settlePending.exchange (false))
+            settleAllParameters();
 
-    processSignalledParameterWork (numSamples);
+        processParameterChangeQueue (numSamples);
+    }
 
-    followHostPosition();
+    // Without a play head (a host that gives none) there is no position to follow.
+    if (auto* playHead = getPlayHead())
+        followHostPosition (*playHead);
 
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, numSamples);
+    // A buffer marked clear holds silence already; taking the channel array of one that is not
+    // leaves its mark as it was.
+    if (! buffer.hasBeenCleared())
+    {
+        auto* const* channels = buffer.getArrayOfWritePointers();
 
-    routeMidi (midi);
+        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::clear (channels[channel], numSamples);
+    }
+
+    // Most blocks bring no event and no pressed key: then routing has nothing to do.
+    if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
+        routeMidi (midi);
 
     sequencer.updateParameters (numSamples);
 
@@ -455,17 +494,13 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     processEffects (buffer, numSamples);
     outputStage.applyGain (buffer, numSamples);
 
-    midi.clear();
+    if (! midi.data.isEmpty())
+        midi.clear();
 }
 
-void VellixAudioProcessor::followHostPosition()
+void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
 {
-    auto* playHead = getPlayHead();
-
-    if (playHead == nullptr)
-        return;
-
-    const auto position = playHead->getPosition();
+    const auto position = playHead.getPosition();
 
     if (! position.hasValue())
         return;
@@ -612,10 +647,28 @@ void VellixAudioProcessor::settleAllParameters()
         voice->voice.settleParameters();
 }
 
-void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
+inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
 {
     synthesiser.beginBlock (buffer);
 
+    // The common block: no event, no pressed key and no step to play. One clock takes a
+    // waiting play-mode change; an off sequencer counts no time.
+    if (sequencer.getSeqArpMode() == Kortan_Sequence::modeOff && numPressedNotes == 0 && midi.data.isEmpty())
+    {
+        sequencer.clockSample (samplePosition);
+
+        if (wasPlaying)
+            samplePosition += numSamples;
+
+        synthesiser.endBlock (numSamples);
+        return;
+    }
+
+    renderAroundEventsAndSteps (midi, numSamples);
+}
+
+void VellixAudioProcessor::renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples)
+{
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
@@ -696,36 +749,63 @@ void VellixAudioProcessor::clockSequencerSample()
     sequencer.clockSample (hostSamplePosition);
 }
 
-bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+inline bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // The input first: while voices sound it answers at once, and the stages need not be asked.
-    // Sounding input is loud at its first sample nearly always, which spares the whole scan.
-    if (! buffer.hasBeenCleared() && numSamples > 0)
-    {
+    // Cheapest answers first. Sounding input is loud at its first sample nearly always; quiet
+    // input under a ringing tail is common, and the stages answer that before a scan would.
+    const auto scanInput = ! buffer.hasBeenCleared() && numSamples > 0;
+
+    if (scanInput)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto* samples = buffer.getReadPointer (channel);
-
-            if (! (std::abs (samples[0]) < DelayCore::silenceThreshold) || ! vellix::isQuiet (samples, numSamples, DelayCore::silenceThreshold))
+            if (! (std::abs (buffer.getReadPointer (channel)[0]) < DelayCore::silenceThreshold))
                 return false;
-        }
-    }
 
-    return distortionStage.isAtRest() && delayStage.isAtRest() && reverbStage.isAtRest();
+    if (! (delayStage.isAtRest() && reverbStage.isAtRest() && distortionStage.isAtRest()))
+        return false;
+
+    if (scanInput)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (! vellix::isQuiet (buffer.getReadPointer (channel), numSamples, DelayCore::silenceThreshold))
+                return false;
+
+    return true;
 }
 
-void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // The stages' answers below may take their work marks: a stage that says it must run
+    // then runs this block.
+    if (numSamples <= 0)
+        return;
+
+    // A stage switched off with nothing waiting would leave the signal and itself as they are:
+    // it is skipped for the whole block, and with all three nothing else is needed.
+    const auto distortionRuns = ! distortionStage.isSwitchedOffAndSettled();
+    const auto delayRuns = ! delayStage.isSwitchedOffAndSettled();
+    const auto reverbRuns = ! reverbStage.isSwitchedOffAndSettled();
+
+    if (distortionRuns || delayRuns || reverbRuns)
+        runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+}
+
+void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
 {
     // Silence through effects at rest comes out unchanged whatever the sub-block length: one
     // pass spends their per-sub-block costs once for the whole block.
-    const auto size = effectsPassSilence (buffer, numSamples) ? std::max (numSamples, 1) : getEffectSubBlockSize();
+    const auto size = effectsPassSilence (buffer, numSamples) ? numSamples : getEffectSubBlockSize();
 
     for (int start = 0; start < numSamples; start += size)
     {
         const auto length = juce::jmin (size, numSamples - start);
-        distortionStage.processSubBlock (buffer, start, length);
-        delayStage.processSubBlock (buffer, start, length);
-        reverbStage.processSubBlock (buffer, start, length);
+
+        if (distortionRuns)
+            distortionStage.processSubBlock (buffer, start, length);
+
+        if (delayRuns)
+            delayStage.processSubBlock (buffer, start, length);
+
+        if (reverbRuns)
+            reverbStage.processSubBlock (buffer, start, length);
     }
 }
 
@@ -761,7 +841,10 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
         // Message (or host) thread -> audio thread: the time units take it at the next block.
         // A tempo the audio thread has already taken over is not pushed again.
         if (pendingTempo.exchange (bpm) != bpm)
+        {
             deferredTempoUpdatePending = true;
+            signalParameterWork();
+        }
 
         return;
     }
@@ -912,6 +995,7 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // The restored values hold from the next block on, as they did where the session was
     // saved: gliding there from the previous ones would sound the first notes differently.
     settlePending = true;
+    signalParameterWork();
 
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
 

@@ -202,14 +202,16 @@ private:
         without a ramp. Audio thread. */
     void settleAllParameters();
     void routeMidi (const juce::MidiBuffer& midi);
-    void followHostPosition();
+    void followHostPosition (juce::AudioPlayHead& playHead);
     void transportStopped();
 
     /** The voices render the block in spans that end where a MIDI event or a step note
         acts, so each sounds from its own sample; the sequencer is clocked once per sample. */
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
+    void renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples);
     void clockSequencerSample();
     void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+    void runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns);
     bool effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     void applyLock (const juce::Identifier& lockProperty, bool locked);

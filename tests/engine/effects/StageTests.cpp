@@ -96,6 +96,32 @@ TEST_F (DistortionStageTest, AcceptsSubBlocksLongerThanSixtyFourSamples)
     EXPECT_TRUE (std::isfinite (sig::peak (buffer.getReadPointer (1), 1000)));
 }
 
+// An owner skips the stage for whole blocks while it says it is switched off and settled. A
+// drive changed while off moves on over blocks so short that it lags its parameter: the
+// stage must not say so until the drive has arrived, or the drive would stand still.
+TEST_F (DistortionStageTest, SaysItIsSwitchedOffAndSettledOnlyOnceItsDriveHasArrived)
+{
+    host.set (ParameterIDs::DistortionState, 0.0f);
+    auto block = makeBuffer (2, 2);
+
+    const auto blocksAsTheOwnerRunsThem = [&] (int numBlocks)
+    {
+        for (int i = 0; i < numBlocks; ++i)
+            if (! stage.isSwitchedOffAndSettled())
+                stage.processSubBlock (block, 0, block.getNumSamples());
+    };
+
+    blocksAsTheOwnerRunsThem (100);
+    EXPECT_TRUE (stage.isSwitchedOffAndSettled());
+
+    host.set (ParameterIDs::DistortionGain, 1.0f);
+    blocksAsTheOwnerRunsThem (1000);
+
+    EXPECT_GT (stage.getCore().getDriveTarget(), 0.0f);
+    EXPECT_EQ (stage.getCore().getDrive(), (double) stage.getCore().getDriveTarget());
+    EXPECT_TRUE (stage.isSwitchedOffAndSettled());
+}
+
 //==============================================================================
 TEST (OutputAmpStage, EachChangeIsOneLinearRampAcrossTheNextBlock)
 {
@@ -118,26 +144,31 @@ TEST (OutputAmpStage, EachChangeIsOneLinearRampAcrossTheNextBlock)
     EXPECT_EQ (first.getSample (0, 0), 0.0f);
     EXPECT_NEAR (first.getSample (1, n - 1), 0.5f, 0.5f / n + 1.0e-6f);
 
-    host.set (ParameterIDs::OutputAmp, 0.25f);
     auto previousEnd = 0.5f;
 
-    for (int block = 0; block < 6; ++block)
+    // Down, up to unity (which a steady block leaves as it is) and away from it again.
+    for (const auto target : { 0.25f, 1.0f, 0.5f })
     {
-        auto buffer = ones();
-        stage.applyGain (buffer, n);
-        const auto* x = buffer.getReadPointer (0);
-        const auto end = stage.getCurrentGain();
+        host.set (ParameterIDs::OutputAmp, target);
 
-        // Starts where the previous block ended and moves in equal steps toward this block's gain.
-        EXPECT_NEAR (x[0], previousEnd, 1.0e-6f) << block;
-        for (int i = 1; i < n; ++i)
-            ASSERT_NEAR (x[i] - x[i - 1], (end - previousEnd) / n, 1.0e-6f) << "block " << block << ", sample " << i;
+        for (int block = 0; block < 6; ++block)
+        {
+            auto buffer = ones();
+            stage.applyGain (buffer, n);
+            const auto* x = buffer.getReadPointer (0);
+            const auto end = stage.getCurrentGain();
 
-        EXPECT_EQ (channelCopy (buffer, 1), channelCopy (buffer, 0));
-        previousEnd = end;
+            // Starts where the previous block ended and moves in equal steps toward this block's gain.
+            EXPECT_NEAR (x[0], previousEnd, 1.0e-6f) << target << ", block " << block;
+            for (int i = 1; i < n; ++i)
+                ASSERT_NEAR (x[i] - x[i - 1], (end - previousEnd) / n, 1.0e-6f) << target << ", block " << block << ", sample " << i;
+
+            EXPECT_EQ (channelCopy (buffer, 1), channelCopy (buffer, 0));
+            previousEnd = end;
+        }
+
+        EXPECT_FLOAT_EQ (previousEnd, target);
     }
-
-    EXPECT_FLOAT_EQ (previousEnd, 0.25f);
 }
 
 TEST (OutputAmpStage, ABlockWithoutChannelsOnlyUpdatesThePreviousGain)

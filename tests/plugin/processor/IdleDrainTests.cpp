@@ -1,6 +1,7 @@
 // The processor, the synthesiser, the sequencer and the output stage drain their parameter
-// queues only in blocks for which work was announced. A change made while they sit idle, by
-// whatever way it arrives, must still act: the sound after it is not the sound without it.
+// queues only in blocks for which work was announced, and an effect switched off and settled
+// is skipped altogether. A change made while they sit idle, by whatever way it arrives, must
+// still act: the sound after it is not the sound without it.
 
 #include "ProcessorTestSupport.h"
 
@@ -114,6 +115,22 @@ void unison (IdleDrains& f)
     f.setPlainValue (ParameterIDs::Unison, 1.0f);
 }
 
+void effectsOff (IdleDrains& f)
+{
+    for (const auto& id : { ParameterIDs::DistortionState, ParameterIDs::DelayState, ParameterIDs::ReverbState })
+        f.setPlainValue (id, 0.0f);
+
+    audibleEchoes (f);
+    f.setPlainValue (ParameterIDs::ReverbMix, 0.3f);
+}
+
+void reverbOnUnmixed (IdleDrains& f)
+{
+    effectsOff (f);
+    f.setPlainValue (ParameterIDs::ReverbMix, 0.0f);
+    f.setPlainValue (ParameterIDs::ReverbState, 1.0f);
+}
+
 void holdOn (IdleDrains& f)
 {
     f.processorUnderTest().getKeyboardHoldValue().setValue (1);
@@ -143,6 +160,25 @@ INSTANTIATE_TEST_SUITE_P (
         // One of the processor's own.
         DrainCase { "DelaySyncFromTheMessageThread", audibleEchoes, setOnMessageThread (ParameterIDs::DelaySync, 1.0f) },
         DrainCase { "DelaySyncFromAnotherThread", audibleEchoes, setOnAnotherThread (ParameterIDs::DelaySync, 1.0f) },
+        // The wheel moved off the audio thread waits for the processor's next block.
+        DrainCase { "PitchWheelOnTheMessageThread", {},
+                    [] (IdleDrains& f)
+                    { f.processorUnderTest().getPitchBendValue().setValue (12000); } },
+        DrainCase { "PitchWheelOnAnotherThread", {},
+                    [] (IdleDrains& f)
+                    { onAnotherThread ([&] { f.processorUnderTest().getPitchBendValue().setValue (12000); }); } },
+        // An effect skipped while off: switched on, or its mix raised.
+        DrainCase { "DistortionOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::DistortionState, 1.0f) },
+        DrainCase { "DistortionOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::DistortionState, 1.0f) },
+        DrainCase { "DistortionOnFromTheAudioThread", effectsOff, setOnTheAudioThread (ParameterIDs::DistortionState, 1.0f) },
+        DrainCase { "DelayOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::DelayState, 1.0f) },
+        DrainCase { "DelayOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::DelayState, 1.0f) },
+        DrainCase { "DelayOnFromTheAudioThread", effectsOff, setOnTheAudioThread (ParameterIDs::DelayState, 1.0f) },
+        DrainCase { "ReverbOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::ReverbState, 1.0f) },
+        DrainCase { "ReverbOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::ReverbState, 1.0f) },
+        DrainCase { "ReverbOnFromTheAudioThread", effectsOff, setOnTheAudioThread (ParameterIDs::ReverbState, 1.0f) },
+        DrainCase { "ReverbMixFromAnotherThread", reverbOnUnmixed, setOnAnotherThread (ParameterIDs::ReverbMix, 0.3f) },
+        DrainCase { "ReverbMixFromTheAudioThread", reverbOnUnmixed, setOnTheAudioThread (ParameterIDs::ReverbMix, 0.3f) },
         // The synthesiser's waiting hold release.
         DrainCase { "HoldReleasedOnAnotherThread", holdOn,
                     [] (IdleDrains& f)

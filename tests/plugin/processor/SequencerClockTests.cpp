@@ -92,6 +92,19 @@ TEST_F (SequencerClock, OffModePlaysNoSteps)
     EXPECT_LT (out.getMagnitude (0, 0, out.getNumSamples()), 1.0e-4f);
 }
 
+TEST_F (SequencerClock, APlayModeChosenWhileOffIsTakenAtTheNextBlock)
+{
+    setPlain (ids::SeqArpMode, 1.0f);
+    render (blockSize * 16, blockSize);
+
+    for (const auto mode : { 2, 0, 3 })
+    {
+        setPlayMode (mode);
+        render (blockSize, blockSize);
+        EXPECT_EQ (p().getSequencer().getSequence().playMode, mode);
+    }
+}
+
 TEST_F (SequencerClock, FollowingTheHostStepsOnlyWhileTheTransportPlaysAndOnItsGrid)
 {
     setPlain (ids::SeqArpMode, 0.0f);
