@@ -4,7 +4,11 @@ by callgrind in bench_factory_chord's timed loop only (the processor's blocks), 
 256 and 64 at 48 kHz and for 96 kHz in blocks of 256. Counts do not drift with the machine's
 load, so small per-block costs show.
 
-    bench/block_cost.py [--build build] [--seconds 2] [--jobs 2] [--filter REGEX]
+    bench/block_cost.py [--build build] [--seconds 2] [--jobs 2] [--filter REGEX] [--vst3]
+
+With --vst3 the counts are taken through the built VST3 as the project's host plays it (the
+held chord from its first block): everything inside the plug-in's process call, JUCE's VST3
+layer included, which a host pays for every block on top of the processor's own work.
 
 Prints, per patch, the three counts, how much more blocks of 64 cost than blocks of 256, and
 how many times the cost at 48 kHz the cost at 96 kHz is; then the range and the worst patch.
@@ -46,12 +50,31 @@ def count(binary, case, seconds, folder):
     return instructions * rate / (blocks * block)
 
 
+def countThroughVst3(build, patch, case, seconds, folder):
+    out = os.path.join(folder, re.sub(r"[^A-Za-z0-9]+", "_", case) + "_" + re.sub(r"[^A-Za-z0-9]+", "_", patch) + ".vst3.out")
+    rate, block = FORMATS[case]
+    host = os.path.join(build, "tools", "vellixhost", "vellixhost")
+    bundle = os.path.join(build, "Vellix_artefacts", "Release", "VST3", "Vellix.vst3")
+    patchFile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "patches", patch + ".xml")
+    subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=juce::JuceVST3Component::process(*",
+                    "--callgrind-out-file=" + out, host, "chord", bundle, patchFile, str(rate), str(block), str(seconds)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    with open(out) as f:
+        for line in f:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1]) / seconds
+
+    raise RuntimeError("no totals for " + case + " " + patch)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--seconds", type=float, default=2.0)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--filter", default="")
+    parser.add_argument("--vst3", action="store_true")
     args = parser.parse_args()
 
     for name, (rate, block) in FORMATS.items():
@@ -60,13 +83,22 @@ def main():
                   % (args.seconds, name), file=sys.stderr)
 
     binary = os.path.join(args.build, "bench", "bench_factory_chord")
-    plainEnv = {k: v for k, v in os.environ.items() if k != "VELLIX_BENCH_AUDIO_SECONDS"}
-    listing = subprocess.run([binary, "--benchmark_list_tests"], env=plainEnv, check=True, capture_output=True, text=True).stdout
-    patches = [line[len("Chord/"):] for line in listing.splitlines()
-               if line.startswith("Chord/") and re.search(args.filter, line[len("Chord/"):])]
+
+    if args.vst3:
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "patches")
+        names = sorted(f[:-len(".xml")] for f in os.listdir(folder) if f.endswith(".xml"))
+    else:
+        plainEnv = {k: v for k, v in os.environ.items() if k != "VELLIX_BENCH_AUDIO_SECONDS"}
+        listing = subprocess.run([binary, "--benchmark_list_tests"], env=plainEnv, check=True, capture_output=True, text=True).stdout
+        names = [line[len("Chord/"):] for line in listing.splitlines() if line.startswith("Chord/")]
+
+    patches = [p for p in names if re.search(args.filter, p)]
 
     with tempfile.TemporaryDirectory() as folder, concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        jobs = {(p, f): pool.submit(count, binary, f + "/" + p, args.seconds, folder) for p in patches for f in FORMATS}
+        if args.vst3:
+            jobs = {(p, f): pool.submit(countThroughVst3, args.build, p, f, args.seconds, folder) for p in patches for f in FORMATS}
+        else:
+            jobs = {(p, f): pool.submit(count, binary, f + "/" + p, args.seconds, folder) for p in patches for f in FORMATS}
         perSecond = {key: job.result() for key, job in jobs.items()}
 
     rows = []
