@@ -193,8 +193,7 @@ void Synthesiser::setVibratoPitch (int pitch)
 
 void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    // Nothing signalled and the wheel at rest: the update would find nothing to do.
-    if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+    if (updateHasWork())
         updateParameters (numSamples);
 
     // Without channels or samples no voice renders, as the voices themselves decide.

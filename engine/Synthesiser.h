@@ -79,7 +79,7 @@ public:
     void beginBlock (juce::AudioBuffer<float>& buffer)
     {
         // Nothing signalled and the wheel at rest: the update would find nothing to do.
-        if (hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load())
+        if (updateHasWork())
             updateBeforeBlock();
 
         blockBuffer = &buffer;
@@ -144,6 +144,9 @@ private:
 
     /** The update beginBlock makes when something waits. */
     void updateBeforeBlock();
+
+    /** Whether updateParameters would find anything to do: work signalled, or the wheel not at rest. */
+    bool updateHasWork() const noexcept { return hasSignalledWorkToEnd() || modWheel.load() != 0.0f || modWheelReleased.load(); }
 
     void applyPendingHoldRelease();
     void applyPerformanceLfoRate (float beatsPerCycle);

@@ -47,12 +47,8 @@ public:
     bool isSwitchedOffAndSettled() noexcept
     {
         // The switch moves only with signalled work (a moved switch and a clear request raise
-        // the mark): without any, the switch read last still holds.
-        if (drainWouldFindNothing())
-            return switchedOff;
-
-        switchedOff = delayState.getValue() == 0.0f;
-        return false;
+        // the mark).
+        return offAndSettled (switchedOff, [this] { return delayState.getValue() == 0.0f; });
     }
 
     /** Asks for both lines to be emptied at the next sub-block; any thread. */
@@ -77,7 +73,7 @@ private:
     Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
-    bool switchedOff = false; // as read at the last signalled work
+    bool switchedOff = false; // found switched off and settled, until work arrives
 
     JUCE_DECLARE_NON_COPYABLE (ZD_DelayStage)
 };

@@ -32,12 +32,9 @@ public:
         false the stage must process the owner's next sub-block. Audio thread. */
     bool isSwitchedOffAndSettled() noexcept
     {
-        // Once found so, it stays so until work arrives (a moved switch raises the mark).
-        if (! (foundOffAndSettled && nothingArrivedForTheDrain()))
-            foundOffAndSettled = ! coreWasOn && distState.getValue() == 0.0f && core.getDrive() == (double) core.getDriveTarget()
-                              && drainWouldFindNothing();
-
-        return foundOffAndSettled;
+        // A moved switch raises the mark; the drive glides only while the stage runs.
+        return offAndSettled (foundOffAndSettled, [this]
+                              { return ! coreWasOn && distState.getValue() == 0.0f && core.getDrive() == (double) core.getDriveTarget(); });
     }
 
     const DistortionCore& getCore() const noexcept { return core; }

@@ -43,13 +43,8 @@ public:
     bool isSwitchedOffAndSettled() noexcept
     {
         // The switch and the mix move only with signalled work (a moved switch and a clear
-        // request raise the mark, and a drain that moves the mix queues it again): without
-        // any, what was read last still holds.
-        if (drainWouldFindNothing())
-            return switchedOffOrUnmixed;
-
-        switchedOffOrUnmixed = reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f;
-        return false;
+        // request raise the mark, and a drain that moves the mix queues it again).
+        return offAndSettled (switchedOffOrUnmixed, [this] { return reverbState.getValue() == 0.0f || reverbMix.getValue() == 0.0f; });
     }
 
     /** Asks for the reverb to be emptied at the next sub-block; any thread. */
@@ -77,7 +72,7 @@ private:
     MatrixReverb reverb;
     juce::AudioBuffer<float> wetBuffer { 2, wetBufferLength };
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block
-    bool switchedOffOrUnmixed = false; // as read at the last signalled work
+    bool switchedOffOrUnmixed = false; // found so and settled, until work arrives
     std::array<juce::ValueTree, ReverbPresets::numPresets> presets;
 
     JUCE_DECLARE_NON_COPYABLE (ZD_ReverbStage)

@@ -74,15 +74,20 @@ protected:
     /** Whether processSignalledParameterWork would do anything now. */
     bool hasSignalledWorkToEnd() const noexcept { return xModParameterTicked || hasSignalledWork(); }
 
-    /** For a stage drained by processParameterChangeQueue whose owner may skip it: true when
-        that drain would find nothing, as no work was signalled since the mark was last taken
-        and no tick mark waits. A false answer may have taken the mark: the stage must then run
-        (and drain) at least once before it is asked again. Audio thread. */
-    bool drainWouldFindNothing() noexcept { return ! xModParameterTicked && ! takeSignalledWork(); }
+    /** For a stage drained by processParameterChangeQueue whose owner may skip it: whether a
+        sub-block would leave the signal and the stage as they are, because isOff() holds and
+        that drain would find nothing. Once found so (in found, the stage's own flag), it stays
+        so, isOff unasked, until work is signalled or a tick mark waits. A false answer may
+        have taken the mark: the stage must then process the owner's next sub-block (and
+        drain) before it is asked again. Audio thread. */
+    template <typename IsOff>
+    bool offAndSettled (bool& found, IsOff&& isOff) noexcept
+    {
+        if (! (found && ! hasSignalledWorkToEnd()))
+            found = isOff() && ! xModParameterTicked && ! takeSignalledWork();
 
-    /** Nothing reached this stage's drain since drainWouldFindNothing last answered: no work
-        signalled and no tick mark waits. The mark stays as it is. Audio thread. */
-    bool nothingArrivedForTheDrain() const noexcept { return ! xModParameterTicked && ! hasSignalledWork(); }
+        return found;
+    }
 
     std::vector<zandrel::XModParameter*> xModParameters; // not owned; members of the deriving stage
     zandrel::ohm::mppi::TimeUnit& timeUnit;

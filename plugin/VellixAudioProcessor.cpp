@@ -23,25 +23,6 @@ using TimeUnit = zandrel::ohm::mppi::TimeUnit;
 
 constexpr float constructionSampleRate = 44100.0f;
 
-/** Denormals flushed to zero for the block, as juce::ScopedNoDenormals sets them (the same
-    control bits), with the register moves inline rather than two calls each way. */
-class ScopedFlushDenormals
-{
-public:
-#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
-    ScopedFlushDenormals() noexcept { _mm_setcsr (previous | 0x8040u); }
-    ~ScopedFlushDenormals() noexcept { _mm_setcsr (previous); }
-
-private:
-    const unsigned int previous = _mm_getcsr();
-#else
-private:
-    const juce::ScopedNoDenormals noDenormals;
-#endif
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedFlushDenormals)
-};
-
 juce::StringArray sequencerLockGroup()
 {
     juce::StringArray ids;
@@ -439,7 +420,7 @@ void VellixAudioProcessor::runDeferredTempoUpdate()
 
 void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const ScopedFlushDenormals noDenormals;
+    const juce::ScopedNoDenormals noDenormals;
     const zandrel::ScopedAudioThread audioThread;
 
     const auto numSamples = buffer.getNumSamples();
