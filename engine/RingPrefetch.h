@@ -1,0 +1,51 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vellix
+{
+enum class PrefetchFor
+{
+    reading = 0,
+    writing = 1
+};
+
+/** Asks for the cache lines holding `count` samples of a ring, from `start` on and wrapping
+    at `length`, ahead of the next pass over them. A hint only: nothing is read or written,
+    and an address the hint names is never dereferenced.
+
+    The effect lines are read and written in short stretches, many lines in turn. The stretch
+    each writes next was last touched a ring's length ago and has left the core's caches;
+    fetched on demand, every store to it waits, and at 96 kHz (twice the samples in the same
+    lines) the waits take a larger share of the time than at 48 kHz. */
+template <PrefetchFor purpose, typename Sample>
+inline void prefetchRingStretch (const Sample* ring, long length, long start, long count) noexcept
+{
+    constexpr std::uintptr_t lineBytes = 64;
+
+    if (length <= 0 || count <= 0)
+        return;
+
+    start = start % length;
+
+    if (start < 0)
+        start += length;
+
+    count = std::min (count, length);
+
+    // In at most two pieces: up to the ring's end, then on from its start.
+    while (count > 0)
+    {
+        const auto run = std::min (count, length - start);
+        const auto first = reinterpret_cast<std::uintptr_t> (ring + start) & ~(lineBytes - 1);
+        const auto last = reinterpret_cast<std::uintptr_t> (ring + start + run - 1);
+
+        for (auto line = first; line <= last; line += lineBytes)
+            __builtin_prefetch (reinterpret_cast<const void*> (line), (int) purpose, 3);
+
+        count -= run;
+        start = 0;
+    }
+}
+} // namespace vellix
