@@ -226,7 +226,7 @@ void DelayLine::read_block (float* out, long n) noexcept
 
     // The next segment reads on from where this one ends (a glide or crossfade strays from
     // there by less than a block).
-    vellix::prefetchRingStretch<vellix::PrefetchFor::reading> (samples, mask + 1, writePosition + n - (long) delay, n + 1);
+    vellix::prefetchRingStretch (samples, mask + 1, writePosition + n - (long) delay, n + 1);
 
     if (mode == steady)
     {
@@ -314,7 +314,7 @@ void DelayLine::finish_block (float* io, const float* delayed) noexcept
 
     ring.update_guard();
     writePosition = (writePosition + n) & ring.get_mask();
-    vellix::prefetchRingStretch<vellix::PrefetchFor::writing> (samples, ring.get_ring_length(), writePosition, n);
+    vellix::prefetchRingStretch (samples, ring.get_ring_length(), writePosition, n);
 }
 
 void DelayLine::skip_block (long n) noexcept

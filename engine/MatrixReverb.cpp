@@ -58,10 +58,10 @@ void MatrixReverb::PredelayRing::process (const float* in, float* out, int n, in
 
     // The next block of as many samples writes on from here and reads on from where this
     // one stopped reading.
-    vellix::prefetchRingStretch<vellix::PrefetchFor::writing> (data, size, writeIndex, n);
+    vellix::prefetchRingStretch (data, size, writeIndex, n);
 
     if (delaySamples > 0)
-        vellix::prefetchRingStretch<vellix::PrefetchFor::reading> (data, size, (long) writeIndex - delaySamples, std::min (n, delaySamples));
+        vellix::prefetchRingStretch (data, size, (long) writeIndex - delaySamples, std::min (n, delaySamples));
 }
 
 void MatrixReverb::PredelayRing::skip (int n) noexcept

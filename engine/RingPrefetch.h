@@ -5,21 +5,18 @@
 
 namespace vellix
 {
-enum class PrefetchFor
-{
-    reading = 0,
-    writing = 1
-};
-
 /** Asks for the cache lines holding `count` samples of a ring, from `start` on and wrapping
-    at `length`, ahead of the next pass over them. A hint only: nothing is read or written,
-    and an address the hint names is never dereferenced.
+    at `length`, ahead of the next pass over them (to read or to write: a line only this
+    core holds arrives ready for writing either way). A hint only: nothing is read or
+    written, and an address the hint names is never dereferenced. SSE's prefetch, which
+    every x86-64 has, as an instruction of its own: the compiler deletes a loop that holds
+    nothing but its prefetch builtin.
 
     The effect lines are read and written in short stretches, many lines in turn. The stretch
     each writes next was last touched a ring's length ago and has left the core's caches;
     fetched on demand, every store to it waits, and at 96 kHz (twice the samples in the same
     lines) the waits take a larger share of the time than at 48 kHz. */
-template <PrefetchFor purpose, typename Sample>
+template <typename Sample>
 inline void prefetchRingStretch (const Sample* ring, long length, long start, long count) noexcept
 {
     constexpr std::uintptr_t lineBytes = 64;
@@ -42,7 +39,7 @@ inline void prefetchRingStretch (const Sample* ring, long length, long start, lo
         const auto last = reinterpret_cast<std::uintptr_t> (ring + start + run - 1);
 
         for (auto line = first; line <= last; line += lineBytes)
-            __builtin_prefetch (reinterpret_cast<const void*> (line), (int) purpose, 3);
+            asm volatile ("prefetcht0 (%0)" : : "r"(line));
 
         count -= run;
         start = 0;

@@ -259,7 +259,7 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
 
     // The next run of as many frames reads the n samples after these (the delay moves slowly).
     const auto lastDelay = std::clamp (delaySeconds[n - 1] * rate, 0.0f, top);
-    vellix::prefetchRingStretch<vellix::PrefetchFor::reading> (data, size, (long) writeIndex + n - (long) lastDelay - 2, (long) n + 5);
+    vellix::prefetchRingStretch (data, size, (long) writeIndex + n - (long) lastDelay - 2, (long) n + 5);
 }
 
 void SimpleDelay::writeBlock (const float* in, int n) noexcept
@@ -284,7 +284,7 @@ void SimpleDelay::writeBlock (const float* in, int n) noexcept
             writeIndex = 0;
     }
 
-    vellix::prefetchRingStretch<vellix::PrefetchFor::writing> (data, bufferSize, writeIndex, count);
+    vellix::prefetchRingStretch (data, bufferSize, writeIndex, count);
 }
 
 void SimpleDelay::skipFrames (int n) noexcept
