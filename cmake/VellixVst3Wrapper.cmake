@@ -11,7 +11,7 @@
 
 set (VELLIX_VST3_WRAPPER_HEADERS "${CMAKE_CURRENT_LIST_DIR}/vst3-wrapper-headers")
 
-function (vellix_use_own_flag_cache)
+function (vellix_check_own_flag_cache)
     set (module_header "${VELLIX_JUCE_MODULES}/juce_audio_processors/utilities/juce_FlagCache.h")
     set (followed_header_sha256 "92e1f1e8af10ac08912690b785e5f34652ce0e03ba9c0c9a9fa978655425c791")
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module_header}")
@@ -37,10 +37,19 @@ function (vellix_use_own_flag_cache)
     if (reason)
         message (WARNING "The VST3 wrapper builds with JUCE's own parameter change flags (${reason}): "
                          "it tests every parameter's flag on every block.")
-        return()
+        set (VELLIX_OWN_FLAG_CACHE OFF PARENT_SCOPE)
+    else()
+        set (VELLIX_OWN_FLAG_CACHE ON PARENT_SCOPE)
     endif()
-
-    target_include_directories (Vellix_VST3 BEFORE PRIVATE "${VELLIX_VST3_WRAPPER_HEADERS}")
 endfunction()
 
-vellix_use_own_flag_cache()
+vellix_check_own_flag_cache()
+
+# vellix_wrapper_flag_cache (<target>): <target> compiles JUCE's VST3 wrapper with our cache.
+function (vellix_wrapper_flag_cache target)
+    if (VELLIX_OWN_FLAG_CACHE)
+        target_include_directories (${target} BEFORE PRIVATE "${VELLIX_VST3_WRAPPER_HEADERS}")
+    endif()
+endfunction()
+
+vellix_wrapper_flag_cache (Vellix_VST3)
