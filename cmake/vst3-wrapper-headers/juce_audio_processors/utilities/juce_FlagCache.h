@@ -9,9 +9,9 @@
 // set item to the next.
 //
 // Same interface and behaviour as the module's header of JUCE 7.0.5: items are reported in
-// index order with their flags, each word is taken and cleared with one exchange, an item set
-// while the flags are read is reported by this pass if its word has not been taken yet and by
-// the next one otherwise.
+// index order with their flags, each word that holds flags is taken and cleared with one
+// exchange, an item set while the flags are read is reported by this pass if its word has not
+// been taken yet and by the next one otherwise.
 #pragma once
 
 #include <juce_core/juce_core.h>
