@@ -1,5 +1,5 @@
 # JUCE's VST3 wrapper asks, on every block, which of the ~2,700 parameters it shows a host
-# changed, testing each one's flag: about 4,300 instructions a block, seven times the
+# changed, testing each one's flag: about 4,300 instructions a block, several times the
 # processor's own fixed cost. The wrapper alone compiles against a change-flag cache of our
 # own (cmake/vst3-wrapper-headers) that skips what is clear. It takes the module's place
 # through the wrapper's include of <juce_audio_processors/utilities/juce_FlagCache.h>: the

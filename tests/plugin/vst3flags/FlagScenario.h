@@ -117,6 +117,18 @@ std::vector<FlagReport> play (const FlagScenario& scenario)
     return reports;
 }
 
+/** Plays the scenario against one implementation's two classes, with its flags per item. */
+template <template <size_t> class FlaggedFloatCache, template <size_t> class FlagCache, size_t bitsPerItem = 1>
+std::vector<FlagReport> playWith (const FlagScenario& scenario)
+{
+    if constexpr (bitsPerItem < 3)
+        if (scenario.bitsPerItem > bitsPerItem)
+            return playWith<FlaggedFloatCache, FlagCache, bitsPerItem + 1> (scenario);
+
+    return scenario.holdsValues ? play<FlaggedFloatCache<bitsPerItem>, true> (scenario)
+                                : play<FlagCache<bitsPerItem>, false> (scenario);
+}
+
 std::vector<FlagReport> playWithOwnCache (const FlagScenario&);
 std::vector<FlagReport> playWithModuleCache (const FlagScenario&);
 } // namespace vellix::test

@@ -7,25 +7,7 @@
 
 #include VELLIX_MODULE_FLAG_CACHE
 
-namespace vellix::test
+std::vector<vellix::test::FlagReport> vellix::test::playWithModuleCache (const FlagScenario& scenario)
 {
-namespace
-{
-template <size_t bitsPerItem>
-std::vector<FlagReport> playWith (const FlagScenario& scenario)
-{
-    return scenario.holdsValues ? play<juce::FlaggedFloatCache<bitsPerItem>, true> (scenario)
-                                : play<juce::FlagCache<bitsPerItem>, false> (scenario);
+    return playWith<juce::FlaggedFloatCache, juce::FlagCache> (scenario);
 }
-} // namespace
-
-std::vector<FlagReport> playWithModuleCache (const FlagScenario& scenario)
-{
-    switch (scenario.bitsPerItem)
-    {
-        case 1: return playWith<1> (scenario);
-        case 2: return playWith<2> (scenario);
-        default: return playWith<3> (scenario);
-    }
-}
-} // namespace vellix::test

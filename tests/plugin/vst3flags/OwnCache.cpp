@@ -8,25 +8,7 @@
  #error "the include path finds the module's cache, not the wrapper's"
 #endif
 
-namespace vellix::test
+std::vector<vellix::test::FlagReport> vellix::test::playWithOwnCache (const FlagScenario& scenario)
 {
-namespace
-{
-template <size_t bitsPerItem>
-std::vector<FlagReport> playWith (const FlagScenario& scenario)
-{
-    return scenario.holdsValues ? play<juce::FlaggedFloatCache<bitsPerItem>, true> (scenario)
-                                : play<juce::FlagCache<bitsPerItem>, false> (scenario);
+    return playWith<juce::FlaggedFloatCache, juce::FlagCache> (scenario);
 }
-} // namespace
-
-std::vector<FlagReport> playWithOwnCache (const FlagScenario& scenario)
-{
-    switch (scenario.bitsPerItem)
-    {
-        case 1: return playWith<1> (scenario);
-        case 2: return playWith<2> (scenario);
-        default: return playWith<3> (scenario);
-    }
-}
-} // namespace vellix::test
