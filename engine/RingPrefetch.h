@@ -24,10 +24,12 @@ inline void prefetchRingStretch (const Sample* ring, long length, long start, lo
     if (length <= 0 || count <= 0)
         return;
 
-    start = start % length;
-
-    if (start < 0)
+    // Callers ask from at most a ring's length either side of it: no division needed.
+    while (start < 0)
         start += length;
+
+    while (start >= length)
+        start -= length;
 
     count = std::min (count, length);
 
