@@ -92,6 +92,16 @@ VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
     return laneBits (mask) != 0;
 }
 
+/** Whether every lane of a comparison's result (two or four lanes, or a single comparison)
+    is true. */
+VELLIX_SHAPER_INLINE bool allLanes (bool condition) noexcept { return condition; }
+
+template <typename Mask>
+VELLIX_SHAPER_INLINE bool allLanes (Mask mask) noexcept
+{
+    return laneBits (mask) == (1 << (sizeof (Mask) / sizeof (double))) - 1;
+}
+
 /** atan of a reduced argument |r| <= tan (pi / 8): r plus r times a rational function of r^2. */
 template <typename T>
 VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
@@ -109,29 +119,42 @@ VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
     return r * (z * p / q) + r;
 }
 
-/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
-    rational function of r^2. */
+/** atan of x, given a = |x|: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or
+    pi / 2, then a rational function of r^2. */
 template <typename T>
-VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+VELLIX_SHAPER_INLINE T arcTangentWithReduction (T x, T a) noexcept
 {
     constexpr double moreBits = 6.123233995736765886130e-17;
     const auto one = splat<T> (1.0), zero = splat<T> (0.0);
-    const auto a = absolute (x);
-    const auto middle = a > 0.66;
-
-    // Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
-    // exactly, and the offsets are zeros added to a sum that is never -0. Runs of such
-    // inputs, most of a lightly driven signal, skip the division and the selections.
-    if (! anyLane (middle))
-        return withSignOf (reducedArcTangent (a), x);
-
     const auto beyond = a > 2.41421356237309504880;
+
+    // Where every input lies beyond tan (3 pi / 8), as most of a heavily driven signal does,
+    // the selections all pick the same case.
+    if (allLanes (beyond))
+        return withSignOf (1.57079632679489661923 + (reducedArcTangent (-1.0 / a) + moreBits), x);
+
+    const auto middle = a > 0.66;
     const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
     const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
     const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
     const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
 
     return withSignOf (offset + (reducedArcTangent (numerator / denominator) + extra), x);
+}
+
+/** atan. Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
+    exactly, and the offsets are zeros added to a sum that is never -0, so that
+    withSignOf (reducedArcTangent (a), x) gives the same. Runs of such inputs, most of a
+    lightly driven signal, skip the division and the selections. */
+template <typename T>
+VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+{
+    const auto a = absolute (x);
+
+    if (! anyLane (a > 0.66))
+        return withSignOf (reducedArcTangent (a), x);
+
+    return arcTangentWithReduction (x, a);
 }
 
 VELLIX_SHAPER_INLINE double exponentAndMantissa (double u, double& mantissa) noexcept
@@ -233,40 +256,17 @@ VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
 VELLIX_SHAPER_INLINE Vec shiftedIn (Vec previous, Vec v) noexcept { return __builtin_shuffle (previous, v, Bits { 1, 2 }); }
 VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { return __builtin_shuffle (previous, v, WideBits { 3, 4, 5, 6 }); }
 
-/** The antiderivative at x and the curve at the midpoint of x and the input before it
-    (delta = x - before), one or several inputs at a time, the same arithmetic whatever the
-    width. */
+/** The curve at the midpoint of x and the input before it, from the arc tangent at x, where
+    the two are closer than the tolerance: ax = slope x, u = 1 + ax^2, delta = x - before. */
 template <typename T>
-VELLIX_SHAPER_INLINE T antiderivativeAndMidpointCurve (T x, T delta, T& curveAtMidpoint) noexcept
+VELLIX_SHAPER_INLINE T midpointCurve (T ax, T u, T arcTangentOfAx, T delta) noexcept
 {
-    const auto ax = slope * x;
-    const auto u = 1.0 + ax * ax;
-    const auto a = absolute (ax);
-    T arcTangentOfAx, logarithmOfU;
-
-    // Below 0.64 the arc tangent needs no reduction and u stays under sqrt (2): most groups of
-    // a lightly driven signal. Both forms give the same results there.
-    if (! anyLane (a > 0.64))
-    {
-        arcTangentOfAx = withSignOf (reducedArcTangent (a), ax);
-        logarithmOfU = logarithmBelowRootTwo (u);
-    }
-    else
-    {
-        arcTangentOfAx = arcTangent (ax);
-        logarithmOfU = logarithm (u);
-    }
-
-    // The midpoint's arc tangent from x's: atan (ax + d) = atan (ax) + atan (t), with
-    // t = d / (1 + ax (ax + d)) and d = slope (midpoint - x). Where the inputs are close
-    // (|d| < 1e-5) atan (t) is t - t^3 / 3 to double precision, and the result is the curve
-    // at the midpoint within a few units in the last place. It is taken for every input,
-    // close or not, so that a group costs the same however many of its inputs are close.
+    // atan (ax + d) = atan (ax) + atan (t), with t = d / (1 + ax (ax + d)) and
+    // d = slope (midpoint - x). |d| < 1e-5, where atan (t) is t - t^3 / 3 to double precision:
+    // the result is the curve at the midpoint within a few units in the last place.
     const auto d = -0.9 * delta;
     const auto t = d / (u + ax * d);
-    curveAtMidpoint = (arcTangentOfAx + (t - t * t * t * (1.0 / 3.0))) * twoOverPi;
-
-    return antiderivativeFrom (x, arcTangentOfAx, logarithmOfU);
+    return (arcTangentOfAx + (t - t * t * t * (1.0 / 3.0))) * twoOverPi;
 }
 
 /** processSample over n inputs, V's lanes at a time and the rest one by one. The same
@@ -287,12 +287,38 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             V x;
             std::memcpy (&x, in + k, sizeof (x));
             const auto delta = x - shiftedIn (lastInput, x);
+            const auto ax = slope * x;
+            const auto u = 1.0 + ax * ax;
+            const auto a = absolute (ax);
+
+            V arcTangentOfAx, logarithmOfU;
+
+            // Below 0.64 the arc tangent needs no reduction and u stays under sqrt (2): most
+            // groups of a lightly driven signal.
+            const auto light = ! anyLane (a > 0.64);
+
+            if (light)
+            {
+                arcTangentOfAx = withSignOf (reducedArcTangent (a), ax);
+                logarithmOfU = logarithmBelowRootTwo (u);
+            }
+            else
+            {
+                arcTangentOfAx = arcTangentWithReduction (ax, a);
+                logarithmOfU = logarithm (u);
+            }
+
+            const auto antiderivative = antiderivativeFrom (x, arcTangentOfAx, logarithmOfU);
+            auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
 
             // Inputs too close for the difference quotient take the curve at their midpoint.
-            V curveAtMidpoint;
-            const auto antiderivative = antiderivativeAndMidpointCurve (x, delta, curveAtMidpoint);
-            const auto quotient = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
-            const auto y = select ((delta < tolerance) & (delta > -tolerance), curveAtMidpoint, quotient);
+            // They come in runs where a lightly driven signal moves slowly against the rate,
+            // the more so the higher the rate: light groups take the midpoint's curve whether
+            // or not any input is close, so that they cost the same at any rate.
+            const auto tooClose = (delta < tolerance) & (delta > -tolerance);
+
+            if (light || anyLane (tooClose))
+                y = select (tooClose, midpointCurve (ax, u, arcTangentOfAx, delta), y);
 
             std::memcpy (out + k, &y, sizeof (y));
             lastInput = x;
@@ -307,9 +333,12 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
     {
         const auto x = in[k];
         const auto delta = x - previousInput;
-        double curveAtMidpoint;
-        const auto antiderivative = antiderivativeAndMidpointCurve (x, delta, curveAtMidpoint);
-        out[k] = (delta < tolerance && delta > -tolerance) ? curveAtMidpoint : (antiderivative - previousAntiderivative) / delta;
+        const auto ax = slope * x;
+        const auto u = 1.0 + ax * ax;
+        const auto arcTangentOfAx = arcTangent (ax);
+        const auto antiderivative = antiderivativeFrom (x, arcTangentOfAx, logarithm (u));
+        out[k] = (delta < tolerance && delta > -tolerance) ? midpointCurve (ax, u, arcTangentOfAx, delta)
+                                                           : (antiderivative - previousAntiderivative) / delta;
         previousInput = x;
         previousAntiderivative = antiderivative;
     }
