@@ -290,11 +290,10 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
             const auto ax = slope * x;
             const auto u = 1.0 + ax * ax;
             const auto a = absolute (ax);
-
             V arcTangentOfAx, logarithmOfU;
 
-            // Below 0.64 the arc tangent needs no reduction and u stays under sqrt (2): most
-            // groups of a lightly driven signal.
+            // Below 0.64 the arc tangent needs no reduction and u stays under sqrt (2), where the
+            // shorter forms give the same results: most groups of a lightly driven signal.
             const auto light = ! anyLane (a > 0.64);
 
             if (light)

@@ -124,7 +124,7 @@ TEST (ArctanShaper, CurveAndAntiderivativeMatchTheLibraryFunctionsToTheLastDigit
 double closeStepTolerance (const ZD_Arctan& shaper, double x, double before)
 {
     return 4.0 * std::numeric_limits<double>::epsilon() * std::max (std::abs (shaper.func (x)), std::abs (shaper.func (before)))
-         + std::numeric_limits<double>::denorm_min();
+        + std::numeric_limits<double>::denorm_min();
 }
 
 TEST (ArctanShaper, AStepTooCloseForTheQuotientGivesTheCurveAtTheMidpoint)
