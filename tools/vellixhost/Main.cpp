@@ -8,7 +8,7 @@
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
-//                                             told) and reports the render's CPU time
+//                                             told) and reports the time its processing took
 //
 // <bundle> is a .vst3 folder or an .aaxplugin bundle (folder or binary).
 
@@ -159,7 +159,7 @@ double processCpuSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-/** A held chord, for comparing the cost of patches and of plug-ins: run it pinned to one core
+/** A held chord, for comparing the cost of patches and of plug-ins: run it pinned to an idle core
     (taskset) and repeat it, the figures of a shared machine vary. */
 int chord (HostedPlugin& plugin, const juce::File& patchFile, double sampleRate, int blockSize, double seconds)
 {

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <chrono>
 
 namespace vellix::host
 {
 namespace
 {
-double threadCpuSeconds()
+// Each process call is timed on the monotonic clock, which is read without a system call.
+// This thread's CPU clock is a system call: on a virtual machine it can cost more than a small
+// block of a light patch, and entering the kernel every block slows the block that follows.
+// Pinned to an otherwise idle core, the elapsed time is the CPU time.
+double elapsedSeconds()
 {
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 template <typename Event>
@@ -123,9 +125,9 @@ bool Renderer::renderUntil (juce::int64 until)
         block.setSize (channels, length, false, false, true);
         block.clear();
 
-        const auto before = threadCpuSeconds();
+        const auto before = elapsedSeconds();
         const auto processed = plugin.process (block, midi);
-        result.processingSeconds += threadCpuSeconds() - before;
+        result.processingSeconds += elapsedSeconds() - before;
 
         if (! processed)
         {

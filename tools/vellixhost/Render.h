@@ -65,7 +65,7 @@ private:
 struct RenderResult
 {
     juce::AudioBuffer<float> audio;
-    double processingSeconds = 0.0; // CPU time this thread spent inside the plug-in's processing
+    double processingSeconds = 0.0; // time spent inside the plug-in's processing calls
     bool succeeded = false;
 };
 

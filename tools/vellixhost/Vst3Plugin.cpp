@@ -197,7 +197,7 @@ bool Vst3Plugin::setState (const juce::MemoryBlock& state)
     return true;
 }
 
-juce::String Vst3Plugin::getFirstProgramName() const
+Steinberg::Vst::IComponent* Vst3Plugin::getComponent() const
 {
     struct ComponentFinder final : juce::ExtensionsVisitor
     {
@@ -207,7 +207,12 @@ juce::String Vst3Plugin::getFirstProgramName() const
 
     ComponentFinder finder;
     instance->getExtensions (finder);
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (finder.component);
+    return static_cast<Steinberg::Vst::IComponent*> (finder.component);
+}
+
+juce::String Vst3Plugin::getFirstProgramName() const
+{
+    auto* component = getComponent();
     Steinberg::Vst::IUnitInfo* units = nullptr;
 
     if (component == nullptr

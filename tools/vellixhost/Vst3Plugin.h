@@ -2,6 +2,11 @@
 
 #include "tools/vellixhost/HostedPlugin.h"
 
+namespace Steinberg::Vst
+{
+class IComponent;
+}
+
 namespace vellix::host
 {
 /** A VST3 bundle hosted through JUCE's own hosting classes.
@@ -35,6 +40,10 @@ public:
         unit information as a VST3 host (and Steinberg's validator) asks it; empty when it
         has none. */
     juce::String getFirstProgramName() const;
+
+    /** The plug-in's VST3 component as JUCE's hosting classes hold it (not owned; null if
+        they hold none). */
+    Steinberg::Vst::IComponent* getComponent() const;
 
     int getNumOutputChannels() const override { return instance->getTotalNumOutputChannels(); }
     bool prepare (double sampleRate, int maximumBlockSize) override;
