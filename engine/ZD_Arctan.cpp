@@ -92,6 +92,16 @@ VELLIX_SHAPER_INLINE bool anyLane (Mask mask) noexcept
     return laneBits (mask) != 0;
 }
 
+/** Whether every lane of a comparison's result (two or four lanes, or a single comparison)
+    is true. */
+VELLIX_SHAPER_INLINE bool allLanes (bool condition) noexcept { return condition; }
+
+template <typename Mask>
+VELLIX_SHAPER_INLINE bool allLanes (Mask mask) noexcept
+{
+    return laneBits (mask) == (1 << (sizeof (Mask) / sizeof (double))) - 1;
+}
+
 /** atan of a reduced argument |r| <= tan (pi / 8): r plus r times a rational function of r^2. */
 template <typename T>
 VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
@@ -109,29 +119,42 @@ VELLIX_SHAPER_INLINE T reducedArcTangent (T r) noexcept
     return r * (z * p / q) + r;
 }
 
-/** atan: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or pi / 2, then a
-    rational function of r^2. */
+/** atan of x, given a = |x|: the argument reduced to |r| <= tan (pi / 8) around 0, pi / 4 or
+    pi / 2, then a rational function of r^2. */
 template <typename T>
-VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+VELLIX_SHAPER_INLINE T arcTangentWithReduction (T x, T a) noexcept
 {
     constexpr double moreBits = 6.123233995736765886130e-17;
     const auto one = splat<T> (1.0), zero = splat<T> (0.0);
-    const auto a = absolute (x);
-    const auto middle = a > 0.66;
-
-    // Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
-    // exactly, and the offsets are zeros added to a sum that is never -0. Runs of such
-    // inputs, most of a lightly driven signal, skip the division and the selections.
-    if (! anyLane (middle))
-        return withSignOf (reducedArcTangent (a), x);
-
     const auto beyond = a > 2.41421356237309504880;
+
+    // Where every input lies beyond tan (3 pi / 8), as most of a heavily driven signal does,
+    // the selections all pick the same case.
+    if (allLanes (beyond))
+        return withSignOf (1.57079632679489661923 + (reducedArcTangent (-1.0 / a) + moreBits), x);
+
+    const auto middle = a > 0.66;
     const auto numerator = select (beyond, -one, select (middle, a - 1.0, a));
     const auto denominator = select (beyond, a, select (middle, a + 1.0, one));
     const auto offset = select (beyond, splat<T> (1.57079632679489661923), select (middle, splat<T> (0.78539816339744830962), zero));
     const auto extra = select (beyond, splat<T> (moreBits), select (middle, splat<T> (0.5 * moreBits), zero));
 
     return withSignOf (offset + (reducedArcTangent (numerator / denominator) + extra), x);
+}
+
+/** atan. Below the middle range there is nothing to reduce: the ratio is a / 1, which is a
+    exactly, and the offsets are zeros added to a sum that is never -0, so that
+    withSignOf (reducedArcTangent (a), x) gives the same. Runs of such inputs, most of a
+    lightly driven signal, skip the division and the selections. */
+template <typename T>
+VELLIX_SHAPER_INLINE T arcTangent (T x) noexcept
+{
+    const auto a = absolute (x);
+
+    if (! anyLane (a > 0.66))
+        return withSignOf (reducedArcTangent (a), x);
+
+    return arcTangentWithReduction (x, a);
 }
 
 VELLIX_SHAPER_INLINE double exponentAndMantissa (double u, double& mantissa) noexcept
@@ -184,30 +207,67 @@ VELLIX_SHAPER_INLINE T logarithm (T u) noexcept
     return (x + y) + e * 0.693359375;
 }
 
+/** logarithm (u) for 1 <= u < sqrt (2), with the same result: there the exponent is 0 and
+    the reduced argument u - 1, both exact, and the terms they would add are zeros. */
+template <typename T>
+VELLIX_SHAPER_INLINE T logarithmBelowRootTwo (T u) noexcept
+{
+    const auto x = u - 1.0;
+    const auto z = x * x;
+    const auto p = ((((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x
+                     + 1.44989225341610930846e1)
+                        * x
+                    + 1.79368678507819816313e1)
+            * x
+        + 7.70838733755885391666e0;
+    const auto q = ((((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x + 8.29875266912776603211e1) * x
+                    + 7.11544750618563894466e1)
+            * x
+        + 2.31251620126765340583e1;
+
+    auto y = x * (z * p / q);
+    y = y - 0.5 * z;
+    return x + y;
+}
+
 template <typename T>
 VELLIX_SHAPER_INLINE T curve (T x) noexcept
 {
     return arcTangent (slope * x) * twoOverPi;
 }
 
-/** The first antiderivative at x, given ax = slope x and its arc tangent. */
+/** The first antiderivative at x, given the arc tangent of ax = slope x and the logarithm of
+    1 + ax^2. */
 template <typename T>
-VELLIX_SHAPER_INLINE T firstAntiderivative (T x, T ax, T arcTangentOfAx) noexcept
+VELLIX_SHAPER_INLINE T antiderivativeFrom (T x, T arcTangentOfAx, T logarithmOfU) noexcept
 {
     // 0.277776 stands for 1 / (2 x 1.8) and is kept as the sound was voiced with it.
-    return (x * arcTangentOfAx - 0.277776 * logarithm (1.0 + ax * ax)) * twoOverPi;
+    return (x * arcTangentOfAx - 0.277776 * logarithmOfU) * twoOverPi;
 }
 
 template <typename T>
 VELLIX_SHAPER_INLINE T firstAntiderivative (T x) noexcept
 {
     const auto ax = slope * x;
-    return firstAntiderivative (x, ax, arcTangent (ax));
+    return antiderivativeFrom (x, arcTangent (ax), logarithm (1.0 + ax * ax));
 }
 
 /** The previous lane's values: the last lane of `previous`, then v's lanes but its last. */
 VELLIX_SHAPER_INLINE Vec shiftedIn (Vec previous, Vec v) noexcept { return __builtin_shuffle (previous, v, Bits { 1, 2 }); }
 VELLIX_SHAPER_INLINE WideVec shiftedIn (WideVec previous, WideVec v) noexcept { return __builtin_shuffle (previous, v, WideBits { 3, 4, 5, 6 }); }
+
+/** The curve at the midpoint of x and the input before it, from the arc tangent at x, where
+    the two are closer than the tolerance: ax = slope x, u = 1 + ax^2, delta = x - before. */
+template <typename T>
+VELLIX_SHAPER_INLINE T midpointCurve (T ax, T u, T arcTangentOfAx, T delta) noexcept
+{
+    // atan (ax + d) = atan (ax) + atan (t), with t = d / (1 + ax (ax + d)) and
+    // d = slope (midpoint - x). |d| < 1e-5, where atan (t) is t - t^3 / 3 to double precision:
+    // the result is the curve at the midpoint within a few units in the last place.
+    const auto d = -0.9 * delta;
+    const auto t = d / (u + ax * d);
+    return (arcTangentOfAx + (t - t * t * t * (1.0 / 3.0))) * twoOverPi;
+}
 
 /** processSample over n inputs, V's lanes at a time and the rest one by one. The same
     arithmetic whatever the width, so every width gives the same results. */
@@ -222,66 +282,46 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
     {
         auto lastInput = splat<V> (previousInput), lastAntiderivative = splat<V> (previousAntiderivative);
 
-        // The lane patterns whose close lanes all lie at the group's end (the last lane's
-        // alone, the last two, ...): no run of close inputs ends inside such a group.
-        constexpr unsigned closeToTheEnd = lanes == 4 ? (1u << 0b1000) | (1u << 0b1100) | (1u << 0b1110) | (1u << 0b1111)
-                                                      : (1u << 0b10) | (1u << 0b11);
-
         for (; k + lanes <= n; k += lanes)
         {
             V x;
             std::memcpy (&x, in + k, sizeof (x));
-            const auto before = shiftedIn (lastInput, x);
-            const auto delta = x - before;
+            const auto delta = x - shiftedIn (lastInput, x);
+            const auto ax = slope * x;
+            const auto u = 1.0 + ax * ax;
+            const auto a = absolute (ax);
+            V arcTangentOfAx, logarithmOfU;
 
-            // Inputs too close for the difference quotient take the curve at their midpoint.
-            // They come in runs where a signal moves slowly against the rate (the more so the
-            // higher the rate).
-            const auto tooClose = (delta < tolerance) & (delta > -tolerance);
-            const auto closeLanes = laneBits (tooClose);
+            // Below 0.64 the arc tangent needs no reduction and u stays under sqrt (2), where the
+            // shorter forms give the same results: most groups of a lightly driven signal.
+            const auto light = ! anyLane (a > 0.64);
 
-            // A close input's antiderivative is only needed by the next input's quotient: not
-            // at all where that input is close too. When every close lane is followed by a
-            // close input (they all lie at the group's end, and so does the next input), one
-            // arc tangent serves the group, each lane at its own argument (the midpoint where
-            // it is close, the input elsewhere), with the same arithmetic per value as taking
-            // them apart. The antiderivatives it gives the close lanes are never used, the
-            // last lane's included: the input after it, here or in the one-by-one rest of the
-            // run, is close.
-            const auto noRunEndsHere = [&]
+            if (light)
             {
-                if (((closeToTheEnd >> closeLanes) & 1u) == 0 || k + lanes == n)
-                    return false;
-
-                const auto nextDelta = in[k + lanes] - x[lanes - 1];
-                return nextDelta < tolerance && nextDelta > -tolerance;
-            }();
-
-            V y;
-
-            if (noRunEndsHere)
-            {
-                const auto ax = slope * select (tooClose, 0.5 * (x + before), x);
-                const auto arcTangentOfAx = arcTangent (ax);
-                const auto antiderivative = firstAntiderivative (x, ax, arcTangentOfAx);
-                y = select (tooClose, arcTangentOfAx * twoOverPi, (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta);
-                lastAntiderivative = antiderivative;
+                arcTangentOfAx = withSignOf (reducedArcTangent (a), ax);
+                logarithmOfU = logarithmBelowRootTwo (u);
             }
             else
             {
-                const auto antiderivative = firstAntiderivative (x);
-                y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
-
-                // The last input of a run needs both its antiderivative and its midpoint's
-                // curve: the midpoints take an arc tangent of their own.
-                if (closeLanes != 0)
-                    y = select (tooClose, curve (0.5 * (x + before)), y);
-
-                lastAntiderivative = antiderivative;
+                arcTangentOfAx = arcTangentWithReduction (ax, a);
+                logarithmOfU = logarithm (u);
             }
+
+            const auto antiderivative = antiderivativeFrom (x, arcTangentOfAx, logarithmOfU);
+            auto y = (antiderivative - shiftedIn (lastAntiderivative, antiderivative)) / delta;
+
+            // Inputs too close for the difference quotient take the curve at their midpoint.
+            // They come in runs where a lightly driven signal moves slowly against the rate,
+            // the more so the higher the rate: light groups take the midpoint's curve whether
+            // or not any input is close, so that they cost the same at any rate.
+            const auto tooClose = (delta < tolerance) & (delta > -tolerance);
+
+            if (light || anyLane (tooClose))
+                y = select (tooClose, midpointCurve (ax, u, arcTangentOfAx, delta), y);
 
             std::memcpy (out + k, &y, sizeof (y));
             lastInput = x;
+            lastAntiderivative = antiderivative;
         }
 
         previousInput = lastInput[lanes - 1];
@@ -291,9 +331,12 @@ VELLIX_SHAPER_INLINE void shapeRun (double& previousInput, double& previousAntid
     for (; k < n; ++k)
     {
         const auto x = in[k];
-        const auto antiderivative = firstAntiderivative (x);
         const auto delta = x - previousInput;
-        out[k] = (delta < tolerance && delta > -tolerance) ? curve (0.5 * (x + previousInput))
+        const auto ax = slope * x;
+        const auto u = 1.0 + ax * ax;
+        const auto arcTangentOfAx = arcTangent (ax);
+        const auto antiderivative = antiderivativeFrom (x, arcTangentOfAx, logarithm (u));
+        out[k] = (delta < tolerance && delta > -tolerance) ? midpointCurve (ax, u, arcTangentOfAx, delta)
                                                            : (antiderivative - previousAntiderivative) / delta;
         previousInput = x;
         previousAntiderivative = antiderivative;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -118,6 +119,77 @@ TEST (ArctanShaper, CurveAndAntiderivativeMatchTheLibraryFunctionsToTheLastDigit
     }
 }
 
+/** How far a run's output for a close step may lie from the curve at the midpoint of its
+    two inputs: a few units in the last place of the curve's larger value at either input. */
+double closeStepTolerance (const ZD_Arctan& shaper, double x, double before)
+{
+    return 4.0 * std::numeric_limits<double>::epsilon() * std::max (std::abs (shaper.func (x)), std::abs (shaper.func (before)))
+        + std::numeric_limits<double>::denorm_min();
+}
+
+TEST (ArctanShaper, AStepTooCloseForTheQuotientGivesTheCurveAtTheMidpoint)
+{
+    // Each pair alternates as a run (before, x, before, x, ...), so that every step after the
+    // first is close, in both directions, at every lane of a group and in the one-by-one rest.
+    struct Pair
+    {
+        const char* what;
+        double before, x;
+    };
+
+    std::vector<Pair> pairs {
+        { "equal", 0.3, 0.3 },
+        { "equal at zero", 0.0, 0.0 },
+        { "equal and heavy", -2.0, -2.0 },
+        { "across zero", -4.0e-6, 4.0e-6 },
+        { "across zero, just under the tolerance", -4.99e-6, 4.99e-6 },
+        { "across zero, tiny", -1.0e-300, 1.0e-300 },
+        { "denormal", 1.0e-310, 3.0e-310 },
+        { "zero and the smallest denormal", 0.0, std::numeric_limits<double>::denorm_min() },
+        { "denormals across zero", -2.0e-320, 5.0e-321 },
+        { "large", 1.0e6, 1.0e6 + 5.0e-6 },
+        { "very large, negative", -3.0e8, -3.0e8 + 4.0e-6 },
+    };
+
+    // Nearly equal at several scales and gaps, both signs, and across each edge where the
+    // arc tangent or the logarithm changes form: slope x at 0.64, where 1 + (slope x)^2
+    // reaches sqrt (2), at 0.66 and at tan (3 pi / 8).
+    for (const double scale : { 1.0e-3, 0.05, 0.2, 0.35, 0.5, 2.0, 50.0, 1.0e4 })
+        for (const double gap : { 9.9e-6, 1.0e-6, 1.0e-9, 1.0e-12 })
+            for (const double sign : { 1.0, -1.0 })
+                pairs.push_back ({ "nearly equal", sign * scale, sign * (scale + gap) });
+
+    for (const double slopeTimesX : { 0.64, 0.6435942529055827, 0.66, 2.414213562373095 })
+        for (const double sign : { 1.0, -1.0 })
+            pairs.push_back ({ "across an edge of the curve's forms", sign * (slopeTimesX / 1.8 - 3.0e-6), sign * (slopeTimesX / 1.8 + 3.0e-6) });
+
+    for (const auto& pair : pairs)
+    {
+        const int n = 11;
+        std::vector<double> input ((size_t) n), output ((size_t) n);
+
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = i % 2 == 0 ? pair.before : pair.x;
+
+        // A group's lanes and the rest after them, and every step one by one.
+        ZD_Arctan inRun, oneByOne;
+        inRun.processBlock (input.data(), output.data(), n);
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            double single = 0.0;
+            oneByOne.processBlock (input.data() + i, &single, 1);
+            ASSERT_EQ (single, output[i]) << pair.what << " " << pair.before << ", " << pair.x << ", sample " << i;
+
+            if (i > 0)
+            {
+                ASSERT_NEAR (output[i], inRun.func (0.5 * (input[i] + input[i - 1])), closeStepTolerance (inRun, input[i], input[i - 1]))
+                    << pair.what << " " << pair.before << ", " << pair.x << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
 {
     // Runs of every length up to past the vector width and the chunk. The inputs include
@@ -182,8 +254,32 @@ TEST (ArctanShaper, ARunEqualsItsSamplesOneByOne)
             inRuns.processBlock (input.data() + start, output.data() + start, (int) length);
         }
 
+        // Steps too close for the quotient take the curve at their midpoint by another form,
+        // equal to the one-by-one form's within rounding; every other step exactly as it.
         for (size_t i = 0; i < input.size(); ++i)
-            ASSERT_EQ (output[i], perSample.processSample (input[i])) << name << ", sample " << i;
+        {
+            const auto before = i == 0 ? 0.0 : input[i - 1];
+            const auto expected = perSample.processSample (input[i]);
+
+            if (std::abs (input[i] - before) < 1.0e-5)
+            {
+                ASSERT_NEAR (output[i], expected, closeStepTolerance (perSample, input[i], before)) << name << ", sample " << i;
+            }
+            else
+            {
+                ASSERT_EQ (output[i], expected) << name << ", sample " << i;
+            }
+        }
+
+        // Runs of any length give the same results as runs of one.
+        ZD_Arctan oneByOne;
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            double single = 0.0;
+            oneByOne.processBlock (input.data() + i, &single, 1);
+            ASSERT_EQ (output[i], single) << name << ", sample " << i;
+        }
     }
 }
 
