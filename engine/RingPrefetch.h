@@ -13,9 +13,10 @@ namespace vellix
     nothing but its prefetch builtin.
 
     The effect lines are read and written in short stretches, many lines in turn. The stretch
-    each writes next was last touched a ring's length ago and has left the core's caches;
-    fetched on demand, every store to it waits, and at 96 kHz (twice the samples in the same
-    lines) the waits take a larger share of the time than at 48 kHz. */
+    a line writes next was last touched a ring's length ago; the one it reads next was
+    written a delay's worth of samples ago, twice as many blocks back at 96 kHz as at 48 kHz,
+    and by then the rest of the block's work has pushed it out of the core's own cache.
+    Asked for one stretch ahead, neither has to be waited for. */
 template <typename Sample>
 inline void prefetchRingStretch (const Sample* ring, long length, long start, long count) noexcept
 {
