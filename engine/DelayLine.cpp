@@ -1,6 +1,7 @@
 #include "engine/DelayLine.h"
 
 #include "engine/BasicMixing.h"
+#include "engine/RingPrefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,10 @@ void DelayLine::read_block (float* out, long n) noexcept
     const auto w = (double) writePosition;
     const auto p = (double) blockPosition;
 
+    // The next segment reads on from where this one ends (a glide or crossfade strays from
+    // there by less than a block).
+    vellix::prefetchRingStretch (samples, mask + 1, writePosition + n - (long) delay, n + 1);
+
     if (mode == steady)
     {
         // At rate 1 the fraction stays and the index moves on by one: up to the ring's end
@@ -309,6 +314,7 @@ void DelayLine::finish_block (float* io, const float* delayed) noexcept
 
     ring.update_guard();
     writePosition = (writePosition + n) & ring.get_mask();
+    vellix::prefetchRingStretch (samples, ring.get_ring_length(), writePosition, n);
 }
 
 void DelayLine::skip_block (long n) noexcept

@@ -1,6 +1,7 @@
 #include "engine/MatrixReverb.h"
 
 #include "engine/QuietSignal.h"
+#include "engine/RingPrefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,13 @@ void MatrixReverb::PredelayRing::process (const float* in, float* out, int n, in
         done += run;
         writeIndex = writeIndex + run >= size ? 0 : writeIndex + run;
     }
+
+    // The next block of as many samples writes on from here and reads on from where this
+    // one stopped reading.
+    vellix::prefetchRingStretch (data, size, writeIndex, n);
+
+    if (delaySamples > 0)
+        vellix::prefetchRingStretch (data, size, (long) writeIndex - delaySamples, std::min (n, delaySamples));
 }
 
 void MatrixReverb::PredelayRing::skip (int n) noexcept

@@ -1,5 +1,6 @@
 #include "engine/SimpleDelay.h"
 #include "engine/CpuFeatures.h"
+#include "engine/RingPrefetch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,12 +256,18 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
     }
 
     lastOutput = out[n - 1];
+
+    // The next run of as many frames reads the n samples after these (the delay moves slowly).
+    const auto lastDelay = std::clamp (delaySeconds[n - 1] * rate, 0.0f, top);
+    vellix::prefetchRingStretch (data, size, (long) writeIndex + n - (long) lastDelay - 2, (long) n + 5);
 }
 
 void SimpleDelay::writeBlock (const float* in, int n) noexcept
 {
     if (buffer.empty())
         return;
+
+    const auto count = (long) n;
 
     // In at most two copies: up to the ring's end, then on from its start.
     auto* data = buffer.data();
@@ -276,6 +283,8 @@ void SimpleDelay::writeBlock (const float* in, int n) noexcept
         if (writeIndex >= bufferSize)
             writeIndex = 0;
     }
+
+    vellix::prefetchRingStretch (data, bufferSize, writeIndex, count);
 }
 
 void SimpleDelay::skipFrames (int n) noexcept
