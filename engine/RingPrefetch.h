@@ -42,7 +42,13 @@ inline void prefetchRingStretch (const Sample* ring, long length, long start, lo
         const auto last = reinterpret_cast<std::uintptr_t> (ring + start + run - 1);
 
         for (auto line = first; line <= last; line += lineBytes)
+        {
+           #if defined(__x86_64__) || defined(__i386__)
             asm volatile ("prefetcht0 (%0)" : : "r"(line));
+           #else
+            __builtin_prefetch (reinterpret_cast<const void*> (line));
+           #endif
+        }
 
         count -= run;
         start = 0;
