@@ -178,6 +178,25 @@ VELLIX_SHAPER_INLINE V exponentAndMantissa (V u, V& mantissa) noexcept
     return exponent;
 }
 
+/** The rational part of the logarithm's series around 1, x * z * p(x) / q(x), for both forms
+    of the logarithm below. */
+template <typename T>
+VELLIX_SHAPER_INLINE T logarithmRationalTerm (T x, T z) noexcept
+{
+    const auto p = ((((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x
+                     + 1.44989225341610930846e1)
+                        * x
+                    + 1.79368678507819816313e1)
+            * x
+        + 7.70838733755885391666e0;
+    const auto q = ((((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x + 8.29875266912776603211e1) * x
+                    + 7.11544750618563894466e1)
+            * x
+        + 2.31251620126765340583e1;
+
+    return x * (z * p / q);
+}
+
 /** Natural logarithm of a finite u >= 1: u = m 2^e with m in [sqrt (1/2), sqrt (2)), then a
     rational function of m - 1, with ln 2 split in two parts. */
 template <typename T>
@@ -190,18 +209,7 @@ VELLIX_SHAPER_INLINE T logarithm (T u) noexcept
     const auto x = select (low, (m + m) - 1.0, m - 1.0);
 
     const auto z = x * x;
-    const auto p = ((((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x
-                     + 1.44989225341610930846e1)
-                        * x
-                    + 1.79368678507819816313e1)
-            * x
-        + 7.70838733755885391666e0;
-    const auto q = ((((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x + 8.29875266912776603211e1) * x
-                    + 7.11544750618563894466e1)
-            * x
-        + 2.31251620126765340583e1;
-
-    auto y = x * (z * p / q);
+    auto y = logarithmRationalTerm (x, z);
     y = y - e * 2.121944400546905827679e-4;
     y = y - 0.5 * z;
     return (x + y) + e * 0.693359375;
@@ -214,18 +222,7 @@ VELLIX_SHAPER_INLINE T logarithmBelowRootTwo (T u) noexcept
 {
     const auto x = u - 1.0;
     const auto z = x * x;
-    const auto p = ((((1.01875663804580931796e-4 * x + 4.97494994976747001425e-1) * x + 4.70579119878881725854e0) * x
-                     + 1.44989225341610930846e1)
-                        * x
-                    + 1.79368678507819816313e1)
-            * x
-        + 7.70838733755885391666e0;
-    const auto q = ((((x + 1.12873587189167450590e1) * x + 4.52279145837532221105e1) * x + 8.29875266912776603211e1) * x
-                    + 7.11544750618563894466e1)
-            * x
-        + 2.31251620126765340583e1;
-
-    auto y = x * (z * p / q);
+    auto y = logarithmRationalTerm (x, z);
     y = y - 0.5 * z;
     return x + y;
 }
