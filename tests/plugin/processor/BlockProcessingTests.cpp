@@ -7,6 +7,10 @@
 #include <iterator>
 #include <thread>
 
+#if defined(__SSE__) || defined(__x86_64__)
+    #include <xmmintrin.h>
+#endif
+
 namespace vellix::test
 {
 namespace
@@ -256,4 +260,56 @@ TEST_F (BlockProcessing, OutputLevelRampsInOverTheFirstBlock)
     EXPECT_LT (rms (first, 0, 512), 0.25f * rms (first, 3584, 512));
     EXPECT_GT (rms (second, 0, 512), 0.5f * rms (second, 3584, 512));
 }
+
+#if defined(__SSE__) || defined(__x86_64__)
+TEST_F (BlockProcessing, BlocksFlushSubnormalsToZeroAndGiveTheHostItsOwnFloatingPointModeBack)
+{
+    // The play head is asked inside the block: it sees the mode the block runs in.
+    struct ModeRecordingPlayHead final : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            modeInsideBlock = _mm_getcsr();
+            return PositionInfo {};
+        }
+
+        mutable unsigned int modeInsideBlock = 0;
+    } recorder;
+
+    p().setPlayHead (&recorder);
+    constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x0040, roundTowardZero = 0x6000;
+    const auto hostDefault = _mm_getcsr() & ~(flushToZero | denormalsAreZero);
+
+    struct Case
+    {
+        const char* name;
+        unsigned int hostMode;
+    };
+
+    const Case cases[] {
+        { "both off", hostDefault },
+        { "flush to zero on", hostDefault | flushToZero },
+        { "denormals are zero on", hostDefault | denormalsAreZero },
+        { "both on", hostDefault | flushToZero | denormalsAreZero },
+        { "both off, rounding toward zero", hostDefault | roundTowardZero },
+    };
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        const auto saved = _mm_getcsr();
+        _mm_setcsr (c.hostMode);
+        p().processBlock (buffer, midi);
+        const auto after = _mm_getcsr();
+        _mm_setcsr (saved);
+
+        EXPECT_EQ (recorder.modeInsideBlock, c.hostMode | flushToZero | denormalsAreZero) << c.name;
+        EXPECT_EQ (after, c.hostMode) << c.name;
+    }
+
+    p().setPlayHead (&playHead);
+}
+#endif
 } // namespace vellix::test
