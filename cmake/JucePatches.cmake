@@ -1,5 +1,5 @@
-# Three faults of JUCE 7.0.5 are mended in patched copies of single files, made here from the
-# installed modules (cmake/juce-patches/*.patch says what changes and why):
+# Three faults of JUCE 7.0.5 and one cost are mended in patched copies of single files, made
+# here from the installed modules (cmake/juce-patches/*.patch says what changes and why):
 # - the VST3 wrapper trusts two sizes a host hands it: the size field of the trailer it
 #   appends to a saved state, and the size of a SysEx data event. A damaged session or a
 #   malformed event crashes the plug-in inside the wrapper, before any of Vellix's code sees
@@ -7,7 +7,9 @@
 # - the parameter state starts its flush timer before its table of parameters is filled, a
 #   race with the message thread when a host builds the plug-in on its own thread;
 # - a Linux window ticks at the display rate while nothing changes, keeping an idle editor's
-#   message thread awake.
+#   message thread awake;
+# - the VST3 wrapper remaps the host's buffers into a scratch buffer and back every block; a
+#   plug-in with one output bus that the host hands over whole now renders straight into it.
 #
 # A copy is rewritten only when its text changes, so reconfiguring rebuilds nothing, and it
 # lies at the same place in every build tree, so ccache shares it between clones.
@@ -17,38 +19,44 @@ find_program (VELLIX_PATCH patch REQUIRED)
 get_target_property (VELLIX_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 
 set (VELLIX_WRAPPER_SOURCE "${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
-set (VELLIX_WRAPPER_PATCH "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-host-sizes.patch")
+set (VELLIX_WRAPPER_PATCHES "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-host-sizes.patch"
+                            "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-direct-output.patch")
 set (VELLIX_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched")
 set (VELLIX_PATCH_WORK "${CMAKE_BINARY_DIR}/juce-patched-work")
 
-# vellix_patch_file (<source> <patch> <output>)
-# Writes <source> with <patch> applied to <output>, failing the configuration if it does not
-# apply. The modules' files end their lines with CR LF; the patches are kept with plain ones.
-function (vellix_patch_file source patch_file output)
+# vellix_patch_file (<source> <patches> <output>)
+# Writes <source> with each of <patches> (a list) applied in turn to <output>, failing the
+# configuration if one does not apply. The modules' files end their lines with CR LF; the
+# patches are kept with plain ones.
+function (vellix_patch_file source patch_files output)
     get_filename_component (name "${output}" NAME)
     get_filename_component (output_dir "${output}" DIRECTORY)
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}" "${patch_file}")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}" ${patch_files})
 
     file (READ "${source}" text)
     string (REPLACE "\r\n" "\n" text "${text}")
-    file (WRITE "${VELLIX_PATCH_WORK}/${name}.orig" "${text}")
+    file (WRITE "${VELLIX_PATCH_WORK}/${name}" "${text}")
 
-    execute_process (
-        COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
-                --output "${VELLIX_PATCH_WORK}/${name}" "${VELLIX_PATCH_WORK}/${name}.orig" "${patch_file}"
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
+    foreach (patch_file IN LISTS patch_files)
+        file (RENAME "${VELLIX_PATCH_WORK}/${name}" "${VELLIX_PATCH_WORK}/${name}.orig")
 
-    if (NOT patch_result EQUAL 0)
-        message (FATAL_ERROR "${patch_file} does not apply to ${source}:\n${patch_output}")
-    endif()
+        execute_process (
+            COMMAND "${VELLIX_PATCH}" --silent --forward --reject-file=-
+                    --output "${VELLIX_PATCH_WORK}/${name}" "${VELLIX_PATCH_WORK}/${name}.orig" "${patch_file}"
+            RESULT_VARIABLE patch_result
+            OUTPUT_VARIABLE patch_output
+            ERROR_VARIABLE patch_output)
+
+        if (NOT patch_result EQUAL 0)
+            message (FATAL_ERROR "${patch_file} does not apply to ${source}:\n${patch_output}")
+        endif()
+    endforeach()
 
     file (MAKE_DIRECTORY "${output_dir}")
     file (COPY_FILE "${VELLIX_PATCH_WORK}/${name}" "${output}" ONLY_IF_DIFFERENT)
 endfunction()
 
-vellix_patch_file ("${VELLIX_WRAPPER_SOURCE}" "${VELLIX_WRAPPER_PATCH}" "${VELLIX_PATCHED_CLIENT}/VST3/juce_VST3_Wrapper.cpp")
+vellix_patch_file ("${VELLIX_WRAPPER_SOURCE}" "${VELLIX_WRAPPER_PATCHES}" "${VELLIX_PATCHED_CLIENT}/VST3/juce_VST3_Wrapper.cpp")
 # Includes "VST3/juce_VST3_Wrapper.cpp" beside it: the patched copy.
 file (COPY_FILE "${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
       "${VELLIX_PATCHED_CLIENT}/juce_audio_plugin_client_VST3.cpp" ONLY_IF_DIFFERENT)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/BareProcessor.h"
 
 #include <stdexcept>
 
@@ -8,7 +8,7 @@ namespace vellix::test
 {
 /** The least processor that can own a parameter tree, for tests of code that binds to
     host parameters without the real plug-in processor. */
-class HostProcessor final : public juce::AudioProcessor
+class HostProcessor final : public BareProcessor
 {
 public:
     explicit HostProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -18,21 +18,7 @@ public:
     }
 
     const juce::String getName() const override { return "Host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     /** The parameter with this id; throws (failing the test) if there is none. */
     juce::RangedAudioParameter& parameter (const juce::String& id)

@@ -1,7 +1,9 @@
 // JUCE's VST3 wrapper as the plug-in is built with it, seen from a host's own process call:
 // what the processor changes on its audio thread reaches the host in the block's output
-// parameter changes, once, under the parameter's ID and with its value. The test bundle's
-// processor copies every "In <n>" the host moves into "Out <n>" in the next block.
+// parameter changes, once, under the parameter's ID and with its value; and the processor's
+// sound reaches the host's output channels however the host hands them over. The test
+// bundle's processor copies every "In <n>" the host moves into "Out <n>" in the next block,
+// and plays a ramp a channel.
 
 #include "tools/vellixhost/Vst3Plugin.h"
 
@@ -196,6 +198,96 @@ struct Fixture
     std::unique_ptr<Vst3Plugin> plugin;
     Vst::IAudioProcessor* processor = nullptr;
 };
+
+/** How a host hands its output over for one block. */
+struct OutputCase
+{
+    const char* name;
+    bool busSwitchedOff = false; // the host switched the output bus off before activating
+    bool sharedChannel = false;  // both channel pointers point at the first channel
+    bool missingChannel = false; // the second channel pointer is null
+    bool extraBus = false;       // a second, empty output bus the plug-in does not have
+    std::array<float, 2> expectedScale {}; // channel c holds expectedScale[c] x (i + 1); 0 means silence
+    bool untouched = false;                // the host's channels keep what they held
+};
+
+void PrintTo (const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+class WrapperRendersIntoTheHostsOutput : public ::testing::TestWithParam<OutputCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
+        {
+            GTEST_SKIP() << "VST3 test bundle not built";
+        }
+    }
+};
+
+TEST_P (WrapperRendersIntoTheHostsOutput, WhateverWayTheHostHandsItOver)
+{
+    const auto& c = GetParam();
+    Fixture fixture;
+    ASSERT_NE (fixture.processor, nullptr);
+
+    if (c.busSwitchedOff)
+    {
+        auto* component = fixture.plugin->getComponent();
+        component->setActive (false);
+        ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, false), kResultTrue);
+        component->setActive (true);
+    }
+
+    constexpr float held = -7.0f; // what the host's channels hold before the block
+    std::array<std::array<float, blockSize>, 2> channels;
+
+    for (auto& channel : channels)
+        channel.fill (held);
+
+    std::array<float*, 2> pointers { channels[0].data(), channels[1].data() };
+
+    if (c.sharedChannel)
+        pointers[1] = pointers[0];
+
+    if (c.missingChannel)
+        pointers[1] = nullptr;
+
+    std::array<Vst::AudioBusBuffers, 2> buses {};
+    buses[0].numChannels = 2;
+    buses[0].channelBuffers32 = pointers.data();
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = blockSize;
+    data.numOutputs = c.extraBus ? 2 : 1;
+    data.outputs = buses.data();
+
+    ASSERT_EQ (fixture.processor->process (data), kResultTrue);
+
+    const auto numDistinct = c.sharedChannel || c.missingChannel ? 1 : 2;
+
+    for (int ch = 0; ch < numDistinct; ++ch)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto expected = c.untouched ? held : c.expectedScale[(size_t) ch] * (float) (i + 1);
+            ASSERT_EQ (channels[(size_t) ch][(size_t) i], expected) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+// A host that hands the bus over as the plug-in has it gets the plug-in's channels. Every
+// other way is JUCE's own: the last channel written wins a shared pointer, a bus the host
+// cannot take whole is silenced, and a bus the host switched off is left as it was.
+INSTANTIATE_TEST_SUITE_P (Layouts, WrapperRendersIntoTheHostsOutput,
+                          ::testing::Values (OutputCase { "WholeBus", false, false, false, false, { 1.0f, 2.0f } },
+                                             OutputCase { "SharedChannel", false, true, false, false, { 2.0f, 2.0f } },
+                                             OutputCase { "MissingChannel", false, false, true, false, { 0.0f, 0.0f } },
+                                             OutputCase { "ExtraBus", false, false, false, true, { 0.0f, 0.0f } },
+                                             OutputCase { "BusSwitchedOff", true, false, false, false, {}, true }),
+                          [] (const ::testing::TestParamInfo<OutputCase>& info) { return std::string (info.param.name); });
 
 struct ChangeCase
 {
