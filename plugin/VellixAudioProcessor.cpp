@@ -482,7 +482,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         midi.clear();
 }
 
-void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
+inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
 {
     const auto position = playHead.getPosition();
 
