@@ -4,7 +4,7 @@
 #include "parameters/Vellix_XModdedProcessor.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 /** The master output level (`OutputAmp`), applied by the processor once per block after

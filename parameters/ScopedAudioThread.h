@@ -39,7 +39,8 @@ private:
     {
         auto* address = &flag();
 #if defined(__GNUC__) || defined(__clang__)
-        asm("" : "+r"(address));
+        asm(""
+            : "+r"(address));
 #endif
         return address;
     }

@@ -11,7 +11,7 @@
 #include <thread>
 
 #if defined(__SSE__) || defined(__x86_64__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace vellix::test
