@@ -39,7 +39,8 @@ public:
 private:
     void allocate();
 
-    std::vector<float> buffer;
+    std::vector<float> buffer; // the ring and the slack that lets it start on a cache line
+    float* ring = nullptr;
     int bufferSize = 0;
     int writeIndex = 0;
     float sampleRate = 44100.0f;
