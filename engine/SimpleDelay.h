@@ -8,6 +8,10 @@ class SimpleDelay
 {
 public:
     SimpleDelay() = default;
+    // The ring points into the line's own block: a copy, or what a move leaves behind,
+    // would write into another line's.
+    SimpleDelay (const SimpleDelay&) = delete;
+    SimpleDelay& operator= (const SimpleDelay&) = delete;
 
     /** Both allocate: call them outside the audio callback. */
     void setMaximumTime (float seconds);
