@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 void SimpleDelay::setMaximumTime (float seconds)
@@ -23,7 +25,12 @@ void SimpleDelay::allocate()
 {
     capacity = std::max (0, (int) std::floor (maximumTime * sampleRate));
     bufferSize = capacity + 2;
-    buffer.assign ((size_t) bufferSize, 0.0f);
+    // The ring starts on a cache line, wherever the allocator put the block: its runs then
+    // span the same lines at every rate.
+    constexpr std::size_t lineFloats = 64 / sizeof (float);
+    buffer.assign ((size_t) bufferSize + lineFloats - 1, 0.0f);
+    const auto misalignment = (reinterpret_cast<std::uintptr_t> (buffer.data()) / sizeof (float)) % lineFloats;
+    ring = buffer.data() + (misalignment == 0 ? 0 : lineFloats - misalignment);
     reset();
 }
 
@@ -67,10 +74,10 @@ inline float readTap (const float* data, int bufferSize, int writeIndex, float d
 
 float SimpleDelay::processFrame (float x, float delaySeconds) noexcept
 {
-    if (buffer.empty())
+    if (ring == nullptr)
         return 0.0f;
 
-    auto* data = buffer.data();
+    auto* data = ring;
     data[writeIndex] = x;
 
     const auto d = std::clamp (delaySeconds * sampleRate, 0.0f, (float) capacity);
@@ -224,13 +231,13 @@ const auto readFrames = vellix::avx2KernelsEnabled() ? readFramesEight : readFra
 
 void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexcept
 {
-    if (buffer.empty() || n <= 0)
+    if (ring == nullptr || n <= 0)
     {
         std::fill (out, out + std::max (n, 0), 0.0f);
         return;
     }
 
-    const auto* data = buffer.data();
+    const auto* data = ring;
     const auto size = bufferSize;
     const auto rate = sampleRate;
     const auto top = (float) capacity;
@@ -264,13 +271,13 @@ void SimpleDelay::readBlock (const float* delaySeconds, float* out, int n) noexc
 
 void SimpleDelay::writeBlock (const float* in, int n) noexcept
 {
-    if (buffer.empty())
+    if (ring == nullptr)
         return;
 
     const auto count = (long) n;
 
     // In at most two copies: up to the ring's end, then on from its start.
-    auto* data = buffer.data();
+    auto* data = ring;
 
     while (n > 0)
     {

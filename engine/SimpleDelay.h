@@ -8,6 +8,10 @@ class SimpleDelay
 {
 public:
     SimpleDelay() = default;
+    // The ring points into the line's own block: a copy, or what a move leaves behind,
+    // would write into another line's.
+    SimpleDelay (const SimpleDelay&) = delete;
+    SimpleDelay& operator= (const SimpleDelay&) = delete;
 
     /** Both allocate: call them outside the audio callback. */
     void setMaximumTime (float seconds);
@@ -39,7 +43,8 @@ public:
 private:
     void allocate();
 
-    std::vector<float> buffer;
+    std::vector<float> buffer; // the ring and the slack that lets it start on a cache line
+    float* ring = nullptr;
     int bufferSize = 0;
     int writeIndex = 0;
     float sampleRate = 44100.0f;
