@@ -121,6 +121,12 @@ function (vellix_add_layer name)
     target_link_libraries (${name} PUBLIC vellix_juce_api ${layer_LINKS})
     target_compile_options (${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 
+    # The engine's own symbols stay inside each module that links it: its calls into itself
+    # are then direct, not through the module's table, and may be inlined.
+    if (layer_NO_GUI)
+        target_compile_options (${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+    endif()
+
     if (layer_NO_GUI AND layer_WHOLE_PROCESSOR_MODULE)
         vellix_no_gui_scope (${name} WHOLE_PROCESSOR_MODULE)
     elseif (layer_NO_GUI)

@@ -297,22 +297,6 @@ void Synthesiser::updateBeforeBlock()
     updateParameters (0);
 }
 
-void Synthesiser::renderPending()
-{
-    if (blockBuffer == nullptr)
-        return;
-
-    const auto end = juce::jmin (eventPosition, blockBuffer->getNumSamples());
-
-    if (end <= renderedUpTo)
-        return;
-
-    // Marked first: the render's own parameter update may release notes, which come back here.
-    const auto start = renderedUpTo;
-    renderedUpTo = end;
-    renderVoices (*blockBuffer, start, end - start);
-}
-
 void Synthesiser::dispatchMidiEvent (const juce::MidiMessageMetadata& event)
 {
     renderPending();

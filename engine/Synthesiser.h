@@ -139,8 +139,22 @@ protected:
     using juce::Synthesiser::renderVoices;
 
 private:
-    /** Renders what is still due before the event position. */
-    void renderPending();
+    /** Renders what is still due before the event position. Inline: every block ends here. */
+    void renderPending()
+    {
+        if (blockBuffer == nullptr)
+            return;
+
+        const auto end = juce::jmin (eventPosition, blockBuffer->getNumSamples());
+
+        if (end <= renderedUpTo)
+            return;
+
+        // Marked first: the render's own parameter update may release notes, which come back here.
+        const auto start = renderedUpTo;
+        renderedUpTo = end;
+        Synthesiser::renderVoices (*blockBuffer, start, end - start);
+    }
 
     /** The update beginBlock makes when something waits. */
     void updateBeforeBlock();

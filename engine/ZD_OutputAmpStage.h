@@ -3,6 +3,10 @@
 #include "parameters/Kortan_XModParameter.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 /** The master output level (`OutputAmp`), applied by the processor once per block after
     the effects as one linear ramp from the previous block's gain, so changes never click. */
 class ZD_OutputAmpStage : public Vellix_XModdedProcessor
@@ -57,13 +61,26 @@ private:
             auto* __restrict right = channels[1];
             int i = 0;
 
-            // Whole groups of eight first: the usual block has no rest.
+            // Whole groups of eight first: the usual block has no rest. Written out, the loop
+            // starts without the overlap and length checks the compiler's own version makes.
+#if defined(__SSE__) || defined(__x86_64__)
+            const auto g = _mm_set1_ps (gain);
+
+            for (; i + 8 <= n; i += 8)
+            {
+                _mm_storeu_ps (left + i, _mm_mul_ps (_mm_loadu_ps (left + i), g));
+                _mm_storeu_ps (left + i + 4, _mm_mul_ps (_mm_loadu_ps (left + i + 4), g));
+                _mm_storeu_ps (right + i, _mm_mul_ps (_mm_loadu_ps (right + i), g));
+                _mm_storeu_ps (right + i + 4, _mm_mul_ps (_mm_loadu_ps (right + i + 4), g));
+            }
+#else
             for (; i + 8 <= n; i += 8)
                 for (int k = i; k < i + 8; ++k)
                 {
                     left[k] *= gain;
                     right[k] *= gain;
                 }
+#endif
 
             for (; i < n; ++i)
             {

@@ -13,13 +13,13 @@ class ScopedAudioThread
 {
 public:
     ScopedAudioThread() noexcept
-        : inAudioBlock (flag())
-        , previous (inAudioBlock)
+        : inAudioBlock (flagOfThisThread())
+        , previous (*inAudioBlock)
     {
-        inAudioBlock = true;
+        *inAudioBlock = true;
     }
 
-    ~ScopedAudioThread() noexcept { inAudioBlock = previous; }
+    ~ScopedAudioThread() noexcept { *inAudioBlock = previous; }
 
     ScopedAudioThread (const ScopedAudioThread&) = delete;
     ScopedAudioThread& operator= (const ScopedAudioThread&) = delete;
@@ -33,7 +33,19 @@ private:
         return inAudioBlock;
     }
 
-    bool& inAudioBlock; // this thread's flag, looked up once
+    /** Looked up once for the scope. In a plug-in's module each lookup is a call, and the
+        compiler would otherwise repeat it at the scope's end rather than keep the address. */
+    static bool* flagOfThisThread() noexcept
+    {
+        auto* address = &flag();
+#if defined(__GNUC__) || defined(__clang__)
+        asm(""
+            : "+r"(address));
+#endif
+        return address;
+    }
+
+    bool* const inAudioBlock; // this thread's flag
     const bool previous;
 };
 } // namespace zandrel

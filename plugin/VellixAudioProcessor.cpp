@@ -1,6 +1,7 @@
 #include "plugin/VellixAudioProcessor.h"
 
 #include "engine/QuietSignal.h"
+#include "engine/ScopedFlushToZero.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "parameters/ParameterIDs.h"
@@ -13,6 +14,7 @@
 #include "plugin/StateTrees.h"
 #include "plugin/VellixParameterLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -420,7 +422,7 @@ void VellixAudioProcessor::runDeferredTempoUpdate()
 
 void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const vellix::ScopedFlushToZero noDenormals;
     const zandrel::ScopedAudioThread audioThread;
 
     const auto numSamples = buffer.getNumSamples();
@@ -460,8 +462,9 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     {
         auto* const* channels = buffer.getArrayOfWritePointers();
 
+        // Inline: the library's clear costs a call of its own per channel.
         for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::clear (channels[channel], numSamples);
+            std::fill_n (channels[channel], numSamples, 0.0f);
     }
 
     // Most blocks bring no event and no pressed key: then routing has nothing to do.
@@ -479,7 +482,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         midi.clear();
 }
 
-void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
+inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
 {
     const auto position = playHead.getPosition();
 

@@ -3,9 +3,16 @@
 #include "parameters/ParameterIDs.h"
 #include "support/SignalAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <thread>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace vellix::test
 {
@@ -256,4 +263,120 @@ TEST_F (BlockProcessing, OutputLevelRampsInOverTheFirstBlock)
     EXPECT_LT (rms (first, 0, 512), 0.25f * rms (first, 3584, 512));
     EXPECT_GT (rms (second, 0, 512), 0.5f * rms (second, 3584, 512));
 }
+
+// A host's buffer may hold anything when it arrives: the last block's output, another
+// plug-in's samples, NaNs. None of it may reach the output, which is the one a buffer of zeros
+// gives, bit for bit, in stereo and in mono.
+TEST_F (BlockProcessing, WhatTheHostsBufferHeldOnArrivalLeavesNoTrace)
+{
+    struct Case
+    {
+        const char* name;
+        float held;
+    };
+
+    const Case cases[] {
+        { "negative zeros", -0.0f },
+        { "stale audio", 0.75f },
+        { "a subnormal", 1.0e-40f },
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "infinity", std::numeric_limits<float>::infinity() },
+    };
+
+    const auto play = [this] (int numChannels, float held)
+    {
+        create (48000.0, 64, numChannels);
+        makeAudible();
+        turnEffectsUp();
+
+        std::vector<float> heard;
+        juce::AudioBuffer<float> block (numChannels, 64);
+
+        for (int b = 0; b < 48; ++b)
+        {
+            juce::MidiBuffer midi;
+
+            if (b == 2)
+                midi = chord ({ 48, 60, 64 }, 17);
+            else if (b == 30)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 5);
+
+            // Written through the channels: the buffer is not marked clear.
+            for (int channel = 0; channel < numChannels; ++channel)
+                std::fill_n (block.getWritePointer (channel), block.getNumSamples(), held);
+
+            p().processBlock (block, midi);
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                heard.insert (heard.end(), block.getReadPointer (channel), block.getReadPointer (channel) + block.getNumSamples());
+        }
+
+        return heard;
+    };
+
+    for (const auto numChannels : { 2, 1 })
+    {
+        const auto expected = play (numChannels, 0.0f);
+        ASSERT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f) << "the chord sounds";
+
+        for (const auto& c : cases)
+        {
+            const auto heard = play (numChannels, c.held);
+            ASSERT_EQ (heard.size(), expected.size());
+            EXPECT_EQ (std::memcmp (heard.data(), expected.data(), heard.size() * sizeof (float)), 0) << c.name << ", " << numChannels << " channels";
+        }
+    }
+}
+
+#if defined(__SSE__) || defined(__x86_64__)
+TEST_F (BlockProcessing, BlocksFlushSubnormalsToZeroAndGiveTheHostItsOwnFloatingPointModeBack)
+{
+    // The play head is asked inside the block: it sees the mode the block runs in.
+    struct ModeRecordingPlayHead final : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            modeInsideBlock = _mm_getcsr();
+            return PositionInfo {};
+        }
+
+        mutable unsigned int modeInsideBlock = 0;
+    } recorder;
+
+    p().setPlayHead (&recorder);
+    constexpr unsigned int flushToZero = 0x8000, denormalsAreZero = 0x0040, roundTowardZero = 0x6000;
+    const auto hostDefault = _mm_getcsr() & ~(flushToZero | denormalsAreZero);
+
+    struct Case
+    {
+        const char* name;
+        unsigned int hostMode;
+    };
+
+    const Case cases[] {
+        { "both off", hostDefault },
+        { "flush to zero on", hostDefault | flushToZero },
+        { "denormals are zero on", hostDefault | denormalsAreZero },
+        { "both on", hostDefault | flushToZero | denormalsAreZero },
+        { "both off, rounding toward zero", hostDefault | roundTowardZero },
+    };
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        const auto saved = _mm_getcsr();
+        _mm_setcsr (c.hostMode);
+        p().processBlock (buffer, midi);
+        const auto after = _mm_getcsr();
+        _mm_setcsr (saved);
+
+        EXPECT_EQ (recorder.modeInsideBlock, c.hostMode | flushToZero | denormalsAreZero) << c.name;
+        EXPECT_EQ (after, c.hostMode) << c.name;
+    }
+
+    p().setPlayHead (&playHead);
+}
+#endif
 } // namespace vellix::test
