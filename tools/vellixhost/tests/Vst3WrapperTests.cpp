@@ -199,6 +199,20 @@ struct Fixture
     Vst::IAudioProcessor* processor = nullptr;
 };
 
+/** Cases that play through the test bundle, skipped where it was not built. */
+template <typename Case>
+class WithTheTestBundle : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
+        {
+            GTEST_SKIP() << "VST3 test bundle not built";
+        }
+    }
+};
+
 /** How a host hands its output over for one block. */
 struct OutputCase
 {
@@ -213,17 +227,7 @@ struct OutputCase
 
 void PrintTo (const OutputCase& c, std::ostream* out) { *out << c.name; }
 
-class WrapperRendersIntoTheHostsOutput : public ::testing::TestWithParam<OutputCase>
-{
-protected:
-    void SetUp() override
-    {
-        if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
-        {
-            GTEST_SKIP() << "VST3 test bundle not built";
-        }
-    }
-};
+using WrapperRendersIntoTheHostsOutput = WithTheTestBundle<OutputCase>;
 
 TEST_P (WrapperRendersIntoTheHostsOutput, WhateverWayTheHostHandsItOver)
 {
@@ -307,17 +311,7 @@ std::vector<int> everyPair()
     return all;
 }
 
-class WrapperReportsToTheHost : public ::testing::TestWithParam<ChangeCase>
-{
-protected:
-    void SetUp() override
-    {
-        if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
-        {
-            GTEST_SKIP() << "VST3 test bundle not built";
-        }
-    }
-};
+using WrapperReportsToTheHost = WithTheTestBundle<ChangeCase>;
 
 TEST_P (WrapperReportsToTheHost, ParametersTheProcessorChangedOnItsAudioThread)
 {
