@@ -158,6 +158,18 @@ struct Fixture
         return (Vst::ParamID) plugin->getParameterInfo (index).identifier.getLargeIntValue();
     }
 
+    /** A real-time block of 32-bit samples into these output buses, nothing else set. */
+    static Vst::ProcessData blockOf (Vst::AudioBusBuffers* outputs, int32 numOutputs)
+    {
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numOutputs = numOutputs;
+        data.outputs = outputs;
+        return data;
+    }
+
     /** One block through the wrapper's process call, with these changes coming in; returns
         what the plug-in reported going out. */
     std::vector<std::pair<Vst::ParamID, ParameterChanges::Queue>> process (const std::vector<std::pair<Vst::ParamID, double>>& in)
@@ -176,12 +188,7 @@ struct Fixture
         bus.numChannels = 2;
         bus.channelBuffers32 = pointers.data();
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numOutputs = 1;
-        data.outputs = &bus;
+        auto data = blockOf (&bus, 1);
         data.inputParameterChanges = &input;
         data.outputParameterChanges = &output;
 
@@ -261,12 +268,7 @@ TEST_P (WrapperRendersIntoTheHostsOutput, WhateverWayTheHostHandsItOver)
     buses[0].numChannels = 2;
     buses[0].channelBuffers32 = pointers.data();
 
-    Vst::ProcessData data {};
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = blockSize;
-    data.numOutputs = c.extraBus ? 2 : 1;
-    data.outputs = buses.data();
+    auto data = Fixture::blockOf (buses.data(), c.extraBus ? 2 : 1);
 
     ASSERT_EQ (fixture.processor->process (data), kResultTrue);
 
