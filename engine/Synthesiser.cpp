@@ -193,7 +193,7 @@ void Synthesiser::setVibratoPitch (int pitch)
 
 void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (updateHasWork())
+    if (blockAsksForWork && updateHasWork())
         updateParameters (numSamples);
 
     // Without channels or samples no voice renders, as the voices themselves decide.

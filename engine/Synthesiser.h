@@ -75,13 +75,17 @@ public:
     /** Rendering driven sample by sample by the processor, so that a note the sequencer
         starts or ends sounds from its own sample: beginBlock, then for each event or clock
         sample setEventPosition before it acts (a step note renders the voices up to there
-        first), then endBlock renders the rest. Audio thread. */
-    void beginBlock (juce::AudioBuffer<float>& buffer)
+        first), then endBlock renders the rest. Audio thread.
+
+        askForWork false: the caller knows that the synthesiser restsQuietly and that nothing
+        has been signalled to it since, so the block's updates are skipped unasked. */
+    void beginBlock (juce::AudioBuffer<float>& buffer, bool askForWork = true)
     {
         // Nothing signalled and the wheel at rest: the update would find nothing to do.
-        if (updateHasWork())
+        if (askForWork && updateHasWork())
             updateBeforeBlock();
 
+        blockAsksForWork = askForWork;
         blockBuffer = &buffer;
         renderedUpTo = 0;
         eventPosition = 0;
@@ -99,7 +103,12 @@ public:
         eventPosition = numSamples;
         renderPending();
         blockBuffer = nullptr;
+        blockAsksForWork = true;
     }
+
+    /** Whether an update now would find nothing to do: nothing signalled, no modulation to
+        end, and the wheel at rest. Audio thread. */
+    bool restsQuietly() const noexcept { return ! updateHasWork(); }
 
     /** The voices playing a channel (or all for channel 0 or less) hear the wheel. */
     void handlePitchWheel (int midiChannel, int wheelValue) override;
@@ -212,6 +221,7 @@ private:
     // The block being rendered (audio thread).
     juce::AudioBuffer<float>* blockBuffer = nullptr;
     int renderedUpTo = 0, eventPosition = 0;
+    bool blockAsksForWork = true; // false only between beginBlock and endBlock of a block not asked
 
     // Another thread announced a tempo change; the LFO period follows at the next update.
     std::atomic<bool> lfoTempoPending { false };

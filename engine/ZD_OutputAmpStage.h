@@ -18,9 +18,11 @@ public:
 
     /** Audio thread: drains the parameter queues, then ramps every channel's first n
         samples from the previous gain to the current one. */
-    void applyGain (juce::AudioBuffer<float>& buffer, int n)
+    void applyGain (juce::AudioBuffer<float>& buffer, int n, bool askForWork = true)
     {
-        processSignalledParameterWork (n);
+        // Unasked, the caller knows the stage restsQuietly with nothing signalled since.
+        if (askForWork)
+            processSignalledParameterWork (n);
 
         if (previousGain == currentGain)
         {
@@ -41,6 +43,9 @@ public:
     }
 
     float getCurrentGain() const noexcept { return currentGain; }
+
+    /** Nothing for the drain, and the gain steady. Audio thread. */
+    bool restsQuietly() const noexcept { return Vellix_XModdedProcessor::restsQuietly() && previousGain == currentGain; }
 
     /** The gain too starts the next block where it stands, without a ramp. */
     void settleParameters() override;

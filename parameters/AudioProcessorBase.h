@@ -55,6 +55,15 @@ public:
         tickQueue.activity = flag;
     }
 
+    /** flag is raised too, after this base's own mark, whenever work arrives for this base:
+        an owner of many bases that finds it lowered knows none of their marks was raised since
+        it last lowered it. The flag must outlive the base. While it is built. */
+    void alsoSignalWorkTo (std::atomic<bool>* flag) noexcept
+    {
+        changeQueue.sharedActivity = flag;
+        tickQueue.sharedActivity = flag;
+    }
+
     /** Whether parameter work has been signalled to this base's own mark since the last call,
         which clears the mark. An owner that drains once a block skips its drain when this says
         nothing arrived; its queues must not signal elsewhere (signalWorkTo). Audio thread. */

@@ -108,10 +108,17 @@ public:
         owner is built; the owner clears the flag before it looks for the work. */
     std::atomic<bool>* activity = nullptr;
 
+    /** Raised, when set, after activity: one flag that an owner of many FIFOs looks at for all
+        of them. Set while the owner is built. */
+    std::atomic<bool>* sharedActivity = nullptr;
+
     void signalActivity() noexcept
     {
         if (activity != nullptr)
             activity->store (true, std::memory_order_release);
+
+        if (sharedActivity != nullptr)
+            sharedActivity->store (true, std::memory_order_release);
     }
 
 private:

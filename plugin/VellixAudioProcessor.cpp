@@ -113,6 +113,11 @@ VellixAudioProcessor::VellixAudioProcessor()
 
     installHandlers();
 
+    // One flag tells an idle block whether any of them has work.
+    for (auto* stage : std::initializer_list<zandrel::AudioProcessorBase*> { &sequencer, &sequencer.getSequence(), &synthesiser,
+                                                                             &delayStage, &reverbStage, &distortionStage, &outputStage })
+        stage->alsoSignalWorkTo (&stageWork);
+
     // Under the AAX wrapper the editor selects it, so that a session restored first keeps its
     // patch. Constructed on a host thread, its sound is in effect at once and its trees follow
     // on the message thread.
@@ -286,6 +291,7 @@ void VellixAudioProcessor::installHandlers()
     {
         synthesiser.modWheelReleased = value == 0;
         synthesiser.modWheel = (float) value / 127.0f;
+        stageWork.store (true, std::memory_order_release);
     };
 }
 
@@ -405,6 +411,7 @@ void VellixAudioProcessor::prepareToPlay (double sampleRate, int)
     for (auto& scratchBuffer : scratchBank)
         scratchBuffer.fill (0.0f);
 
+    stagesQuiet = false;
     prepared = true;
 }
 
@@ -450,6 +457,9 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             settleAllParameters();
 
         processParameterChangeQueue (numSamples);
+
+        // What changed here may reach the stages without their marks.
+        stagesQuiet = false;
     }
 
     // Without a play head (a host that gives none) there is no position to follow.
@@ -469,14 +479,24 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // Most blocks bring no event and no pressed key: then routing has nothing to do.
     if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
+    {
         routeMidi (midi);
+        stagesQuiet = false; // a block with events asks every stage
+    }
 
-    sequencer.updateParameters (numSamples);
+    const auto askStages = askStagesForWork();
 
-    renderVoicesAndClockSequencer (buffer, midi, numSamples);
+    if (askStages)
+        sequencer.updateParameters (numSamples);
 
-    processEffects (buffer, numSamples);
-    outputStage.applyGain (buffer, numSamples);
+    renderVoicesAndClockSequencer (buffer, midi, numSamples, askStages);
+
+    // Unasked, the effects are known to be switched off and settled.
+    const auto effectsSkipped = ! askStages || processEffects (buffer, numSamples);
+    outputStage.applyGain (buffer, numSamples, askStages);
+
+    if (askStages)
+        stagesQuiet = effectsSkipped && stagesRestQuietly();
 
     if (! midi.data.isEmpty())
         midi.clear();
@@ -497,6 +517,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
     if (bpm != pendingTempo.load())
     {
+        stagesQuiet = false;
         pendingTempo = bpm;
         runDeferredTempoUpdate();
 
@@ -522,6 +543,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
     if (playing != wasPlaying)
     {
+        stagesQuiet = false;
         wasPlaying = playing;
 
         if (! playing)
@@ -631,9 +653,25 @@ void VellixAudioProcessor::settleAllParameters()
         voice->voice.settleParameters();
 }
 
-inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
+inline bool VellixAudioProcessor::askStagesForWork() noexcept
 {
-    synthesiser.beginBlock (buffer);
+    // Lowered before any of them is asked: a mark raised from here on is seen by the next block.
+    const auto marked = stageWork.load (std::memory_order_acquire) && stageWork.exchange (false, std::memory_order_acq_rel);
+    return marked || ! stagesQuiet;
+}
+
+bool VellixAudioProcessor::stagesRestQuietly() noexcept
+{
+    // A mark raised later is seen by the next block's look at stageWork; what is asked here is
+    // the state that only an asked stage changes. Without events and with no step to play, a
+    // block renders in one span, with nothing that could give the synthesiser work between.
+    return outputStage.restsQuietly() && synthesiser.restsQuietly() && sequencer.restsQuietly()
+        && sequencer.getSeqArpMode() == Kortan_Sequence::modeOff;
+}
+
+inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples, bool askStages)
+{
+    synthesiser.beginBlock (buffer, askStages);
 
     // The common block: no event, no pressed key and no step to play. One clock takes a
     // waiting play-mode change; an off sequencer counts no time.
@@ -755,12 +793,12 @@ inline bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<fl
     return true;
 }
 
-inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+inline bool VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // The stages' answers below may take their work marks: a stage that says it must run
     // then runs this block.
     if (numSamples <= 0)
-        return;
+        return false;
 
     // A stage switched off with nothing waiting would leave the signal and itself as they are:
     // it is skipped for the whole block, and with all three nothing else is needed.
@@ -768,8 +806,11 @@ inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buff
     const auto delayRuns = ! delayStage.isSwitchedOffAndSettled();
     const auto reverbRuns = ! reverbStage.isSwitchedOffAndSettled();
 
-    if (distortionRuns || delayRuns || reverbRuns)
-        runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+    if (! (distortionRuns || delayRuns || reverbRuns))
+        return true;
+
+    runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+    return false;
 }
 
 void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
