@@ -143,7 +143,8 @@ PelmontVoice::PelmontVoice (int index,
                             zandrel::ohm::mppi::TimeUnit& xModUnit,
                             zandrel::ohm::mppi::TimeUnit& lfoUnit,
                             zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                            SequencerVoiceInterface& sequencerToUse)
+                            SequencerVoiceInterface& sequencerToUse,
+                            std::atomic<std::uint32_t>* sharedWorkMarks)
     : Vellix_XModdedProcessor (tree, xModUnit, 48000.0f)
     , voiceIndex (index)
     , bufferBank (&bankToUse)
@@ -157,7 +158,9 @@ PelmontVoice::PelmontVoice (int index,
     , sampleHoldStage (tree, xModUnit)
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
-    , lfoTempoWatch (lfoUnit, parameterActivity)
+    , restClockBit (sharedWorkMarks != nullptr && juce::isPositiveAndBelow (index, 32) ? std::uint32_t { 1 } << index : 0)
+    , workMark (restClockBit != 0 ? zandrel::WorkMark { sharedWorkMarks, restClockBit } : zandrel::WorkMark { &ownWorkMark, 1 })
+    , lfoTempoWatch (lfoUnit, workMark)
 {
     split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), 0 };
 
@@ -166,7 +169,7 @@ PelmontVoice::PelmontVoice (int index,
                          static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
                          static_cast<zandrel::AudioProcessorBase*> (&controlStage),
                          static_cast<zandrel::AudioProcessorBase*> (&sampleHoldStage) })
-        stage->signalWorkTo (&parameterActivity);
+        stage->signalWorkTo (workMark);
 
     unisonValue = tree.getRawParameterValue (ParameterIDs::Unison);
     polyphonyValue = tree.getRawParameterValue (ParameterIDs::Polyphony);
@@ -802,6 +805,7 @@ void PelmontVoice::joinRestClock (int numSamples) noexcept
     restClockStart = restClock->now + numSamples;
     restClock->foldAt = std::min (restClock->foldAt, restClockStart + (maxRestingLfoSamples - restingLfoSamples));
     onRestClock = true;
+    restClock->counted |= restClockBit;
 }
 
 void PelmontVoice::catchUpRestingLfo() noexcept
@@ -1360,8 +1364,7 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     // A sounding voice is answered without the call.
     if (! isActive && holdsStill())
     {
-        if (parameterActivity.load (std::memory_order_relaxed))
-            parameterActivity.exchange (false, std::memory_order_acq_rel);
+        workMark.take();
 
         resting = restsThroughout();
     }

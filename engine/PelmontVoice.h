@@ -38,7 +38,9 @@ class PelmontVoice : public Vellix_XModdedProcessor
 {
 public:
     /** lastAllocatedVoice is the synthesiser's value holding the voice started last. The
-        rate arrives with setSampleRate. */
+        rate arrives with setSampleRate. With sharedWorkMarks, the voice's work mark is bit
+        voiceIndex of that word (below 32), which the synthesiser reads for all its voices at
+        once, and the word must outlive the voice; without, the voice has a word of its own. */
     PelmontVoice (int voiceIndex,
                   VoiceBufferBank& buffers,
                   juce::AudioProcessorValueTreeState& tree,
@@ -46,7 +48,8 @@ public:
                   zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                   zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                   zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                  SequencerVoiceInterface& sequencer);
+                  SequencerVoiceInterface& sequencer,
+                  std::atomic<std::uint32_t>* sharedWorkMarks = nullptr);
     ~PelmontVoice() override;
 
     /** The host rate; the oscillators and the filter run at twice this rate. */
@@ -120,7 +123,7 @@ public:
         stages. Then rest() is all the block needs, and its output is silence. */
     bool staysAtRest() const noexcept
     {
-        return resting && ! parameterActivity.load (std::memory_order_acquire);
+        return resting && ! workMark.isRaised();
     }
 
     /** The synthesiser's count of the samples it has rendered, which the resting voices share:
@@ -130,6 +133,9 @@ public:
     {
         std::int64_t now = 0; // advanced after each block's resting voices were seen to
         std::int64_t foldAt = std::numeric_limits<std::int64_t>::max(); // a count reaches its maximum here, or later
+
+        // Bit n for voice number n: whether the clock counts its blocks now.
+        std::uint32_t counted = 0;
     };
 
     /** Lets the voice count its resting blocks on clock (null: on its own). Audio stopped. */
@@ -137,6 +143,13 @@ public:
     {
         leaveRestClock();
         restClock = clock;
+    }
+
+    /** Whether the voice's work mark is bit index of word, and the clock counts it under the
+        same bit. */
+    bool marksWorkIn (const std::atomic<std::uint32_t>& word, int index) const noexcept
+    {
+        return workMark.word == &word && index == voiceIndex && restClockBit != 0;
     }
 
     /** Whether the voice's resting blocks are counted on the clock: while it staysAtRest, and
@@ -150,6 +163,7 @@ public:
         {
             restingLfoSamples += restClock->now - restClockStart;
             onRestClock = false;
+            restClock->counted &= ~restClockBit;
         }
     }
 
@@ -183,7 +197,14 @@ public:
 
     /** The next block looks at the voice again. For whoever changes its note state from
         outside (its keyboard, gates, glide or bend); the voice's own calls do it themselves. */
-    void wake() noexcept { resting = false; }
+    void wake() noexcept
+    {
+        resting = false;
+
+        // Visited by the next block, which takes it off the clock.
+        if (onRestClock)
+            restClock->counted &= ~restClockBit;
+    }
 
     /** Every parameter takes its newest value at once; the next block looks at the voice. */
     void settleParameters() override;
@@ -313,12 +334,12 @@ public:
     class SubBlockSize
     {
     public:
-        explicit SubBlockSize (std::atomic<bool>& mark) noexcept : workMark (mark) {}
+        explicit SubBlockSize (const zandrel::WorkMark& mark) noexcept : workMark (mark) {}
 
         SubBlockSize& operator= (int size) noexcept
         {
             value.store (size, std::memory_order_relaxed);
-            workMark.store (true, std::memory_order_release);
+            workMark.raise();
             return *this;
         }
 
@@ -326,10 +347,10 @@ public:
 
     private:
         std::atomic<int> value { 64 };
-        std::atomic<bool>& workMark;
+        const zandrel::WorkMark& workMark;
     };
 
-    SubBlockSize subBlockSize { parameterActivity };
+    SubBlockSize subBlockSize { workMark };
 
     static constexpr int maxBlockSize = 8192;
     /** The oscillators, mixer and filter run at twice the rate into buffers of maxBlockSize
@@ -416,8 +437,10 @@ private:
 
     // Raised by the voice and its stages whenever parameter work arrives for any of them
     // (any thread), cleared by the audio thread before it looks for that work. Raised at the
-    // start: the first block looks.
-    std::atomic<bool> parameterActivity { true };
+    // start: the first block looks. The voice's own word, or its bit of the rest clock's.
+    std::atomic<std::uint32_t> ownWorkMark { 1 };
+    const std::uint32_t restClockBit; // the voice's bit of the clock's counted set and the shared word, or 0
+    const zandrel::WorkMark workMark;
     bool resting = false; // the last block rested and nothing has changed the note state since
 
     /** Raises the work mark whenever the LFO's time unit announces a tempo. The control stage
@@ -426,7 +449,7 @@ private:
     class LfoTempoWatch final : public zandrel::ohm::mppi::TimeUnit::Listener
     {
     public:
-        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, std::atomic<bool>& mark)
+        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, const zandrel::WorkMark& mark)
             : unit (unitToWatch), workMark (mark)
         {
             unit.add_listener (this);
@@ -434,11 +457,11 @@ private:
 
         ~LfoTempoWatch() override { unit.remove_listener (this); }
 
-        void tempoChanged (float) override { workMark.store (true, std::memory_order_release); }
+        void tempoChanged (float) override { workMark.raise(); }
 
     private:
         zandrel::ohm::mppi::TimeUnit& unit;
-        std::atomic<bool>& workMark;
+        const zandrel::WorkMark& workMark;
 
         JUCE_DECLARE_NON_COPYABLE (LfoTempoWatch)
     };
@@ -453,7 +476,7 @@ private:
     // Counting on the synthesiser's clock: the count goes on from restClockStart.
     RestClock* restClock = nullptr;
     std::int64_t restClockStart = 0;
-    bool onRestClock = false;
+    bool onRestClock = false; // and restClockBit set in restClock->counted
 
     // The largest sub-block size requested whose runs keep the count exact. Requests are
     // clamped to maxSubBlockSize: when that run is short enough, so is any request.

@@ -21,7 +21,8 @@ public:
                 zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                 zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                 zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                SequencerVoiceInterface& sequencer);
+                SequencerVoiceInterface& sequencer,
+                std::atomic<std::uint32_t>* sharedWorkMarks = nullptr);
     ~SynthVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;

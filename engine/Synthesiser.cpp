@@ -102,8 +102,16 @@ void Synthesiser::setSampleRate (float rate)
     Vellix_XModdedProcessor::setSampleRate (rate);
     juce::Synthesiser::setCurrentPlaybackSampleRate (rate);
 
-    for (auto* voice : voiceList)
-        voice->voice.setRestClock (&restClock);
+    voicesMarkedInWord = 0;
+
+    for (size_t i = 0; i < voiceList.size(); ++i)
+    {
+        auto& voice = voiceList[i]->voice;
+        voice.setRestClock (&restClock);
+
+        if (voice.marksWorkIn (voiceWorkMarks, (int) i))
+            voicesMarkedInWord |= std::uint32_t { 1 } << i;
+    }
 
     ppcLfo.set_sample_freq (rate);
 
@@ -214,9 +222,15 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all,
     // and one whose blocks the clock counts is passed over. What a voice does touches no
-    // other voice, so the resting ones can go first.
-    for (auto* synthVoice : voiceList)
+    // other voice, so the resting ones can go first. The voices the clock counts and for
+    // which no work arrived are known from two words, without a look at each.
+    static_assert (maxVoices < 32, "a bit for each voice");
+    const auto passedOver = restClock.counted & voicesMarkedInWord & ~voiceWorkMarks.load (std::memory_order_acquire);
+    auto toVisit = ((std::uint32_t { 1 } << voiceList.size()) - 1) & ~passedOver;
+
+    for (; toVisit != 0; toVisit &= toVisit - 1)
     {
+        auto* synthVoice = voiceList[(size_t) __builtin_ctz (toVisit)];
         auto& voice = synthVoice->voice;
 
         if (voice.staysAtRest())

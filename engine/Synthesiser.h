@@ -139,6 +139,11 @@ public:
     std::atomic<float> modWheel { 0.0f };
     std::atomic<bool> modWheelReleased { true };
 
+    /** Bit n raised whenever parameter work arrives for voice number n, if the voice was built
+        with it (any thread); the render reads every voice's mark with one load. Raised at the
+        start: the first block looks at every voice. */
+    std::atomic<std::uint32_t> voiceWorkMarks { ~std::uint32_t { 0 } };
+
     /** Whether the voices' filters run side by side, as one vector of lanes, or each voice
         alone; the sound is the same either way. On where the eight-lane kernels run. */
     void setFiltersSideBySide (bool sideBySide) noexcept { filtersSideBySide = sideBySide; }
@@ -222,6 +227,7 @@ private:
     juce::AudioBuffer<float>* blockBuffer = nullptr;
     int renderedUpTo = 0, eventPosition = 0;
     bool blockAsksForWork = true; // false only between beginBlock and endBlock of a block not asked
+    std::uint32_t voicesMarkedInWord = 0; // bit n: voiceList[n] marks its work in voiceWorkMarks, bit n
 
     // Another thread announced a tempo change; the LFO period follows at the next update.
     std::atomic<bool> lfoTempoPending { false };

@@ -210,7 +210,8 @@ void VellixAudioProcessor::addVoicesAndSound()
     for (int i = 0; i < ZD_Synthesiser_Base::maxVoices; ++i)
     {
         auto* voice = synthesiser.addVoice (new SynthVoice (i, scratchBank, parameterTree, userState, xmodTimeUnit,
-                                                            lfoTimeUnit, synthesiser.lastAllocatedVoice, sequencer));
+                                                            lfoTimeUnit, synthesiser.lastAllocatedVoice, sequencer,
+                                                            &synthesiser.voiceWorkMarks));
         voices[(size_t) i] = static_cast<SynthVoice*> (voice);
     }
 
