@@ -1125,6 +1125,7 @@ enum class PanWrite
     products,
     addStereo,
     replaceLeftStereo,
+    overwriteStereo,
     addMono,
     replaceMono
 };
@@ -1154,6 +1155,12 @@ void panRun (const float* __restrict in, float* __restrict left, float* __restri
         {
             left[i] = in[i] * leftGain;
             right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::overwriteStereo)
+        {
+            // What adding to a cleared sample gives, -0 turned into +0 included.
+            left[i] = 0.0f + in[i] * leftGain;
+            right[i] = 0.0f + in[i] * rightGain;
         }
         else if constexpr (write == PanWrite::addMono)
         {
@@ -1215,6 +1222,9 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
         case Destination::replaceLeftStereo:
             panRun<PanWrite::replaceLeftStereo> (in, left, right, numSamples, p0, p1);
             break;
+        case Destination::overwriteStereo:
+            panRun<PanWrite::overwriteStereo> (in, left, right, numSamples, p0, p1);
+            break;
         case Destination::addMono:
             panRun<PanWrite::addMono> (in, left, nullptr, numSamples, p0, p1);
             break;
@@ -1222,6 +1232,12 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
             panRun<PanWrite::replaceMono> (in, left, nullptr, numSamples, p0, p1);
             break;
     }
+}
+
+void PelmontVoice::writeZeros (float* left, float* right, int numSamples) noexcept
+{
+    std::fill (left, left + numSamples, 0.0f);
+    std::fill (right, right + numSamples, 0.0f);
 }
 
 void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
@@ -1247,6 +1263,10 @@ void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
             std::fill (left, left + numSamples, 0.0f);
             for (int i = 0; i < numSamples; ++i)
                 right[i] += 0.0f;
+            break;
+        case Destination::overwriteStereo:
+            std::fill (left, left + numSamples, 0.0f);
+            std::fill (right, right + numSamples, 0.0f);
             break;
         case Destination::addMono:
             for (int i = 0; i < numSamples; ++i)
@@ -1426,14 +1446,22 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     endVoiceIfSilent();
 }
 
-void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept
+void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft, bool overwrite) noexcept
 {
     int cap = 0;
+    overwrite = overwrite && right != nullptr;
 
     if (beginBlock (numSamples, nullptr, nullptr, cap))
-        return;
+    {
+        if (overwrite)
+            writeZeros (left, right, numSamples);
 
-    if (right != nullptr)
+        return;
+    }
+
+    if (overwrite)
+        destination = Destination::overwriteStereo;
+    else if (right != nullptr)
         destination = replaceLeft ? Destination::replaceLeftStereo : Destination::addStereo;
     else
         destination = replaceLeft ? Destination::replaceMono : Destination::addMono;
@@ -1444,6 +1472,10 @@ void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool rep
     renderChunk (numSamples, cap);
     destination = Destination::scratch;
     silentBlock = ! wroteOutput;
+
+    // Sub-blocks before the first that sounded are written with it; none sounded.
+    if (overwrite && ! wroteOutput)
+        writeZeros (left, right, numSamples);
 
     endVoiceIfSilent();
 }

@@ -80,8 +80,11 @@ public:
         buffers added to left and right as the output buffer's addFrom adds them, in one pass:
         left[i] + l[i] and right[i] + r[i]; with replaceLeft, left takes l[i] as addFrom
         copies into a buffer marked clear. With right null, both go to left, l before r.
-        Nothing is written while producedSilence. At most maxBlockSize samples. */
-    void addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept;
+        Nothing is written while producedSilence. At most maxBlockSize samples.
+
+        With overwrite (and right), whatever left and right hold is written over with what
+        adding to cleared outputs would give, silence included. */
+    void addBlock (int numSamples, float* left, float* right, bool replaceLeft, bool overwrite = false) noexcept;
 
     /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
         run every voice's filter side by side between them. This half renders everything
@@ -417,6 +420,7 @@ private:
     /** Where a block's zeros would have been left in the scratch buffers, the output takes
         them as it would have taken those. */
     void writeSilence (int offset, int numSamples) noexcept;
+    static void writeZeros (float* left, float* right, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
     void updateNotePitch() noexcept;
@@ -518,6 +522,7 @@ private:
         scratch,
         addStereo, // left += l, right += r
         replaceLeftStereo, // left = l, right += r
+        overwriteStereo, // left = +0 + l, right = +0 + r: as adding to cleared outputs
         addMono, // left = (left + l) + r
         replaceMono // left = l + r
     };

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -209,6 +210,15 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
         return;
 
     const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
+
+    // Voices rendered in turn add to the output as they go: it is cleared before them. Side
+    // by side, a lone sounding voice writes over a stereo pair.
+    if (outputToOverwrite && ! sideBySide)
+    {
+        clearOutput (buffer, startSample, numSamples);
+        outputToOverwrite = false;
+    }
+
     int numSounding = 0;
 
     // Some voice's count on the clock would reach its maximum: each counts on its own again.
@@ -254,9 +264,24 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (numSounding == 1)
-        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples);
-    else if (numSounding > 1)
+    {
+        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples, std::exchange (outputToOverwrite, false));
+        return;
+    }
+
+    if (std::exchange (outputToOverwrite, false))
+        clearOutput (buffer, startSample, numSamples);
+
+    if (numSounding > 1)
         renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
+}
+
+void Synthesiser::clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        std::fill_n (channels[channel] + startSample, numSamples, 0.0f);
 }
 
 void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding)

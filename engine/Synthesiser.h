@@ -98,10 +98,19 @@ public:
         a message would allocate. */
     void dispatchMidiEvent (const juce::MidiMessageMetadata& event);
 
-    void endBlock (int numSamples)
+    /** overwriteOutput: the block's buffer (two distinct channels, not marked clear, all of
+        them outputs) holds whatever the host left, and nothing has rendered into it: it ends
+        as if cleared first and then rendered into. The render of the whole block, in one
+        span, takes that on. */
+    void endBlock (int numSamples, bool overwriteOutput = false)
     {
         eventPosition = numSamples;
+        outputToOverwrite = overwriteOutput;
         renderPending();
+
+        if (outputToOverwrite)
+            clearOutput (*blockBuffer, 0, juce::jmax (0, juce::jmin (numSamples, blockBuffer->getNumSamples())));
+
         blockBuffer = nullptr;
         blockAsksForWork = true;
     }
@@ -170,6 +179,9 @@ private:
         Synthesiser::renderVoices (*blockBuffer, start, end - start);
     }
 
+    /** Zeros into every channel, the buffer's clear mark left as it is. */
+    void clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
     /** The update beginBlock makes when something waits. */
     void updateBeforeBlock();
 
@@ -227,6 +239,7 @@ private:
     juce::AudioBuffer<float>* blockBuffer = nullptr;
     int renderedUpTo = 0, eventPosition = 0;
     bool blockAsksForWork = true; // false only between beginBlock and endBlock of a block not asked
+    bool outputToOverwrite = false; // until the render endBlock starts has written its buffer
     std::uint32_t voicesMarkedInWord = 0; // bit n: voiceList[n] marks its work in voiceWorkMarks, bit n
 
     // Another thread announced a tempo change; the LFO period follows at the next update.

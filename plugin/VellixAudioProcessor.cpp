@@ -467,17 +467,6 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (auto* playHead = getPlayHead())
         followHostPosition (*playHead);
 
-    // A buffer marked clear holds silence already; taking the channel array of one that is not
-    // leaves its mark as it was.
-    if (! buffer.hasBeenCleared())
-    {
-        auto* const* channels = buffer.getArrayOfWritePointers();
-
-        // Inline: the library's clear costs a call of its own per channel.
-        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-            std::fill_n (channels[channel], numSamples, 0.0f);
-    }
-
     // Most blocks bring no event and no pressed key: then routing has nothing to do.
     if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
     {
@@ -490,6 +479,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (askStages)
         sequencer.updateParameters (numSamples);
 
+    // The output is cleared before the voices add to it, or written over by them.
     renderVoicesAndClockSequencer (buffer, midi, numSamples, askStages);
 
     // Unasked, the effects are known to be switched off and settled.
@@ -674,6 +664,9 @@ inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuff
 {
     synthesiser.beginBlock (buffer, askStages);
 
+    // A buffer marked clear holds silence already.
+    const auto uncleared = ! buffer.hasBeenCleared();
+
     // The common block: no event, no pressed key and no step to play. One clock takes a
     // waiting play-mode change; an off sequencer counts no time.
     if (sequencer.getSeqArpMode() == Kortan_Sequence::modeOff && numPressedNotes == 0 && midi.data.isEmpty())
@@ -683,11 +676,37 @@ inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuff
         if (wasPlaying)
             samplePosition += numSamples;
 
-        synthesiser.endBlock (numSamples);
+        // Rendered in one span, the voices can write over what the host left (nothing renders
+        // before endBlock): two channels of their own, none of them an input.
+        const auto overwrite = uncleared && canOverwriteOutput (buffer);
+
+        if (uncleared && ! overwrite)
+            clearOutput (buffer, numSamples);
+
+        synthesiser.endBlock (numSamples, overwrite);
         return;
     }
 
+    if (uncleared)
+        clearOutput (buffer, numSamples);
+
     renderAroundEventsAndSteps (midi, numSamples);
+}
+
+inline bool VellixAudioProcessor::canOverwriteOutput (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return buffer.getNumChannels() == 2 && getTotalNumInputChannels() == 0
+        && buffer.getArrayOfReadPointers()[0] != buffer.getArrayOfReadPointers()[1];
+}
+
+inline void VellixAudioProcessor::clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // Taking the channel array of a buffer not marked clear leaves its mark as it was.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // Inline: the library's clear costs a call of its own per channel.
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        std::fill_n (channels[channel], numSamples, 0.0f);
 }
 
 void VellixAudioProcessor::renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples)

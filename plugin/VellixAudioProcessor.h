@@ -209,6 +209,8 @@ private:
         acts, so each sounds from its own sample; the sequencer is clocked once per sample. */
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples, bool askStages);
     void renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples);
+    bool canOverwriteOutput (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clockSequencerSample();
     /** Whether the stages were asked for work this block: not when a block that found nothing
         for them was followed by no mark of theirs. */
