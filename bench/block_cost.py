@@ -8,7 +8,9 @@ load, so small per-block costs show.
 
 With --vst3 the counts are taken through the built VST3 as the project's host plays it (the
 held chord from its first block): everything inside the plug-in's process call, JUCE's VST3
-layer included, which a host pays for every block on top of the processor's own work.
+layer included, which a host pays for every block on top of the processor's own work. What
+the plug-in's calls back into the host cost (its event and parameter lists) is the host's, as
+different from one host to the next as the rest of its block: it is left out.
 
 Prints, per patch, the three counts, how much more blocks of 64 cost than blocks of 256, and
 how many times the cost at 48 kHz the cost at 96 kHz is; then the range and the worst patch.
@@ -57,15 +59,45 @@ def countThroughVst3(build, patch, case, seconds, folder):
     bundle = os.path.join(build, "Vellix_artefacts", "Release", "VST3", "Vellix.vst3")
     patchFile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "patches", patch + ".xml")
     subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=juce::JuceVST3Component::process(*",
-                    "--callgrind-out-file=" + out, host, "chord", bundle, patchFile, str(rate), str(block), str(seconds)],
+                    "--compress-strings=no", "--compress-pos=no", "--callgrind-out-file=" + out,
+                    host, "chord", bundle, patchFile, str(rate), str(block), str(seconds)],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    plugin = os.path.join(bundle, "Contents", "x86_64-linux", "Vellix.so")
+    return (collected(out) - callsIntoHost(out, os.path.realpath(plugin), os.path.realpath(host))) / seconds
+
+
+def collected(out):
     with open(out) as f:
         for line in f:
             if line.startswith(("summary:", "totals:")):
-                return int(line.split()[1]) / seconds
+                return int(line.split()[1])
 
-    raise RuntimeError("no totals for " + case + " " + patch)
+    raise RuntimeError("no totals in " + out)
+
+
+def callsIntoHost(out, plugin, host):
+    """The inclusive cost of every call from the plug-in's code into the host's executable."""
+    caller = callee = None
+    total = 0
+
+    with open(out) as f:
+        lines = iter(f)
+
+        for line in lines:
+            if line.startswith("ob="):
+                caller = os.path.realpath(line[3:].strip())
+            elif line.startswith("cob="):
+                callee = os.path.realpath(line[4:].strip())
+            elif line.startswith("calls="):
+                cost = next(lines).split()
+
+                if caller == plugin and callee == host:
+                    total += int(cost[-1])
+
+                callee = None
+
+    return total
 
 
 def main():

@@ -1,4 +1,4 @@
-# Three faults of JUCE 7.0.5 and one cost are mended in patched copies of single files, made
+# Three faults of JUCE 7.0.5 and two costs are mended in patched copies of single files, made
 # here from the installed modules (cmake/juce-patches/*.patch says what changes and why):
 # - the VST3 wrapper trusts two sizes a host hands it: the size field of the trailer it
 #   appends to a saved state, and the size of a SysEx data event. A damaged session or a
@@ -9,7 +9,9 @@
 # - a Linux window ticks at the display rate while nothing changes, keeping an idle editor's
 #   message thread awake;
 # - the VST3 wrapper remaps the host's buffers into a scratch buffer and back every block; a
-#   plug-in with one output bus that the host hands over whole now renders straight into it.
+#   plug-in with one output bus that the host hands over whole now renders straight into it;
+# - the VST3 wrapper takes a priority-inheriting mutex and looks its bypass parameter up in a
+#   map every block; a spin lock of its own and a kept pointer cost a fraction of that.
 #
 # A copy is rewritten only when its text changes, so reconfiguring rebuilds nothing, and it
 # lies at the same place in every build tree, so ccache shares it between clones.
@@ -20,7 +22,8 @@ get_target_property (VELLIX_JUCE_MODULES juce::juce_audio_plugin_client INTERFAC
 
 set (VELLIX_WRAPPER_SOURCE "${VELLIX_JUCE_MODULES}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 set (VELLIX_WRAPPER_PATCHES "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-host-sizes.patch"
-                            "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-direct-output.patch")
+                            "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-direct-output.patch"
+                            "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-block-costs.patch")
 set (VELLIX_PATCHED_CLIENT "${CMAKE_BINARY_DIR}/juce-patched")
 set (VELLIX_PATCH_WORK "${CMAKE_BINARY_DIR}/juce-patched-work")
 

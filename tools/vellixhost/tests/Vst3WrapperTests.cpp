@@ -1,9 +1,9 @@
 // JUCE's VST3 wrapper as the plug-in is built with it, seen from a host's own process call:
 // what the processor changes on its audio thread reaches the host in the block's output
 // parameter changes, once, under the parameter's ID and with its value; and the processor's
-// sound reaches the host's output channels however the host hands them over. The test
-// bundle's processor copies every "In <n>" the host moves into "Out <n>" in the next block,
-// and plays a ramp a channel.
+// sound reaches the host's output channels however the host hands them over; and process
+// calls made at the same time render one at a time. The test bundle's processor copies every
+// "In <n>" the host moves into "Out <n>" in the next block, and plays a ramp a channel.
 
 #include "tools/vellixhost/Vst3Plugin.h"
 
@@ -14,7 +14,9 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
+#include <atomic>
 #include <deque>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,4 +361,82 @@ INSTANTIATE_TEST_SUITE_P (Cases, WrapperReportsToTheHost,
                                              ChangeCase { "SeveralOutOfOrder", { 64, 5, 40, 3 } },
                                              ChangeCase { "Every", everyPair() }),
                           [] (const ::testing::TestParamInfo<ChangeCase>& info) { return std::string (info.param.name); });
+TEST (Vst3Wrapper, ProcessCallsMadeAtTheSameTimeRenderOneAtATime)
+{
+    if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
+        GTEST_SKIP() << "VST3 test bundle not built";
+
+    Fixture fixture;
+    ASSERT_NE (fixture.processor, nullptr);
+
+    // A host that breaks the rule of one process call at a time: two threads, each with its
+    // own buffers, start together. A block that began inside another starts with -1.
+    constexpr int blocksEach = 100;
+    std::atomic<int> waiting { 2 };
+    std::atomic<int> overlapped { 0 }, failed { 0 };
+
+    const auto play = [&]
+    {
+        std::array<std::array<float, blockSize>, 2> channels {};
+        std::array<float*, 2> pointers { channels[0].data(), channels[1].data() };
+        Vst::AudioBusBuffers bus {};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = pointers.data();
+        auto data = Fixture::blockOf (&bus, 1);
+
+        for (--waiting; waiting.load() > 0;)
+            std::this_thread::yield();
+
+        for (int block = 0; block < blocksEach; ++block)
+        {
+            if (fixture.processor->process (data) != kResultTrue)
+                ++failed;
+
+            if (channels[0][0] == -1.0f)
+                ++overlapped;
+        }
+    };
+
+    std::thread other (play);
+    play();
+    other.join();
+
+    EXPECT_EQ (failed.load(), 0);
+    EXPECT_EQ (overlapped.load(), 0) << "blocks began while another was being rendered";
+}
+
+TEST (Vst3Wrapper, TheHostsBypassSilencesBlocksUntilItIsReleased)
+{
+    if (! juce::File (VELLIXHOST_VST3_FIXTURE_BUNDLE).exists())
+        GTEST_SKIP() << "VST3 test bundle not built";
+
+    Fixture fixture;
+    ASSERT_NE (fixture.processor, nullptr);
+    // The switch the wrapper adds (the bundle has none of its own), under the ID JUCE gives it;
+    // JUCE's hosting side keeps it out of the parameter list.
+    constexpr Vst::ParamID bypass = 0x62797073; // "byps"
+
+    // The first sample of the first channel after a block with the bypass moved to this value.
+    const auto firstSampleWith = [&] (double value)
+    {
+        ParameterChanges input;
+        int32 index = 0, point = 0;
+        input.addParameterData (bypass, index)->addPoint (0, value, point);
+
+        std::array<std::array<float, blockSize>, 2> channels {};
+        channels[0].fill (-7.0f);
+        std::array<float*, 2> pointers { channels[0].data(), channels[1].data() };
+        Vst::AudioBusBuffers bus {};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = pointers.data();
+
+        auto data = Fixture::blockOf (&bus, 1);
+        data.inputParameterChanges = &input;
+        EXPECT_EQ (fixture.processor->process (data), kResultTrue);
+        return channels[0][0];
+    };
+
+    EXPECT_EQ (firstSampleWith (1.0), 0.0f);
+    EXPECT_EQ (firstSampleWith (0.0), 1.0f);
+}
 } // namespace
