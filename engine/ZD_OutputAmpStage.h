@@ -24,7 +24,7 @@ public:
         if (askForWork)
             processSignalledParameterWork (n);
 
-        if (previousGain == currentGain)
+        if (! askForWork || previousGain == currentGain)
         {
             // A steady gain of 1 leaves every sample as it is.
             if (currentGain == 1.0f)
