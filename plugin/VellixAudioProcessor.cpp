@@ -413,6 +413,7 @@ void VellixAudioProcessor::prepareToPlay (double sampleRate, int)
         scratchBuffer.fill (0.0f);
 
     stagesQuiet = false;
+    effectsQuiet = false;
     prepared = true;
 }
 
@@ -482,12 +483,12 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // The output is cleared before the voices add to it, or written over by them.
     renderVoicesAndClockSequencer (buffer, midi, numSamples, askStages);
 
-    // Unasked, the effects are known to be switched off and settled.
-    const auto effectsSkipped = ! askStages || processEffects (buffer, numSamples);
+    // Found switched off and settled by the last block, and no mark since: skipped unasked.
+    effectsQuiet = (! askStages && effectsQuiet) || processEffects (buffer, numSamples);
     outputStage.applyGain (buffer, numSamples, askStages);
 
     if (askStages)
-        stagesQuiet = effectsSkipped && stagesRestQuietly();
+        stagesQuiet = stagesRestQuietly();
 
     if (! midi.data.isEmpty())
         midi.clear();

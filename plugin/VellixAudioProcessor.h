@@ -252,9 +252,11 @@ private:
     // effect and output stages, and after the mod wheel moves; lowered by the audio thread
     // before it asks them for work. Before them: it outlives them.
     std::atomic<bool> stageWork { true };
-    // Audio thread: the last block that asked left those stages with nothing to do, and none
-    // of them runs unasked (the effects all switched off and settled, the output gain steady).
+    // Audio thread: the last block that asked left the sequencer, the synthesiser and the output
+    // stage with nothing to do, the output gain steady; the last block found every effect
+    // switched off and settled.
     bool stagesQuiet = false;
+    bool effectsQuiet = false;
 
     Kortan_Sequencer sequencer;
     XModClipboard clipboard;

@@ -1,9 +1,9 @@
 // The processor, the synthesiser, the sequencer and the output stage drain their parameter
 // queues only in blocks for which work was announced, and an effect switched off and settled
-// is skipped altogether; once a block leaves all of them with nothing to do and every effect
-// switched off, the blocks after it ask none of them until one announces work. A change made
-// while they sit idle, by whatever way it arrives, must still act: the sound after it is not
-// the sound without it.
+// is skipped altogether; once a block leaves the sequencer, the synthesiser and the output
+// stage with nothing to do, the blocks after it ask none of them (nor the effects, once all are
+// found switched off) until one announces work. A change made while they sit idle, by whatever
+// way it arrives, must still act: the sound after it is not the sound without it.
 
 #include "ProcessorTestSupport.h"
 
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P (
         DrainCase { "HoldReleasedOnAnotherThread", holdOn,
                     [] (IdleDrains& f)
                     { onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); }); } },
-        // Each stage the blocks stop asking, while every effect is off.
+        // Each stage the blocks stop asking, the effects too while all are off.
         DrainCase { "QuietOutputLevelFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::OutputAmp, 0.3f) },
         DrainCase { "QuietOutputLevelFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::OutputAmp, 0.3f) },
         DrainCase { "QuietDetuneFromAnotherThread", unisonEffectsOff, setOnAnotherThread (ParameterIDs::DetuneAmount, 0.8f) },
