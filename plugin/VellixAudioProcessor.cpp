@@ -834,7 +834,7 @@ inline bool VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buff
     return false;
 }
 
-void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
+inline void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
 {
     // Silence through effects at rest comes out unchanged whatever the sub-block length: one
     // pass spends their per-sub-block costs once for the whole block.
