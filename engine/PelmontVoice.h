@@ -337,7 +337,10 @@ public:
     class SubBlockSize
     {
     public:
-        explicit SubBlockSize (const zandrel::WorkMark& mark) noexcept : workMark (mark) {}
+        explicit SubBlockSize (const zandrel::WorkMark& mark) noexcept
+            : workMark (mark)
+        {
+        }
 
         SubBlockSize& operator= (int size) noexcept
         {
@@ -454,7 +457,8 @@ private:
     {
     public:
         LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, const zandrel::WorkMark& mark)
-            : unit (unitToWatch), workMark (mark)
+            : unit (unitToWatch)
+            , workMark (mark)
         {
             unit.add_listener (this);
         }
