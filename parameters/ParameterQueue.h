@@ -122,10 +122,12 @@ public:
         signalActivity();
     }
 
-    /** Raised, when set, after every push and collection request: an owner that sits idle
-        learns of new work from one mark instead of testing each of its FIFOs. Set while the
-        owner is built; the owner lowers the mark before it looks for the work. */
-    WorkMark activity;
+    /** Raised after every push and collection request: an owner that sits idle learns of new
+        work from one mark instead of testing each of its FIFOs. Set while the owner is built
+        (until then a word of the FIFO's own that nobody reads); the owner lowers the mark
+        before it looks for the work. */
+    std::atomic<std::uint32_t> unownedMark { 0 };
+    WorkMark activity { &unownedMark, 1 };
 
     /** Raised, when set, after activity: one flag that an owner of many FIFOs looks at for all
         of them. Set while the owner is built. */
@@ -133,8 +135,7 @@ public:
 
     void signalActivity() noexcept
     {
-        if (activity.word != nullptr)
-            activity.raise();
+        activity.raise();
 
         if (sharedActivity != nullptr)
             sharedActivity->store (true, std::memory_order_release);
