@@ -125,6 +125,13 @@ function (vellix_add_layer name)
     # are then direct, not through the module's table, and may be inlined.
     if (layer_NO_GUI)
         target_compile_options (${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+
+        # The audio thread's flag is thread-local and looked up every block. Through descriptors
+        # a lookup in a loaded module is a short call where the loader found room in the static
+        # block, and the usual lookup where it did not; the classic form always takes the latter.
+        if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+            target_compile_options (${name} PRIVATE -mtls-dialect=gnu2)
+        endif()
     endif()
 
     if (layer_NO_GUI AND layer_WHOLE_PROCESSOR_MODULE)

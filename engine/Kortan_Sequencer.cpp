@@ -130,6 +130,9 @@ void Kortan_Sequencer::storeForAudioThread (const juce::ValueTree& tree, const j
         {
             playMode = value;
             playModeChanged = true;
+
+            // Its consequences reach the other stages in the block that takes it.
+            signalParameterWork();
         }
     }
 }

@@ -48,6 +48,10 @@ public:
         sequence.processSignalledParameterWork (numSamples);
     }
 
+    /** Whether updateParameters would find nothing to do now, for the sequencer or the
+        sequence. Audio thread. */
+    bool restsQuietly() const noexcept { return Vellix_XModdedProcessor::restsQuietly() && sequence.restsQuietly(); }
+
     /** Applies a waiting tempo or reset request, then drains the sequencer's own queues. */
     void processParameterChangeQueue (int numSamples) override;
 

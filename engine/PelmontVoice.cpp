@@ -143,7 +143,8 @@ PelmontVoice::PelmontVoice (int index,
                             zandrel::ohm::mppi::TimeUnit& xModUnit,
                             zandrel::ohm::mppi::TimeUnit& lfoUnit,
                             zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                            SequencerVoiceInterface& sequencerToUse)
+                            SequencerVoiceInterface& sequencerToUse,
+                            std::atomic<std::uint32_t>* sharedWorkMarks)
     : Vellix_XModdedProcessor (tree, xModUnit, 48000.0f)
     , voiceIndex (index)
     , bufferBank (&bankToUse)
@@ -157,7 +158,9 @@ PelmontVoice::PelmontVoice (int index,
     , sampleHoldStage (tree, xModUnit)
     , portamento (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
     , fmShDepth (xModUnit, 1, 1, zandrel::XModParameterType::Additive)
-    , lfoTempoWatch (lfoUnit, parameterActivity)
+    , restClockBit (sharedWorkMarks != nullptr && juce::isPositiveAndBelow (index, 32) ? std::uint32_t { 1 } << index : 0)
+    , workMark (restClockBit != 0 ? zandrel::WorkMark { sharedWorkMarks, restClockBit } : zandrel::WorkMark { &ownWorkMark, 1 })
+    , lfoTempoWatch (lfoUnit, workMark)
 {
     split.lane = { &mixerStage.mixerStage.filter, split.filterInput.data(), split.filtered, split.runs.data(), 0 };
 
@@ -166,7 +169,7 @@ PelmontVoice::PelmontVoice (int index,
                          static_cast<zandrel::AudioProcessorBase*> (&mixerStage),
                          static_cast<zandrel::AudioProcessorBase*> (&controlStage),
                          static_cast<zandrel::AudioProcessorBase*> (&sampleHoldStage) })
-        stage->signalWorkTo (&parameterActivity);
+        stage->signalWorkTo (workMark);
 
     unisonValue = tree.getRawParameterValue (ParameterIDs::Unison);
     polyphonyValue = tree.getRawParameterValue (ParameterIDs::Polyphony);
@@ -802,6 +805,7 @@ void PelmontVoice::joinRestClock (int numSamples) noexcept
     restClockStart = restClock->now + numSamples;
     restClock->foldAt = std::min (restClock->foldAt, restClockStart + (maxRestingLfoSamples - restingLfoSamples));
     onRestClock = true;
+    restClock->counted |= restClockBit;
 }
 
 void PelmontVoice::catchUpRestingLfo() noexcept
@@ -1121,6 +1125,7 @@ enum class PanWrite
     products,
     addStereo,
     replaceLeftStereo,
+    overwriteStereo,
     addMono,
     replaceMono
 };
@@ -1150,6 +1155,12 @@ void panRun (const float* __restrict in, float* __restrict left, float* __restri
         {
             left[i] = in[i] * leftGain;
             right[i] = right[i] + in[i] * rightGain;
+        }
+        else if constexpr (write == PanWrite::overwriteStereo)
+        {
+            // What adding to a cleared sample gives, -0 turned into +0 included.
+            left[i] = 0.0f + in[i] * leftGain;
+            right[i] = 0.0f + in[i] * rightGain;
         }
         else if constexpr (write == PanWrite::addMono)
         {
@@ -1211,6 +1222,9 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
         case Destination::replaceLeftStereo:
             panRun<PanWrite::replaceLeftStereo> (in, left, right, numSamples, p0, p1);
             break;
+        case Destination::overwriteStereo:
+            panRun<PanWrite::overwriteStereo> (in, left, right, numSamples, p0, p1);
+            break;
         case Destination::addMono:
             panRun<PanWrite::addMono> (in, left, nullptr, numSamples, p0, p1);
             break;
@@ -1218,6 +1232,12 @@ void PelmontVoice::applyPan (int offset, int numSamples) noexcept
             panRun<PanWrite::replaceMono> (in, left, nullptr, numSamples, p0, p1);
             break;
     }
+}
+
+void PelmontVoice::writeZeros (float* left, float* right, int numSamples) noexcept
+{
+    std::fill (left, left + numSamples, 0.0f);
+    std::fill (right, right + numSamples, 0.0f);
 }
 
 void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
@@ -1243,6 +1263,10 @@ void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
             std::fill (left, left + numSamples, 0.0f);
             for (int i = 0; i < numSamples; ++i)
                 right[i] += 0.0f;
+            break;
+        case Destination::overwriteStereo:
+            std::fill (left, left + numSamples, 0.0f);
+            std::fill (right, right + numSamples, 0.0f);
             break;
         case Destination::addMono:
             for (int i = 0; i < numSamples; ++i)
@@ -1360,8 +1384,7 @@ inline bool PelmontVoice::beginBlock (int numSamples, float* left, float* right,
     // A sounding voice is answered without the call.
     if (! isActive && holdsStill())
     {
-        if (parameterActivity.load (std::memory_order_relaxed))
-            parameterActivity.exchange (false, std::memory_order_acq_rel);
+        workMark.take();
 
         resting = restsThroughout();
     }
@@ -1423,14 +1446,22 @@ void PelmontVoice::processBlock (int numSamples, float* left, float* right)
     endVoiceIfSilent();
 }
 
-void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept
+void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool replaceLeft, bool overwrite) noexcept
 {
     int cap = 0;
+    overwrite = overwrite && right != nullptr;
 
     if (beginBlock (numSamples, nullptr, nullptr, cap))
-        return;
+    {
+        if (overwrite)
+            writeZeros (left, right, numSamples);
 
-    if (right != nullptr)
+        return;
+    }
+
+    if (overwrite)
+        destination = Destination::overwriteStereo;
+    else if (right != nullptr)
         destination = replaceLeft ? Destination::replaceLeftStereo : Destination::addStereo;
     else
         destination = replaceLeft ? Destination::replaceMono : Destination::addMono;
@@ -1441,6 +1472,10 @@ void PelmontVoice::addBlock (int numSamples, float* left, float* right, bool rep
     renderChunk (numSamples, cap);
     destination = Destination::scratch;
     silentBlock = ! wroteOutput;
+
+    // Sub-blocks before the first that sounded are written with it; none sounded.
+    if (overwrite && ! wroteOutput)
+        writeZeros (left, right, numSamples);
 
     endVoiceIfSilent();
 }

@@ -38,7 +38,9 @@ class PelmontVoice : public Vellix_XModdedProcessor
 {
 public:
     /** lastAllocatedVoice is the synthesiser's value holding the voice started last. The
-        rate arrives with setSampleRate. */
+        rate arrives with setSampleRate. With sharedWorkMarks, the voice's work mark is bit
+        voiceIndex of that word (below 32), which the synthesiser reads for all its voices at
+        once, and the word must outlive the voice; without, the voice has a word of its own. */
     PelmontVoice (int voiceIndex,
                   VoiceBufferBank& buffers,
                   juce::AudioProcessorValueTreeState& tree,
@@ -46,7 +48,8 @@ public:
                   zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                   zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                   zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                  SequencerVoiceInterface& sequencer);
+                  SequencerVoiceInterface& sequencer,
+                  std::atomic<std::uint32_t>* sharedWorkMarks = nullptr);
     ~PelmontVoice() override;
 
     /** The host rate; the oscillators and the filter run at twice this rate. */
@@ -77,8 +80,11 @@ public:
         buffers added to left and right as the output buffer's addFrom adds them, in one pass:
         left[i] + l[i] and right[i] + r[i]; with replaceLeft, left takes l[i] as addFrom
         copies into a buffer marked clear. With right null, both go to left, l before r.
-        Nothing is written while producedSilence. At most maxBlockSize samples. */
-    void addBlock (int numSamples, float* left, float* right, bool replaceLeft) noexcept;
+        Nothing is written while producedSilence. At most maxBlockSize samples.
+
+        With overwrite (and right), whatever left and right hold is written over with what
+        adding to cleared outputs would give, silence included. */
+    void addBlock (int numSamples, float* left, float* right, bool replaceLeft, bool overwrite = false) noexcept;
 
     /** processBlock (numSamples, nullptr, nullptr) in two halves, so that the synthesiser can
         run every voice's filter side by side between them. This half renders everything
@@ -120,7 +126,7 @@ public:
         stages. Then rest() is all the block needs, and its output is silence. */
     bool staysAtRest() const noexcept
     {
-        return resting && ! parameterActivity.load (std::memory_order_acquire);
+        return resting && ! workMark.isRaised();
     }
 
     /** The synthesiser's count of the samples it has rendered, which the resting voices share:
@@ -130,6 +136,9 @@ public:
     {
         std::int64_t now = 0; // advanced after each block's resting voices were seen to
         std::int64_t foldAt = std::numeric_limits<std::int64_t>::max(); // a count reaches its maximum here, or later
+
+        // Bit n for voice number n: whether the clock counts its blocks now.
+        std::uint32_t counted = 0;
     };
 
     /** Lets the voice count its resting blocks on clock (null: on its own). Audio stopped. */
@@ -137,6 +146,13 @@ public:
     {
         leaveRestClock();
         restClock = clock;
+    }
+
+    /** Whether the voice's work mark is bit index of word, and the clock counts it under the
+        same bit. */
+    bool marksWorkIn (const std::atomic<std::uint32_t>& word, int index) const noexcept
+    {
+        return workMark.word == &word && index == voiceIndex && restClockBit != 0;
     }
 
     /** Whether the voice's resting blocks are counted on the clock: while it staysAtRest, and
@@ -150,6 +166,7 @@ public:
         {
             restingLfoSamples += restClock->now - restClockStart;
             onRestClock = false;
+            restClock->counted &= ~restClockBit;
         }
     }
 
@@ -183,7 +200,14 @@ public:
 
     /** The next block looks at the voice again. For whoever changes its note state from
         outside (its keyboard, gates, glide or bend); the voice's own calls do it themselves. */
-    void wake() noexcept { resting = false; }
+    void wake() noexcept
+    {
+        resting = false;
+
+        // Visited by the next block, which takes it off the clock.
+        if (onRestClock)
+            restClock->counted &= ~restClockBit;
+    }
 
     /** Every parameter takes its newest value at once; the next block looks at the voice. */
     void settleParameters() override;
@@ -313,12 +337,15 @@ public:
     class SubBlockSize
     {
     public:
-        explicit SubBlockSize (std::atomic<bool>& mark) noexcept : workMark (mark) {}
+        explicit SubBlockSize (const zandrel::WorkMark& mark) noexcept
+            : workMark (mark)
+        {
+        }
 
         SubBlockSize& operator= (int size) noexcept
         {
             value.store (size, std::memory_order_relaxed);
-            workMark.store (true, std::memory_order_release);
+            workMark.raise();
             return *this;
         }
 
@@ -326,10 +353,10 @@ public:
 
     private:
         std::atomic<int> value { 64 };
-        std::atomic<bool>& workMark;
+        const zandrel::WorkMark& workMark;
     };
 
-    SubBlockSize subBlockSize { parameterActivity };
+    SubBlockSize subBlockSize { workMark };
 
     static constexpr int maxBlockSize = 8192;
     /** The oscillators, mixer and filter run at twice the rate into buffers of maxBlockSize
@@ -396,6 +423,7 @@ private:
     /** Where a block's zeros would have been left in the scratch buffers, the output takes
         them as it would have taken those. */
     void writeSilence (int offset, int numSamples) noexcept;
+    static void writeZeros (float* left, float* right, int numSamples) noexcept;
     void renderChunk (int numSamples, int& cap) noexcept;
     void endVoiceIfSilent() noexcept;
     void updateNotePitch() noexcept;
@@ -416,8 +444,10 @@ private:
 
     // Raised by the voice and its stages whenever parameter work arrives for any of them
     // (any thread), cleared by the audio thread before it looks for that work. Raised at the
-    // start: the first block looks.
-    std::atomic<bool> parameterActivity { true };
+    // start: the first block looks. The voice's own word, or its bit of the rest clock's.
+    std::atomic<std::uint32_t> ownWorkMark { 1 };
+    const std::uint32_t restClockBit; // the voice's bit of the clock's counted set and the shared word, or 0
+    const zandrel::WorkMark workMark;
     bool resting = false; // the last block rested and nothing has changed the note state since
 
     /** Raises the work mark whenever the LFO's time unit announces a tempo. The control stage
@@ -426,19 +456,20 @@ private:
     class LfoTempoWatch final : public zandrel::ohm::mppi::TimeUnit::Listener
     {
     public:
-        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, std::atomic<bool>& mark)
-            : unit (unitToWatch), workMark (mark)
+        LfoTempoWatch (zandrel::ohm::mppi::TimeUnit& unitToWatch, const zandrel::WorkMark& mark)
+            : unit (unitToWatch)
+            , workMark (mark)
         {
             unit.add_listener (this);
         }
 
         ~LfoTempoWatch() override { unit.remove_listener (this); }
 
-        void tempoChanged (float) override { workMark.store (true, std::memory_order_release); }
+        void tempoChanged (float) override { workMark.raise(); }
 
     private:
         zandrel::ohm::mppi::TimeUnit& unit;
-        std::atomic<bool>& workMark;
+        const zandrel::WorkMark& workMark;
 
         JUCE_DECLARE_NON_COPYABLE (LfoTempoWatch)
     };
@@ -453,7 +484,7 @@ private:
     // Counting on the synthesiser's clock: the count goes on from restClockStart.
     RestClock* restClock = nullptr;
     std::int64_t restClockStart = 0;
-    bool onRestClock = false;
+    bool onRestClock = false; // and restClockBit set in restClock->counted
 
     // The largest sub-block size requested whose runs keep the count exact. Requests are
     // clamped to maxSubBlockSize: when that run is short enough, so is any request.
@@ -495,6 +526,7 @@ private:
         scratch,
         addStereo, // left += l, right += r
         replaceLeftStereo, // left = l, right += r
+        overwriteStereo, // left = +0 + l, right = +0 + r: as adding to cleared outputs
         addMono, // left = (left + l) + r
         replaceMono // left = l + r
     };

@@ -9,9 +9,10 @@ SynthVoice::SynthVoice (int voiceIndex,
                         zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                         zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                         zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                        SequencerVoiceInterface& sequencer)
+                        SequencerVoiceInterface& sequencer,
+                        std::atomic<std::uint32_t>* sharedWorkMarks)
     : voice (voiceIndex, buffers, tree, std::move (userState), xModTimeUnit, lfoTimeUnit,
-             lastAllocatedVoice, sequencer)
+             lastAllocatedVoice, sequencer, sharedWorkMarks)
 {
     voice.ownerVoice = this;
 }

@@ -21,7 +21,8 @@ public:
                 zandrel::ohm::mppi::TimeUnit& xModTimeUnit,
                 zandrel::ohm::mppi::TimeUnit& lfoTimeUnit,
                 zandrel::Value<juce::SynthesiserVoice*>& lastAllocatedVoice,
-                SequencerVoiceInterface& sequencer);
+                SequencerVoiceInterface& sequencer,
+                std::atomic<std::uint32_t>* sharedWorkMarks = nullptr);
     ~SynthVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
@@ -49,17 +50,18 @@ public:
 
     /** renderNextBlock for a buffer with channels and a block of at most
         PelmontVoice::maxBlockSize samples. */
-    void addBlockTo (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) noexcept
+    void addBlockTo (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples, bool overwrite = false) noexcept
     {
         // Straight into the output, as adding the voice's stereo pair with addFrom would add
         // it: into a buffer marked clear the first block that sounds is copied into channel 0,
-        // and the mark goes. The read pointers leave the mark alone.
+        // and the mark goes. The read pointers leave the mark alone. With overwrite, two
+        // channels that are not marked clear are written as if they had been cleared first.
         const auto* const* channels = outputBuffer.getArrayOfReadPointers();
         auto* left = const_cast<float*> (channels[0]) + startSample;
         auto* right = outputBuffer.getNumChannels() == 2 ? const_cast<float*> (channels[1]) + startSample : nullptr;
         const auto replaceLeft = outputBuffer.hasBeenCleared();
 
-        voice.addBlock (numSamples, left, right, replaceLeft);
+        voice.addBlock (numSamples, left, right, replaceLeft, overwrite);
 
         if (replaceLeft && ! voice.producedSilence())
             outputBuffer.getArrayOfWritePointers(); // takes the mark away

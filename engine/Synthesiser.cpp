@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -102,8 +103,16 @@ void Synthesiser::setSampleRate (float rate)
     Vellix_XModdedProcessor::setSampleRate (rate);
     juce::Synthesiser::setCurrentPlaybackSampleRate (rate);
 
-    for (auto* voice : voiceList)
-        voice->voice.setRestClock (&restClock);
+    voicesMarkedInWord = 0;
+
+    for (size_t i = 0; i < voiceList.size(); ++i)
+    {
+        auto& voice = voiceList[i]->voice;
+        voice.setRestClock (&restClock);
+
+        if (voice.marksWorkIn (voiceWorkMarks, (int) i))
+            voicesMarkedInWord |= std::uint32_t { 1 } << i;
+    }
 
     ppcLfo.set_sample_freq (rate);
 
@@ -193,7 +202,7 @@ void Synthesiser::setVibratoPitch (int pitch)
 
 void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (updateHasWork())
+    if (blockAsksForWork && updateHasWork())
         updateParameters (numSamples);
 
     // Without channels or samples no voice renders, as the voices themselves decide.
@@ -201,6 +210,15 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
         return;
 
     const auto sideBySide = filtersSideBySide && numSamples <= PelmontVoice::maxLanesBlockSize;
+
+    // Voices rendered in turn add to the output as they go: it is cleared before them. Side
+    // by side, a lone sounding voice writes over a stereo pair.
+    if (outputToOverwrite && ! sideBySide)
+    {
+        clearOutput (buffer, startSample, numSamples);
+        outputToOverwrite = false;
+    }
+
     int numSounding = 0;
 
     // Some voice's count on the clock would reach its maximum: each counts on its own again.
@@ -214,9 +232,15 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     // A resting voice sounds nothing and only moves its LFO on: it is not rendered at all,
     // and one whose blocks the clock counts is passed over. What a voice does touches no
-    // other voice, so the resting ones can go first.
-    for (auto* synthVoice : voiceList)
+    // other voice, so the resting ones can go first. The voices the clock counts and for
+    // which no work arrived are known from two words, without a look at each.
+    static_assert (maxVoices < 32, "a bit for each voice");
+    const auto passedOver = restClock.counted & voicesMarkedInWord & ~voiceWorkMarks.load (std::memory_order_acquire);
+    auto toVisit = ((std::uint32_t { 1 } << voiceList.size()) - 1) & ~passedOver;
+
+    for (; toVisit != 0; toVisit &= toVisit - 1)
     {
+        auto* synthVoice = voiceList[(size_t) __builtin_ctz (toVisit)];
         auto& voice = synthVoice->voice;
 
         if (voice.staysAtRest())
@@ -240,9 +264,24 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
 
     // Side by side only pays where two or more voices sound: a lone filter runs its own loop.
     if (numSounding == 1)
-        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples);
-    else if (numSounding > 1)
+    {
+        soundingVoices[0]->addBlockTo (buffer, startSample, numSamples, std::exchange (outputToOverwrite, false));
+        return;
+    }
+
+    if (std::exchange (outputToOverwrite, false))
+        clearOutput (buffer, startSample, numSamples);
+
+    if (numSounding > 1)
         renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
+}
+
+void Synthesiser::clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        std::fill_n (channels[channel] + startSample, numSamples, 0.0f);
 }
 
 void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding)

@@ -75,13 +75,17 @@ public:
     /** Rendering driven sample by sample by the processor, so that a note the sequencer
         starts or ends sounds from its own sample: beginBlock, then for each event or clock
         sample setEventPosition before it acts (a step note renders the voices up to there
-        first), then endBlock renders the rest. Audio thread. */
-    void beginBlock (juce::AudioBuffer<float>& buffer)
+        first), then endBlock renders the rest. Audio thread.
+
+        askForWork false: the caller knows that the synthesiser restsQuietly and that nothing
+        has been signalled to it since, so the block's updates are skipped unasked. */
+    void beginBlock (juce::AudioBuffer<float>& buffer, bool askForWork = true)
     {
         // Nothing signalled and the wheel at rest: the update would find nothing to do.
-        if (updateHasWork())
+        if (askForWork && updateHasWork())
             updateBeforeBlock();
 
+        blockAsksForWork = askForWork;
         blockBuffer = &buffer;
         renderedUpTo = 0;
         eventPosition = 0;
@@ -94,12 +98,26 @@ public:
         a message would allocate. */
     void dispatchMidiEvent (const juce::MidiMessageMetadata& event);
 
-    void endBlock (int numSamples)
+    /** overwriteOutput: the block's buffer (two distinct channels, not marked clear, all of
+        them outputs) holds whatever the host left, and nothing has rendered into it: it ends
+        as if cleared first and then rendered into. The render of the whole block, in one
+        span, takes that on. */
+    void endBlock (int numSamples, bool overwriteOutput = false)
     {
         eventPosition = numSamples;
+        outputToOverwrite = overwriteOutput;
         renderPending();
+
+        if (outputToOverwrite)
+            clearOutput (*blockBuffer, 0, juce::jmax (0, juce::jmin (numSamples, blockBuffer->getNumSamples())));
+
         blockBuffer = nullptr;
+        blockAsksForWork = true;
     }
+
+    /** Whether an update now would find nothing to do: nothing signalled, no modulation to
+        end, and the wheel at rest. Audio thread. */
+    bool restsQuietly() const noexcept { return ! updateHasWork(); }
 
     /** The voices playing a channel (or all for channel 0 or less) hear the wheel. */
     void handlePitchWheel (int midiChannel, int wheelValue) override;
@@ -130,6 +148,11 @@ public:
     std::atomic<float> modWheel { 0.0f };
     std::atomic<bool> modWheelReleased { true };
 
+    /** Bit n raised whenever parameter work arrives for voice number n, if the voice was built
+        with it (any thread); the render reads every voice's mark with one load. Raised at the
+        start: the first block looks at every voice. */
+    std::atomic<std::uint32_t> voiceWorkMarks { ~std::uint32_t { 0 } };
+
     /** Whether the voices' filters run side by side, as one vector of lanes, or each voice
         alone; the sound is the same either way. On where the eight-lane kernels run. */
     void setFiltersSideBySide (bool sideBySide) noexcept { filtersSideBySide = sideBySide; }
@@ -155,6 +178,9 @@ private:
         renderedUpTo = end;
         Synthesiser::renderVoices (*blockBuffer, start, end - start);
     }
+
+    /** Zeros into every channel, the buffer's clear mark left as it is. */
+    void clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     /** The update beginBlock makes when something waits. */
     void updateBeforeBlock();
@@ -212,6 +238,9 @@ private:
     // The block being rendered (audio thread).
     juce::AudioBuffer<float>* blockBuffer = nullptr;
     int renderedUpTo = 0, eventPosition = 0;
+    bool blockAsksForWork = true; // false only between beginBlock and endBlock of a block not asked
+    bool outputToOverwrite = false; // until the render endBlock starts has written its buffer
+    std::uint32_t voicesMarkedInWord = 0; // bit n: voiceList[n] marks its work in voiceWorkMarks, bit n
 
     // Another thread announced a tempo change; the LFO period follows at the next update.
     std::atomic<bool> lfoTempoPending { false };

@@ -18,11 +18,13 @@ public:
 
     /** Audio thread: drains the parameter queues, then ramps every channel's first n
         samples from the previous gain to the current one. */
-    void applyGain (juce::AudioBuffer<float>& buffer, int n)
+    void applyGain (juce::AudioBuffer<float>& buffer, int n, bool askForWork = true)
     {
-        processSignalledParameterWork (n);
+        // Unasked, the caller knows the stage restsQuietly with nothing signalled since.
+        if (askForWork)
+            processSignalledParameterWork (n);
 
-        if (previousGain == currentGain)
+        if (! askForWork || previousGain == currentGain)
         {
             // A steady gain of 1 leaves every sample as it is.
             if (currentGain == 1.0f)
@@ -41,6 +43,9 @@ public:
     }
 
     float getCurrentGain() const noexcept { return currentGain; }
+
+    /** Nothing for the drain, and the gain steady. Audio thread. */
+    bool restsQuietly() const noexcept { return Vellix_XModdedProcessor::restsQuietly() && previousGain == currentGain; }
 
     /** The gain too starts the next block where it stands, without a ramp. */
     void settleParameters() override;

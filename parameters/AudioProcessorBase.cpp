@@ -8,7 +8,7 @@ AudioProcessorBase::AudioProcessorBase (juce::AudioProcessorValueTreeState& stat
     : valueTreeState (state)
     , sampleRate (initialSampleRate)
 {
-    signalWorkTo (&ownWork);
+    signalWorkTo (ownMark());
 }
 
 AudioProcessorBase::~AudioProcessorBase() = default;

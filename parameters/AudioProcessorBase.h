@@ -46,13 +46,22 @@ public:
     */
     void initialiseParameter (Parameter& parameter, std::function<void (float)> callback, juce::String id);
 
-    /** flag is raised whenever parameter work arrives for this base: a push into either FIFO,
+    /** mark is raised whenever parameter work arrives for this base: a push into either FIFO,
         a collection request, or (in derived bases) a change announced for the next drain.
-        The flag must outlive the base. While it is built. */
-    void signalWorkTo (std::atomic<bool>* flag) noexcept
+        Its word must outlive the base. While it is built, or while audio is stopped. */
+    void signalWorkTo (WorkMark mark) noexcept
     {
-        changeQueue.activity = flag;
-        tickQueue.activity = flag;
+        changeQueue.activity = mark;
+        tickQueue.activity = mark;
+    }
+
+    /** flag is raised too, after this base's own mark, whenever work arrives for this base:
+        an owner of many bases that finds it lowered knows none of their marks was raised since
+        it last lowered it. The flag must outlive the base. While it is built. */
+    void alsoSignalWorkTo (std::atomic<bool>* flag) noexcept
+    {
+        changeQueue.sharedActivity = flag;
+        tickQueue.sharedActivity = flag;
     }
 
     /** Whether parameter work has been signalled to this base's own mark since the last call,
@@ -60,7 +69,7 @@ public:
         nothing arrived; its queues must not signal elsewhere (signalWorkTo). Audio thread. */
     bool takeSignalledWork() noexcept
     {
-        return ownWork.load (std::memory_order_acquire) && ownWork.exchange (false, std::memory_order_acq_rel);
+        return ownMark().take();
     }
 
     /** The drain, only when work was signalled since the last call (takeSignalledWork). */
@@ -76,7 +85,7 @@ public:
 protected:
     /** Whether work has been signalled to this base's own mark since takeSignalledWork last
         cleared it; the mark stays as it is. */
-    bool hasSignalledWork() const noexcept { return ownWork.load (std::memory_order_acquire); }
+    bool hasSignalledWork() const noexcept { return ownWork.load (std::memory_order_acquire) != 0; }
 
     /** This base's part of hasParameterWork, inline for the tests every block makes. */
     bool hasQueuedParameterWork() const noexcept
@@ -102,7 +111,9 @@ protected:
 
 private:
     // Raised at the start: the first drain looks.
-    std::atomic<bool> ownWork { true };
+    std::atomic<std::uint32_t> ownWork { 1 };
+
+    WorkMark ownMark() noexcept { return { &ownWork, 1 }; }
 
     void collectChangesFromOtherThreads();
     static void drain (ParameterQueue& queue, float numSamples);

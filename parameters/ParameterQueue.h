@@ -3,11 +3,30 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace zandrel
 {
 class Parameter;
+
+/** Bits of a word of work marks: raised by any thread (after the work is stored), lowered by
+    the audio thread before it looks for the work. One word can hold the marks of many owners,
+    so that one load tells which of them have work. */
+struct WorkMark
+{
+    std::atomic<std::uint32_t>* word = nullptr;
+    std::uint32_t bits = 0;
+
+    void raise() const noexcept { word->fetch_or (bits, std::memory_order_release); }
+    bool isRaised() const noexcept { return (word->load (std::memory_order_acquire) & bits) != 0; }
+
+    /** Whether the mark was raised, lowering it. */
+    bool take() const noexcept
+    {
+        return (word->load (std::memory_order_acquire) & bits) != 0 && (word->fetch_and (~bits, std::memory_order_acq_rel) & bits) != 0;
+    }
+};
 
 /** One of a stage's two FIFOs of parameters waiting to be ticked on the audio thread.
 
@@ -103,15 +122,23 @@ public:
         signalActivity();
     }
 
-    /** Raised, when set, after every push and collection request: an owner that sits idle
-        learns of new work from one flag instead of testing each of its FIFOs. Set while the
-        owner is built; the owner clears the flag before it looks for the work. */
-    std::atomic<bool>* activity = nullptr;
+    /** Raised after every push and collection request: an owner that sits idle learns of new
+        work from one mark instead of testing each of its FIFOs. Set while the owner is built
+        (until then a word of the FIFO's own that nobody reads); the owner lowers the mark
+        before it looks for the work. */
+    std::atomic<std::uint32_t> unownedMark { 0 };
+    WorkMark activity { &unownedMark, 1 };
+
+    /** Raised, when set, after activity: one flag that an owner of many FIFOs looks at for all
+        of them. Set while the owner is built. */
+    std::atomic<bool>* sharedActivity = nullptr;
 
     void signalActivity() noexcept
     {
-        if (activity != nullptr)
-            activity->store (true, std::memory_order_release);
+        activity.raise();
+
+        if (sharedActivity != nullptr)
+            sharedActivity->store (true, std::memory_order_release);
     }
 
 private:

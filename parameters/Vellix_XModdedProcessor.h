@@ -38,6 +38,9 @@ public:
             endIdleDrain();
     }
 
+    /** Whether processSignalledParameterWork would find nothing to do now. Audio thread. */
+    bool restsQuietly() const noexcept { return ! hasSignalledWorkToEnd(); }
+
     /** A tempo change waiting counts as well. */
     bool hasParameterWork() const noexcept override { return tempoChangePending.load() || hasQueuedParameterWork(); }
 

@@ -113,6 +113,11 @@ VellixAudioProcessor::VellixAudioProcessor()
 
     installHandlers();
 
+    // One flag tells an idle block whether any of them has work.
+    for (auto* stage : std::initializer_list<zandrel::AudioProcessorBase*> { &sequencer, &sequencer.getSequence(), &synthesiser,
+                                                                             &delayStage, &reverbStage, &distortionStage, &outputStage })
+        stage->alsoSignalWorkTo (&stageWork);
+
     // Under the AAX wrapper the editor selects it, so that a session restored first keeps its
     // patch. Constructed on a host thread, its sound is in effect at once and its trees follow
     // on the message thread.
@@ -205,7 +210,8 @@ void VellixAudioProcessor::addVoicesAndSound()
     for (int i = 0; i < ZD_Synthesiser_Base::maxVoices; ++i)
     {
         auto* voice = synthesiser.addVoice (new SynthVoice (i, scratchBank, parameterTree, userState, xmodTimeUnit,
-                                                            lfoTimeUnit, synthesiser.lastAllocatedVoice, sequencer));
+                                                            lfoTimeUnit, synthesiser.lastAllocatedVoice, sequencer,
+                                                            &synthesiser.voiceWorkMarks));
         voices[(size_t) i] = static_cast<SynthVoice*> (voice);
     }
 
@@ -286,6 +292,7 @@ void VellixAudioProcessor::installHandlers()
     {
         synthesiser.modWheelReleased = value == 0;
         synthesiser.modWheel = (float) value / 127.0f;
+        stageWork.store (true, std::memory_order_release);
     };
 }
 
@@ -405,6 +412,8 @@ void VellixAudioProcessor::prepareToPlay (double sampleRate, int)
     for (auto& scratchBuffer : scratchBank)
         scratchBuffer.fill (0.0f);
 
+    stagesQuiet = false;
+    effectsQuiet = false;
     prepared = true;
 }
 
@@ -450,33 +459,36 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             settleAllParameters();
 
         processParameterChangeQueue (numSamples);
+
+        // What changed here may reach the stages without their marks.
+        stagesQuiet = false;
     }
 
     // Without a play head (a host that gives none) there is no position to follow.
     if (auto* playHead = getPlayHead())
         followHostPosition (*playHead);
 
-    // A buffer marked clear holds silence already; taking the channel array of one that is not
-    // leaves its mark as it was.
-    if (! buffer.hasBeenCleared())
-    {
-        auto* const* channels = buffer.getArrayOfWritePointers();
-
-        // Inline: the library's clear costs a call of its own per channel.
-        for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-            std::fill_n (channels[channel], numSamples, 0.0f);
-    }
-
     // Most blocks bring no event and no pressed key: then routing has nothing to do.
     if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
+    {
         routeMidi (midi);
+        stagesQuiet = false; // a block with events asks every stage
+    }
 
-    sequencer.updateParameters (numSamples);
+    const auto askStages = askStagesForWork();
 
-    renderVoicesAndClockSequencer (buffer, midi, numSamples);
+    if (askStages)
+        sequencer.updateParameters (numSamples);
 
-    processEffects (buffer, numSamples);
-    outputStage.applyGain (buffer, numSamples);
+    // The output is cleared before the voices add to it, or written over by them.
+    renderVoicesAndClockSequencer (buffer, midi, numSamples, askStages);
+
+    // Found switched off and settled by the last block, and no mark since: skipped unasked.
+    effectsQuiet = (! askStages && effectsQuiet) || processEffects (buffer, numSamples);
+    outputStage.applyGain (buffer, numSamples, askStages);
+
+    if (askStages)
+        stagesQuiet = stagesRestQuietly();
 
     if (! midi.data.isEmpty())
         midi.clear();
@@ -497,6 +509,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
     if (bpm != pendingTempo.load())
     {
+        stagesQuiet = false;
         pendingTempo = bpm;
         runDeferredTempoUpdate();
 
@@ -522,6 +535,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
     if (playing != wasPlaying)
     {
+        stagesQuiet = false;
         wasPlaying = playing;
 
         if (! playing)
@@ -631,9 +645,28 @@ void VellixAudioProcessor::settleAllParameters()
         voice->voice.settleParameters();
 }
 
-inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples)
+inline bool VellixAudioProcessor::askStagesForWork() noexcept
 {
-    synthesiser.beginBlock (buffer);
+    // Lowered before any of them is asked: a mark raised from here on is seen by the next block.
+    const auto marked = stageWork.load (std::memory_order_acquire) && stageWork.exchange (false, std::memory_order_acq_rel);
+    return marked || ! stagesQuiet;
+}
+
+bool VellixAudioProcessor::stagesRestQuietly() noexcept
+{
+    // A mark raised later is seen by the next block's look at stageWork; what is asked here is
+    // the state that only an asked stage changes. Without events and with no step to play, a
+    // block renders in one span, with nothing that could give the synthesiser work between.
+    return outputStage.restsQuietly() && synthesiser.restsQuietly() && sequencer.restsQuietly()
+        && sequencer.getSeqArpMode() == Kortan_Sequence::modeOff;
+}
+
+inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples, bool askStages)
+{
+    synthesiser.beginBlock (buffer, askStages);
+
+    // A buffer marked clear holds silence already.
+    const auto uncleared = ! buffer.hasBeenCleared();
 
     // The common block: no event, no pressed key and no step to play. One clock takes a
     // waiting play-mode change; an off sequencer counts no time.
@@ -644,11 +677,37 @@ inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuff
         if (wasPlaying)
             samplePosition += numSamples;
 
-        synthesiser.endBlock (numSamples);
+        // Rendered in one span, the voices can write over what the host left (nothing renders
+        // before endBlock): two channels of their own, none of them an input.
+        const auto overwrite = uncleared && canOverwriteOutput (buffer);
+
+        if (uncleared && ! overwrite)
+            clearOutput (buffer, numSamples);
+
+        synthesiser.endBlock (numSamples, overwrite);
         return;
     }
 
+    if (uncleared)
+        clearOutput (buffer, numSamples);
+
     renderAroundEventsAndSteps (midi, numSamples);
+}
+
+inline bool VellixAudioProcessor::canOverwriteOutput (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return buffer.getNumChannels() == 2 && getTotalNumInputChannels() == 0
+        && buffer.getArrayOfReadPointers()[0] != buffer.getArrayOfReadPointers()[1];
+}
+
+inline void VellixAudioProcessor::clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // Taking the channel array of a buffer not marked clear leaves its mark as it was.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    // Inline: the library's clear costs a call of its own per channel.
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        std::fill_n (channels[channel], numSamples, 0.0f);
 }
 
 void VellixAudioProcessor::renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples)
@@ -755,12 +814,12 @@ inline bool VellixAudioProcessor::effectsPassSilence (const juce::AudioBuffer<fl
     return true;
 }
 
-inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
+inline bool VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // The stages' answers below may take their work marks: a stage that says it must run
     // then runs this block.
     if (numSamples <= 0)
-        return;
+        return false;
 
     // A stage switched off with nothing waiting would leave the signal and itself as they are:
     // it is skipped for the whole block, and with all three nothing else is needed.
@@ -768,11 +827,14 @@ inline void VellixAudioProcessor::processEffects (juce::AudioBuffer<float>& buff
     const auto delayRuns = ! delayStage.isSwitchedOffAndSettled();
     const auto reverbRuns = ! reverbStage.isSwitchedOffAndSettled();
 
-    if (distortionRuns || delayRuns || reverbRuns)
-        runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+    if (! (distortionRuns || delayRuns || reverbRuns))
+        return true;
+
+    runEffects (buffer, numSamples, distortionRuns, delayRuns, reverbRuns);
+    return false;
 }
 
-void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
+inline void VellixAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns)
 {
     // Silence through effects at rest comes out unchanged whatever the sub-block length: one
     // pass spends their per-sub-block costs once for the whole block.

@@ -207,10 +207,18 @@ private:
 
     /** The voices render the block in spans that end where a MIDI event or a step note
         acts, so each sounds from its own sample; the sequencer is clocked once per sample. */
-    void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples);
+    void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples, bool askStages);
     void renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples);
+    bool canOverwriteOutput (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clockSequencerSample();
-    void processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
+    /** Whether the stages were asked for work this block: not when a block that found nothing
+        for them was followed by no mark of theirs. */
+    bool askStagesForWork() noexcept;
+    bool stagesRestQuietly() noexcept;
+
+    /** Whether every effect was found switched off and settled, and so skipped. */
+    bool processEffects (juce::AudioBuffer<float>& buffer, int numSamples);
     void runEffects (juce::AudioBuffer<float>& buffer, int numSamples, bool distortionRuns, bool delayRuns, bool reverbRuns);
     bool effectsPassSilence (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
@@ -239,6 +247,17 @@ private:
     zandrel::Value<int> modWheelValue { "Mod Wheel Value", 0 };
     zandrel::Value<int> keyboardHoldValue { "Keyboard Hold Value", 0 };
     Kortan_PatchManager patchManager;
+
+    // Raised after the own mark of the sequencer, the sequence, the synthesiser and the four
+    // effect and output stages, and after the mod wheel moves; lowered by the audio thread
+    // before it asks them for work. Before them: it outlives them.
+    std::atomic<bool> stageWork { true };
+    // Audio thread: the last block that asked left the sequencer, the synthesiser and the output
+    // stage with nothing to do, the output gain steady; the last block found every effect
+    // switched off and settled.
+    bool stagesQuiet = false;
+    bool effectsQuiet = false;
+
     Kortan_Sequencer sequencer;
     XModClipboard clipboard;
     Synthesiser synthesiser;

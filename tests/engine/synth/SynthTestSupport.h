@@ -40,7 +40,7 @@ struct SynthRig : LayoutHost
         for (int i = 0; i < 6; ++i)
         {
             auto* voice = new SynthVoice (i, *bank, host->state, userState, xmodUnit, lfoUnit,
-                                          synthesiser->lastAllocatedVoice, *sequencer);
+                                          synthesiser->lastAllocatedVoice, *sequencer, &synthesiser->voiceWorkMarks);
             synthesiser->addVoice (voice);
         }
 

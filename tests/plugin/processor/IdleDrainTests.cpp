@@ -1,7 +1,9 @@
 // The processor, the synthesiser, the sequencer and the output stage drain their parameter
 // queues only in blocks for which work was announced, and an effect switched off and settled
-// is skipped altogether. A change made while they sit idle, by whatever way it arrives, must
-// still act: the sound after it is not the sound without it.
+// is skipped altogether; once a block leaves the sequencer, the synthesiser and the output
+// stage with nothing to do, the blocks after it ask none of them (nor the effects, once all are
+// found switched off) until one announces work. A change made while they sit idle, by whatever
+// way it arrives, must still act: the sound after it is not the sound without it.
 
 #include "ProcessorTestSupport.h"
 
@@ -136,6 +138,19 @@ void holdOn (IdleDrains& f)
     f.processorUnderTest().getKeyboardHoldValue().setValue (1);
 }
 
+// With every effect off, the blocks stop asking the stages at all.
+void unisonEffectsOff (IdleDrains& f)
+{
+    effectsOff (f);
+    unison (f);
+}
+
+void holdOnEffectsOff (IdleDrains& f)
+{
+    effectsOff (f);
+    holdOn (f);
+}
+
 TEST_P (IdleDrains, AChangeArrivingWhileTheyIdleActs)
 {
     const auto& c = GetParam();
@@ -183,6 +198,19 @@ INSTANTIATE_TEST_SUITE_P (
         DrainCase { "HoldReleasedOnAnotherThread", holdOn,
                     [] (IdleDrains& f)
                     { onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); }); } },
+        // Each stage the blocks stop asking, the effects too while all are off.
+        DrainCase { "QuietOutputLevelFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::OutputAmp, 0.3f) },
+        DrainCase { "QuietOutputLevelFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::OutputAmp, 0.3f) },
+        DrainCase { "QuietDetuneFromAnotherThread", unisonEffectsOff, setOnAnotherThread (ParameterIDs::DetuneAmount, 0.8f) },
+        DrainCase { "QuietDetuneFromTheMessageThread", unisonEffectsOff, setOnMessageThread (ParameterIDs::DetuneAmount, 0.8f) },
+        DrainCase { "QuietHoldReleasedOnAnotherThread", holdOnEffectsOff,
+                    [] (IdleDrains& f)
+                    { onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); }); } },
+        DrainCase { "QuietModWheelOnAnotherThread", effectsOff,
+                    [] (IdleDrains& f)
+                    { onAnotherThread ([&] { f.processorUnderTest().getModWheelValue().setValue (127); }); } },
+        DrainCase { "QuietArpeggioOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::SeqArpMode, 2.0f) },
+        DrainCase { "QuietArpeggioOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::SeqArpMode, 2.0f) },
         // A tempo the sequencer stores for its next drain.
         DrainCase { "ArpeggioFollowsANewHostTempo",
                     [] (IdleDrains& f)
