@@ -54,8 +54,10 @@ public:
             return;
 
         flags[word + 1].fetch_or (placed, std::memory_order_acq_rel);
-        // After the item's flags: a reader that takes the mark finds them.
-        flags[0].store (1, std::memory_order_release);
+        // After the item's flags: a reader that takes the mark finds them. Sequentially
+        // consistent, so that the mark cannot wait in this thread's store buffer while a pass
+        // that starts after the set returns finding no mark.
+        flags[0].store (1, std::memory_order_seq_cst);
     }
 
     /*  Calls the callback (index, flags) for every item with flags set, in index order, and
@@ -64,7 +66,7 @@ public:
     template <typename Callback>
     void ifSet (Callback&& callback)
     {
-        if (flags.empty() || flags[0].exchange (0, std::memory_order_acq_rel) == 0)
+        if (flags.empty() || flags[0].exchange (0, std::memory_order_seq_cst) == 0)
             return;
 
         for (size_t word = 1; word < flags.size(); ++word)
