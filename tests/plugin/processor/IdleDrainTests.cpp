@@ -138,6 +138,11 @@ void holdOn (IdleDrains& f)
     f.processorUnderTest().getKeyboardHoldValue().setValue (1);
 }
 
+void releaseHoldOnAnotherThread (IdleDrains& f)
+{
+    onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); });
+}
+
 // With every effect off, the blocks stop asking the stages at all.
 void unisonEffectsOff (IdleDrains& f)
 {
@@ -195,17 +200,13 @@ INSTANTIATE_TEST_SUITE_P (
         DrainCase { "ReverbMixFromAnotherThread", reverbOnUnmixed, setOnAnotherThread (ParameterIDs::ReverbMix, 0.3f) },
         DrainCase { "ReverbMixFromTheAudioThread", reverbOnUnmixed, setOnTheAudioThread (ParameterIDs::ReverbMix, 0.3f) },
         // The synthesiser's waiting hold release.
-        DrainCase { "HoldReleasedOnAnotherThread", holdOn,
-                    [] (IdleDrains& f)
-                    { onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); }); } },
+        DrainCase { "HoldReleasedOnAnotherThread", holdOn, releaseHoldOnAnotherThread },
         // Each stage the blocks stop asking, the effects too while all are off.
         DrainCase { "QuietOutputLevelFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::OutputAmp, 0.3f) },
         DrainCase { "QuietOutputLevelFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::OutputAmp, 0.3f) },
         DrainCase { "QuietDetuneFromAnotherThread", unisonEffectsOff, setOnAnotherThread (ParameterIDs::DetuneAmount, 0.8f) },
         DrainCase { "QuietDetuneFromTheMessageThread", unisonEffectsOff, setOnMessageThread (ParameterIDs::DetuneAmount, 0.8f) },
-        DrainCase { "QuietHoldReleasedOnAnotherThread", holdOnEffectsOff,
-                    [] (IdleDrains& f)
-                    { onAnotherThread ([&] { f.processorUnderTest().getKeyboardHoldValue().setValue (0); }); } },
+        DrainCase { "QuietHoldReleasedOnAnotherThread", holdOnEffectsOff, releaseHoldOnAnotherThread },
         DrainCase { "QuietModWheelOnAnotherThread", effectsOff,
                     [] (IdleDrains& f)
                     { onAnotherThread ([&] { f.processorUnderTest().getModWheelValue().setValue (127); }); } },
