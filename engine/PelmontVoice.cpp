@@ -1249,8 +1249,7 @@ void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
     switch (destination)
     {
         case Destination::scratch:
-            std::fill (leftBuffer + offset, leftBuffer + offset + numSamples, 0.0f);
-            std::fill (rightBuffer + offset, rightBuffer + offset + numSamples, 0.0f);
+            writeZeros (leftBuffer + offset, rightBuffer + offset, numSamples);
             break;
         case Destination::addStereo:
             for (int i = 0; i < numSamples; ++i)
@@ -1265,8 +1264,7 @@ void PelmontVoice::writeSilence (int offset, int numSamples) noexcept
                 right[i] += 0.0f;
             break;
         case Destination::overwriteStereo:
-            std::fill (left, left + numSamples, 0.0f);
-            std::fill (right, right + numSamples, 0.0f);
+            writeZeros (left, right, numSamples);
             break;
         case Destination::addMono:
             for (int i = 0; i < numSamples; ++i)

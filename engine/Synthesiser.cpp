@@ -215,7 +215,7 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     // by side, a lone sounding voice writes over a stereo pair.
     if (outputToOverwrite && ! sideBySide)
     {
-        clearOutput (buffer, startSample, numSamples);
+        vellix::clearChannels (buffer, 0, startSample, numSamples);
         outputToOverwrite = false;
     }
 
@@ -270,18 +270,10 @@ void Synthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSampl
     }
 
     if (std::exchange (outputToOverwrite, false))
-        clearOutput (buffer, startSample, numSamples);
+        vellix::clearChannels (buffer, 0, startSample, numSamples);
 
     if (numSounding > 1)
         renderVoicesSideBySide (buffer, startSample, numSamples, numSounding);
-}
-
-void Synthesiser::clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    auto* const* channels = buffer.getArrayOfWritePointers();
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        std::fill_n (channels[channel] + startSample, numSamples, 0.0f);
 }
 
 void Synthesiser::renderVoicesSideBySide (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numSounding)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ClearChannels.h"
 #include "engine/FilterLanes.h"
 #include "engine/PelmontVoice.h"
 #include "engine/SequencerNoteTarget.h"
@@ -109,7 +110,7 @@ public:
         renderPending();
 
         if (outputToOverwrite)
-            clearOutput (*blockBuffer, 0, juce::jmax (0, juce::jmin (numSamples, blockBuffer->getNumSamples())));
+            vellix::clearChannels (*blockBuffer, 0, 0, juce::jmax (0, juce::jmin (numSamples, blockBuffer->getNumSamples())));
 
         blockBuffer = nullptr;
         blockAsksForWork = true;
@@ -178,9 +179,6 @@ private:
         renderedUpTo = end;
         Synthesiser::renderVoices (*blockBuffer, start, end - start);
     }
-
-    /** Zeros into every channel, the buffer's clear mark left as it is. */
-    void clearOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     /** The update beginBlock makes when something waits. */
     void updateBeforeBlock();

@@ -1,5 +1,6 @@
 #include "plugin/VellixAudioProcessor.h"
 
+#include "engine/ClearChannels.h"
 #include "engine/QuietSignal.h"
 #include "engine/ScopedFlushToZero.h"
 #include "engine/SynthSound.h"
@@ -682,14 +683,14 @@ inline void VellixAudioProcessor::renderVoicesAndClockSequencer (juce::AudioBuff
         const auto overwrite = uncleared && canOverwriteOutput (buffer);
 
         if (uncleared && ! overwrite)
-            clearOutput (buffer, numSamples);
+            vellix::clearChannels (buffer, getTotalNumInputChannels(), 0, numSamples);
 
         synthesiser.endBlock (numSamples, overwrite);
         return;
     }
 
     if (uncleared)
-        clearOutput (buffer, numSamples);
+        vellix::clearChannels (buffer, getTotalNumInputChannels(), 0, numSamples);
 
     renderAroundEventsAndSteps (midi, numSamples);
 }
@@ -698,16 +699,6 @@ inline bool VellixAudioProcessor::canOverwriteOutput (const juce::AudioBuffer<fl
 {
     return buffer.getNumChannels() == 2 && getTotalNumInputChannels() == 0
         && buffer.getArrayOfReadPointers()[0] != buffer.getArrayOfReadPointers()[1];
-}
-
-inline void VellixAudioProcessor::clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    // Taking the channel array of a buffer not marked clear leaves its mark as it was.
-    auto* const* channels = buffer.getArrayOfWritePointers();
-
-    // Inline: the library's clear costs a call of its own per channel.
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        std::fill_n (channels[channel], numSamples, 0.0f);
 }
 
 void VellixAudioProcessor::renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples)

@@ -210,7 +210,6 @@ private:
     void renderVoicesAndClockSequencer (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples, bool askStages);
     void renderAroundEventsAndSteps (const juce::MidiBuffer& midi, int numSamples);
     bool canOverwriteOutput (const juce::AudioBuffer<float>& buffer) const noexcept;
-    void clearOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clockSequencerSample();
     /** Whether the stages were asked for work this block: not when a block that found nothing
         for them was followed by no mark of theirs. */
