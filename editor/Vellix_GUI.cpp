@@ -2,6 +2,7 @@
 
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "editor/Vellix_EditorGeometry.h"
+#include "gui/AreaDownscale.h"
 #include "gui/Display.h"
 #include "gui/ImageHandler.h"
 #include "gui/VOReze_Slider.h"
@@ -80,14 +81,33 @@ void Vellix_GUI::paint (juce::Graphics& g)
     if (! background.isValid() || background.getWidth() == 0 || background.getHeight() == 0)
         return;
 
-    if (extended)
+    const auto source = extended ? background.getBounds()
+                                 : background.getBounds().withTop (juce::jmin (collapsedPictureTop, background.getHeight() - 1));
+    const auto area = getLocalBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (scale >= 0.999f || area.isEmpty())
     {
-        g.drawImage (background, getLocalBounds().toFloat());
+        g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(), source.getX(), source.getY(),
+                     source.getWidth(), source.getHeight());
         return;
     }
 
-    const auto top = juce::jmin (collapsedPictureTop, background.getHeight() - 1);
-    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, top, background.getWidth(), background.getHeight() - top);
+    // Shrunk: the picture averaged down to the screen's pixels once per size, then copied
+    // pixel for pixel, so the background's small letters keep every stroke.
+    const auto width = juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale));
+
+    if (shrunkFrom != background || shrunkArea != source || shrunk.getWidth() != width || shrunk.getHeight() != height)
+    {
+        shrunk = zandrel::gui::downscaleByArea (background, source, width, height);
+        shrunkFrom = background;
+        shrunkArea = source;
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (shrunk, juce::AffineTransform::scale ((float) area.getWidth() / (float) width, (float) area.getHeight() / (float) height).translated (area.getPosition().toFloat()));
 }
 
 void Vellix_GUI::resized()

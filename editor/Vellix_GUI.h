@@ -76,4 +76,8 @@ public:
 private:
     VellixAudioProcessor& processor;
     bool extended = false;
+
+    // The background as last shrunk to the screen's pixels, and what it was shrunk from.
+    juce::Image shrunk, shrunkFrom;
+    juce::Rectangle<int> shrunkArea;
 };
