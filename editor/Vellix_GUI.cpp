@@ -5,6 +5,7 @@
 #include "gui/AreaDownscale.h"
 #include "gui/Display.h"
 #include "gui/ImageHandler.h"
+#include "gui/Paths.h"
 #include "gui/VOReze_Slider.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
@@ -50,6 +51,15 @@ Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState& tree,
     addAndMakeVisible (browserOverlay);
     addAndMakeVisible (fxSection);
     addAndMakeVisible (mainSection);
+
+    // Without the pictures the controls cannot be drawn; the texts, lights and key edges
+    // some draw of their own would float on the black face, so the face covers them. It
+    // takes no clicks, and the patch browser stays above it.
+    blankFace.opacity = 1.0f;
+    blankFace.setInterceptsMouseClicks (false, false);
+    addChildComponent (blankFace);
+    blankFace.setVisible (! Paths::Images.isArchiveReadable());
+
     addAndMakeVisible (browserShadow);
     addAndMakeVisible (patchBrowser);
 
@@ -115,6 +125,7 @@ void Vellix_GUI::resized()
     const auto w = getWidth(), h = getHeight();
     const auto layout = Vellix_EditorGeometry::layoutView (w, h, true);
     browserOverlay.setBounds (0, 0, w, h);
+    blankFace.setBounds (0, 0, w, h);
     fxSection.setBounds (layout.fxSection);
     mainSection.setBounds (layout.mainSection);
     browserShadow.setBounds (0, 0, w, h);

@@ -70,6 +70,7 @@ public:
     Kortan_PatchBrowser patchBrowser;
     zandrel::gui::ShadowImageComponent browserShadow { patchBrowser };
     TranslucentOverlay browserOverlay; // darkens the picture, not the controls, while the browser is open
+    TranslucentOverlay blankFace; // over the sections while the pictures cannot be read: whatever they draw without them is stray
     VOReze_UPB_AlertManager* alertManager = nullptr;
     juce::Image background;
 
