@@ -178,6 +178,9 @@ juce::Rectangle<float> bodyOf (const layout::Entry& e)
             return r;
         case Kind::pad:
             return r.reduced (22.0f).withTrimmedBottom (-4.0f);
+        case Kind::switchHorizontal:
+            // With its position names in the row below it.
+            return r.withTrimmedBottom (-24.0f);
         default:
             return r;
     }

@@ -338,6 +338,13 @@ TEST_F (WindowSizing, ScreenshotsOfWhatAMusicianSeesAtTheDefaultWidth)
     settle();
     write ("sequencer");
 
+    // The sequencer's other view: the steps' velocity faders.
+    processorData().setProperty (SN::SequencerSliderView, 1, nullptr);
+    settle();
+    write ("sequencer-velocities");
+    processorData().setProperty (SN::SequencerSliderView, 0, nullptr);
+    settle();
+
     // A cross-modulation fader held in the middle of a drag: its readout shows the value.
     auto* fader = findComponent<VOReze_Slider> (e, "VCFFreqLfoRate");
     ASSERT_NE (fader, nullptr);
