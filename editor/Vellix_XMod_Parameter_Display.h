@@ -4,10 +4,11 @@
 #include "gui/VOReze_Slider.h"
 
 /** The value display of a cross-modulation sub-panel: at rest the dimmed name of the
-    target, the parameter whose sub-parameters the sub-panel edits; for 4000 ms after any of its modulator's sub-parameters
-    changed (by a control, automation, a press or a change of target), that sub-parameter's
-    modulator name and value, bright and editable. Changes arrive on any thread through the
-    base's single-word hand-over; everything else runs on the message thread. */
+    target, the parameter whose sub-parameters the sub-panel edits; for 4000 ms after any of
+    its modulator's sub-parameters changed (by a control, automation, a press or a change of
+    target), that sub-parameter's modulator name and value, bright and editable. Changes
+    arrive on any thread through the base's single-word hand-over; everything else runs on
+    the message thread. */
 class Vellix_XMod_Parameter_Display : public zandrel::gui::Parameter_Display,
                                       public VOReze_Slider::Listener
 {
@@ -37,7 +38,6 @@ public:
     /** The parameter whose sub-parameters the sub-panel's controls edit: the name shown at
         rest, whichever sub-parameter changed last. */
     void setTarget (juce::RangedAudioParameter* targetParameter);
-    juce::RangedAudioParameter* getTarget() const noexcept { return target; }
 
     /** Whether the typed text is a plain number once letters are removed and it is trimmed. */
     static bool isAcceptableEntry (const juce::String& typed);

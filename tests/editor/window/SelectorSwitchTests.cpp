@@ -6,7 +6,6 @@
 
 #include "editor/Vellix_LayoutTable.h"
 #include "gui/FilmStripImage.h"
-#include "gui/StyleSheet.h"
 #include "support/FindComponent.h"
 #include "support/PeerMouse.h"
 #include "tools/artwork/ArtworkPainters.h"
@@ -128,23 +127,17 @@ protected:
     std::vector<vellix::artwork::LabelPlacement> labels;
 };
 
-struct ThreeWay
-{
-    const char* id;
-    int start; // the value it is left at before the clicks
-};
-
 TEST_F (SelectorSwitches, AThreePositionSwitchGoesWhereItIsClickedAndDrawsItsLeverThere)
 {
     // The bands of the switch from the top: the highest value is at the top.
-    for (const auto& sw : { ThreeWay { "SeqArpMode", 1 }, ThreeWay { "ADSRRepeat", 1 } })
+    for (const juce::String id : { "SeqArpMode", "ADSRRepeat" })
     {
-        SCOPED_TRACE (sw.id);
-        auto& p = parameter (sw.id);
-        p.setValueNotifyingHost (p.convertTo0to1 ((float) sw.start));
+        SCOPED_TRACE (id.toStdString());
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (1.0f));
         settle();
-        auto& s = selector (sw.id);
-        expectLeverBesideCaption (sw.id, 3, "before any click");
+        auto& s = selector (id);
+        expectLeverBesideCaption (id, 3, "before any click");
 
         // From the lever in the middle to above it, below it, and round again.
         for (const auto clicked : { 0, 2, 1, 2, 0, 1 })
@@ -152,9 +145,9 @@ TEST_F (SelectorSwitches, AThreePositionSwitchGoesWhereItIsClickedAndDrawsItsLev
             const auto at = juce::Point<float> (s.getWidth() * 0.5f, s.getHeight() * ((float) clicked + 0.5f) / 3.0f);
             mouse->click (s, at);
             const auto when = "after a click in band " + juce::String (clicked);
-            EXPECT_EQ (value (sw.id), 2 - clicked) << when;
+            EXPECT_EQ (value (id), 2 - clicked) << when;
             EXPECT_EQ (band (s, drawnLeverY (s), 3), clicked) << when;
-            expectLeverBesideCaption (sw.id, 3, when);
+            expectLeverBesideCaption (id, 3, when);
         }
 
         // A drag carries the lever along with the mouse, from the bottom to the top and back
@@ -164,19 +157,19 @@ TEST_F (SelectorSwitches, AThreePositionSwitchGoesWhereItIsClickedAndDrawsItsLev
         { return juce::Point<float> (x, s.getHeight() * proportionFromTop); };
         mouse->move (s, at (0.9f));
         mouse->down (s, at (0.9f));
-        EXPECT_EQ (value (sw.id), 0);
+        EXPECT_EQ (value (id), 0);
 
         for (const auto& [where, expected] : { std::pair { 0.5f, 1 }, std::pair { 0.1f, 2 }, std::pair { 0.5f, 1 } })
         {
             mouse->drag (s, at (where));
             const auto when = "dragged to " + juce::String (where) + " of its height";
-            EXPECT_EQ (value (sw.id), expected) << when;
+            EXPECT_EQ (value (id), expected) << when;
             EXPECT_EQ (band (s, drawnLeverY (s), 3), 2 - expected) << when;
         }
 
         mouse->up (s, at (0.5f));
-        EXPECT_EQ (value (sw.id), 1);
-        expectLeverBesideCaption (sw.id, 3, "after the drag");
+        EXPECT_EQ (value (id), 1);
+        expectLeverBesideCaption (id, 3, "after the drag");
     }
 }
 
