@@ -382,20 +382,20 @@ TEST_F (BrowserShell, TheChosenFilterRowsComeBackAfterSavesAndARename)
         b.showLoadMenu (true);
         choose (panel.collectionList, s.collection);
         choose (panel.categoryList, s.category);
-        ASSERT_EQ (listedPatches (b), s.listedBefore);
+        ASSERT_EQ (listedPatches (b), juce::String (s.listedBefore));
 
         s.action();
         EXPECT_TRUE (b.alertManager.notifications.empty());
 
-        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), s.collectionAfter);
-        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::categoryColumn).getSelectedNames().joinIntoString (","), s.categoryAfter);
-        EXPECT_EQ (shownChoice (panel.collectionList), s.collectionAfter);
-        EXPECT_EQ (shownChoice (panel.categoryList), s.categoryAfter);
-        EXPECT_EQ (listedPatches (b), s.listedAfter);
+        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), juce::String (s.collectionAfter));
+        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::categoryColumn).getSelectedNames().joinIntoString (","), juce::String (s.categoryAfter));
+        EXPECT_EQ (shownChoice (panel.collectionList), juce::String (s.collectionAfter));
+        EXPECT_EQ (shownChoice (panel.categoryList), juce::String (s.categoryAfter));
+        EXPECT_EQ (listedPatches (b), juce::String (s.listedAfter));
 
         // A reopened browser starts from the same rows.
-        EXPECT_EQ ((*manager->guiProperties)[IDs::colLBState][0].toString(), s.collectionAfter);
-        EXPECT_EQ ((*manager->guiProperties)[IDs::catLBState][0].toString(), s.categoryAfter);
+        EXPECT_EQ ((*manager->guiProperties)[IDs::colLBState][0].toString(), juce::String (s.collectionAfter));
+        EXPECT_EQ ((*manager->guiProperties)[IDs::catLBState][0].toString(), juce::String (s.categoryAfter));
     }
 
     EXPECT_EQ (entryNamed ("Mine 3")[collectionID].toString(), "Fresh");
@@ -432,7 +432,7 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
         file.setReadOnly (false);
 
     const auto collectionOf = [this] (const juce::String& name)
-    { return entryNamed (name)[collectionID].toString(); };
+    { return entryNamed (name)[collectionID].toString().toStdString(); };
 
     EXPECT_EQ (collectionOf ("Open 1"), "New");
     EXPECT_EQ (collectionOf ("Open 2"), "New");
