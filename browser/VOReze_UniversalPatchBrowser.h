@@ -695,7 +695,7 @@ private:
         libraryPanel.patchList.updatePaintedPatchRow ({});
 
         if (! notRenamed.isEmpty())
-            warn (juce::String (notRenamed.size()) + " patch files could not be rewritten; these patches keep the collection \""
+            warn (juce::String (notRenamed.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
                   + renameTask.oldName + "\":\n\n" + notRenamed.joinIntoString (", "));
     }
 

@@ -451,7 +451,7 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
 
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     const auto message = b.alertManager.getNewestAlert()->getMessage();
-    EXPECT_TRUE (message.startsWith ("2 patch files could not be rewritten; these patches keep the collection \"Old\"")) << message;
+    EXPECT_TRUE (message.startsWith ("2 patch file(s) could not be rewritten; these patches keep the collection \"Old\"")) << message;
     EXPECT_TRUE (message.contains ("Locked 1") && message.contains ("Locked 2")) << message;
     EXPECT_FALSE (message.contains ("Open")) << message;
 }
