@@ -269,12 +269,15 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
     const auto n = captions.size();
     auto font = labelFont (fonts, positionCapitals);
     font.setExtraKerningFactor (0.1f);
-    // The rows follow the lever's positions, spread just enough for the captions' lines.
     const auto pitch = n > 1 ? juce::jmax ((r.getHeight() - 30.0f) / (float) (n - 1), font.getHeight() + 1.0f) : 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto y = r.getCentreY() + pitch * ((float) i - (float) (n - 1) * 0.5f);
+        // Caption i names the value of position i, beside where that position's lever
+        // stands, spread from the middle as far as the captions' lines need.
+        const auto lever = verticalSelectorLeverY (r, i, n);
+        const auto leverPitch = n > 1 ? std::abs (verticalSelectorLeverY (r, 0, n) - verticalSelectorLeverY (r, 1, n)) : 0.0f;
+        const auto y = leverPitch > 0.0f ? r.getCentreY() + (lever - r.getCentreY()) * pitch / leverPitch : lever;
         // Wide enough for "KEYBOARD REPEAT" at full width: the rows beside the switches are free.
         const juce::Rectangle<float> area (r.getX() - 164.0f, y - font.getHeight() * 0.5f, 160.0f, font.getHeight());
         setLabel (g, captions[i].toUpperCase(), area, font, juce::Justification::centredRight, 0.5f, StyleSheet::Label);

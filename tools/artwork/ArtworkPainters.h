@@ -31,6 +31,12 @@ constexpr float knobArcRadius (float radius) { return radius + 11.5f; }
 /** The share of a 100-pixel button's picture its body takes, each way. */
 inline constexpr float buttonBodyShare = 0.5f;
 
+/** Where the lever of a vertical selector stands in its area for a position (0 = its lowest
+    value). The switches are vertical sliders, whose value grows upwards: the highest value's
+    lever stands at the top, and a click there selects it. The strips and the captions beside
+    the switches both follow this. */
+float verticalSelectorLeverY (juce::Rectangle<float> area, int position, int numPositions);
+
 /** Draws one picture of the catalogue, all its frames stacked. */
 juce::Image paintPicture (const Picture& picture, const Fonts& fonts, const Texts& texts);
 
