@@ -1,8 +1,6 @@
 #include "editor/Vellix_LayoutTable.h"
 #include "tools/artwork/ArtworkPainters.h"
 
-#include <algorithm>
-
 namespace vellix::artwork
 {
 namespace
@@ -186,6 +184,28 @@ juce::Rectangle<float> bodyOf (const layout::Entry& e)
     }
 }
 
+/** Whether a scale's dot would come near another control's body or another knob's scale. */
+bool crowdsANeighbour (const layout::Entry& knob, juce::Rectangle<float> dot)
+{
+    for (const auto& other : layout::controls())
+    {
+        if (&other == &knob || other.width == 0 || other.kind == Kind::area || other.kind == Kind::keyboard)
+            continue;
+
+        if (bodyOf (other).intersects (dot.expanded (4.0f)))
+            return true;
+
+        if (other.kind == Kind::knob || other.kind == Kind::bigKnob)
+        {
+            const auto otherScale = (other.kind == Kind::bigKnob ? bigKnobRadius : smallKnobRadius) + 20.0f;
+            if (dot.getCentre().getDistanceFrom (other.bounds().toFloat().getCentre()) < otherScale + 8.0f)
+                return true;
+        }
+    }
+
+    return false;
+}
+
 void knobScale (juce::Graphics& g, const layout::Entry& knob, float radius)
 {
     // Dots at both ends and the middle of the travel, outside the knob's arc; a dot that
@@ -199,17 +219,7 @@ void knobScale (juce::Graphics& g, const layout::Entry& knob, float radius)
         const auto d = major ? 4.0f : 2.5f;
         const auto dot = juce::Rectangle<float> (d, d).withCentre (c.getPointOnCircumference (radius + 20.0f, a));
 
-        const auto crowded = std::any_of (layout::controls().begin(), layout::controls().end(), [&] (const layout::Entry& other)
-                                          {
-                                              if (&other == &knob || other.width == 0 || other.kind == Kind::area || other.kind == Kind::keyboard)
-                                                  return false;
-                                              if (bodyOf (other).intersects (dot.expanded (4.0f)))
-                                                  return true;
-                                              // Nor where two knobs' scales meet.
-                                              const auto otherScale = (other.kind == Kind::bigKnob ? bigKnobRadius : smallKnobRadius) + 20.0f;
-                                              return (other.kind == Kind::knob || other.kind == Kind::bigKnob)
-                                                     && dot.getCentre().getDistanceFrom (other.bounds().toFloat().getCentre()) < otherScale + 8.0f; });
-        if (crowded)
+        if (crowdsANeighbour (knob, dot))
             continue;
 
         g.setColour (major ? StyleSheet::Tick.brighter (0.4f) : StyleSheet::Tick);
