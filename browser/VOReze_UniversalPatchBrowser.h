@@ -618,6 +618,13 @@ private:
                                          "Yes", "No", {}, false, false);
     }
 
+    /** A row whose heart or rank was clicked already shows the new value: when nothing was
+        written, the rows are rebuilt from the library, which holds what the files hold. */
+    void showWhatTheFilesHold()
+    {
+        libraryPanel.model.refreshPatchList();
+    }
+
     void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
     {
         // A list row names its library entry by path, an entry itself by name.
@@ -632,13 +639,17 @@ private:
         if (file == juce::File())
         {
             warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
+            showWhatTheFilesHold();
             return;
         }
 
         const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
 
         if (name.isEmpty())
+        {
+            showWhatTheFilesHold();
             return;
+        }
 
         // The library keeps numbers; the form and the current patch take the same value.
         const auto stored = value.isBool() ? juce::var ((bool) value ? 1 : 0) : value;
