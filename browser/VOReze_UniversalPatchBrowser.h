@@ -437,9 +437,10 @@ public:
     //==============================================================================
     // Favourite, rank, collections
 
-    void setPatchFavState (bool favourite, juce::ValueTree& entry)
+    /** @returns whether the patch file now holds the new value */
+    bool setPatchFavState (bool favourite, juce::ValueTree& entry)
     {
-        changeMetadata (entry, favID, favourite);
+        return changeMetadata (entry, favID, favourite);
     }
 
     void setPatchAlphaState (int rank, juce::ValueTree& entry)
@@ -625,7 +626,7 @@ private:
         libraryPanel.model.refreshPatchList();
     }
 
-    void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
+    bool changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
     {
         // A list row names its library entry by path, an entry itself by name.
         auto patchName = entry[nameID].toString();
@@ -640,7 +641,7 @@ private:
         {
             warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
             showWhatTheFilesHold();
-            return;
+            return false;
         }
 
         const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
@@ -648,7 +649,7 @@ private:
         if (name.isEmpty())
         {
             showWhatTheFilesHold();
-            return;
+            return false;
         }
 
         // The library keeps numbers; the form and the current patch take the same value.
@@ -659,6 +660,7 @@ private:
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
         metadataLibrary->writeToFile();
+        return true;
     }
 
     void runRename()
