@@ -48,6 +48,8 @@ public:
 
 private:
     void valueTyped();
+    /** The sub-panel's control bound to the parameter, if there is one. */
+    VOReze_Slider* controlFor (const juce::RangedAudioParameter& parameter) const;
     /** Places and sizes both labels for the texts they show. */
     void layoutLabels();
     juce::Colour lookColour() const;
