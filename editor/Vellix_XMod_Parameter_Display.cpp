@@ -240,7 +240,12 @@ void Vellix_XMod_Parameter_Display::valueTyped()
 
         // A synced time takes the notch its control snaps to.
         if (auto* control = controlFor (*parameter))
-            v = parameter->convertTo0to1 ((float) control->typedValue (parameter->convertFrom0to1 (v)));
+        {
+            const auto typed = parameter->convertFrom0to1 (v);
+
+            if (const auto snapped = (float) control->typedValue (typed); snapped != typed)
+                v = parameter->convertTo0to1 (snapped);
+        }
 
         parameter->setValue (v);
         parameter->sendValueChangedMessageToListeners (v);

@@ -42,8 +42,8 @@ void VOReze_Slider::setIsTimebaseSlider (bool, std::vector<float> notchList, juc
 
     if (syncParameter != nullptr)
     {
-        // The first call only learns the state: a value stored off the notches stays as the
-        // session left it until sync is turned on again, so opening the editor writes nothing.
+        // Only a change of sync snaps: a value stored off the notches stays as the session
+        // left it until sync is turned on again, so opening the editor writes nothing.
         syncListener.attachToValueTreeParameter (
             syncParameter,
             [this] (float v)
