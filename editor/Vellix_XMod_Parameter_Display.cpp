@@ -125,6 +125,11 @@ bool Vellix_XMod_Parameter_Display::isBright() const
 
 void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
 {
+    // What the user is typing belongs to the parameter shown: a change elsewhere neither
+    // replaces it nor restarts the time-out.
+    if (valueLabel.isBeingEdited())
+        return;
+
     takeReportedChange();
     auto* parameter = currentParameter.load();
     const auto* sub = asSubParameter (parameter);
@@ -159,6 +164,10 @@ void Vellix_XMod_Parameter_Display::displayParamName()
 
 void Vellix_XMod_Parameter_Display::timerCallback()
 {
+    // A value being typed stays until the editor closes, which starts the time again.
+    if (valueLabel.isBeingEdited())
+        return;
+
     displayParamName();
     setBright (false);
     stopTimer();
@@ -224,6 +233,18 @@ bool Vellix_XMod_Parameter_Display::isAcceptableEntry (const juce::String& typed
     return text.isEmpty();
 }
 
+VOReze_Slider* Vellix_XMod_Parameter_Display::controlFor (const juce::RangedAudioParameter& parameter) const
+{
+    VOReze_Slider* found = nullptr;
+
+    // The sub-panel names each of its controls after the sub-parameter it is bound to.
+    for (auto* sibling : getParentComponent() != nullptr ? getParentComponent()->getChildren() : juce::Array<juce::Component*>())
+        if (auto* slider = dynamic_cast<VOReze_Slider*> (sibling); slider != nullptr && slider->getName() == parameter.getParameterID())
+            found = slider;
+
+    return found;
+}
+
 void Vellix_XMod_Parameter_Display::valueTyped()
 {
     const auto raw = valueLabel.getText();
@@ -231,7 +252,17 @@ void Vellix_XMod_Parameter_Display::valueTyped()
 
     if (parameter != nullptr && isAcceptableEntry (raw))
     {
-        const auto v = parameter->getValueForText (raw);
+        auto v = parameter->getValueForText (raw);
+
+        // A synced time takes the notch its control snaps to.
+        if (auto* control = controlFor (*parameter))
+        {
+            const auto typed = parameter->convertFrom0to1 (v);
+
+            if (const auto snapped = (float) control->typedValue (typed); snapped != typed)
+                v = parameter->convertTo0to1 (snapped);
+        }
+
         parameter->setValue (v);
         parameter->sendValueChangedMessageToListeners (v);
         return;

@@ -56,6 +56,8 @@ private:
     juce::RangedAudioParameter* target = nullptr;
 
     void valueTyped();
+    /** The sub-panel's control bound to the parameter, if there is one. */
+    VOReze_Slider* controlFor (const juce::RangedAudioParameter& parameter) const;
     /** Places and sizes both labels for the texts they show. */
     void layoutLabels();
     juce::Colour lookColour() const;

@@ -39,7 +39,7 @@ void Parameter_Display::ParamValueLabel::editorShown (juce::TextEditor*)
 
 void Parameter_Display::ParamValueLabel::editorAboutToBeHidden (juce::TextEditor*)
 {
-    display.startTimer (4000);
+    display.startTimer (display.displayTimeMs);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "gui/ZD_Alert_LF.h"
 #include "parameters/ModulatorParameterBase.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "support/PeerMouse.h"
 
@@ -369,6 +370,118 @@ TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
     {
         step.action();
         EXPECT_EQ (xmod().lockOverlay.isVisible(), step.shown) << step.what;
+    }
+}
+
+/** Types into a readout's value as a user does: a click opens the editor, Return commits. */
+void typeInto (Vellix_XMod_Parameter_Display& display, const juce::String& text, bool commit = true)
+{
+    display.valueLabel.showEditor();
+    ASSERT_NE (display.valueLabel.getCurrentTextEditor(), nullptr);
+    display.valueLabel.getCurrentTextEditor()->setText (text, false);
+
+    if (commit)
+        display.valueLabel.hideEditor (false);
+}
+
+TEST_F (XModPanel, AReadoutBeingTypedIntoWaitsAndTimesOutOnceClosed)
+{
+    auto& panel = xmod().xlfoPanel;
+    auto& display = *panel.display;
+    display.displayTimeMs = 200;
+    auto& depth = sub (ParameterIDs::VCFFreq, ParameterIDs::LfoDepth);
+    auto& elsewhere = sub (ParameterIDs::VCFResonance, ParameterIDs::LfoRate);
+
+    display.sliderClicked (&panel.lfoDepthFader.slider);
+    ASSERT_TRUE (display.isBright());
+    ASSERT_EQ (display.nameLabel.getText(), "LFO Amount: ");
+    typeInto (display, "37", false);
+
+    // Neither the time, nor another sub-parameter's automation, nor the pointer entering the
+    // sub-panel (which brightens it for another while) ends the typing.
+    std::thread host ([&]
+                      { elsewhere.setValueNotifyingHost (0.8f); });
+    host.join();
+    deliverToMessageThread (*processor);
+    panel.mouseEnter (mouseAt (panel, { 5.0f, 5.0f }));
+    pumpFor (4 * display.displayTimeMs);
+
+    EXPECT_TRUE (display.valueLabel.isBeingEdited());
+    EXPECT_TRUE (display.valueLabel.isVisible());
+    EXPECT_TRUE (display.isBright());
+    EXPECT_EQ (display.nameLabel.getText(), "LFO Amount: ");
+
+    // Return applies the text to the parameter being typed into, and only to it.
+    const auto expected = depth.getValueForText ("37");
+    ASSERT_NE (depth.getValue(), expected);
+    display.valueLabel.hideEditor (false);
+    EXPECT_EQ (depth.getValue(), expected);
+    EXPECT_EQ (elsewhere.getValue(), 0.8f);
+    EXPECT_EQ (display.valueLabel.getText(), depth.getText (expected, 6));
+
+    // Closing the editor unchanged starts the time again; then the readout rests on the
+    // target's name, dimmed.
+    for (const auto changed : { true, false })
+    {
+        display.sliderClicked (&panel.lfoDepthFader.slider);
+        typeInto (display, changed ? "52" : display.valueLabel.getText(), false);
+        pumpFor (2 * display.displayTimeMs);
+        ASSERT_TRUE (display.isBright()) << changed;
+        display.valueLabel.hideEditor (false);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return ! display.isBright(); },
+                                20000))
+            << changed;
+        EXPECT_EQ (display.nameLabel.getText(), tree().getParameter (ParameterIDs::VCFFreq)->getName (50)) << changed;
+        EXPECT_FALSE (display.valueLabel.isVisible()) << changed;
+    }
+}
+
+TEST_F (XModPanel, ATimeTypedIntoAReadoutWhileSyncedTakesItsNotch)
+{
+    using Notches = zandrel::TimebaseProcessorParameterFloat;
+    auto& x = xmod();
+    const struct
+    {
+        ZD_XModComponentWrapper& fader;
+        Vellix_XMod_Parameter_Display& display;
+        const std::vector<float>& notches;
+    } cases[] = {
+        { x.xlfoPanel.lfoRateFader, *x.xlfoPanel.display, Notches::XLfoPeriodNotchList },
+        { x.xlfoPanel.lfoFadeInFader, *x.xlfoPanel.display, Notches::XLfoDelayNotchList },
+        { x.xadsrPanel.envAttackFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envDecayFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envSusTimeFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envReleaseFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+    };
+    auto& sync = *tree().getParameter (ParameterIDs::XModSync);
+
+    for (const auto synced : { true, false })
+    {
+        sync.setValueNotifyingHost (synced ? 1.0f : 0.0f);
+        deliverToMessageThread (*processor);
+
+        for (const auto& c : cases)
+        {
+            auto& parameter = *tree().getParameter (c.fader.slider.getName());
+            SCOPED_TRACE (parameter.getParameterID() + (synced ? " synced" : " free"));
+            parameter.setValueNotifyingHost (0.9f);
+            c.display.sliderClicked (&c.fader.slider);
+
+            const auto asTyped = parameter.convertFrom0to1 (parameter.getValueForText ("0.3"));
+            const auto expected = synced ? VOReze_Slider::nearestNotch (c.notches, asTyped) : asTyped;
+
+            if (synced)
+            {
+                ASSERT_GT (std::abs (expected - asTyped), 1.0e-4f) << "0.3 reads " << asTyped << ", a notch";
+            }
+
+            ASSERT_GT (std::abs (expected - parameter.convertFrom0to1 (0.9f)), 1.0e-3f);
+
+            typeInto (c.display, "0.3");
+            const auto stored = parameter.convertFrom0to1 (parameter.getValue());
+            EXPECT_NEAR (stored, expected, 1.0e-4f * (1.0f + expected)) << "typed 0.3 reads " << asTyped;
+        }
     }
 }
 
