@@ -445,9 +445,10 @@ public:
     //==============================================================================
     // Favourite, rank, collections
 
-    void setPatchFavState (bool favourite, juce::ValueTree& entry)
+    /** @returns whether the patch file now holds the new value */
+    bool setPatchFavState (bool favourite, juce::ValueTree& entry)
     {
-        changeMetadata (entry, favID, favourite);
+        return changeMetadata (entry, favID, favourite);
     }
 
     void setPatchAlphaState (int rank, juce::ValueTree& entry)
@@ -626,7 +627,14 @@ private:
                                          "Yes", "No", {}, false, false);
     }
 
-    void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
+    /** A row whose heart or rank was clicked already shows the new value: when nothing was
+        written, the rows are rebuilt from the library, which holds what the files hold. */
+    void showWhatTheFilesHold()
+    {
+        libraryPanel.model.refreshPatchList();
+    }
+
+    bool changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
     {
         // A list row names its library entry by path, an entry itself by name.
         auto patchName = entry[nameID].toString();
@@ -640,13 +648,17 @@ private:
         if (file == juce::File())
         {
             warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
-            return;
+            showWhatTheFilesHold();
+            return false;
         }
 
         const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
 
         if (name.isEmpty())
-            return;
+        {
+            showWhatTheFilesHold();
+            return false;
+        }
 
         // The library keeps numbers; the form and the current patch take the same value.
         const auto stored = value.isBool() ? juce::var ((bool) value ? 1 : 0) : value;
@@ -656,6 +668,7 @@ private:
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
         metadataLibrary->writeToFile();
+        return true;
     }
 
     void runRename()
