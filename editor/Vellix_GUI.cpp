@@ -1,7 +1,7 @@
 #include "editor/Vellix_GUI.h"
 
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/Display.h"
 #include "gui/ImageHandler.h"
 #include "gui/VOReze_Slider.h"

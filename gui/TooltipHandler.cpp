@@ -1,6 +1,6 @@
 #include "gui/TooltipHandler.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 
 #include <algorithm>
 
