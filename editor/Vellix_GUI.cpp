@@ -1,12 +1,12 @@
 #include "editor/Vellix_GUI.h"
 
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "editor/Vellix_EditorGeometry.h"
 #include "gui/AreaDownscale.h"
 #include "gui/Display.h"
 #include "gui/ImageHandler.h"
 #include "gui/Paths.h"
 #include "gui/VOReze_Slider.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/CurrentModifiers.h"
 #include "gui/DrawableButton.h"
 #include "gui/HeaderComponent_LookAndFeel.h"

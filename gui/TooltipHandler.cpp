@@ -1,8 +1,7 @@
 #include "gui/TooltipHandler.h"
 
+#include "layout/Vellix_EditorGeometry.h"
 #include "parameters/ReadoutPrecision.h"
-
-#include "editor/Vellix_EditorGeometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "tools/artwork/ArtworkPainters.h"
 
 namespace vellix::artwork

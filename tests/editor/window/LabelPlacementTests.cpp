@@ -5,7 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/Vellix_FX_XMod_Section.h"
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "editor/Vellix_Main_Section.h"
 #include "gui/MidiMappable_GUI_Base.h"
 #include "tools/artwork/ArtworkPainters.h"

@@ -4,7 +4,7 @@
 
 #include "EditorTestSupport.h"
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "gui/FilmStripImage.h"
 #include "support/FindComponent.h"
 #include "support/PeerMouse.h"

@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "parameters/TimeUnit.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include <cmath>
 

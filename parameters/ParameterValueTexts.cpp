@@ -1,4 +1,4 @@
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 #include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ReadoutPrecision.h"

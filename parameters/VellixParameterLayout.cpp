@@ -1,4 +1,4 @@
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterGroup.h"
@@ -7,7 +7,7 @@
 #include "parameters/TimeUnit.h"
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/XModScalingFunctions.h"
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 namespace
 {
