@@ -56,8 +56,23 @@ void scanDirectory (const juce::File& directory,
     }
 }
 
+/** Whether a patch names values and none of them reads (each missing, not a number or beyond
+    any parameter's range): applying it would leave every parameter as it was. */
+bool namesNoReadableValue (const juce::ValueTree& parameterData)
+{
+    if (parameterData.getNumChildren() == 0)
+        return false;
+
+    for (const auto& child : parameterData)
+        if (PatchFile::readParameterValue (child[PatchFile::valueID]))
+            return false;
+
+    return true;
+}
+
 /** The patch in a file, or an invalid tree when the file does not read as a patch the
-    library would index: a damaged file must not be applied half-way. */
+    library would index, or holds no value that can be read: a damaged file must not be
+    applied half-way. */
 juce::ValueTree readUsablePatch (const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
@@ -65,7 +80,8 @@ juce::ValueTree readUsablePatch (const juce::File& file)
 
     auto patch = PatchFile::readFile (file);
 
-    if (! patch.hasType (PatchFile::patchID) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file))
+    if (! patch.hasType (PatchFile::patchID) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file)
+        || namesNoReadableValue (patch.getChildWithName (paramDataID)))
         return {};
 
     return patch;
@@ -364,6 +380,19 @@ void VOReze_UniversalPatchManager::restoreParameters (juce::ValueTree parameterD
     }
 }
 
+void VOReze_UniversalPatchManager::restoreSessionParameters (juce::ValueTree parameterData)
+{
+    restoreParameters (parameterData);
+}
+
+void VOReze_UniversalPatchManager::setParameters (const juce::ValueTree& parameterData, PatchFile::ValueSource source)
+{
+    if (source == PatchFile::ValueSource::session)
+        restoreSessionParameters (parameterData);
+    else
+        restoreParameters (parameterData);
+}
+
 void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
 {
     auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
@@ -439,14 +468,33 @@ bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
     return true;
 }
 
+juce::File VOReze_UniversalPatchManager::locateStartUpPatch (const juce::String& name) const
+{
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (entry.isValid())
+        return PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (currentDirectories.isEmpty())
+        return {};
+
+    const auto factory = currentDirectories.getReference (0);
+
+    if (! factory.isDirectory() || ! factory.hasReadAccess())
+        return factory;
+
+    return factory.getChildFile (PatchFile::legalFileName (name) + PatchFile::fileExtension);
+}
+
 //==============================================================================
 void VOReze_UniversalPatchManager::restoreOffMessageThread (const juce::ValueTree& patch,
                                                             const juce::String& path,
-                                                            const juce::String& selection)
+                                                            const juce::String& selection,
+                                                            PatchFile::ValueSource source)
 {
     // Host thread -> message thread: the parameters are atomics that the next block reads, so
     // they change here; the trees and the listeners are the message thread's.
-    restoreParameters (patch.getChildWithName (paramDataID));
+    setParameters (patch.getChildWithName (paramDataID), source);
     handOver ({ patch.createCopy(), path, selection, true });
 }
 
@@ -508,9 +556,19 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
 
 void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 {
+    restore (state, PatchFile::ValueSource::patch);
+}
+
+void VOReze_UniversalPatchManager::restoreSession (juce::ValueTree& state)
+{
+    restore (state, PatchFile::ValueSource::session);
+}
+
+void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::ValueSource source)
+{
     if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        restoreOffMessageThread (state, {}, {});
+        restoreOffMessageThread (state, {}, {}, source);
         return;
     }
 
@@ -527,7 +585,7 @@ void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
     // Inside an undo or redo of the selection the undo manager restores the parameters itself.
     if (! isUndoingOrRedoing())
     {
-        restoreParameters (state.getChildWithName (paramDataID));
+        setParameters (state.getChildWithName (paramDataID), source);
         setDataNodesFromPatchLoad (state);
     }
 

@@ -38,13 +38,12 @@ protected:
         return values;
     }
 
-    /** Every parameter except Record (a session never switches recording on) at a random
-        value, and some per-instance settings away from their defaults. */
+    /** Every parameter at a random value, and some per-instance settings away from their
+        defaults. */
     void changeEverything (juce::Random& random)
     {
         for (auto* param : p().getParameters())
-            if (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID() != ids::Record)
-                param->setValueNotifyingHost (random.nextFloat());
+            param->setValueNotifyingHost (random.nextFloat());
 
         auto& state = p().getProcessorState();
         state.setProperty (SN::GlobalTempo, 133, nullptr);
@@ -215,7 +214,7 @@ TEST_F (SessionStateFixture, LenientWhereTheFormatAllows)
 
     EXPECT_FLOAT_EQ (plain (ids::VCFResonance), 0.25f);
     EXPECT_FLOAT_EQ (plain (ids::SawAmp), sawBefore);
-    EXPECT_FLOAT_EQ (plain (ids::Record), 0.0f) << "a session never switches recording on";
+    EXPECT_FLOAT_EQ (plain (ids::Record), 1.0f) << "a session brings the record switch back as saved";
     EXPECT_TRUE (p().getProcessorState().isEquivalentTo (stateBefore));
 }
 
