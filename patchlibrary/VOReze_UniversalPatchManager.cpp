@@ -71,8 +71,7 @@ bool namesNoReadableValue (const juce::ValueTree& parameterData)
 }
 
 /** The patch in a file, or an invalid tree when the file does not read as a patch the
-    library would index, or holds no value that can be read: a damaged file must not be
-    applied half-way. */
+    library would index: a damaged file must not be applied half-way. */
 juce::ValueTree readUsablePatch (const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
@@ -80,8 +79,7 @@ juce::ValueTree readUsablePatch (const juce::File& file)
 
     auto patch = PatchFile::readFile (file);
 
-    if (! patch.hasType (PatchFile::patchID) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file)
-        || namesNoReadableValue (patch.getChildWithName (paramDataID)))
+    if (! patch.hasType (PatchFile::patchID) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file))
         return {};
 
     return patch;
@@ -440,6 +438,20 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 
 bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
 {
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return false;
+
+    const auto path = entry[pathID].toString();
+    const auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
+
+    // A start-up patch must sound: one whose values all fail to read would leave the
+    // parameters at their defaults under its name.
+    if (! patch.isValid() || patch.getChildWithName (metaDataID)[nameID].toString() != name
+        || namesNoReadableValue (patch.getChildWithName (paramDataID)))
+        return false;
+
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         const auto previousPath = currentPatchPath;
@@ -452,17 +464,6 @@ bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
         currentPatchPath = previousPath;
         return false;
     }
-
-    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
-
-    if (! entry.isValid())
-        return false;
-
-    const auto path = entry[pathID].toString();
-    const auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
-
-    if (! patch.isValid() || patch.getChildWithName (metaDataID)[nameID].toString() != name)
-        return false;
 
     restoreOffMessageThread (patch, path, name);
     return true;

@@ -113,7 +113,8 @@ public:
         another thread the library is still that thread's alone (the background scan's merge
         waits for ownerConstructed): the patch's parameters are set at once, and its selection
         in the library, the current patch and its path follow on the message thread. A name no
-        entry has, or whose file does not read as a usable patch, loads nothing.
+        entry has, or whose file does not read as a usable patch or holds no value that reads,
+        loads nothing.
         @returns true when that patch was applied */
     bool selectStartUpPatch (const juce::String& name);
 

@@ -87,10 +87,12 @@ TEST_F (SessionStateFixture, BlockHoldsMagicLengthSingleLineXmlAndZero)
     const auto root = juce::parseXML (xml);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "STATE");
-    ASSERT_EQ (root->getNumChildElements(), 2); // no patch is current: no metadata
-    EXPECT_EQ (root->getChildElement (0)->getTagName(), "parameter_data");
-    EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), 628);
-    EXPECT_EQ (root->getChildElement (1)->getTagName(), "processor_data");
+    ASSERT_EQ (root->getNumChildElements(), 3);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "metadata");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("name"), "Init") << "without installed patches, the built-in Init";
+    EXPECT_EQ (root->getChildElement (1)->getTagName(), "parameter_data");
+    EXPECT_EQ (root->getChildElement (1)->getNumChildElements(), 628);
+    EXPECT_EQ (root->getChildElement (2)->getTagName(), "processor_data");
 
     EXPECT_EQ (save(), block) << "nothing changed, nothing differs";
     EXPECT_TRUE (configHome.propertiesFile().existsAsFile()) << "a save writes the per-user file";

@@ -244,10 +244,13 @@ TEST_P (BuiltPlugin, RestoringTheStateInTheSameInstanceBringsBackEveryParameter)
         ASSERT_TRUE (plugin->setState (state));
         const auto restored = values (*plugin);
 
+        // The host reads back what it set until the plug-in reports otherwise, so its values
+        // differ from the plug-in's by the snapping to each range's step (a few thousandths
+        // for the finest); a value not restored is off by far more.
         for (int i = 0; i < count; ++i)
         {
             const auto info = plugin->getParameterInfo (i);
-            const auto tolerance = info.numSteps > 1 ? 0.5f / (float) (info.numSteps - 1) : 1.0e-3f;
+            const auto tolerance = info.numSteps > 1 ? 0.5f / (float) (info.numSteps - 1) : 1.0e-2f;
             EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], tolerance) << info.name << " (" << i << ")";
         }
     }
