@@ -426,6 +426,8 @@ protected:
     {
         Score score;
         addSequence (plugin, score);
+        setByName (plugin, score, "Delay State", 1.0f);
+        setByName (plugin, score, "Reverb State", 1.0f);
         setByName (plugin, score, "Delay Amount", 0.8f);
         setByName (plugin, score, "Delay Feedback", 0.8f);
         setByName (plugin, score, "Delay Time L", 0.3f);
