@@ -288,8 +288,7 @@ TEST (StartUpWithoutUsableFiles, PlaysAnInitAndSaysWhichFileCouldNotBeUsed)
         { "the start-up patch and Init.xml damaged", [] (InstalledData& data)
           {
               truncateToHalf (data.startUpPatch());
-              fillWithGarbage (data.factoryFolder.getChildFile (initPatchName + PatchFile::fileExtension));
-          },
+              fillWithGarbage (data.factoryFolder.getChildFile (initPatchName + PatchFile::fileExtension)); },
           [] (InstalledData&)
           { return juce::String ("Could not use Roduzaraded Ived.xml or Init.xml. Playing the built-in Init."); } },
         { "a file in place of the patch folder", [] (InstalledData& data)
