@@ -90,9 +90,20 @@ void Vellix_XMod_Parameter_Display::initLabelText()
 
 void Vellix_XMod_Parameter_Display::reset()
 {
-    nameLabel.setText ({}, juce::dontSendNotification);
+    // What changed before (a patch load changes the sub-parameters of every parameter) is
+    // over: the display names what its controls edit.
+    stopTimer();
+    nameLabel.setText (target != nullptr ? target->getName (50) : juce::String(), juce::dontSendNotification);
     valueLabel.setText ({}, juce::dontSendNotification);
+    valueLabel.setVisible (false);
+    layoutLabels();
+    setBright (false);
     repaint();
+}
+
+void Vellix_XMod_Parameter_Display::setTarget (juce::RangedAudioParameter* targetParameter)
+{
+    target = targetParameter;
 }
 
 juce::Colour Vellix_XMod_Parameter_Display::lookColour() const
@@ -133,12 +144,17 @@ void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
 
 void Vellix_XMod_Parameter_Display::displayParamName()
 {
-    if (const auto* sub = asSubParameter (currentParameter.load()))
-    {
+    // The target's name, even when the last change was another parameter's sub-parameter:
+    // the controls beside the display edit the target.
+    if (target != nullptr)
+        nameLabel.setText (target->getName (50), juce::dontSendNotification);
+    else if (const auto* sub = asSubParameter (currentParameter.load()))
         nameLabel.setText (sub->baseName, juce::dontSendNotification);
-        valueLabel.setVisible (false);
-        layoutLabels();
-    }
+    else
+        return;
+
+    valueLabel.setVisible (false);
+    layoutLabels();
 }
 
 void Vellix_XMod_Parameter_Display::timerCallback()
@@ -239,6 +255,15 @@ void Vellix_Selected_XMod_Parameter_Display::initLabelText()
 {
     nameLabel.setEditable (false, false, false);
     nameLabel.setWantsKeyboardFocus (false);
+
+    // The target is named from the start, also when it was held over from an earlier editor.
+    if (auto* parameter = parameterTree.getParameter (parameterID))
+    {
+        currentParameter.store (parameter);
+        currentValue.store (parameter->convertFrom0to1 (parameter->getValue()));
+        nameLabel.setText (parameter->getName (50), juce::dontSendNotification);
+    }
+
     timerCallback();
 }
 

@@ -295,8 +295,10 @@ private:
             return;
         }
 
-        currentMetadata->setProperty (favouriteID, state, nullptr);
-        patchBrowser->setPatchFavState (state, entry);
+        // The current metadata, and with it this heart, follow only a file that was rewritten.
+        if (! patchBrowser->setPatchFavState (state, entry))
+            favouriteButton.setToggleState (! state, juce::dontSendNotification);
+
         patchBrowser->populatePatchListbox (true);
     }
 

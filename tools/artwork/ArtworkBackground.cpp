@@ -179,9 +179,8 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
     const auto n = captions.size();
     for (int i = 0; i < n; ++i)
     {
-        const auto top = r.getY() + 15.0f;
-        const auto bottom = r.getBottom() - 15.0f;
-        const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
+        // Caption i names the value of position i, beside where that position's lever stands.
+        const auto y = verticalSelectorLeverY (r, i, n);
         const auto height = smallestLabelHeight;
         // Wide enough for "KEYBOARD REPEAT" at full width: the rows beside the switches are free.
         const juce::Rectangle<float> area (r.getX() - 144.0f, y - height * 0.5f, 140.0f, height);

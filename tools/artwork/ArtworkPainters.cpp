@@ -249,10 +249,7 @@ void paintLever (juce::Graphics& g, juce::Rectangle<float> frame, juce::Point<fl
 
 void paintVerticalSelector (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex, int numFrames)
 {
-    const auto top = frame.getY() + 15.0f;
-    const auto bottom = frame.getBottom() - 15.0f;
-    const auto y = top + (bottom - top) * (float) frameIndex / (float) (numFrames - 1);
-    paintLever (g, frame, { frame.getCentreX(), y }, false);
+    paintLever (g, frame, { frame.getCentreX(), verticalSelectorLeverY (frame, frameIndex, numFrames) }, false);
 }
 
 void paintHorizontalSelector (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex)
@@ -785,6 +782,17 @@ juce::String fileName (const Picture& p)
     return juce::String (p.path).fromLastOccurrenceOf ("/", false, false);
 }
 } // namespace
+
+float verticalSelectorLeverY (juce::Rectangle<float> area, int position, int numPositions)
+{
+    const auto top = area.getY() + 15.0f;
+    const auto bottom = area.getBottom() - 15.0f;
+
+    if (numPositions < 2)
+        return area.getCentreY();
+
+    return bottom - (bottom - top) * (float) position / (float) (numPositions - 1);
+}
 
 juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& texts)
 {

@@ -23,6 +23,12 @@ Texts textsFromParameters();
 inline constexpr float knobStartAngle = juce::MathConstants<float>::pi * 1.2f;
 inline constexpr float knobEndAngle = juce::MathConstants<float>::pi * 2.8f;
 
+/** Where the lever of a vertical selector stands in its area for a position (0 = its lowest
+    value). The switches are vertical sliders, whose value grows upwards: the highest value's
+    lever stands at the top, and a click there selects it. The strips and the captions beside
+    the switches both follow this. */
+float verticalSelectorLeverY (juce::Rectangle<float> area, int position, int numPositions);
+
 /** Draws one picture of the catalogue, all its frames stacked. */
 juce::Image paintPicture (const Picture& picture, const Fonts& fonts, const Texts& texts);
 

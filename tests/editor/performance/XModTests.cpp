@@ -4,6 +4,9 @@
 #include "gui/ZD_Alert_LF.h"
 #include "parameters/ModulatorParameterBase.h"
 #include "patchlibrary/PatchBrowserIDs.h"
+#include "support/PeerMouse.h"
+
+#include <thread>
 
 namespace vellix::test
 {
@@ -229,8 +232,11 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         EXPECT_EQ (tree().getParameter ("VCFResonance")->getValue(), resonance); // base values stay
     }
 
-    EXPECT_TRUE (xmod().xlfoPanel.display->nameLabel.getText().isEmpty());
-    EXPECT_TRUE (xmod().xadsrPanel.display->nameLabel.getText().isEmpty());
+    // The displays come to rest on the target's name.
+    const auto targetName = tree().getParameter (xmod().getSelectedParameterID())->getName (50);
+    EXPECT_EQ (xmod().xlfoPanel.display->nameLabel.getText(), targetName);
+    EXPECT_EQ (xmod().xadsrPanel.display->nameLabel.getText(), targetName);
+    EXPECT_FALSE (xmod().xlfoPanel.display->valueLabel.isVisible());
     ASSERT_TRUE (undo().undo());
     EXPECT_FLOAT_EQ (sub ("NoiseAmp", ParameterIDs::LfoDepth).getValue(), 0.4f);
 }
@@ -363,6 +369,68 @@ TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
     {
         step.action();
         EXPECT_EQ (xmod().lockOverlay.isVisible(), step.shown) << step.what;
+    }
+}
+
+TEST_F (XModPanel, TheResyncSwitchShowsOnFromHalfWay)
+{
+    press ("VCFResonance");
+    auto& resync = xmod().xlfoPanel.resyncSwitch.imageSwitch;
+
+    // Written as host automation writes, from another thread; each case flips the switch.
+    const std::pair<float, bool> cases[] { { 0.5f, true }, { 0.49f, false }, { 1.0f, true }, { 0.3f, false }, { 0.5f, true }, { 0.0f, false } };
+
+    for (const auto& [value, on] : cases)
+    {
+        std::thread ([&]
+                     { setPlain ("VCFResonanceLfoResync", value); })
+            .join();
+        deliverToMessageThread (*processor);
+        settle();
+        EXPECT_EQ (resync.getToggleState(), on) << value;
+    }
+}
+
+TEST_F (XModPanel, ClicksOnTheWaveButtonsAndTheResyncSwitchWriteTheTargetsSubParameters)
+{
+    PeerMouse mouse (view);
+    auto& lfo = xmod().xlfoPanel;
+    const auto shapeOf = [this] (const juce::String& base)
+    { return juce::roundToInt (plain (base + ParameterIDs::LfoShape)); };
+
+    for (const juce::String target : { "VCFResonance", "DelayTimeL" })
+    {
+        SCOPED_TRACE (target.toStdString());
+        press (target);
+        setPlain (target + ParameterIDs::LfoResync, 0.0f);
+        setPlain (target + ParameterIDs::LfoShape, 0.0f);
+        settle();
+        const auto othersShape = shapeOf ("VCFFreq");
+        const auto othersResync = plain ("VCFFreqLfoResync");
+
+        // Each wave button in turn, then the lit one again, which keeps its shape.
+        for (const auto button : { 3, 5, 1, 4, 2, 0, 0 })
+        {
+            mouse.click (lfo.waveSwitches[(size_t) button].imageSwitch);
+            deliverToMessageThread (*processor);
+            settle();
+            EXPECT_EQ (shapeOf (target), button);
+
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ (lfo.waveSwitches[(size_t) i].imageSwitch.getToggleState(), i == button) << "button " << i << " after a click on " << button;
+        }
+
+        for (const auto on : { true, false, true })
+        {
+            mouse.click (lfo.resyncSwitch.imageSwitch);
+            deliverToMessageThread (*processor);
+            settle();
+            EXPECT_EQ (plain (target + ParameterIDs::LfoResync), on ? 1.0f : 0.0f);
+            EXPECT_EQ (lfo.resyncSwitch.imageSwitch.getToggleState(), on);
+        }
+
+        EXPECT_EQ (shapeOf ("VCFFreq"), othersShape) << "another parameter's shape";
+        EXPECT_EQ (plain ("VCFFreqLfoResync"), othersResync) << "another parameter's resync";
     }
 }
 
