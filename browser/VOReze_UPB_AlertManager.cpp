@@ -55,6 +55,31 @@ void VOReze_UPB_AlertManager::createAndShowAlert (std::function<void (int)> call
             a->setBounds (alertBounds);
 }
 
+void VOReze_UPB_AlertManager::showNotification (juce::String title, juce::String message)
+{
+    // Nothing else closes a notice: it stays until the user has read it and clicks it.
+    struct Notice final : public VOReze_NotificationComponent
+    {
+        using VOReze_NotificationComponent::VOReze_NotificationComponent;
+
+        void mouseUp (const juce::MouseEvent&) override
+        {
+            if (! readyToRemove)
+                hide();
+        }
+    };
+
+    auto notice = std::make_unique<Notice> (parent, title, message, ! parent->isVisible());
+    notice->setLookAndFeel (lookAndFeel);
+    notice->setBounds (notificationBounds);
+    parent->addChildComponent (*notice);
+    notice->onFinished = [this]
+    { removeFinishedAlert(); };
+
+    notifications.push_back (std::move (notice));
+    notifications.back()->triggerAsyncUpdate();
+}
+
 std::unique_ptr<TaskAlert> VOReze_UPB_AlertManager::showTaskAlert (const juce::String& title, double* progress)
 {
     struct ShownAlert final : public TaskAlert

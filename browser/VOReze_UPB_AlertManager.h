@@ -34,6 +34,10 @@ public:
                              bool withProgressBar,
                              bool withTextBox);
 
+    /** A notice in the notification area (`notificationBounds`), shown on the next turn of
+        the message loop. It is not modal, and a click closes it. Message thread only. */
+    void showNotification (juce::String title, juce::String message);
+
     /** A modal alert with no button for a background task. */
     std::unique_ptr<TaskAlert> showTaskAlert (const juce::String& title, double* progress) override;
 

@@ -209,6 +209,13 @@ file (GLOB VELLIX_FONT_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/fo
 juce_add_binary_data (vellix_fonts NAMESPACE VellixFonts HEADER_NAME VellixFonts.h SOURCES ${VELLIX_FONT_FILES})
 set_target_properties (vellix_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The factory Init patch compiled in, the file installed with the factory patches: the start-up
+# falls back to it when no patch file can be used (patchlibrary/BuiltInPatches).
+juce_add_binary_data (vellix_builtin_patches NAMESPACE VellixBuiltInPatches HEADER_NAME VellixBuiltInPatches.h
+                      SOURCES "${CMAKE_SOURCE_DIR}/resources/patches/Init.xml")
+set_target_properties (vellix_builtin_patches PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries (vellix_state PUBLIC vellix_builtin_patches)
+
 # Everything: the formats, and tools and tests that drive the whole plug-in.
 add_library (vellix_core INTERFACE)
 target_link_libraries (vellix_core INTERFACE vellix_ui)

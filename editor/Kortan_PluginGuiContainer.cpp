@@ -83,6 +83,10 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
             false,
             false);
     };
+
+    // What the start-up could not use is said once, by the first editor.
+    if (const auto notice = processor.takeStartUpNotice(); notice.isNotEmpty())
+        alertManager.showNotification ("WARNING", notice);
 }
 
 Kortan_PluginGuiContainer::~Kortan_PluginGuiContainer()

@@ -44,8 +44,9 @@ public:
     std::shared_ptr<juce::ValueTree> userState;
     zandrel::gui::PluginFrameComponent<Kortan_PluginHeaderComponent, Kortan_PluginFooterComponent> frame;
     Vellix_GUI gui;
-    VOReze_UPB_AlertManager alertManager;
+    // Outlives the alerts and notices, which are drawn with it until they are destroyed.
     VOReze_UPB_LookAndFeel alertLookAndFeel;
+    VOReze_UPB_AlertManager alertManager;
     int maxWidth = 0, maxHeight = 0;
     juce::PluginHostType hostType;
 

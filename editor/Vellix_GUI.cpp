@@ -202,10 +202,14 @@ void Vellix_GUI::layoutAlerts()
     if (alertManager->alertBounds.isEmpty())
         alertManager->alertBounds = alertManager->parent->getLocalBounds();
 
-    // Notifications keep their own corner; only alerts fill the alert area.
+    // Alerts fill the alert area; notices keep to the notification area.
     for (auto& shown : alertManager->notifications)
+    {
         if (auto* alert = dynamic_cast<VOReze_UPB_Alert*> (shown.get()))
             alert->setBounds (alertManager->alertBounds);
+        else
+            shown->setBounds (alertManager->notificationBounds);
+    }
 }
 
 void Vellix_GUI::getAllCommands (juce::Array<juce::CommandID>& commands)

@@ -9,3 +9,11 @@ void Kortan_PatchManager::restoreParameters (juce::ValueTree parameterData)
 
     PatchFile::applyParameterData (*parameterTree, parameterData);
 }
+
+void Kortan_PatchManager::restoreSessionParameters (juce::ValueTree parameterData)
+{
+    if (isUndoingOrRedoing())
+        return;
+
+    PatchFile::applyParameterData (*parameterTree, parameterData, PatchFile::ValueSource::session);
+}

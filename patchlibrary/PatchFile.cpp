@@ -208,7 +208,7 @@ juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& paramet
     return data;
 }
 
-void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& parameterData)
+void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& parameterData, ValueSource source)
 {
     for (const auto& child : parameterData)
     {
@@ -218,7 +218,7 @@ void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const j
             continue;
 
         if (const auto* flags = zandrel::ProcessorParameterBase::from (parameter))
-            if (flags->locked.load() || ! flags->restorable.load())
+            if (flags->locked.load() || (source == ValueSource::patch && ! flags->restorable.load()))
                 continue;
 
         const auto plain = readParameterValue (child[valueID]);

@@ -55,9 +55,20 @@ juce::File fileFromStoredPath (const juce::String& path);
     parameter, in the order the parameter tree keeps them (by identifier). */
 juce::ValueTree createParameterData (juce::AudioProcessorValueTreeState& parameters);
 
+/** What parameter values come from: a patch leaves the parameters that are not restorable
+    (the sequencer's record switch) alone, a host's session brings back every one it holds. */
+enum class ValueSource
+{
+    patch,
+    session
+};
+
 /** Sets the host parameters named by the `PARAM` children. Unknown ids, values that are not
-    finite, locked parameters and parameters that are not restorable are skipped; parameters
-    without a `PARAM` keep their values. Each value is clamped and snapped by the parameter's
-    range, and the parameter's listeners are told. */
-void applyParameterData (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& parameterData);
+    finite and locked parameters are skipped, and so are parameters that are not restorable
+    when the values come from a patch; parameters without a `PARAM` keep their values. Each
+    value is clamped and snapped by the parameter's range, and the parameter's listeners are
+    told. */
+void applyParameterData (juce::AudioProcessorValueTreeState& parameters,
+                         const juce::ValueTree& parameterData,
+                         ValueSource source = ValueSource::patch);
 } // namespace PatchFile

@@ -56,6 +56,20 @@ void scanDirectory (const juce::File& directory,
     }
 }
 
+/** Whether a patch names values and none of them reads (each missing, not a number or beyond
+    any parameter's range): applying it would leave every parameter as it was. */
+bool namesNoReadableValue (const juce::ValueTree& parameterData)
+{
+    if (parameterData.getNumChildren() == 0)
+        return false;
+
+    for (const auto& child : parameterData)
+        if (PatchFile::readParameterValue (child[PatchFile::valueID]))
+            return false;
+
+    return true;
+}
+
 /** The patch in a file, or an invalid tree when the file does not read as a patch the
     library would index: a damaged file must not be applied half-way. */
 juce::ValueTree readUsablePatch (const juce::File& file)
@@ -364,6 +378,19 @@ void VOReze_UniversalPatchManager::restoreParameters (juce::ValueTree parameterD
     }
 }
 
+void VOReze_UniversalPatchManager::restoreSessionParameters (juce::ValueTree parameterData)
+{
+    restoreParameters (parameterData);
+}
+
+void VOReze_UniversalPatchManager::setParameters (const juce::ValueTree& parameterData, PatchFile::ValueSource source)
+{
+    if (source == PatchFile::ValueSource::session)
+        restoreSessionParameters (parameterData);
+    else
+        restoreParameters (parameterData);
+}
+
 void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
 {
     auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
@@ -411,6 +438,20 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 
 bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
 {
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return false;
+
+    const auto path = entry[pathID].toString();
+    const auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
+
+    // A start-up patch must sound: one whose values all fail to read would leave the
+    // parameters at their defaults under its name.
+    if (! patch.isValid() || patch.getChildWithName (metaDataID)[nameID].toString() != name
+        || namesNoReadableValue (patch.getChildWithName (paramDataID)))
+        return false;
+
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         const auto previousPath = currentPatchPath;
@@ -424,29 +465,37 @@ bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
         return false;
     }
 
-    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
-
-    if (! entry.isValid())
-        return false;
-
-    const auto path = entry[pathID].toString();
-    const auto patch = readUsablePatch (PatchFile::fileFromStoredPath (path));
-
-    if (! patch.isValid() || patch.getChildWithName (metaDataID)[nameID].toString() != name)
-        return false;
-
     restoreOffMessageThread (patch, path, name);
     return true;
+}
+
+juce::File VOReze_UniversalPatchManager::locateStartUpPatch (const juce::String& name) const
+{
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (entry.isValid())
+        return PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (currentDirectories.isEmpty())
+        return {};
+
+    const auto factory = currentDirectories.getReference (0);
+
+    if (! factory.isDirectory() || ! factory.hasReadAccess())
+        return factory;
+
+    return factory.getChildFile (PatchFile::legalFileName (name) + PatchFile::fileExtension);
 }
 
 //==============================================================================
 void VOReze_UniversalPatchManager::restoreOffMessageThread (const juce::ValueTree& patch,
                                                             const juce::String& path,
-                                                            const juce::String& selection)
+                                                            const juce::String& selection,
+                                                            PatchFile::ValueSource source)
 {
     // Host thread -> message thread: the parameters are atomics that the next block reads, so
     // they change here; the trees and the listeners are the message thread's.
-    restoreParameters (patch.getChildWithName (paramDataID));
+    setParameters (patch.getChildWithName (paramDataID), source);
     handOver ({ patch.createCopy(), path, selection, true });
 }
 
@@ -508,9 +557,19 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
 
 void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
 {
+    restore (state, PatchFile::ValueSource::patch);
+}
+
+void VOReze_UniversalPatchManager::restoreSession (juce::ValueTree& state)
+{
+    restore (state, PatchFile::ValueSource::session);
+}
+
+void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::ValueSource source)
+{
     if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        restoreOffMessageThread (state, {}, {});
+        restoreOffMessageThread (state, {}, {}, source);
         return;
     }
 
@@ -527,7 +586,7 @@ void VOReze_UniversalPatchManager::restoreState (juce::ValueTree& state)
     // Inside an undo or redo of the selection the undo manager restores the parameters itself.
     if (! isUndoingOrRedoing())
     {
-        restoreParameters (state.getChildWithName (paramDataID));
+        setParameters (state.getChildWithName (paramDataID), source);
         setDataNodesFromPatchLoad (state);
     }
 

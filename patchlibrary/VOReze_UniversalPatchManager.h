@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/PatchChangeListener.h"
+#include "patchlibrary/PatchFile.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "patchlibrary/VOReze_UPB_ProgChangeReciever.h"
 
@@ -67,6 +68,10 @@ public:
         name keep their values. Does nothing while the undo manager undoes or redoes. */
     virtual void restoreParameters (juce::ValueTree parameterData);
 
+    /** As restoreParameters, for the values of a host's session: the base sets every
+        parameter the tree names. */
+    virtual void restoreSessionParameters (juce::ValueTree parameterData);
+
     /** Loads the patch file at this absolute path. A path that names no regular file, or a
         file that does not read as a usable patch (one the library would index), changes
         nothing and tells nobody; `currentPatchPath`
@@ -95,6 +100,10 @@ public:
         the parameters are set at once and the rest is handed to the message thread. */
     void restoreState (juce::ValueTree& state);
 
+    /** As restoreState, for the `STATE` of a host's session: its parameters are set through
+        restoreSessionParameters, so that the session comes back with every value it holds. */
+    void restoreSession (juce::ValueTree& state);
+
     /** Makes a copy of the tree the current patch without touching parameters and announces
         patchChanged; from another thread, through the message thread. */
     void setCurrentPatch (juce::ValueTree patch);
@@ -104,9 +113,16 @@ public:
         another thread the library is still that thread's alone (the background scan's merge
         waits for ownerConstructed): the patch's parameters are set at once, and its selection
         in the library, the current patch and its path follow on the message thread. A name no
-        entry has, or whose file does not read as a usable patch, loads nothing.
+        entry has, or whose file does not read as a usable patch or holds no value that reads,
+        loads nothing.
         @returns true when that patch was applied */
     bool selectStartUpPatch (const juce::String& name);
+
+    /** Where a start-up selection of this name looks for its patch, to tell the user what
+        could not be used: the file of the library's entry of that name; without one, the file
+        the Factory directory would hold, or that directory itself when it cannot be read.
+        Any thread that may call selectStartUpPatch. */
+    juce::File locateStartUpPatch (const juce::String& name) const;
 
     /** Called by the owner at the end of its constructor, on the constructing thread: from now
         on the message thread may write the library (the background scan starts). */
@@ -172,7 +188,12 @@ private:
     };
 
     /** Sets the patch's parameters at once and hands its trees to the message thread. */
-    void restoreOffMessageThread (const juce::ValueTree& patch, const juce::String& path, const juce::String& selection);
+    void restoreOffMessageThread (const juce::ValueTree& patch,
+                                  const juce::String& path,
+                                  const juce::String& selection,
+                                  PatchFile::ValueSource source = PatchFile::ValueSource::patch);
+    void restore (juce::ValueTree& state, PatchFile::ValueSource source);
+    void setParameters (const juce::ValueTree& parameterData, PatchFile::ValueSource source);
     void handOver (HandedOverPatch patch);
     void makeCurrent (const juce::ValueTree& patch);
     void notifyPatchChanged();

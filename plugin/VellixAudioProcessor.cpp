@@ -9,15 +9,19 @@
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "patchlibrary/BuiltInPatches.h"
+#include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "plugin/SessionState.h"
+#include "plugin/StartUpNotice.h"
 #include "plugin/StateTrees.h"
 #include "parameters/VellixParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -320,9 +324,37 @@ void VellixAudioProcessor::releaseResources() { }
 
 void VellixAudioProcessor::selectStartUpSound()
 {
-    // A damaged or missing start-up patch must not leave the instrument silent.
-    if (! patchManager.selectStartUpPatch (startUpPatchName))
-        patchManager.selectStartUpPatch (fallbackStartUpPatchName);
+    // A damaged or missing start-up patch must not leave the instrument silent, nor the user
+    // without a word of what could not be used.
+    juce::StringArray unusable;
+    const auto patchFolder = patchManager.currentDirectories.isEmpty() ? juce::File() : patchManager.currentDirectories.getFirst();
+
+    for (const auto& name : { startUpPatchName, fallbackStartUpPatchName })
+    {
+        if (patchManager.selectStartUpPatch (name))
+        {
+            const juce::ScopedLock sl (startUpNoticeLock);
+            startUpNotice = StartUpNotice::compose (unusable, name, false);
+            return;
+        }
+
+        const auto file = patchManager.locateStartUpPatch (name);
+
+        if (file != juce::File())
+            unusable.addIfNotAlreadyThere (StartUpNotice::describe (file, file == patchFolder));
+    }
+
+    auto init = BuiltInPatches::createInit();
+    patchManager.restoreState (init);
+
+    const juce::ScopedLock sl (startUpNoticeLock);
+    startUpNotice = StartUpNotice::compose (unusable, init.getChildWithName (metaDataID)[nameID].toString(), true);
+}
+
+juce::String VellixAudioProcessor::takeStartUpNotice()
+{
+    const juce::ScopedLock sl (startUpNoticeLock);
+    return std::exchange (startUpNotice, {});
 }
 
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
@@ -1025,9 +1057,9 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (onMessageThread)
         applyHandedOverState();
 
-    // The parameters and the current patch's metadata; locked parameters and Record stay.
-    // From a host thread the parameters change at once and the patch follows.
-    patchManager.restoreState (state);
+    // The parameters, Record included, and the current patch's metadata; locked parameters
+    // stay. From a host thread the parameters change at once and the patch follows.
+    patchManager.restoreSession (state);
 
     // The restored values hold from the next block on, as they did where the session was
     // saved: gliding there from the previous ones would sound the first notes differently.

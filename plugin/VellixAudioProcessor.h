@@ -155,9 +155,17 @@ public:
     /** The name of the one program while no patch with a name is current. */
     static inline const juce::String noPatchProgramName { "Init" };
 
+    /** What the start-up could not use and what plays instead, for the first editor to show;
+        empty when the start-up patch loaded. Any thread; the notice is given only once. */
+    juce::String takeStartUpNotice();
+
 private:
-    /** Loads the start-up patch, or the Init patch when it cannot be loaded. */
+    /** Loads the start-up patch; when it cannot be loaded the Init patch, from its file or
+        else compiled in, and keeps a notice of what could not be used. */
     void selectStartUpSound();
+
+    juce::CriticalSection startUpNoticeLock;
+    juce::String startUpNotice;
 
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater

@@ -122,13 +122,46 @@ TEST_F (EditorShell, HeaderShowsPatchNamesAndQuickSaveNotice)
                             { return display.getDisplayedText() == "Cold"; }));
 }
 
-TEST_F (EditorShell, WithoutAPatchTheHeaderWelcomes)
+TEST_F (EditorShell, WithoutAPatchNameTheHeaderWelcomes)
 {
-    // The library is empty on this user's first start.
-    configHome.factoryPatchFolder().deleteRecursively();
-    createProcessor();
+    // A session that names no patch.
+    auto state = juce::ValueTree ("STATE");
+    state.appendChild (juce::ValueTree (paramDataID), nullptr);
+    processor->getPatchManager().restoreState (state);
     open();
     EXPECT_EQ (header().paramDisplay->getDisplayedText(), "Welcome to Vellix");
+}
+
+TEST_F (EditorShell, WithoutUsablePatchFilesTheFirstEditorSaysWhatPlaysAndWhy)
+{
+    // The patch folder is gone on this user's start: the built-in Init plays.
+    const auto folder = configHome.factoryPatchFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    createProcessor();
+    open();
+    EXPECT_EQ (header().paramDisplay->getDisplayedText(), "Init");
+
+    auto& alerts = container().alertManager;
+    ASSERT_EQ (alerts.notifications.size(), 1u);
+    auto* notice = alerts.notifications.front().get();
+    EXPECT_EQ (dynamic_cast<VOReze_UPB_Alert*> (notice), nullptr) << "a notice, not a modal alert";
+    EXPECT_TRUE (notice->isShowing());
+    EXPECT_FALSE (notice->isCurrentlyModal());
+    EXPECT_EQ (notice->getBounds(), alerts.notificationBounds);
+    EXPECT_EQ (notice->getMessage(), "Could not use the patch folder " + folder.getFullPathName() + ". Playing the built-in Init.");
+
+    // The rest of the window still takes the mouse; a click on the notice closes it.
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  notice, notice, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    notice->mouseUp (click);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return alerts.notifications.empty(); }));
+
+    // Said once: the next editor opens without it.
+    close();
+    open();
+    EXPECT_TRUE (container().alertManager.notifications.empty());
 }
 
 TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)

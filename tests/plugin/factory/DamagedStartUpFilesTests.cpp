@@ -253,3 +253,74 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         oldCopy.deleteRecursively();
     }
 }
+
+// Whatever the files, a start sounds; the first editor is told what could not be used and
+// what plays instead, once.
+TEST (StartUpWithoutUsableFiles, PlaysAnInitAndSaysWhichFileCouldNotBeUsed)
+{
+    const auto everyValue = [] (const char* text)
+    {
+        return [text] (InstalledData& data)
+        {
+            auto patch = PatchFile::readFile (data.startUpPatch());
+            ASSERT_GT (patch.getChildWithName (paramDataID).getNumChildren(), 0);
+
+            for (auto param : patch.getChildWithName (paramDataID))
+                param.setProperty (PatchFile::valueID, text, nullptr);
+
+            ASSERT_TRUE (PatchFile::writeFile (patch, data.startUpPatch()));
+        };
+    };
+
+    const auto folderNotice = [] (InstalledData& data)
+    { return "Could not use the patch folder " + data.factoryFolder.getFullPathName() + ". Playing the built-in Init."; };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (InstalledData&)> damage;
+        std::function<juce::String (InstalledData&)> notice;
+    } cases[] {
+        { "every value NaN", everyValue ("nan"), [] (InstalledData&)
+          { return juce::String ("Could not use Roduzaraded Ived.xml. Playing Init."); } },
+        { "every value 1e300", everyValue ("1e300"), [] (InstalledData&)
+          { return juce::String ("Could not use Roduzaraded Ived.xml. Playing Init."); } },
+        { "the start-up patch and Init.xml damaged", [] (InstalledData& data)
+          {
+              truncateToHalf (data.startUpPatch());
+              fillWithGarbage (data.factoryFolder.getChildFile (initPatchName + PatchFile::fileExtension)); },
+          [] (InstalledData&)
+          { return juce::String ("Could not use Roduzaraded Ived.xml or Init.xml. Playing the built-in Init."); } },
+        { "a file in place of the patch folder", [] (InstalledData& data)
+          {
+              ASSERT_TRUE (data.factoryFolder.deleteRecursively());
+              ASSERT_TRUE (data.factoryFolder.replaceWithText ("not a folder"));
+          },
+          folderNotice },
+        { "no patch folder", [] (InstalledData& data)
+          { ASSERT_TRUE (data.factoryFolder.deleteRecursively()); },
+          folderNotice },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        InstalledData data;
+        c.damage (data);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        VellixAudioProcessor processor;
+        EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), initPatchName);
+        EXPECT_EQ (processor.takeStartUpNotice(), c.notice (data));
+        EXPECT_EQ (processor.takeStartUpNotice(), juce::String()) << "said once";
+        EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
+    }
+
+    // Intact files: the start-up patch, and nothing to say.
+    InstalledData data;
+    VellixAudioProcessor processor;
+    EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_EQ (processor.takeStartUpNotice(), juce::String());
+}

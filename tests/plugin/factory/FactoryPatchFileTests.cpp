@@ -1,4 +1,5 @@
 #include "parameters/ParameterIDs.h"
+#include "patchlibrary/BuiltInPatches.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "parameters/VellixParameterLayout.h"
@@ -294,6 +295,23 @@ TEST_P (FactoryPatchFile, IsExactlyWhatTheGeneratorMakesFromItsSource)
     const juce::MemoryBlock expected (text.toRawUTF8(), text.getNumBytesAsUTF8());
     EXPECT_TRUE (committed == expected) << "regenerate with vellixpatchgen";
     EXPECT_TRUE (text.contains ("\r\n"));
+}
+
+// The Init compiled into the plug-in, for a start without usable files, is the generator's Init.
+TEST (BuiltInInit, IsExactlyWhatTheGeneratorMakesFromTheInitSource)
+{
+    PatchSource parsed;
+    juce::StringArray errors;
+    ASSERT_TRUE (PatchSource::parseFile (sourceFolder().getChildFile (initPatchName + ".txt"), parsed, errors))
+        << errors.joinIntoString ("\n");
+
+    FactoryPatchBuilder builder;
+    const auto patch = builder.build (parsed, errors);
+    ASSERT_TRUE (patch.isValid()) << errors.joinIntoString ("\n");
+
+    const auto builtIn = BuiltInPatches::createInit();
+    ASSERT_TRUE (builtIn.isValid());
+    EXPECT_EQ (PatchFile::toText (builtIn), PatchFile::toText (patch));
 }
 
 INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchFile, ::testing::ValuesIn (patchFileNames()),

@@ -136,6 +136,11 @@ protected:
         processor.reset();
         processor = std::make_unique<VellixAudioProcessor>();
 
+        // Without installed patches the instance starts on the built-in Init; the tests here
+        // start from the layout's defaults and set the sound they measure.
+        if (! configHome.factoryPatchFolder().exists())
+            restoreDefaults();
+
         if (numChannels == 1)
         {
             auto layout = processor->getBusesLayout();
@@ -155,6 +160,13 @@ protected:
     }
 
     VellixAudioProcessor& p() { return *processor; }
+
+    /** Every parameter at its default, set as a host sets it. */
+    void restoreDefaults()
+    {
+        for (auto* param : processor->getParameters())
+            param->setValueNotifyingHost (param->getDefaultValue());
+    }
 
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {

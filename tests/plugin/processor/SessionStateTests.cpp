@@ -38,13 +38,12 @@ protected:
         return values;
     }
 
-    /** Every parameter except Record (a session never switches recording on) at a random
-        value, and some per-instance settings away from their defaults. */
+    /** Every parameter at a random value, and some per-instance settings away from their
+        defaults. */
     void changeEverything (juce::Random& random)
     {
         for (auto* param : p().getParameters())
-            if (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID() != ids::Record)
-                param->setValueNotifyingHost (random.nextFloat());
+            param->setValueNotifyingHost (random.nextFloat());
 
         auto& state = p().getProcessorState();
         state.setProperty (SN::GlobalTempo, 133, nullptr);
@@ -88,10 +87,12 @@ TEST_F (SessionStateFixture, BlockHoldsMagicLengthSingleLineXmlAndZero)
     const auto root = juce::parseXML (xml);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "STATE");
-    ASSERT_EQ (root->getNumChildElements(), 2); // no patch is current: no metadata
-    EXPECT_EQ (root->getChildElement (0)->getTagName(), "parameter_data");
-    EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), 628);
-    EXPECT_EQ (root->getChildElement (1)->getTagName(), "processor_data");
+    ASSERT_EQ (root->getNumChildElements(), 3);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "metadata");
+    EXPECT_EQ (root->getChildElement (0)->getStringAttribute ("name"), "Init") << "without installed patches, the built-in Init";
+    EXPECT_EQ (root->getChildElement (1)->getTagName(), "parameter_data");
+    EXPECT_EQ (root->getChildElement (1)->getNumChildElements(), 628);
+    EXPECT_EQ (root->getChildElement (2)->getTagName(), "processor_data");
 
     EXPECT_EQ (save(), block) << "nothing changed, nothing differs";
     EXPECT_TRUE (configHome.propertiesFile().existsAsFile()) << "a save writes the per-user file";
@@ -215,7 +216,7 @@ TEST_F (SessionStateFixture, LenientWhereTheFormatAllows)
 
     EXPECT_FLOAT_EQ (plain (ids::VCFResonance), 0.25f);
     EXPECT_FLOAT_EQ (plain (ids::SawAmp), sawBefore);
-    EXPECT_FLOAT_EQ (plain (ids::Record), 0.0f) << "a session never switches recording on";
+    EXPECT_FLOAT_EQ (plain (ids::Record), 1.0f) << "a session brings the record switch back as saved";
     EXPECT_TRUE (p().getProcessorState().isEquivalentTo (stateBefore));
 }
 

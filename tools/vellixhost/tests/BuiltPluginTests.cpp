@@ -164,15 +164,13 @@ TEST_P (BuiltPlugin, StateRestoresEveryParameterBitExact)
     const auto source = load();
     ASSERT_NE (source, nullptr);
 
-    // Every parameter away from its default, except Record: a restore never switches
-    // recording on (patches and sessions leave it as it is).
+    // Every parameter away from its default.
     juce::Random random (628);
-    const auto record = source->findParameter ("Record");
     std::vector<float> set ((size_t) source->getNumParameters());
 
     for (int i = 0; i < source->getNumParameters(); ++i)
     {
-        set[(size_t) i] = i == record ? source->getParameter (i) : random.nextFloat();
+        set[(size_t) i] = random.nextFloat();
         source->setParameter (i, set[(size_t) i]);
     }
 
@@ -213,6 +211,48 @@ TEST_P (BuiltPlugin, StateRestoresEveryParameterBitExact)
         // Near what was set: within half a step, or the plug-in's own fine quantisation.
         const auto tolerance = info.numSteps > 1 ? 0.5f / (float) (info.numSteps - 1) : 1.0e-3f;
         EXPECT_NEAR (restoredValues[(size_t) i], set[(size_t) i], tolerance);
+    }
+}
+
+// As a validating host checks it: in one instance every parameter at random, the state saved,
+// every parameter at random again, the state restored; each value is back as it was saved,
+// the sequencer's record switch too (only patches leave that alone).
+TEST_P (BuiltPlugin, RestoringTheStateInTheSameInstanceBringsBackEveryParameter)
+{
+    const auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto count = plugin->getNumParameters();
+    ASSERT_EQ (count, numVellixParameters);
+
+    const auto randomise = [&] (juce::Random& random)
+    {
+        for (int i = 0; i < count; ++i)
+            plugin->setParameter (i, random.nextFloat());
+    };
+
+    for (const juce::int64 seed : { 1, 2, 3, 4, 5, 6 })
+    {
+        SCOPED_TRACE ("seed " + juce::String (seed));
+        juce::Random random (seed);
+
+        randomise (random);
+        const auto saved = values (*plugin);
+        const auto state = plugin->getState();
+        ASSERT_GT (state.getSize(), 0u);
+
+        randomise (random);
+        ASSERT_TRUE (plugin->setState (state));
+        const auto restored = values (*plugin);
+
+        // The host reads back what it set until the plug-in reports otherwise, so its values
+        // differ from the plug-in's by the snapping to each range's step (a few thousandths
+        // for the finest); a value not restored is off by far more.
+        for (int i = 0; i < count; ++i)
+        {
+            const auto info = plugin->getParameterInfo (i);
+            const auto tolerance = info.numSteps > 1 ? 0.5f / (float) (info.numSteps - 1) : 1.0e-2f;
+            EXPECT_NEAR (restored[(size_t) i], saved[(size_t) i], tolerance) << info.name << " (" << i << ")";
+        }
     }
 }
 
@@ -386,6 +426,8 @@ protected:
     {
         Score score;
         addSequence (plugin, score);
+        setByName (plugin, score, "Delay State", 1.0f);
+        setByName (plugin, score, "Reverb State", 1.0f);
         setByName (plugin, score, "Delay Amount", 0.8f);
         setByName (plugin, score, "Delay Feedback", 0.8f);
         setByName (plugin, score, "Delay Time L", 0.3f);

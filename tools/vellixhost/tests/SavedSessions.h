@@ -46,6 +46,9 @@ public:
         libraryFile().deleteFile();
     }
 
+    /** Where the plug-in looks for them. */
+    juce::File getPatchFolder() const { return dataFolder.getChildFile ("Patches"); }
+
     int count = 0;
 
 private:

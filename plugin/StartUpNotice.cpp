@@ -1,0 +1,17 @@
+#include "plugin/StartUpNotice.h"
+
+namespace StartUpNotice
+{
+juce::String describe (const juce::File& file, bool isPatchFolder)
+{
+    return isPatchFolder ? "the patch folder " + file.getFullPathName() : file.getFileName();
+}
+
+juce::String compose (const juce::StringArray& unusable, const juce::String& playing, bool builtIn)
+{
+    if (unusable.isEmpty())
+        return {};
+
+    return "Could not use " + unusable.joinIntoString (" or ") + ". Playing " + (builtIn ? "the built-in " : "") + playing + ".";
+}
+} // namespace StartUpNotice
