@@ -12,7 +12,7 @@
 #include "parameters/StateNodes.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/VoiceBufferBank.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

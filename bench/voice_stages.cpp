@@ -12,7 +12,7 @@
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "parameters/VoiceBufferBank.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
 #include <benchmark/benchmark.h>

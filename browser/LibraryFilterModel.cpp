@@ -174,6 +174,27 @@ void LibraryFilterModel::restoreState()
         setLibrary (libraryTree);
 }
 
+void LibraryFilterModel::renameChosenCollection (const juce::String& oldName, const juce::String& newName)
+{
+    if (guiProperties == nullptr)
+        return;
+
+    auto names = storedNames (collectionColumn);
+
+    if (const auto index = names.indexOf (oldName); index >= 0)
+        names.set (index, newName);
+    else
+        names = juce::StringArray (newName);
+
+    names.removeDuplicates (false);
+    juce::Array<juce::var> stored;
+
+    for (const auto& name : names)
+        stored.add (name);
+
+    guiProperties->setProperty (IDs::colLBState, stored, nullptr);
+}
+
 juce::StringArray LibraryFilterModel::storedNames (Column column) const
 {
     if (guiProperties == nullptr)

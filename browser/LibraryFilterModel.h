@@ -49,6 +49,10 @@ public:
     /** Restores the choices stored in the interface and per-user states. */
     void restoreState();
 
+    /** After a collection was renamed: the stored Collection choice names it by its new name
+        (in place of the old one among several, alone otherwise). The next setLibrary shows it. */
+    void renameChosenCollection (const juce::String& oldName, const juce::String& newName);
+
     void setAndMode (Column column, bool isAnd);
     bool isAndMode (Column column) const;
 

@@ -61,18 +61,23 @@ PatchMetadataActions::RenameResult PatchMetadataActions::renameCollection (juce:
         if (entry[collectionID].toString() == oldName)
         {
             const auto path = entry[pathID].toString();
-            entry.setProperty (collectionID, newName, nullptr);
-            result.renamedPaths.push_back (path);
-
             // The entry's own file, never one derived from its name: that could lie outside
             // the folder or belong to another patch.
             const auto file = PatchFile::fileFromStoredPath (path);
+            const auto rewritten = file.existsAsFile()
+                && PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
+                                       { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
 
-            if (file.existsAsFile()
-                && ! PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
-                                         { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); })
-                && PatchFile::readFile (file).hasType (PatchFile::patchID))
+            // An entry shows what its file holds: one whose file kept the old name keeps it too.
+            if (rewritten)
+            {
+                entry.setProperty (collectionID, newName, nullptr);
+                result.renamedPaths.push_back (path);
+            }
+            else
+            {
                 result.failedPaths.push_back (path);
+            }
         }
 
         if (shouldStop != nullptr && shouldStop())

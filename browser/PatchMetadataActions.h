@@ -30,14 +30,14 @@ public:
     /** What the rename worker did to its copy of the library. */
     struct RenameResult
     {
-        std::vector<juce::String> renamedPaths; // entries given the new name, by their `path`
-        std::vector<juce::String> failedPaths; // files that read as patches but could not be rewritten
+        std::vector<juce::String> renamedPaths; // entries whose file now holds the new name, by their `path`
+        std::vector<juce::String> failedPaths; // entries whose file could not be rewritten (missing, no patch, write refused)
         bool stopped = false;
     };
 
-    /** Task thread: moves every entry of the library copy whose `collection` is `oldName` to
-        `newName` and rewrites that entry's own file when it reads as a patch. Stops between
-        entries when asked; `progress` gets (entries done) / (entries). */
+    /** Task thread: rewrites the own file of every entry of the library copy whose `collection`
+        is `oldName` with `newName`, and gives the entry the new name only when its file took
+        it. Stops between entries when asked; `progress` gets (entries done) / (entries). */
     static RenameResult renameCollection (juce::ValueTree libraryCopy,
                                           const juce::String& oldName,
                                           const juce::String& newName,

@@ -67,7 +67,9 @@ std::unique_ptr<TaskAlert> VOReze_UPB_AlertManager::showTaskAlert (const juce::S
                 alert->setMessage (message);
         }
 
-        bool isShowing() const override { return alert != nullptr && alert->isCurrentlyModal (false); }
+        // Showing from the moment it is asked for: the alert comes on screen asynchronously, and a
+        // task that looked before then would take it for dismissed and stop its job.
+        bool isShowing() const override { return alert != nullptr && ! alert->readyToRemove; }
 
         void hide() override
         {

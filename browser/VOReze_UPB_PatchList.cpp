@@ -47,7 +47,7 @@ bool PatchListboxRowComponent::FavButton::hitTest (int x, int y)
 void PatchListboxRowComponent::FavButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto heart = heartPath (getLocalBounds().toFloat().reduced (2.0f));
-    g.setColour (highlighted || down ? juce::Colours::white : juce::Colours::grey);
+    g.setColour (highlighted || down ? activeColour : juce::Colours::grey);
 
     if (getToggleState() || down)
         g.fillPath (heart);
@@ -77,6 +77,14 @@ void PatchListboxRowComponent::update (int rowToShow)
     rowData = list.dataTree().getChild (row);
     setInterceptsMouseClicks (list.isProgChangeMode(), true);
     alphaIcon.setVisible (rowData.hasProperty (alphaID));
+
+    if (const auto selected = list.listBox.getSelectedRow (0) == row; selected != wasSelected)
+    {
+        wasSelected = selected;
+        favButton.activeColour = selected ? juce::Colours::black : juce::Colours::white;
+        favButton.repaint();
+    }
+
     favButton.setToggleState ((bool) rowData[favID], juce::dontSendNotification);
     repaint();
 }
@@ -93,7 +101,7 @@ void PatchListboxRowComponent::paint (juce::Graphics& g)
 {
     if (alphaIcon.isVisible())
     {
-        g.setColour (list.selection.isRowSelected (row) ? juce::Colours::black : juce::Colours::white);
+        g.setColour (wasSelected ? juce::Colours::black : juce::Colours::white);
         g.setFont (alphaIcon.getHeight() * 0.8f);
         g.drawText (juce::String::charToString ((juce::juce_wchar) 0x3b1), alphaIcon.getBounds(), juce::Justification::centred, false);
     }

@@ -26,12 +26,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The heart: only its middle 55 % takes clicks. */
+    /** The heart: only its middle 55 % takes clicks. Grey at rest; under the pointer or
+        held it takes the row's text colour, black on the white pill of the selected row. */
     class FavButton : public juce::ToggleButton
     {
     public:
         bool hitTest (int x, int y) override;
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+        juce::Colour activeColour { juce::Colours::white };
     };
 
     int row = -1;
@@ -40,6 +43,8 @@ public:
     juce::String dragDescription { "ProgramChange" };
     FavButton favButton;
     juce::Component alphaIcon;
+    /** Whether the icons are coloured for the selected row. */
+    bool wasSelected = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchListboxRowComponent)

@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -408,6 +409,8 @@ public:
         was written (the user has been told why). */
     bool saveActions (juce::String folder, bool isQuickSave)
     {
+        // The filter columns' choices before the save come back once the columns are rebuilt.
+        const auto choicesBefore = storedFilterChoices();
         const auto folderFile = juce::File (folder);
         const auto target = isQuickSave ? saveActionsHelper.currentFile()
                                         : PatchSaveActions::fileForName (folderFile, savePanel.formTree[nameID].toString());
@@ -428,8 +431,13 @@ public:
         if (onPatchSaved != nullptr)
             onPatchSaved();
 
+        // A chosen tag the save left without patches gives way to "ALL" in its column only.
+        const auto keys = filterChoiceKeys();
+
+        for (size_t c = 0; c < keys.size(); ++c)
+            guiProperties->setProperty (keys[c], choicesBefore[c], nullptr);
+
         libraryPanel.updatePatches();
-        libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).setToValue (0, true);
         savePanel.setSaveMenuVTs();
         return true;
     }
@@ -437,9 +445,10 @@ public:
     //==============================================================================
     // Favourite, rank, collections
 
-    void setPatchFavState (bool favourite, juce::ValueTree& entry)
+    /** @returns whether the patch file now holds the new value */
+    bool setPatchFavState (bool favourite, juce::ValueTree& entry)
     {
-        changeMetadata (entry, favID, favourite);
+        return changeMetadata (entry, favID, favourite);
     }
 
     void setPatchAlphaState (int rank, juce::ValueTree& entry)
@@ -618,7 +627,14 @@ private:
                                          "Yes", "No", {}, false, false);
     }
 
-    void changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
+    /** A row whose heart or rank was clicked already shows the new value: when nothing was
+        written, the rows are rebuilt from the library, which holds what the files hold. */
+    void showWhatTheFilesHold()
+    {
+        libraryPanel.model.refreshPatchList();
+    }
+
+    bool changeMetadata (juce::ValueTree& entry, const juce::Identifier& key, const juce::var& value)
     {
         // A list row names its library entry by path, an entry itself by name.
         auto patchName = entry[nameID].toString();
@@ -632,13 +648,17 @@ private:
         if (file == juce::File())
         {
             warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
-            return;
+            showWhatTheFilesHold();
+            return false;
         }
 
         const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
 
         if (name.isEmpty())
-            return;
+        {
+            showWhatTheFilesHold();
+            return false;
+        }
 
         // The library keeps numbers; the form and the current patch take the same value.
         const auto stored = value.isBool() ? juce::var ((bool) value ? 1 : 0) : value;
@@ -648,6 +668,7 @@ private:
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
         metadataLibrary->writeToFile();
+        return true;
     }
 
     void runRename()
@@ -663,20 +684,49 @@ private:
 
     void renameFinished()
     {
-        PatchMetadataActions::applyRename (metadataLibrary->libraryTree, renameResult, renameTask.newName);
+        auto& library = metadataLibrary->libraryTree;
+        PatchMetadataActions::applyRename (library, renameResult, renameTask.newName);
+
+        juce::StringArray notRenamed;
+
+        for (const auto& path : renameResult.failedPaths)
+        {
+            const auto name = library.getChildWithProperty (pathID, path)[nameID].toString();
+            notRenamed.add (name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+        }
 
         if (metadataLibrary->writeToFile())
             metadataLibrary->populateVTFromFile();
 
+        // The rows chosen before come back, the renamed collection under its new name; when no
+        // patch took the new name the old one is still chosen.
+        if (library.getChildWithProperty (collectionID, renameTask.newName).isValid())
+            libraryPanel.model.renameChosenCollection (renameTask.oldName, renameTask.newName);
+
         libraryPanel.updatePatches();
         savePanel.setSaveMenuVTs();
-
-        auto& collection = libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn);
-        collection.setToValue (juce::jmax (0, collection.findRow (renameTask.newName)), true);
         libraryPanel.patchList.updatePaintedPatchRow ({});
 
-        if (! renameResult.failedPaths.empty())
-            warn (juce::String ((int) renameResult.failedPaths.size()) + " patch files could not be rewritten; they keep their old collection.");
+        if (! notRenamed.isEmpty())
+            warn (juce::String (notRenamed.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
+                  + renameTask.oldName + "\":\n\n" + notRenamed.joinIntoString (", "));
+    }
+
+    static std::array<juce::Identifier, 4> filterChoiceKeys()
+    {
+        return { PerUserBrowserState::IDs::colLBState, PerUserBrowserState::IDs::catLBState,
+                 PerUserBrowserState::IDs::typLBState, PerUserBrowserState::IDs::timLBState };
+    }
+
+    std::array<juce::var, 4> storedFilterChoices() const
+    {
+        std::array<juce::var, 4> choices;
+        const auto keys = filterChoiceKeys();
+
+        for (size_t c = 0; c < keys.size(); ++c)
+            choices[c] = (*guiProperties)[keys[c]];
+
+        return choices;
     }
 
     void openAddCollectionMenu()

@@ -1,8 +1,8 @@
 # The AAX bundle. Without the AAX SDK (Debian builds JUCE with AAX off), the bundle carries a
-# small C entry-point layer of our own, plugin/aax/, over the same processor the other formats
+# small C entry-point layer of our own, formats/aax/, over the same processor the other formats
 # wrap: Vellix.aaxplugin/Contents/<arch>-linux/Vellix.aaxplugin, loaded with dlopen.
 
-file (GLOB VELLIX_AAX_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/aax/*.cpp")
+file (GLOB VELLIX_AAX_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/formats/aax/*.cpp")
 
 # The layer is compiled once and linked into the bundle and into the test bundle of the
 # host's tests, which puts a small processor of its own behind it.
@@ -20,7 +20,7 @@ endif()
 # Only the entry points are exported, so that nothing of the bundle's own copy of JUCE binds
 # to another module's and no unique symbol keeps it loaded after dlclose; every symbol must
 # resolve at link time.
-set (VELLIX_AAX_EXPORTS "${CMAKE_SOURCE_DIR}/plugin/aax/VellixAAXExports.map")
+set (VELLIX_AAX_EXPORTS "${CMAKE_SOURCE_DIR}/formats/aax/VellixAAXExports.map")
 
 add_library (VellixAAX MODULE)
 target_link_libraries (VellixAAX PRIVATE vellix_aax_layer vellix)

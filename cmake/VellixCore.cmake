@@ -58,8 +58,8 @@ target_include_directories (vellix_juce_api SYSTEM INTERFACE $<TARGET_PROPERTY:V
 target_link_libraries (vellix_juce_api INTERFACE Vellix)
 
 # --- Product code, one library a layer ----------------------------------------------------
-# parameters (parameters/) < dsp (engine/) < state (plugin/, patchlibrary/, modules/) < layout (the editor's
-# layout table and shell geometry) < gui (the toolkit) < browser < editor; the formats sit on
+# parameters (parameters/) < dsp (engine/) < state (plugin/, patchlibrary/, modules/) < layout
+# (layout/) < gui (gui/) < browser (browser/) < editor (editor/); the formats (formats/) sit on
 # top. A layer compiles its folders' sources (so a file added to a folder lands in its layer)
 # and sees only its own headers and those of the layers it links: each layer's include root
 # under the build tree holds links to its folders alone, so an include against the layers
@@ -82,14 +82,14 @@ function (vellix_no_gui_scope target)
     endif()
 endfunction()
 
-# vellix_add_layer (<name> FOLDERS <dir>... [FILES <file>...] [EXCLUDE <regex>...] [LINKS <target>...]
-#                   [NO_GUI [WHOLE_PROCESSOR_MODULE]] [WITHOUT_JUCE_BUILD])
+# vellix_add_layer (<name> FOLDERS <dir>... [LINKS <target>...] [NO_GUI [WHOLE_PROCESSOR_MODULE]]
+#                   [WITHOUT_JUCE_BUILD])
 # WITHOUT_JUCE_BUILD: building the layer's target compiles the layer and the layers it links, not
 # the JUCE library: a static library needs nothing it links to be built first, and JUCE's
 # processor module, which the parameters derive from, brings its GUI modules with it. JUCE is
 # compiled when a program links the layer.
 function (vellix_add_layer name)
-    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI;WHOLE_PROCESSOR_MODULE;WITHOUT_JUCE_BUILD" "" "FOLDERS;FILES;EXCLUDE;LINKS")
+    cmake_parse_arguments (PARSE_ARGV 1 layer "NO_GUI;WHOLE_PROCESSOR_MODULE;WITHOUT_JUCE_BUILD" "" "FOLDERS;LINKS")
     set (root "${VELLIX_LAYER_ROOT}/${name}")
     file (REMOVE_RECURSE "${root}")
     set (sources "")
@@ -100,20 +100,6 @@ function (vellix_add_layer name)
         get_filename_component (parent "${root}/${folder}" DIRECTORY)
         file (MAKE_DIRECTORY "${parent}")
         file (CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
-    endforeach()
-
-    # Single files of a folder that belongs to a higher layer: the header and its .cpp, if any.
-    foreach (file IN LISTS layer_FILES)
-        if (EXISTS "${CMAKE_SOURCE_DIR}/${file}.cpp")
-            list (APPEND sources "${CMAKE_SOURCE_DIR}/${file}.cpp")
-        endif()
-        get_filename_component (parent "${root}/${file}" DIRECTORY)
-        file (MAKE_DIRECTORY "${parent}")
-        file (CREATE_LINK "${CMAKE_SOURCE_DIR}/${file}.h" "${root}/${file}.h" SYMBOLIC)
-    endforeach()
-
-    foreach (pattern IN LISTS layer_EXCLUDE)
-        list (FILTER sources EXCLUDE REGEX "${pattern}")
     endforeach()
 
     add_library (${name} STATIC ${sources})
@@ -148,31 +134,21 @@ function (vellix_add_layer name)
     endif()
 endfunction()
 
-# The layout table, the shell geometry, the display strips' texts and the colours: what the
-# toolkit, the editor and the artwork generator read.
-set (VELLIX_LAYOUT_FILES editor/Vellix_LayoutTable editor/Vellix_EditorGeometry editor/Vellix_DisplayStrips gui/StyleSheet)
-# The instrument's parameter layout and value texts, which the engine plays and its tests
-# build: they need nothing above the DSP layer.
-set (VELLIX_DSP_FILES plugin/VellixParameterLayout plugin/ParameterValueTexts)
-# The one file of the editor that every program with the interface links whole (see below).
-set (VELLIX_EDITOR_FACTORY editor/VellixAudioProcessorEditorFactory.cpp)
-
 vellix_add_layer (vellix_parameters FOLDERS parameters NO_GUI WITHOUT_JUCE_BUILD)
-vellix_add_layer (vellix_dsp FOLDERS engine FILES ${VELLIX_DSP_FILES} LINKS vellix_parameters NO_GUI WITHOUT_JUCE_BUILD)
-# The AAX stand-in's entry points live in its bundle alone (cmake/VellixAAX.cmake), the
-# Standalone's application in the Standalone alone (below).
-vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI WHOLE_PROCESSOR_MODULE
-                  EXCLUDE "/plugin/aax/" "/plugin/standalone/" "/plugin/VellixParameterLayout.cpp$" "/plugin/ParameterValueTexts.cpp$")
-vellix_add_layer (vellix_layout FILES ${VELLIX_LAYOUT_FILES} LINKS vellix_dsp)
+vellix_add_layer (vellix_dsp FOLDERS engine LINKS vellix_parameters NO_GUI WITHOUT_JUCE_BUILD)
+vellix_add_layer (vellix_state FOLDERS plugin patchlibrary modules LINKS vellix_dsp NO_GUI WHOLE_PROCESSOR_MODULE)
+vellix_add_layer (vellix_layout FOLDERS layout LINKS vellix_dsp)
 vellix_add_layer (vellix_gui FOLDERS gui LINKS vellix_state vellix_layout vellix_fonts)
 vellix_add_layer (vellix_browser FOLDERS browser LINKS vellix_gui)
-vellix_add_layer (vellix_editor FOLDERS editor LINKS vellix_browser
-                  EXCLUDE "/editor/Vellix_(LayoutTable|EditorGeometry|DisplayStrips).cpp$" "/${VELLIX_EDITOR_FACTORY}$")
+vellix_add_layer (vellix_editor FOLDERS editor LINKS vellix_browser)
 
 # The processor (state) makes its editor through a factory the interface registers; the
 # registration is linked into every program that links the interface, never dropped as an
 # unused archive member.
-add_library (vellix_editor_factory OBJECT "${CMAKE_SOURCE_DIR}/${VELLIX_EDITOR_FACTORY}")
+# The formats' own files: formats/ itself holds that registration, formats/aax/ the AAX stand-in's
+# entry points (cmake/VellixAAX.cmake) and formats/standalone/ the Standalone's application.
+file (GLOB VELLIX_EDITOR_FACTORY CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/formats/*.cpp")
+add_library (vellix_editor_factory OBJECT ${VELLIX_EDITOR_FACTORY})
 target_link_libraries (vellix_editor_factory PRIVATE vellix_editor)
 target_compile_options (vellix_editor_factory PRIVATE -Wall -Wextra -Wno-unused-parameter)
 
@@ -206,9 +182,9 @@ function (vellix_layers_included out)
                     list (APPEND seen ${stem})
                     list (APPEND files "${header}")
                 endif()
-            elseif (stem IN_LIST VELLIX_LAYOUT_FILES)
+            elseif (folder STREQUAL "layout")
                 list (APPEND layers vellix_layout)
-            elseif (stem IN_LIST VELLIX_DSP_FILES OR folder STREQUAL "engine")
+            elseif (folder STREQUAL "engine")
                 list (APPEND layers vellix_dsp)
             elseif (folder STREQUAL "parameters")
                 list (APPEND layers vellix_parameters)
@@ -244,6 +220,6 @@ foreach (format IN ITEMS VST3 Standalone)
 endforeach()
 
 # The framework's Standalone application, with its settings file where the user's
-# configuration folder is (plugin/standalone).
+# configuration folder is (formats/standalone).
 target_compile_definitions (Vellix_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
-target_sources (Vellix_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/plugin/standalone/VellixStandaloneApp.cpp")
+target_sources (Vellix_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/formats/standalone/VellixStandaloneApp.cpp")

@@ -1,6 +1,6 @@
 #include "editor/Kortan_PluginGuiContainer.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/PluginSettingsDialogue.h"
 #include "gui/TooltipHandler.h"
 #include "parameters/StateNodes.h"

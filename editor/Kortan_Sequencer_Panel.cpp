@@ -1,6 +1,6 @@
 #include "editor/Kortan_Sequencer_Panel.h"
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
 #include "gui/ShownValue.h"

@@ -1,10 +1,12 @@
 #include "editor/Vellix_GUI.h"
 
 #include "browser/VOReze_UPB_AlertManager.h"
-#include "editor/Vellix_EditorGeometry.h"
+#include "gui/AreaDownscale.h"
 #include "gui/Display.h"
 #include "gui/ImageHandler.h"
+#include "gui/Paths.h"
 #include "gui/VOReze_Slider.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"
 
@@ -49,6 +51,15 @@ Vellix_GUI::Vellix_GUI (juce::AudioProcessorValueTreeState& tree,
     addAndMakeVisible (browserOverlay);
     addAndMakeVisible (fxSection);
     addAndMakeVisible (mainSection);
+
+    // Without the pictures the controls cannot be drawn; the texts, lights and key edges
+    // some draw of their own would float on the black face, so the face covers them. It
+    // takes no clicks, and the patch browser stays above it.
+    blankFace.opacity = 1.0f;
+    blankFace.setInterceptsMouseClicks (false, false);
+    addChildComponent (blankFace);
+    blankFace.setVisible (! Paths::Images.isArchiveReadable());
+
     addAndMakeVisible (browserShadow);
     addAndMakeVisible (patchBrowser);
 
@@ -80,14 +91,33 @@ void Vellix_GUI::paint (juce::Graphics& g)
     if (! background.isValid() || background.getWidth() == 0 || background.getHeight() == 0)
         return;
 
-    if (extended)
+    const auto source = extended ? background.getBounds()
+                                 : background.getBounds().withTop (juce::jmin (collapsedPictureTop, background.getHeight() - 1));
+    const auto area = getLocalBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (scale >= 0.999f || area.isEmpty())
     {
-        g.drawImage (background, getLocalBounds().toFloat());
+        g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(), source.getX(), source.getY(),
+                     source.getWidth(), source.getHeight());
         return;
     }
 
-    const auto top = juce::jmin (collapsedPictureTop, background.getHeight() - 1);
-    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, top, background.getWidth(), background.getHeight() - top);
+    // Shrunk: the picture averaged down to the screen's pixels once per size, then copied
+    // pixel for pixel, so the background's small letters keep every stroke.
+    const auto width = juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale));
+
+    if (shrunkFrom != background || shrunkArea != source || shrunk.getWidth() != width || shrunk.getHeight() != height)
+    {
+        shrunk = zandrel::gui::downscaleByArea (background, source, width, height);
+        shrunkFrom = background;
+        shrunkArea = source;
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (shrunk, juce::AffineTransform::scale ((float) area.getWidth() / (float) width, (float) area.getHeight() / (float) height).translated (area.getPosition().toFloat()));
 }
 
 void Vellix_GUI::resized()
@@ -95,6 +125,7 @@ void Vellix_GUI::resized()
     const auto w = getWidth(), h = getHeight();
     const auto layout = Vellix_EditorGeometry::layoutView (w, h, true);
     browserOverlay.setBounds (0, 0, w, h);
+    blankFace.setBounds (0, 0, w, h);
     fxSection.setBounds (layout.fxSection);
     mainSection.setBounds (layout.mainSection);
     browserShadow.setBounds (0, 0, w, h);

@@ -70,10 +70,15 @@ public:
     Kortan_PatchBrowser patchBrowser;
     zandrel::gui::ShadowImageComponent browserShadow { patchBrowser };
     TranslucentOverlay browserOverlay; // darkens the picture, not the controls, while the browser is open
+    TranslucentOverlay blankFace; // over the sections while the pictures cannot be read: whatever they draw without them is stray
     VOReze_UPB_AlertManager* alertManager = nullptr;
     juce::Image background;
 
 private:
     VellixAudioProcessor& processor;
     bool extended = false;
+
+    // The background as last shrunk to the screen's pixels, and what it was shrunk from.
+    juce::Image shrunk, shrunkFrom;
+    juce::Rectangle<int> shrunkArea;
 };

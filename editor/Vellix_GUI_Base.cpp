@@ -1,6 +1,6 @@
 #include "editor/Vellix_GUI_Base.h"
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "plugin/VellixAudioProcessor.h"
 
 Vellix_GUI_Base::Vellix_GUI_Base (juce::AudioProcessorValueTreeState& tree, juce::Component& reference)

@@ -3,7 +3,7 @@
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
 #include "gui/ShownValue.h"
-#include "gui/StyleSheet.h"
+#include "layout/StyleSheet.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
 #include "plugin/VellixAudioProcessor.h"

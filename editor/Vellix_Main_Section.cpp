@@ -1,6 +1,6 @@
 #include "editor/Vellix_Main_Section.h"
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "plugin/VellixAudioProcessor.h"
 
 Vellix_Main_Section::Vellix_Main_Section (juce::AudioProcessorValueTreeState& tree, juce::Component& reference,

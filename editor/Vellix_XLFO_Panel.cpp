@@ -88,7 +88,7 @@ void Vellix_XLFO_Panel::initialiseResyncSwitch()
     resyncListener.attachToValueTreeParameter (
         valueTreeState.getParameter (target() + ParameterIDs::LfoResync),
         [this] (float v)
-        { resyncSwitch.imageSwitch.setToggleState (juce::roundToInt (v) != 0, juce::dontSendNotification); },
+        { resyncSwitch.imageSwitch.setToggleState (isResyncOn (v), juce::dontSendNotification); },
         true);
 }
 
@@ -118,6 +118,13 @@ void Vellix_XLFO_Panel::initialiseLfoWaveSwitches()
                 waveSwitches[(size_t) shape].imageSwitch.setToggleState (true, juce::dontSendNotification);
         },
         true);
+}
+
+bool Vellix_XLFO_Panel::isResyncOn (float value)
+{
+    // Rounded half away from zero: 0.5 is on. (The framework's roundToInt takes a half to
+    // the even neighbour, which would leave 0.5 off.)
+    return std::round (value) != 0.0f;
 }
 
 double Vellix_XLFO_Panel::rateSkewFor (double start, double end)

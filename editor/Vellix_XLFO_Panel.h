@@ -17,6 +17,9 @@ public:
     void resized() override;
     void updateAttachments() override;
 
+    /** Whether the resync switch shows this value of the target's resync as on. */
+    static bool isResyncOn (float value);
+
     /** The skew that puts 1 at mid-travel of a range from start to end. */
     static double rateSkewFor (double start, double end);
 

@@ -61,7 +61,7 @@ Vellix_XMod_Panel::Vellix_XMod_Panel (juce::AudioProcessorValueTreeState& tree, 
     initialiseSwitch (xmodSyncSwitch, ParameterIDs::XModSync, true);
     xmodSyncSwitch.imageSwitch.setLookAndFeel (&syncSwitchLook);
 
-    selectedParameterDisplay = std::make_unique<Vellix_Selected_XMod_Parameter_Display> (tree, ParameterIDs::VCFFreq);
+    selectedParameterDisplay = std::make_unique<Vellix_Selected_XMod_Parameter_Display> (tree, selectedParameterID);
     addAndMakeVisible (*selectedParameterDisplay);
 
     patchManager->listeners.add (this);

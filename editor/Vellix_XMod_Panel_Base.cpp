@@ -80,6 +80,8 @@ void Vellix_XMod_Panel_Base::updateAttachments()
     if (display == nullptr)
         return;
 
+    display->setTarget (valueTreeState.getParameter (base));
+
     const auto id = base + (display->xmodType == Vellix_XMod_Parameter_Display::XADSR ? ParameterIDs::EnvAmp : ParameterIDs::LfoDepth);
 
     if (auto* parameter = valueTreeState.getParameter (id))

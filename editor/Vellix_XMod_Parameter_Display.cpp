@@ -90,9 +90,20 @@ void Vellix_XMod_Parameter_Display::initLabelText()
 
 void Vellix_XMod_Parameter_Display::reset()
 {
-    nameLabel.setText ({}, juce::dontSendNotification);
+    // What changed before (a patch load changes the sub-parameters of every parameter) is
+    // over: the display names what its controls edit.
+    stopTimer();
+    nameLabel.setText (target != nullptr ? target->getName (50) : juce::String(), juce::dontSendNotification);
     valueLabel.setText ({}, juce::dontSendNotification);
+    valueLabel.setVisible (false);
+    layoutLabels();
+    setBright (false);
     repaint();
+}
+
+void Vellix_XMod_Parameter_Display::setTarget (juce::RangedAudioParameter* targetParameter)
+{
+    target = targetParameter;
 }
 
 juce::Colour Vellix_XMod_Parameter_Display::lookColour() const
@@ -114,6 +125,11 @@ bool Vellix_XMod_Parameter_Display::isBright() const
 
 void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
 {
+    // What the user is typing belongs to the parameter shown: a change elsewhere neither
+    // replaces it nor restarts the time-out.
+    if (valueLabel.isBeingEdited())
+        return;
+
     takeReportedChange();
     auto* parameter = currentParameter.load();
     const auto* sub = asSubParameter (parameter);
@@ -133,16 +149,25 @@ void Vellix_XMod_Parameter_Display::handleAsyncUpdate()
 
 void Vellix_XMod_Parameter_Display::displayParamName()
 {
-    if (const auto* sub = asSubParameter (currentParameter.load()))
-    {
+    // The target's name, even when the last change was another parameter's sub-parameter:
+    // the controls beside the display edit the target.
+    if (target != nullptr)
+        nameLabel.setText (target->getName (50), juce::dontSendNotification);
+    else if (const auto* sub = asSubParameter (currentParameter.load()))
         nameLabel.setText (sub->baseName, juce::dontSendNotification);
-        valueLabel.setVisible (false);
-        layoutLabels();
-    }
+    else
+        return;
+
+    valueLabel.setVisible (false);
+    layoutLabels();
 }
 
 void Vellix_XMod_Parameter_Display::timerCallback()
 {
+    // A value being typed stays until the editor closes, which starts the time again.
+    if (valueLabel.isBeingEdited())
+        return;
+
     displayParamName();
     setBright (false);
     stopTimer();
@@ -208,6 +233,18 @@ bool Vellix_XMod_Parameter_Display::isAcceptableEntry (const juce::String& typed
     return text.isEmpty();
 }
 
+VOReze_Slider* Vellix_XMod_Parameter_Display::controlFor (const juce::RangedAudioParameter& parameter) const
+{
+    VOReze_Slider* found = nullptr;
+
+    // The sub-panel names each of its controls after the sub-parameter it is bound to.
+    for (auto* sibling : getParentComponent() != nullptr ? getParentComponent()->getChildren() : juce::Array<juce::Component*>())
+        if (auto* slider = dynamic_cast<VOReze_Slider*> (sibling); slider != nullptr && slider->getName() == parameter.getParameterID())
+            found = slider;
+
+    return found;
+}
+
 void Vellix_XMod_Parameter_Display::valueTyped()
 {
     const auto raw = valueLabel.getText();
@@ -215,7 +252,17 @@ void Vellix_XMod_Parameter_Display::valueTyped()
 
     if (parameter != nullptr && isAcceptableEntry (raw))
     {
-        const auto v = parameter->getValueForText (raw);
+        auto v = parameter->getValueForText (raw);
+
+        // A synced time takes the notch its control snaps to.
+        if (auto* control = controlFor (*parameter))
+        {
+            const auto typed = parameter->convertFrom0to1 (v);
+
+            if (const auto snapped = (float) control->typedValue (typed); snapped != typed)
+                v = parameter->convertTo0to1 (snapped);
+        }
+
         parameter->setValue (v);
         parameter->sendValueChangedMessageToListeners (v);
         return;
@@ -239,6 +286,15 @@ void Vellix_Selected_XMod_Parameter_Display::initLabelText()
 {
     nameLabel.setEditable (false, false, false);
     nameLabel.setWantsKeyboardFocus (false);
+
+    // The target is named from the start, also when it was held over from an earlier editor.
+    if (auto* parameter = parameterTree.getParameter (parameterID))
+    {
+        currentParameter.store (parameter);
+        currentValue.store (parameter->convertFrom0to1 (parameter->getValue()));
+        nameLabel.setText (parameter->getName (50), juce::dontSendNotification);
+    }
+
     timerCallback();
 }
 

@@ -4,10 +4,11 @@
 #include "gui/VOReze_Slider.h"
 
 /** The value display of a cross-modulation sub-panel: at rest the dimmed name of the
-    parameter being modulated; for 4000 ms after any of its modulator's sub-parameters
-    changed (by a control, automation, a press or a change of target), that sub-parameter's
-    modulator name and value, bright and editable. Changes arrive on any thread through the
-    base's single-word hand-over; everything else runs on the message thread. */
+    target, the parameter whose sub-parameters the sub-panel edits; for 4000 ms after any of
+    its modulator's sub-parameters changed (by a control, automation, a press or a change of
+    target), that sub-parameter's modulator name and value, bright and editable. Changes
+    arrive on any thread through the base's single-word hand-over; everything else runs on
+    the message thread. */
 class Vellix_XMod_Parameter_Display : public zandrel::gui::Parameter_Display,
                                       public VOReze_Slider::Listener
 {
@@ -29,9 +30,14 @@ public:
     void timerCallback() override;
     void sliderClicked (VOReze_Slider* slider) override;
 
-    /** Blanks both labels. */
+    /** Back to rest: the target's name, dimmed, without a value (blank while there is no
+        target). */
     void reset();
     void displayParamName();
+
+    /** The parameter whose sub-parameters the sub-panel's controls edit: the name shown at
+        rest, whichever sub-parameter changed last. */
+    void setTarget (juce::RangedAudioParameter* targetParameter);
 
     /** Whether the typed text is a plain number once letters are removed and it is trimmed. */
     static bool isAcceptableEntry (const juce::String& typed);
@@ -47,14 +53,18 @@ public:
     const int textColourId = juce::Label::textColourId;
 
 private:
+    juce::RangedAudioParameter* target = nullptr;
+
     void valueTyped();
+    /** The sub-panel's control bound to the parameter, if there is one. */
+    VOReze_Slider* controlFor (const juce::RangedAudioParameter& parameter) const;
     /** Places and sizes both labels for the texts they show. */
     void layoutLabels();
     juce::Colour lookColour() const;
 };
 
-/** The name of the cross-modulation target, bright for 4000 ms after each change of target
-    and dimmed otherwise; it never shows a value. Message thread. */
+/** The name of the cross-modulation target, from the start, bright for 4000 ms after each
+    change of target and dimmed otherwise; it never shows a value. Message thread. */
 class Vellix_Selected_XMod_Parameter_Display : public zandrel::gui::Parameter_Display,
                                                public VOReze_Slider::Listener
 {

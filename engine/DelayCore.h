@@ -58,6 +58,13 @@ public:
     /** Both delay times at once, dropping any requested change. */
     void setDelayTimes (float leftSeconds, float rightSeconds) noexcept;
 
+    /** The time a line runs at once its requested change, if any, is applied. */
+    float getDelayTimeInEffect (int line) const noexcept
+    {
+        const auto i = (size_t) line;
+        return timeChanged[i] ? requestedTime[i] : lines[i].getDelayTime();
+    }
+
     /** Empties both lines at once and marks the tail as over. */
     void clear() noexcept;
 

@@ -50,7 +50,7 @@ float ZD_DelayStage::secondsForBeats (float beats) const noexcept
 
 void ZD_DelayStage::snapParameters()
 {
-    for (auto* parameter : { &delayAmount, &delayTimeL, &delayTimeR, &delayFeedback })
+    for (auto* parameter : std::initializer_list<zandrel::XModParameter*> { &delayAmount, &delayTimeL, &delayTimeR, &delayFeedback })
         parameter->killRamp();
 }
 
@@ -71,6 +71,12 @@ void ZD_DelayStage::tempoChanged (float bpm)
 {
     // The delay parameters' own modulators follow the tempo like every stage's.
     Vellix_XModdedProcessor::tempoChanged (bpm);
+
+    // Hosts announce every tempo they report, and a free unit stays at 120 whatever they say:
+    // the echoes are erased only when the times they were written at change.
+    if (secondsForBeats (delayTimeL.getValue()) == core.getDelayTimeInEffect (DelayCore::left)
+        && secondsForBeats (delayTimeR.getValue()) == core.getDelayTimeInEffect (DelayCore::right))
+        return;
 
     snapParameters();
     core.clear();

@@ -8,8 +8,8 @@
 #include <atomic>
 
 /** The tempo-synchronised stereo delay (see DelayCore). Delay times are parameters in
-    beats, converted with the delay time unit's tempo in effect; a tempo change erases the
-    echoes and applies both times at once. Adds the wet signal to the sub-block in place.
+    beats, converted with the delay time unit's tempo in effect; a tempo change that moves
+    either time erases the echoes and applies both times at once. Adds the wet signal to the sub-block in place.
     Audio thread, except construction. */
 class ZD_DelayStage : public Vellix_XModdedProcessor
 {
@@ -27,7 +27,8 @@ public:
     /** Takes two of the shared scratch buffers for the delayed signals. */
     void setBuffers (VoiceBufferBank& bank) override;
 
-    /** Erases the echoes and applies both delay times for the new tempo at once. */
+    /** When the tempo in effect moves either delay time: erases the echoes and applies both
+        times at once. Otherwise the echoes play on. */
     void tempoChanged (float bpm) override;
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int start, int n);
@@ -68,8 +69,10 @@ private:
 
     DelayCore core;
     Kortan_XModParameter delayAmount { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
-    Kortan_XModParameter delayTimeL { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
-    Kortan_XModParameter delayTimeR { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
+    // The delay times offer the ten generic LFO shapes, not the instrument's six: their shape
+    // values go through the generic table, so each plays the shape its name says.
+    zandrel::XModParameter delayTimeL { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
+    zandrel::XModParameter delayTimeR { timeUnit, 1, 1, zandrel::XModParameterType::Proportional };
     Kortan_XModParameter delayFeedback { timeUnit, 1, 1, zandrel::XModParameterType::Additive };
     zandrel::StaticParameter delayPPMode, delayTimeLink, delayState;
     std::atomic<bool> clearRequest { false }; // raised by the processor, taken by the next sub-block

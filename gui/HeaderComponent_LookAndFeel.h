@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/StyleSheet.h"
+#include "layout/StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 
 namespace zandrel::gui

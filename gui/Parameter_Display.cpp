@@ -1,5 +1,7 @@
 #include "gui/Parameter_Display.h"
 
+#include "parameters/ReadoutPrecision.h"
+
 #include <cstring>
 
 namespace zandrel::gui
@@ -39,7 +41,7 @@ void Parameter_Display::ParamValueLabel::editorShown (juce::TextEditor*)
 
 void Parameter_Display::ParamValueLabel::editorAboutToBeHidden (juce::TextEditor*)
 {
-    display.startTimer (4000);
+    display.startTimer (display.displayTimeMs);
 }
 
 //==============================================================================
@@ -124,7 +126,8 @@ void Parameter_Display::handleAsyncUpdate()
     const BusyFlag busy (isUpdating);
     nameLabel.setText (parameter->getName (50) + ": ", juce::dontSendNotification);
     valueLabel.setVisible (true);
-    valueLabel.setText (parameter->getText (parameter->convertTo0to1 ((float) currentValue.load()), 5),
+    valueLabel.setText (ReadoutPrecision::withUnit (parameter->getText (parameter->convertTo0to1 ((float) currentValue.load()), 5),
+                                                    parameter->getLabel()),
                         juce::dontSendNotification);
     startTimer (4000);
 }

@@ -1,6 +1,6 @@
 #include "gui/PluginFooterComponent.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/HeaderIcons.h"
 #include "parameters/StateNodes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/CurrentModifiers.h"
 #include "gui/DrawableButton.h"
 #include "gui/HeaderComponent_LookAndFeel.h"
@@ -295,8 +295,10 @@ private:
             return;
         }
 
-        currentMetadata->setProperty (favouriteID, state, nullptr);
-        patchBrowser->setPatchFavState (state, entry);
+        // The current metadata, and with it this heart, follow only a file that was rewritten.
+        if (! patchBrowser->setPatchFavState (state, entry))
+            favouriteButton.setToggleState (! state, juce::dontSendNotification);
+
         patchBrowser->populatePatchListbox (true);
     }
 

@@ -1,6 +1,6 @@
 #include "gui/PluginSettingsComponent.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 
 namespace zandrel::gui
 {

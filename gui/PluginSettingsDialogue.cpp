@@ -1,8 +1,8 @@
 #include "gui/PluginSettingsDialogue.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 #include "gui/Logos.h"
-#include "gui/StyleSheet.h"
+#include "layout/StyleSheet.h"
 
 namespace zandrel::gui
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/StyleSheet.h"
+#include "layout/StyleSheet.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,7 @@
 #include "gui/TooltipHandler.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
+#include "parameters/ReadoutPrecision.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ juce::Point<int> TooltipClient::getTipPosition()
 juce::String TooltipClient::getTipContents()
 {
     if (parameter != nullptr)
-        return parameter->getText (parameter->getValue(), 6) + parameter->getLabel();
+        return ReadoutPrecision::withUnit (parameter->getText (parameter->getValue(), 6), parameter->getLabel());
 
     if (! propertyID.isNull() && propertyTree.isValid())
         return propertyTree[propertyID].toString();

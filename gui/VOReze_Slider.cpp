@@ -42,19 +42,45 @@ void VOReze_Slider::setIsTimebaseSlider (bool, std::vector<float> notchList, juc
 
     if (syncParameter != nullptr)
     {
+        // Only a change of sync snaps: a value stored off the notches stays as the session
+        // left it until sync is turned on again, so opening the editor writes nothing.
         syncListener.attachToValueTreeParameter (
             syncParameter,
             [this] (float v)
-            {
-                isSynced = v != 0.0f;
-
-                if (isSynced)
-                    setValue (snapValue (getValue(), absoluteDrag), juce::sendNotificationSync);
-            },
-            true);
+            { syncChanged (v != 0.0f); },
+            false);
+        isSynced = syncListener.getValue() != 0.0f;
     }
 
     setScrollWheelEnabled (false);
+}
+
+void VOReze_Slider::syncChanged (bool synced)
+{
+    const auto turnedOn = synced && ! isSynced;
+    isSynced = synced;
+
+    // Turning sync on snaps the value and writes it through the binding.
+    if (turnedOn)
+        setValue (snapValue (getValue(), absoluteDrag), juce::sendNotificationSync);
+}
+
+double VOReze_Slider::typedValue (double plainValue) const
+{
+    // A typed value is exact already: Shift, which frees a drag, has no say here.
+    return isTimebase && isSynced ? (double) nearestNotch (notches, (float) plainValue) : plainValue;
+}
+
+void VOReze_Slider::sendUpdate (juce::String text)
+{
+    if (parameter == nullptr || ! (isTimebase && isSynced))
+    {
+        zandrel::gui::TooltipClient::sendUpdate (text);
+        return;
+    }
+
+    const auto typed = parameter->convertFrom0to1 (parameter->getValueForText (text));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) typedValue (typed)));
 }
 
 void VOReze_Slider::mouseDown (const juce::MouseEvent& e)

@@ -45,6 +45,12 @@ public:
         is on (Shift bypasses), and the wheel is off. The flag is not used. */
     void setIsTimebaseSlider (bool, std::vector<float> notchList, juce::RangedAudioParameter* syncParameter);
 
+    /** The value a typed entry sets: while synced, the notch nearest to it. */
+    double typedValue (double plainValue) const;
+
+    /** A typed value for the bound parameter; synced, it takes its notch. */
+    void sendUpdate (juce::String text) override;
+
     virtual void setTreeState (juce::AudioProcessorValueTreeState& state) { treeState = &state; }
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { }
 
@@ -89,6 +95,7 @@ public:
 
 private:
     void initialise();
+    void syncChanged (bool synced);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_Slider)
 };

@@ -1,6 +1,6 @@
 #include "gui/Vellix_LookAndFeel.h"
 
-#include "gui/StyleSheet.h"
+#include "layout/StyleSheet.h"
 
 Vellix_LookAndFeel::Vellix_LookAndFeel()
 {

@@ -1,6 +1,6 @@
 #include "gui/Vellix_TooltipHandler.h"
 
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 
 Vellix_TooltipHandler::Vellix_TooltipHandler (juce::Component* rootComponent, juce::AudioProcessorValueTreeState* parameterTree, std::unique_ptr<juce::LookAndFeel> look)
     : TooltipHandler (rootComponent, parameterTree, std::move (look))

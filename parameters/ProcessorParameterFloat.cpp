@@ -1,5 +1,7 @@
 #include "parameters/ProcessorParameterFloat.h"
 
+#include "parameters/ReadoutPrecision.h"
+
 #include <cmath>
 #include <limits>
 
@@ -26,9 +28,10 @@ ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
     {
         const auto places = decimalPlacesForInterval (range.interval);
 
-        valueToText = [places] (float v, int maximumLength)
+        valueToText = [places, curve = range] (float v, int maximumLength)
         {
-            const juce::String text (v, places);
+            // A continuous range shows the digits a musician can set at that point of it.
+            const auto text = curve.interval == 0.0f ? ReadoutPrecision::number (curve, v) : juce::String (v, places);
             return maximumLength > 0 ? shortenedNumber (text, maximumLength) : text;
         };
     }

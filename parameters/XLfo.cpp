@@ -15,7 +15,8 @@ struct ShapeSetting
     float sign;
 };
 
-// Per shape code: the module's shape number and the sign of its output.
+// Per shape code: the module's shape number and the sign of its output. The codes follow the
+// generic shape names, value for value ("Red Noise" 8, "Brown Noise" 9).
 constexpr ShapeSetting shapeSettings[] = {
     { 0, 1.0f }, // sine
     { 1, 1.0f }, // triangle
@@ -25,8 +26,8 @@ constexpr ShapeSetting shapeSettings[] = {
     { 3, -1.0f }, // falling saw
     { 4, -1.0f }, // falling half-cosine
     { 10, 1.0f }, // chaotic sine
-    { 6, 1.0f }, // brown noise
-    { 7, 1.0f }, // red noise
+    { 7, 1.0f }, // red noise: two low-passes
+    { 6, 1.0f }, // brown noise: one low-pass
 };
 } // namespace
 

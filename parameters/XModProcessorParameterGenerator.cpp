@@ -4,6 +4,7 @@
 #include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
+#include "parameters/ReadoutPrecision.h"
 #include "parameters/ScalingFunctions.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/XModParameterIDs.h"
@@ -163,19 +164,19 @@ std::unique_ptr<juce::RangedAudioParameter> makeSubParameter (XModProcessorParam
 
     if (shown == Shown::time)
     {
-        toText = [&base] (float beats, int length)
-        { return base.getXModTimebaseParamString (beats, length); };
-        toValue = [&base] (const juce::String& text)
-        { return base.getXModTimebaseValueFromString (text); };
+        toText = [&base, range] (float beats, int length)
+        { return base.getXModTimebaseParamString (beats, length, range); };
+        toValue = [&base, range] (const juce::String& text)
+        { return base.getXModTimebaseValueFromString (text, &range); };
     }
     else
     {
         if (shown == Shown::resync)
-            toText = [] (float value, int)
-            { return Base::getResyncString (value); };
+            toText = [range] (float value, int)
+            { return Base::getResyncString (value, range); };
         else
-            toText = [] (float value, int)
-            { return Base::getPercentageString (value); };
+            toText = [range] (float value, int)
+            { return Base::getPercentageString (value, range); };
 
         toValue = [] (const juce::String& text)
         { return Base::getPercentageValueFromString (text); };
@@ -241,7 +242,9 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 }
 
 //==============================================================================
-juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebaseParamString (float beats, int)
+juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebaseParamString (float beats,
+                                                                                         int,
+                                                                                         const juce::NormalisableRange<float>& range)
 {
     jassert (timeUnit != nullptr);
     const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
@@ -255,24 +258,22 @@ juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebasePara
         return juce::String (text) + " Beats";
     }
 
-    // Before the sync is first set (mode 0) the seconds are shown as they are.
-    auto shown = seconds;
-
-    if (timeMode == ohm::mppi::TimeUnit::millisecondsMode)
-        shown = juce::jmax (shown, 0.0001);
-
-    return LocaleFreeNumbers::formatGeneral (shown * 1.00001).substring (0, 7) + " S";
+    return ReadoutPrecision::number (range, beats, 60.0 / tempo) + " s";
 }
 
-float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromString (const juce::String& text) const
+float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromString (const juce::String& text,
+                                                                                      const juce::NormalisableRange<float>* range) const
 {
     jassert (timeUnit != nullptr);
     const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
     const auto tempo = timeUnit != nullptr ? timeUnit->get_tempo() : ohm::mppi::TimeUnit::defaultTempo;
 
-    const auto toLimitedBeats = [tempo] (double seconds)
+    // A range that starts at 0 takes a typed 0, so that the readout "0 s" reads back as itself.
+    const auto lowest = range != nullptr ? juce::jmin (shortestTimeInBeats, (double) range->start) : shortestTimeInBeats;
+
+    const auto toLimitedBeats = [tempo, lowest] (double seconds)
     {
-        return (float) juce::jlimit (shortestTimeInBeats, 256.0, seconds * tempo / 60.0);
+        return (float) juce::jlimit (lowest, 256.0, seconds * tempo / 60.0);
     };
 
     if (timeMode == ohm::mppi::TimeUnit::beatsMode)
@@ -301,9 +302,14 @@ float XModProcessorParameterGenerator::ParameterBase::getPercentageValueFromStri
     return ScalingFunctions::getPercentageValueFromString (text);
 }
 
-juce::String XModProcessorParameterGenerator::ParameterBase::getResyncString (float value)
+juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString (float value, const juce::NormalisableRange<float>& range)
 {
-    return value == 1.0f ? juce::String ("Off") : getPercentageString (value);
+    return ReadoutPrecision::percentage (range, value);
+}
+
+juce::String XModProcessorParameterGenerator::ParameterBase::getResyncString (float value, const juce::NormalisableRange<float>& range)
+{
+    return value == 1.0f ? juce::String ("Off") : getPercentageString (value, range);
 }
 
 juce::String XModProcessorParameterGenerator::ParameterBase::getShapeString (float value) const

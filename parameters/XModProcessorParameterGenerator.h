@@ -66,18 +66,22 @@ public:
         virtual ParameterList getAdsrParameters();
         virtual ParameterList getLfoParameters();
 
-        /** Text of a time in beats: a beat fraction in beats mode, else seconds.
-            The length argument is not used. */
-        virtual juce::String getXModTimebaseParamString (float beats, int maximumStringLength);
+        /** Text of a time in beats: a beat fraction in beats mode, else seconds ("3.43 s") with
+            the digits a musician can set on range, the parameter's own. The length argument is
+            not used. */
+        virtual juce::String getXModTimebaseParamString (float beats, int maximumStringLength, const juce::NormalisableRange<float>& range);
 
         void initialiseXModParamIDs();
 
-        /** A typed time, returned in beats. */
-        float getXModTimebaseValueFromString (const juce::String& text) const;
+        /** A typed time, returned in beats; a typed time that converts is limited to 1/64 ..
+            256 beats, or from 0 on a range (the parameter's own) that starts there. */
+        float getXModTimebaseValueFromString (const juce::String& text, const juce::NormalisableRange<float>* range = nullptr) const;
 
         static juce::String getPercentageString (float value);
+        /** The percentage with the digits a musician can set on range, the parameter's own. */
+        static juce::String getPercentageString (float value, const juce::NormalisableRange<float>& range);
         static float getPercentageValueFromString (const juce::String& text);
-        static juce::String getResyncString (float value);
+        static juce::String getResyncString (float value, const juce::NormalisableRange<float>& range);
         juce::String getShapeString (float value) const;
 
         const juce::StringArray customShapeNames;

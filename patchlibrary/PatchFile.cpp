@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace PatchFile
 {
 namespace
@@ -45,6 +49,19 @@ std::unique_ptr<juce::XmlElement> createXmlAtDepth (const juce::ValueTree& tree,
     return xml;
 }
 
+/** An existing file that its owner marked read-only. Replacing a file needs only the folder's
+    permission (and the superuser ignores permissions), so the mark is read here. */
+bool isWriteProtected (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile() && ! file.hasWriteAccess();
+#else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+        && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 bool writeBytesAtomically (const void* data, size_t numBytes, juce::File file)
 {
     if (file.getFullPathName().isEmpty())
@@ -54,7 +71,7 @@ bool writeBytesAtomically (const void* data, size_t numBytes, juce::File file)
     if (file.isSymbolicLink())
         file = file.getLinkedTarget();
 
-    if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
+    if (file.isDirectory() || ! file.getParentDirectory().isDirectory() || isWriteProtected (file))
         return false;
 
     // A hidden name, so that a scan of the folder never sees a half-written patch.

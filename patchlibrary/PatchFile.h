@@ -31,7 +31,8 @@ std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree);
 juce::String toText (const juce::ValueTree& tree);
 
 /** Writes the tree in the text form above, through a temporary file in the same folder that
-    then replaces the target, so an interrupted write keeps the previous file.
+    then replaces the target, so an interrupted write keeps the previous file. A file marked
+    read-only is left as it is.
     @returns true only when the new content is in place
 */
 [[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file);

@@ -13,7 +13,7 @@
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "plugin/SessionState.h"
 #include "plugin/StateTrees.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "parameters/TimeUnit.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/BridgeDelivery.h"
 #include "support/HostProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "tools/artwork/ArtworkPainters.h"
 
 namespace vellix::artwork
@@ -67,36 +67,74 @@ void drawTitle (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
 }
 
 std::vector<LabelPlacement>* labelRecorder = nullptr;
+std::vector<RingPlacement>* ringRecorder = nullptr;
 
-/** The glyph boxes (a font height high) of a single line of text as drawFittedText sets it in its area. */
-juce::Rectangle<float> textBoundsIn (juce::Rectangle<float> area, const juce::Font& font, const juce::String& text,
-                                     juce::Justification justification, float minimumHorizontalScale)
+/** The height of a face's capitals as a share of its font height. */
+float capitalShare (const juce::Font& font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font.withHeight (100.0f), "H", 0.0f, 0.0f);
+    juce::Path ink;
+    glyphs.createPath (ink);
+    return ink.getBounds().getHeight() / 100.0f;
+}
+
+/** A label face whose capitals stand the given whole number of pixels high at the default
+    window width: the semi-bold cut, whose stems come near a screen pixel there. */
+juce::Font labelFont (const Fonts& fonts, int capitals)
+{
+    auto font = fonts.title (1.0f);
+    return font.withHeight ((float) capitals / defaultScale / capitalShare (font));
+}
+
+/** Stroked round their outline by this much, the letters' stems reach a whole screen pixel
+    at the default width, so a stem that falls across two pixels still lights one. */
+constexpr float labelOutline = 0.8f;
+
+/** Sets a line of text in its area as drawFittedText would, with the capitals moved by less
+    than a screen pixel so that they begin on a whole pixel row at the default window width:
+    the shrunk picture then keeps their top and bottom edges sharp. Records and draws it. */
+void setLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
+               juce::Justification justification, float minimumHorizontalScale, juce::Colour colour)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1,
                           minimumHorizontalScale);
-    return glyphs.getBoundingBox (0, -1, false);
-}
+    if (glyphs.getNumGlyphs() == 0)
+        return;
 
-void recordLabel (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font, juce::Justification justification,
-                  float minimumHorizontalScale)
-{
+    const auto capitalTop = glyphs.getGlyph (0).getBaselineY() - font.getHeight() * capitalShare (font);
+    const auto shift = std::round (capitalTop * defaultScale) / defaultScale - capitalTop;
+    glyphs.moveRangeOfGlyphs (0, -1, 0.0f, shift);
+
     if (labelRecorder != nullptr)
-        labelRecorder->push_back ({ text, area, font.getHeight(), textBoundsIn (area, font, text, justification, minimumHorizontalScale) });
+    {
+        LabelPlacement placed { text, area.translated (0.0f, shift), font.getHeight(), glyphs.getBoundingBox (0, -1, false), {} };
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            juce::Path ink;
+            glyphs.getGlyph (i).createPath (ink);
+            if (! ink.isEmpty())
+                placed.inkBoxes.push_back (ink.getBounds().expanded (labelOutline * 0.5f));
+        }
+        labelRecorder->push_back (std::move (placed));
+    }
+
+    juce::Path letters;
+    glyphs.createPath (letters);
+    g.setColour (colour);
+    g.fillPath (letters);
+    g.strokePath (letters, juce::PathStrokeType (labelOutline));
 }
 
-void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts, float height = 21.0f)
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const Fonts& fonts,
+                int capitals = labelCapitals)
 {
-    // No label smaller than reads at the default window size; its box grows round its centre.
-    height = juce::jmax (height, smallestLabelHeight);
-    area = area.withSizeKeepingCentre (area.getWidth(), juce::jmax (area.getHeight(), height));
-
-    auto font = fonts.label (height);
-    font.setExtraKerningFactor (0.08f);
-    recordLabel (text, area, font, juce::Justification::centred, 0.7f);
-    g.setFont (font);
-    g.setColour (StyleSheet::Label);
-    g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+    auto font = labelFont (fonts, capitals);
+    font.setExtraKerningFactor (0.1f);
+    // The box grows round its centre to the font's height.
+    area = area.withSizeKeepingCentre (area.getWidth(), juce::jmax (area.getHeight(), font.getHeight()));
+    setLabel (g, text, area, font, juce::Justification::centred, 0.7f, StyleSheet::Label);
 }
 
 void faderTicks (juce::Graphics& g, juce::Rectangle<float> r)
@@ -117,18 +155,80 @@ void faderTicks (juce::Graphics& g, juce::Rectangle<float> r)
     }
 }
 
-void knobScale (juce::Graphics& g, juce::Rectangle<float> r, float radius)
+/** The box of what a control's picture draws solidly, shadow included, as far as the
+    background needs to keep clear of it. */
+juce::Rectangle<float> bodyOf (const layout::Entry& e)
 {
-    // Dots at both ends and the middle of the travel, outside the knob's arc.
-    const auto c = r.getCentre();
+    const auto r = e.bounds().toFloat();
+
+    switch (e.kind)
+    {
+        case Kind::knob:
+        case Kind::bigKnob:
+        {
+            const auto arc = knobArcRadius (e.kind == Kind::bigKnob ? bigKnobRadius : smallKnobRadius);
+            return juce::Rectangle<float> (arc * 2.0f, arc * 2.0f).withCentre (r.getCentre());
+        }
+        case Kind::toggle:
+        case Kind::button:
+            if (r.getWidth() >= 100.0f)
+                return r.withSizeKeepingCentre (r.getWidth() * buttonBodyShare, r.getHeight() * buttonBodyShare).withTrimmedBottom (-5.0f);
+            return r;
+        case Kind::pad:
+            return r.reduced (22.0f).withTrimmedBottom (-4.0f);
+        case Kind::switchHorizontal:
+            // With its position names in the row below it.
+            return r.withTrimmedBottom (-24.0f);
+        default:
+            return r;
+    }
+}
+
+/** Whether a scale's dot would come near another control's body or another knob's scale. */
+bool crowdsANeighbour (const layout::Entry& knob, juce::Rectangle<float> dot)
+{
+    for (const auto& other : layout::controls())
+    {
+        if (&other == &knob || other.width == 0 || other.kind == Kind::area || other.kind == Kind::keyboard)
+            continue;
+
+        if (bodyOf (other).intersects (dot.expanded (4.0f)))
+            return true;
+
+        if (other.kind == Kind::knob || other.kind == Kind::bigKnob)
+        {
+            const auto otherScale = (other.kind == Kind::bigKnob ? bigKnobRadius : smallKnobRadius) + 20.0f;
+            if (dot.getCentre().getDistanceFrom (other.bounds().toFloat().getCentre()) < otherScale + 8.0f)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+void knobScale (juce::Graphics& g, const layout::Entry& knob, float radius)
+{
+    // Dots at both ends and the middle of the travel, outside the knob's arc; a dot that
+    // would touch a neighbouring control is left out.
+    const auto c = knob.bounds().toFloat().getCentre();
+    RingPlacement ring { knob.key, {} };
     for (int i = 0; i <= 10; ++i)
     {
         const auto a = knobStartAngle + (knobEndAngle - knobStartAngle) * (float) i / 10.0f;
         const auto major = i % 5 == 0;
-        g.setColour (major ? StyleSheet::Tick.brighter (0.4f) : StyleSheet::Tick);
         const auto d = major ? 4.0f : 2.5f;
-        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (c.getPointOnCircumference (radius + 20.0f, a)));
+        const auto dot = juce::Rectangle<float> (d, d).withCentre (c.getPointOnCircumference (radius + 20.0f, a));
+
+        if (crowdsANeighbour (knob, dot))
+            continue;
+
+        g.setColour (major ? StyleSheet::Tick.brighter (0.4f) : StyleSheet::Tick);
+        g.fillEllipse (dot);
+        ring.marks.push_back (dot);
     }
+
+    if (ringRecorder != nullptr)
+        ringRecorder->push_back (std::move (ring));
 }
 
 void recessFor (juce::Graphics& g, juce::Rectangle<float> r, float corner)
@@ -189,20 +289,20 @@ void positionCaptions (juce::Graphics& g, const layout::Entry& e, const juce::St
 {
     const auto r = e.bounds().toFloat();
     const auto n = captions.size();
+    auto font = labelFont (fonts, positionCapitals);
+    font.setExtraKerningFactor (0.1f);
+    const auto pitch = n > 1 ? juce::jmax ((r.getHeight() - 30.0f) / (float) (n - 1), font.getHeight() + 1.0f) : 0.0f;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto top = r.getY() + 15.0f;
-        const auto bottom = r.getBottom() - 15.0f;
-        const auto y = n > 1 ? top + (bottom - top) * (float) i / (float) (n - 1) : r.getCentreY();
-        const auto height = smallestLabelHeight;
+        // Caption i names the value of position i, beside where that position's lever
+        // stands, spread from the middle as far as the captions' lines need.
+        const auto lever = verticalSelectorLeverY (r, i, n);
+        const auto leverPitch = n > 1 ? std::abs (verticalSelectorLeverY (r, 0, n) - verticalSelectorLeverY (r, 1, n)) : 0.0f;
+        const auto y = leverPitch > 0.0f ? r.getCentreY() + (lever - r.getCentreY()) * pitch / leverPitch : lever;
         // Wide enough for "KEYBOARD REPEAT" at full width: the rows beside the switches are free.
-        const juce::Rectangle<float> area (r.getX() - 144.0f, y - height * 0.5f, 140.0f, height);
-
-        auto font = fonts.label (height);
-        recordLabel (captions[i].toUpperCase(), area, font, juce::Justification::centredRight, 0.5f);
-        g.setFont (font);
-        g.setColour (StyleSheet::Label.withAlpha (0.85f));
-        g.drawFittedText (captions[i].toUpperCase(), area.toNearestInt(), juce::Justification::centredRight, 1, 0.5f);
+        const juce::Rectangle<float> area (r.getX() - 164.0f, y - font.getHeight() * 0.5f, 160.0f, font.getHeight());
+        setLabel (g, captions[i].toUpperCase(), area, font, juce::Justification::centredRight, 0.5f, StyleSheet::Label);
     }
 }
 
@@ -229,7 +329,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
             if (r.getWidth() > r.getHeight())
             {
                 // The length fader: the step numbers along its travel.
-                drawLabel (g, label, { r.getX() - 60.0f, r.getY() - 16.0f, 120.0f, 18.0f }, fonts, 16.0f);
+                drawLabel (g, label, { r.getX() - 60.0f, r.getY() - 16.0f, 120.0f, 18.0f }, fonts);
                 break;
             }
             if (juce::String (e.key).startsWith ("Step") && juce::String (e.key).endsWith ("Velocity"))
@@ -240,23 +340,23 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
                 break;
             // The effects strip's faders run under their value display: their labels go above it.
             if (e.area == layout::Area::effectsStrip)
-                drawLabel (g, label, { r.getX() - 6.0f, r.getY() + 1.0f, r.getWidth() + 12.0f, 19.0f }, fonts, 17.0f);
+                drawLabel (g, label, { r.getX() - 6.0f, r.getY() + 1.0f, r.getWidth() + 12.0f, 19.0f }, fonts);
             else
                 drawLabel (g, label, { r.getX() - 12.0f, r.getBottom() + 1.0f, r.getWidth() + 24.0f, 22.0f }, fonts);
             break;
 
         case Kind::knob:
-            knobScale (g, r, 34.0f);
+            knobScale (g, e, smallKnobRadius);
             // The voice knobs stand over the output knob: their labels go above them.
             if (labelAbove (e))
-                drawLabel (g, label, { r.getX(), r.getY() + 12.0f, r.getWidth(), 22.0f }, fonts);
+                drawLabel (g, label, { r.getX(), r.getY() + 2.0f, r.getWidth(), 24.0f }, fonts);
             else
                 drawLabel (g, label, { r.getX(), r.getY() + 131.0f, r.getWidth(), 22.0f }, fonts);
             break;
 
         case Kind::bigKnob:
-            knobScale (g, r, 54.0f);
-            drawLabel (g, label, { r.getX(), r.getY() + 150.0f, r.getWidth(), 22.0f }, fonts, 20.0f);
+            knobScale (g, e, bigKnobRadius);
+            drawLabel (g, label, { r.getX(), r.getY() + 150.0f, r.getWidth(), 22.0f }, fonts);
             break;
 
         case Kind::wheel:
@@ -267,7 +367,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
         case Kind::switchTwoWay:
         case Kind::switchThreeWay:
         {
-            drawLabel (g, label, { r.getX() - 30.0f, r.getY() - 22.0f, r.getWidth() + 60.0f, 20.0f }, fonts, 16.0f);
+            drawLabel (g, label, { r.getX() - 30.0f, r.getY() - 22.0f, r.getWidth() + 60.0f, 20.0f }, fonts);
             const auto found = texts.switchPositions.find (e.key);
             if (found != texts.switchPositions.end())
                 positionCaptions (g, e, found->second, fonts);
@@ -277,8 +377,8 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
         case Kind::switchHorizontal:
             if (label.isNotEmpty())
             {
-                drawLabel (g, "KEYS", { r.getX() - 4.0f, r.getBottom() + 1.0f, 40.0f, 16.0f }, fonts, 14.0f);
-                drawLabel (g, label, { r.getRight() - 36.0f, r.getBottom() + 1.0f, 40.0f, 16.0f }, fonts, 14.0f);
+                drawLabel (g, "KEYS", { r.getX() - 4.0f, r.getBottom() + 1.0f, 40.0f, 16.0f }, fonts, positionCapitals);
+                drawLabel (g, label, { r.getRight() - 36.0f, r.getBottom() + 1.0f, 40.0f, 16.0f }, fonts, positionCapitals);
             }
             break;
 
@@ -286,22 +386,33 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
         case Kind::button:
             if (label.isEmpty() || r.getWidth() < 60.0f)
                 break;
-            // Under the picture's solid part, which reaches 85 rows down a 100-row button.
             if (r.getWidth() >= 100.0f)
-                drawLabel (g, label, { r.getX(), r.getY() + 84.0f, r.getWidth(), 18.0f }, fonts, 16.0f);
+            {
+                // Clear of the button's body, its shadow and its learn badge (which keeps a
+                // fifth of the button's width from each edge). The keyboard-mode switches carry
+                // theirs above, since the voice knobs' labels take the row below them, and so
+                // does the randomise button, whose row below holds the limits' labels.
+                const auto key = juce::String (e.key);
+                const auto above = key.startsWith ("KeyboardMode.") || key == "RandomiseButton";
+                const auto height = labelFont (fonts, labelCapitals).getHeight();
+                const auto top = above ? r.getY() + r.getHeight() * 0.2f - 1.0f - height : bodyOf (e).getBottom() + 1.0f;
+                drawLabel (g, label, { r.getX(), top, r.getWidth(), height }, fonts);
+            }
             else
-                drawLabel (g, label, { r.getX(), r.getBottom() - 6.0f, r.getWidth(), 18.0f }, fonts, 15.0f);
+            {
+                drawLabel (g, label, { r.getX(), r.getBottom() - 6.0f, r.getWidth(), 18.0f }, fonts);
+            }
             break;
 
         case Kind::led:
             if (label.isNotEmpty())
-                drawLabel (g, label, { r.getX() - 8.0f, r.getBottom() + 2.0f, r.getWidth() + 16.0f, 16.0f }, fonts, 15.0f);
+                drawLabel (g, label, { r.getX() - 8.0f, r.getBottom() + 2.0f, r.getWidth() + 16.0f, 16.0f }, fonts);
             break;
 
         case Kind::display:
             recessFor (g, r.expanded (3.0f), 7.0f);
             if (label.isNotEmpty())
-                drawLabel (g, label, { r.getX() - 10.0f, r.getY() - 21.0f, r.getWidth() + 20.0f, 17.0f }, fonts, 16.0f);
+                drawLabel (g, label, { r.getX() - 10.0f, r.getY() - 21.0f, r.getWidth() + 20.0f, 17.0f }, fonts);
             break;
 
         case Kind::textDisplay:
@@ -311,7 +422,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
             break;
 
         case Kind::pad:
-            drawLabel (g, label, { r.getCentreX() - 30.0f, r.getY() + 2.0f, 60.0f, 17.0f }, fonts, 15.0f);
+            drawLabel (g, label, { r.getCentreX() - 30.0f, r.getY() + 2.0f, 60.0f, 17.0f }, fonts);
             break;
 
         case Kind::keyboard:
@@ -320,7 +431,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
 
         case Kind::area:
             if (label.isNotEmpty())
-                drawLabel (g, label, r, fonts, 15.0f);
+                drawLabel (g, label, r, fonts);
             break;
 
         case Kind::panel:
@@ -341,7 +452,9 @@ void paintSequencerFrame (juce::Graphics& g, const Fonts& fonts)
         g.fillRect (juce::Rectangle<float> (x - 0.5f, field.getY() + 8.0f, 1.0f, field.getHeight() - 16.0f));
     }
 
-    drawTitle (g, "RANDOMISE", { 680.0f, 1206.0f, 222.0f, 20.0f }, fonts, smallestLabelHeight, StyleSheet::Orange.withAlpha (0.85f), false);
+    // Over the limits' labels, as large as the labels.
+    const auto titleHeight = labelFont (fonts, labelCapitals).getHeight();
+    drawTitle (g, "RANDOMISE", { 680.0f, 1221.0f - titleHeight, 222.0f, titleHeight }, fonts, titleHeight, StyleSheet::Orange.withAlpha (0.85f), false);
 }
 } // namespace
 
@@ -407,6 +520,14 @@ juce::Image paintBackground (bool sequencerShown, const Fonts& fonts, const Text
 
     return image;
 }
+juce::Rectangle<float> LabelPlacement::inkBounds() const
+{
+    juce::Rectangle<float> all;
+    for (const auto& box : inkBoxes)
+        all = all.isEmpty() ? box : all.getUnion (box);
+    return all;
+}
+
 std::vector<LabelPlacement> backgroundLabels (bool sequencerShown, const Fonts& fonts, const Texts& texts)
 {
     std::vector<LabelPlacement> labels;
@@ -414,5 +535,14 @@ std::vector<LabelPlacement> backgroundLabels (bool sequencerShown, const Fonts& 
     paintBackground (sequencerShown, fonts, texts);
     labelRecorder = nullptr;
     return labels;
+}
+
+std::vector<RingPlacement> backgroundRings (bool sequencerShown, const Fonts& fonts, const Texts& texts)
+{
+    std::vector<RingPlacement> rings;
+    ringRecorder = &rings;
+    paintBackground (sequencerShown, fonts, texts);
+    ringRecorder = nullptr;
+    return rings;
 }
 } // namespace vellix::artwork

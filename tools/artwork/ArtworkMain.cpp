@@ -6,7 +6,7 @@
 // writes <output-folder>/archive (packed into data.cpt5), /loose (installed beside it),
 // /binary (compiled into the plug-in) and contact-sheet.png (every picture with its key).
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "tools/artwork/ArtworkPainters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

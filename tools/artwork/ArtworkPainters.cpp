@@ -55,7 +55,7 @@ void paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, float radius, f
 {
     const auto c = frame.getCentre();
     const auto angle = knobStartAngle + proportion * (knobEndAngle - knobStartAngle);
-    const auto arcRadius = radius + 10.0f;
+    const auto arcRadius = knobArcRadius (radius) - 2.5f; // the track's stroke reaches 2.5 further
 
     // Travel and value arcs round the body.
     juce::Path track;
@@ -249,10 +249,7 @@ void paintLever (juce::Graphics& g, juce::Rectangle<float> frame, juce::Point<fl
 
 void paintVerticalSelector (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex, int numFrames)
 {
-    const auto top = frame.getY() + 15.0f;
-    const auto bottom = frame.getBottom() - 15.0f;
-    const auto y = top + (bottom - top) * (float) frameIndex / (float) (numFrames - 1);
-    paintLever (g, frame, { frame.getCentreX(), y }, false);
+    paintLever (g, frame, { frame.getCentreX(), verticalSelectorLeverY (frame, frameIndex, numFrames) }, false);
 }
 
 void paintHorizontalSelector (juce::Graphics& g, juce::Rectangle<float> frame, int frameIndex)
@@ -527,7 +524,8 @@ juce::Path waveformPath (int waveType, juce::Rectangle<float> area)
 
 void paintWaveformButton (juce::Graphics& g, juce::Rectangle<float> frame, int waveType, bool on)
 {
-    const auto plate = frame.reduced (9.0f);
+    // Small enough that the three rows of wave buttons, 50 pixels apart, stand clear of each other.
+    const auto plate = frame.reduced (13.0f);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (plate.translated (0.0f, 2.5f), 7.0f);
     g.setColour (on ? juce::Colour (0xff2c2118) : juce::Colour (0xff24262a));
@@ -535,7 +533,7 @@ void paintWaveformButton (juce::Graphics& g, juce::Rectangle<float> frame, int w
     g.setColour (on ? StyleSheet::Orange.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.12f));
     g.drawRoundedRectangle (plate.reduced (0.5f), 7.0f, on ? 1.5f : 1.0f);
 
-    const auto wave = waveformPath (waveType, plate.reduced (10.0f, 15.0f));
+    const auto wave = waveformPath (waveType, plate.reduced (8.0f, 12.0f));
     if (on)
     {
         g.setColour (StyleSheet::Orange.withAlpha (0.3f));
@@ -786,6 +784,17 @@ juce::String fileName (const Picture& p)
 }
 } // namespace
 
+float verticalSelectorLeverY (juce::Rectangle<float> area, int position, int numPositions)
+{
+    const auto top = area.getY() + 15.0f;
+    const auto bottom = area.getBottom() - 15.0f;
+
+    if (numPositions < 2)
+        return area.getCentreY();
+
+    return bottom - (bottom - top) * (float) position / (float) (numPositions - 1);
+}
+
 juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& texts)
 {
     const juce::String path (p.path);
@@ -796,14 +805,14 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
 
     if (path.endsWith ("small-knob.png") || path.endsWith ("big-knob.png"))
     {
-        const auto radius = path.contains ("big") ? 54.0f : 34.0f;
+        const auto radius = path.contains ("big") ? bigKnobRadius : smallKnobRadius;
         return stack (p, [&] (auto& g, auto frame, int i)
                       { paintKnob (g, frame, radius, (float) i / (float) (p.numFrames - 1)); });
     }
 
     if (path.contains ("glow-dark"))
     {
-        const auto radius = path.contains ("big") ? 54.0f : 34.0f;
+        const auto radius = path.contains ("big") ? bigKnobRadius : smallKnobRadius;
         return stack (p, [&] (auto& g, auto frame, int i)
                       { paintKnobGlow (g, frame, radius, i); });
     }
@@ -861,11 +870,11 @@ juce::Image paintPicture (const Picture& p, const Fonts& fonts, const Texts& tex
 
     if (name == "vellix-orange-switch.png")
         return stack (p, [&] (auto& g, auto frame, int i)
-                      { paintSquareButton (g, frame, i == 1, 0.6f, true); });
+                      { paintSquareButton (g, frame, i == 1, buttonBodyShare, true); });
 
     if (name == "vellix-square-push-button.png")
         return stack (p, [&] (auto& g, auto frame, int i)
-                      { paintSquareButton (g, frame, i % 2 == 1, 0.6f, false); });
+                      { paintSquareButton (g, frame, i % 2 == 1, buttonBodyShare, false); });
 
     if (name == "vellix-ppc-button.png")
         return stack (p, [&] (auto& g, auto frame, int i)

@@ -1,4 +1,4 @@
-#include "editor/Vellix_DisplayStrips.h"
+#include "layout/Vellix_DisplayStrips.h"
 #include "support/LayoutHost.h"
 #include "tools/artwork/ArtworkPainters.h"
 

@@ -4,7 +4,7 @@
 #include "parameters/TimeUnit.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
 #include <cmath>

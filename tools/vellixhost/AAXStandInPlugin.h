@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/aax/VellixAAXHostInterface.h"
+#include "formats/aax/VellixAAXHostInterface.h"
 #include "tools/vellixhost/HostedPlugin.h"
 
 namespace vellix::host

@@ -4,7 +4,9 @@
 //     vellixhost params <bundle>              every parameter with its current value
 //     vellixhost demo   <bundle> <file.wav>   renders the demo and reports its levels
 //     vellixhost editor <bundle> <cycles>     opens and closes the editor on the desktop,
-//                                             resizing it once, and reports its sizes
+//                                             resizing it once, over a session with synced
+//                                             times off their notches, and reports its sizes
+//                                             and any parameter an opening changed
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -22,7 +24,9 @@
 
 #include <ctime>
 #include <dlfcn.h>
+#include <functional>
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -226,6 +230,66 @@ void tolerateXErrors()
                  { return 0; });
 }
 
+/** Leaves the session as automation or an older session may: every sync on and the times
+    it governs (the cross-modulation times of the start-up target among them) between their
+    notches. The plug-in takes the values with the next block. */
+void leaveSyncedTimesOffTheirNotches (HostedPlugin& plugin)
+{
+    const juce::StringArray syncs { "Delay Sync", "LFO Sync", "PPC LFO Sync", "XMod Sync" };
+    const juce::StringArray times { "Delay Time L", "Delay Time R", "LFO Frequency", "PPC LFO Rate",
+                                    "VCF Cutoff LFO Rate", "VCF Cutoff LFO Fade In", "VCF Cutoff Env Attack",
+                                    "VCF Cutoff Env Decay", "VCF Cutoff Env Slope Time", "VCF Cutoff Env Release" };
+
+    for (int i = 0; i < plugin.getNumParameters(); ++i)
+    {
+        const auto name = plugin.getParameterInfo (i).name;
+
+        if (syncs.contains (name))
+            plugin.setParameter (i, 1.0f);
+        else if (times.contains (name))
+            plugin.setParameter (i, 0.43f);
+    }
+
+    constexpr int blockSize = 256;
+    plugin.prepare (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (plugin.getNumOutputChannels(), blockSize);
+    buffer.clear();
+    plugin.process (buffer, {});
+    plugin.idle();
+    runMessagesFor (100);
+}
+
+/** The parameter values of the session a host would save now, by identifier, as the
+    plug-in's own state holds them (a VST3 host keeps that state inside its own). */
+std::map<juce::String, juce::String> savedParameters (HostedPlugin& plugin)
+{
+    std::map<juce::String, juce::String> values;
+    const auto state = plugin.getState();
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return values;
+
+    juce::MemoryBlock chunk;
+    chunk.fromBase64Encoding (component->getAllSubText());
+    const auto inner = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e)
+    {
+        if (e.hasTagName ("PARAM"))
+            values[e.getStringAttribute ("id")] = e.getStringAttribute ("value");
+
+        for (const auto* child : e.getChildIterator())
+            collect (*child);
+    };
+
+    if (inner != nullptr)
+        collect (*inner);
+
+    return values;
+}
+
 int editor (HostedPlugin& plugin, int cycles)
 {
     tolerateXErrors();
@@ -235,6 +299,17 @@ int editor (HostedPlugin& plugin, int cycles)
     if (vst3 == nullptr)
     {
         std::cerr << "vellixhost: only a VST3's editor can be opened\n";
+        return 1;
+    }
+
+    leaveSyncedTimesOffTheirNotches (plugin);
+
+    // Opening the editor changes no parameter: the session a host saves stays as it was.
+    const auto session = savedParameters (plugin);
+
+    if (session.empty())
+    {
+        std::cerr << "vellixhost: the plug-in's state shows no parameters\n";
         return 1;
     }
 
@@ -266,6 +341,10 @@ int editor (HostedPlugin& plugin, int cycles)
         runMessagesFor (100);
         window.reset();
         runMessagesFor (50);
+
+        for (const auto& [id, value] : savedParameters (plugin))
+            if (const auto before = session.find (id); before == session.end() || before->second != value)
+                std::cout << "changed " << id << " from " << (before != session.end() ? before->second : "nothing") << " to " << value << "\n";
     }
 
     return 0;

@@ -133,7 +133,7 @@ TEST_F (MetadataActionTest, OnlyTreesOfTheChangedPatchFollow)
     EXPECT_FALSE (list.getChild (2).hasProperty (alphaID));
 }
 
-TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibraryAlone)
+TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndRenamesOnlyTheEntriesWhoseFileTookIt)
 {
     const auto plain = writePatch ("Alpha.xml", "Alpha", "Old");
     const auto odd = writePatch ("file name differs.xml", "Beta", "Old");
@@ -142,6 +142,9 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibr
     ASSERT_TRUE (broken.replaceWithText ("not xml"));
     const auto outside = root.getParentDirectory().getChildFile ("evil.xml");
     outside.deleteFile();
+    const auto locked = writePatch ("Locked.xml", "Locked", "Old");
+    const auto lockedText = locked.loadFileAsString();
+    ASSERT_TRUE (locked.setReadOnly (true));
 
     juce::ValueTree library (MetadataLibraryID);
     library.appendChild (entryFor (plain, "Alpha", "Old"), nullptr);
@@ -150,6 +153,7 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibr
     library.appendChild (entryFor (broken, "Delta", "Old"), nullptr);
     // A name from an imported collection that would leave the folder as a path.
     library.appendChild (entryFor (root.getChildFile ("Gone.xml"), "../evil", "Old"), nullptr);
+    library.appendChild (entryFor (locked, "Locked", "Old"), nullptr);
     const auto shownBefore = library.createCopy();
 
     std::vector<double> progress;
@@ -159,6 +163,7 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibr
                         { result = PatchMetadataActions::renameCollection (copy, "Old", "New", nullptr, [&] (double p)
                                                                            { progress.push_back (p); }); });
     worker.join();
+    locked.setReadOnly (false);
 
     EXPECT_TRUE (library.isEquivalentTo (shownBefore)) << "the worker edits its copy only";
     EXPECT_EQ (metadataOf (plain, collectionID), "New");
@@ -167,14 +172,21 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndLeavesTheShownLibr
     EXPECT_EQ (metadataOf (other, collectionID), "Keep");
     EXPECT_EQ (broken.loadFileAsString(), "not xml");
     EXPECT_FALSE (outside.exists());
-    EXPECT_TRUE (result.failedPaths.empty());
+    EXPECT_EQ (locked.loadFileAsString(), lockedText) << "a read-only file is not replaced";
     EXPECT_FALSE (result.stopped);
-    EXPECT_EQ (progress, (std::vector<double> { 0.2, 0.4, 0.6, 0.8, 1.0 }));
-    EXPECT_EQ (result.renamedPaths.size(), 4u);
+    EXPECT_EQ (progress, (std::vector<double> { 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1.0 }));
+    EXPECT_EQ (result.renamedPaths, (std::vector<juce::String> { plain.getFullPathName(), odd.getFullPathName() }));
+    EXPECT_EQ (result.failedPaths, (std::vector<juce::String> { broken.getFullPathName(), root.getChildFile ("Gone.xml").getFullPathName(), locked.getFullPathName() }));
 
+    // Only the entries whose file now says "New" move; the others keep what their file says.
     PatchMetadataActions::applyRename (library, result, "New");
     EXPECT_TRUE (library.isEquivalentTo (copy));
-    EXPECT_EQ (library.getChild (2)[collectionID].toString(), "Keep");
+    juce::StringArray collections;
+
+    for (const auto& entry : library)
+        collections.add (entry[collectionID].toString());
+
+    EXPECT_EQ (collections.joinIntoString (","), "New,New,Keep,Old,Old,Old");
 }
 
 TEST_F (MetadataActionTest, AStoppedRenameLeavesTheRestUntouched)

@@ -276,3 +276,37 @@ TEST (FilterModel, StoredChoicesThatNoLongerExistFallBackToAll)
     EXPECT_EQ (h.column (Column::categoryColumn).getSelectedNames(), juce::StringArray ({ "ALL" }));
     EXPECT_EQ (h.patches().size(), 7);
 }
+
+TEST (FilterModel, ARenamedCollectionIsChosenUnderItsNewNameWithTheOtherChoices)
+{
+    const struct
+    {
+        const char* what;
+        juce::StringArray chosen;
+        juce::StringArray after;
+    } cases[] = {
+        { "the renamed collection alone", { "User" }, { "Users" } },
+        { "beside another one", { "Factory", "User" }, { "Factory", "Users" } },
+        { "not chosen before (ALL)", {}, { "Users" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FilterHarness h;
+        auto library = makeLibrary();
+        h.model.setLibrary (library);
+        h.choose (Column::collectionColumn, c.chosen);
+        h.choose (Column::categoryColumn, { "Basses" });
+
+        for (auto entry : library)
+            if (entry[collectionID].toString() == "User")
+                entry.setProperty (collectionID, "Users", nullptr);
+
+        h.model.renameChosenCollection ("User", "Users");
+        h.model.setLibrary (library);
+
+        EXPECT_EQ (h.column (Column::collectionColumn).getSelectedNames(), c.after);
+        EXPECT_EQ (h.column (Column::categoryColumn).getSelectedNames(), juce::StringArray ({ "Basses" }));
+    }
+}

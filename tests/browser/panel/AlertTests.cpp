@@ -244,6 +244,24 @@ TEST_F (Alerts, ATaskShowsAModalAlertWithItsTitleMessageAndProgressUntilItsJobRe
     EXPECT_TRUE (manager.notifications.empty()) << "the alert is hidden and handed back";
 }
 
+TEST_F (Alerts, ATasksAlertCountsAsShowingFromTheMomentItIsAskedForUntilItGoes)
+{
+    // Nothing is pumped: the alert has not come on screen yet, as when a busy machine runs the
+    // task's first watch before the alert's own asynchronous show.
+    auto alert = manager.showTaskAlert ("RENAMING...", nullptr);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->isShowing());
+
+    ASSERT_NE (shownAlert(), nullptr);
+    EXPECT_TRUE (alert->isShowing());
+
+    alert->hide();
+    EXPECT_FALSE (alert->isShowing());
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return manager.notifications.empty(); }));
+    EXPECT_FALSE (alert->isShowing());
+}
+
 TEST_F (Alerts, ATasksAlertClosedByTheUserOrOutlivingItsTaskStopsTheJobAndGoes)
 {
     const struct

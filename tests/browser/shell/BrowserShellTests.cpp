@@ -258,6 +258,204 @@ TEST_F (BrowserShell, ARenameRewritesTheCollectionsFilesAndClosingWaitsForIt)
     EXPECT_LE (countIn ("New"), 60);
 }
 
+/** The names of the patches the patch column lists, in order. */
+juce::String listedPatches (Kortan_PatchBrowser& b)
+{
+    juce::StringArray names;
+
+    for (const auto& row : b.libraryPanel.model.patchTree)
+        names.add (row.getType().toString());
+
+    return names.joinIntoString (",");
+}
+
+/** The rows a filter column's list box shows selected, by name. */
+juce::String shownChoice (VOReze_UPB_List& list)
+{
+    juce::StringArray names;
+    const auto rows = list.listBox.getSelectedRows();
+
+    for (int i = 0; i < rows.size(); ++i)
+        names.add (list.model.getRowName (rows[i]));
+
+    return names.joinIntoString (",");
+}
+
+TEST_F (BrowserShell, TheChosenFilterRowsComeBackAfterSavesAndARename)
+{
+    const auto writeTagged = [this] (const juce::String& name, const juce::String& category)
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "700" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Mine Col", nullptr);
+        patch.getChildWithName (metaDataID).setProperty (categoryID, category, nullptr);
+        writePatch (user.getChildFile (name + ".xml"), patch);
+    };
+
+    writeTagged ("Mine", "Pads");
+    writeTagged ("Other", "Leads");
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                    manager->legacyPatchTest);
+    manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+
+    auto& b = open();
+    b.addToDesktop (0); // the form's add-tag fields take the focus back
+    b.setVisible (true);
+    settle();
+    auto& panel = b.libraryPanel;
+
+    const auto choose = [&] (VOReze_UPB_List& list, const juce::String& tag)
+    {
+        list.model.setToValue (list.model.findRow (tag), true);
+        settle();
+    };
+
+    const auto typeIntoForm = [&] (int field, const juce::String& text)
+    {
+        b.savePanel.addFields[(size_t) field].setText (text, true);
+        b.savePanel.addFields[(size_t) field].addButton.triggerClick();
+        settle();
+    };
+
+    const auto saveAs = [&] (const juce::String& name)
+    {
+        b.savePanel.boxes[SaveFormModel::nameBox].setText (name, true);
+        settle();
+        b.savePanel.saveLocation = user;
+        files.nextChoice = user.getChildFile (name + ".xml");
+        b.doSaveAs();
+        settle();
+    };
+
+    const auto renameChosenCollection = [&] (const juce::String& newName)
+    {
+        panel.collectionList.showRenameAlert();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return b.alertManager.getNewestAlert() != nullptr && b.alertManager.getNewestAlert()->isVisible(); }));
+        b.alertManager.getNewestAlert()->textBox->setText (newName, true);
+        b.alertManager.getNewestAlert()->buttonPressed (0); // "Confirm"
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! b.renameTask.isRunInProgress() && b.alertManager.notifications.empty(); }));
+        settle();
+    };
+
+    const struct
+    {
+        const char* what;
+        const char* loaded; // loaded and shown in the form first; none for a rename
+        const char* collection; // the rows chosen before
+        const char* category;
+        const char* listedBefore;
+        std::function<void()> action;
+        const char* collectionAfter;
+        const char* categoryAfter;
+        const char* listedAfter;
+    } steps[] = {
+        { "a quick save", "Mine", "Mine Col", "Pads", "Mine", [&]
+          { b.doQuickSave(); settle(); },
+          "Mine Col", "Pads", "Mine" },
+        { "a Save As under a new name", "Mine", "Mine Col", "Pads", "Mine", [&]
+          { b.showSaveMenu(); saveAs ("Mine 2"); },
+          "Mine Col", "Pads", "Mine,Mine 2" },
+        { "a Save As into a collection and a category typed in the form: the rows chosen before stay", "Mine", "Mine Col", "Pads",
+          "Mine,Mine 2", [&]
+          { b.showSaveMenu(); typeIntoForm (0, "Fresh"); typeIntoForm (1, "Strings"); saveAs ("Mine 3"); },
+          "Mine Col", "Pads", "Mine,Mine 2" },
+        { "a rename of the chosen collection: it stays chosen under its new name", nullptr, "Mine Col", "Pads", "Mine,Mine 2", [&]
+          { renameChosenCollection ("Our Col"); },
+          "Our Col", "Pads", "Mine,Mine 2" },
+        { "a quick save that leaves the chosen category without patches: that column alone goes back to ALL", "Other", "Our Col",
+          "Leads", "Other", [&]
+          { b.showSaveMenu(); typeIntoForm (1, "Basses"); b.doQuickSave(); settle(); },
+          "Our Col", "ALL", "Mine,Mine 2,Other" },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+
+        if (s.loaded != nullptr)
+        {
+            select (s.loaded);
+            b.savePanel.patchSelected (manager->metadataLibrary->selectedNode);
+        }
+
+        b.showLoadMenu (true);
+        choose (panel.collectionList, s.collection);
+        choose (panel.categoryList, s.category);
+        ASSERT_EQ (listedPatches (b), juce::String (s.listedBefore));
+
+        s.action();
+        EXPECT_TRUE (b.alertManager.notifications.empty());
+
+        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), juce::String (s.collectionAfter));
+        EXPECT_EQ (panel.model.getColumn (LibraryFilterModel::categoryColumn).getSelectedNames().joinIntoString (","), juce::String (s.categoryAfter));
+        EXPECT_EQ (shownChoice (panel.collectionList), juce::String (s.collectionAfter));
+        EXPECT_EQ (shownChoice (panel.categoryList), juce::String (s.categoryAfter));
+        EXPECT_EQ (listedPatches (b), juce::String (s.listedAfter));
+
+        // A reopened browser starts from the same rows.
+        EXPECT_EQ ((*manager->guiProperties)[IDs::colLBState][0].toString(), juce::String (s.collectionAfter));
+        EXPECT_EQ ((*manager->guiProperties)[IDs::catLBState][0].toString(), juce::String (s.categoryAfter));
+    }
+
+    EXPECT_EQ (entryNamed ("Mine 3")[collectionID].toString(), "Fresh");
+    EXPECT_EQ (entryNamed ("Other")[categoryID].toString(), "Basses");
+}
+
+TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNamesThem)
+{
+    const auto writeIn = [this] (const juce::String& name, const juce::String& collection)
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+        return writePatch (user.getChildFile (name + ".xml"), patch);
+    };
+
+    writeIn ("Open 1", "Old");
+    const auto locked = writeIn ("Locked 1", "Old");
+    writeIn ("Open 2", "Old");
+    const auto lockedToo = writeIn ("Locked 2", "Old");
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                    manager->legacyPatchTest);
+
+    for (const auto& file : { locked, lockedToo })
+        ASSERT_TRUE (file.setReadOnly (true));
+
+    const auto lockedText = locked.loadFileAsString();
+    auto& b = open();
+    b.renameCollection ("New", "Old");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! b.renameTask.isRunInProgress(); }));
+    settle();
+
+    for (const auto& file : { locked, lockedToo })
+        file.setReadOnly (false);
+
+    const auto collectionOf = [this] (const juce::String& name)
+    { return entryNamed (name)[collectionID].toString().toStdString(); };
+
+    EXPECT_EQ (collectionOf ("Open 1"), "New");
+    EXPECT_EQ (collectionOf ("Open 2"), "New");
+    EXPECT_EQ (collectionOf ("Locked 1"), "Old") << "the library shows what the file holds";
+    EXPECT_EQ (collectionOf ("Locked 2"), "Old");
+    EXPECT_EQ (locked.loadFileAsString(), lockedText);
+
+    // Also in the library file a new instance starts from.
+    manager->metadataLibrary->populateVTFromFile();
+    EXPECT_EQ (collectionOf ("Locked 1"), "Old");
+    EXPECT_EQ (collectionOf ("Open 1"), "New");
+
+    auto& collections = b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn);
+    EXPECT_GT (collections.findRow ("Old"), 0) << "the patches left behind stay reachable";
+    EXPECT_EQ (collections.getSelectedNames().joinIntoString (","), "New");
+
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    const auto message = b.alertManager.getNewestAlert()->getMessage();
+    EXPECT_TRUE (message.startsWith ("2 patch file(s) could not be rewritten; these patches keep the collection \"Old\"")) << message;
+    EXPECT_TRUE (message.contains ("Locked 1") && message.contains ("Locked 2")) << message;
+    EXPECT_FALSE (message.contains ("Open")) << message;
+}
+
 TEST_F (BrowserShell, ClosingWithAuditionHeldReleasesTheNote)
 {
     auto& b = open();

@@ -1,4 +1,4 @@
-#include "editor/Vellix_EditorGeometry.h"
+#include "layout/Vellix_EditorGeometry.h"
 
 #include <gtest/gtest.h>
 

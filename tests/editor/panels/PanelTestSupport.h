@@ -2,7 +2,7 @@
 
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "editor/Vellix_FX_XMod_Section.h"
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "editor/Vellix_Main_Section.h"
 #include "gui/CurrentModifiers.h"
 #include "gui/ImageHandler.h"

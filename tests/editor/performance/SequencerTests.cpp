@@ -1,6 +1,7 @@
 #include "PlayPanelFixture.h"
 
 #include "engine/ZD_MIDIMaker.h"
+#include "support/CodedImages.h"
 
 #include <thread>
 
@@ -251,6 +252,119 @@ TEST_F (Sequencer, StepLightsFollowTheAudioThreadsQueue)
 
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (s.stepLeds[(size_t) i]->isLit, i == 5 || i == 15) << i;
+}
+
+/** The identifier of a menu item reached through its texts, submenus first; 0 if none. */
+int menuItemID (const juce::PopupMenu& menu, const juce::StringArray& path)
+{
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+    {
+        const auto& item = items.getItem();
+
+        if (item.text != path[0])
+            continue;
+
+        if (path.size() == 1)
+            return item.itemID;
+
+        if (item.subMenu != nullptr)
+            return menuItemID (*item.subMenu, juce::StringArray (path.begin() + 1, path.size() - 1));
+    }
+
+    return 0;
+}
+
+TEST_F (Sequencer, TheKeyDisplayStepsWrapsAndChoosesFromItsMenu)
+{
+    auto& key = sequencer().keyDisplay;
+    const auto& id = ParameterIDs::SequencerRandomiseKey;
+    const auto width = (float) key.getWidth();
+    const auto height = (float) key.getHeight();
+    ASSERT_GT (height, 4.0f);
+
+    // A drag stops at the ends: 100 pixels up from 47 is 48.
+    setPlain (id, 47.0f);
+    drag (key, -100.0f);
+    deliverToMessageThread (*processor);
+    EXPECT_EQ (plain (id), 48.0f);
+
+    // Clicks step it, the lower half up and the upper half down, wrapping at both ends.
+    key.dragToChange = false;
+    const struct
+    {
+        float from;
+        bool lowerHalf;
+        float to;
+    } clicks[] = { { 48.0f, true, 0.0f }, { 0.0f, false, 48.0f }, { 47.0f, true, 48.0f }, { 1.0f, false, 0.0f } };
+
+    for (const auto& c : clicks)
+    {
+        setPlain (id, c.from);
+        deliverToMessageThread (*processor);
+        const juce::Point<float> at (width * 0.5f, c.lowerHalf ? height - 2.0f : 2.0f);
+        key.mouseDown (mouseAt (key, at, juce::ModifierKeys::leftButtonModifier));
+        key.mouseUp (mouseAt (key, at));
+        deliverToMessageThread (*processor);
+        EXPECT_EQ (plain (id), c.to) << c.from << (c.lowerHalf ? " lower" : " upper");
+        EXPECT_EQ (key.getValue(), (double) c.to);
+    }
+
+    key.dragToChange = true;
+
+    // A right click opens the menu; dismissing it changes nothing.
+    setPlain (id, 5.0f);
+    deliverToMessageThread (*processor);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+    key.mouseDown (mouseAt (key, { width * 0.5f, height * 0.5f }, juce::ModifierKeys::rightButtonModifier));
+    key.mouseUp (mouseAt (key, { width * 0.5f, height * 0.5f }, juce::ModifierKeys::rightButtonModifier));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return desktop.getNumComponents() > windows; }));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return desktop.getNumComponents() == windows; }));
+    deliverToMessageThread (*processor);
+    EXPECT_EQ (plain (id), 5.0f);
+
+    // A chosen item sets its key.
+    const struct
+    {
+        juce::StringArray path;
+        float value;
+    } items[] = { { { "C#", "Harmonic" }, 14.0f }, { { "OFF" }, 0.0f }, { { "C", "Major" }, 1.0f }, { { "B", "Natural" }, 48.0f } };
+
+    for (const auto& item : items)
+    {
+        const auto itemID = menuItemID (key.menu, item.path);
+        ASSERT_NE (itemID, 0) << item.path.joinIntoString (" ");
+        key.menuItemChosen (itemID);
+        deliverToMessageThread (*processor);
+        EXPECT_EQ (plain (id), item.value) << item.path.joinIntoString (" ");
+    }
+}
+
+TEST_F (Sequencer, TheKeyDisplayDrawsItsValuesFrameCountedFromEitherEnd)
+{
+    auto& key = sequencer().keyDisplay;
+    constexpr int tag = 7;
+    key.setStrip (Coded::strip (tag, 49, 6, 12), 49);
+
+    const struct
+    {
+        float value;
+        bool reversed;
+        int frame;
+    } cases[] = { { 0.0f, false, 0 }, { 10.0f, false, 10 }, { 48.0f, false, 48 }, { 0.0f, true, 48 }, { 10.0f, true, 38 }, { 48.0f, true, 0 } };
+
+    for (const auto& c : cases)
+    {
+        setPlain (ParameterIDs::SequencerRandomiseKey, c.value);
+        deliverToMessageThread (*processor);
+        key.isReversed = c.reversed;
+        const auto image = key.createComponentSnapshot (key.getLocalBounds(), true, 1.0f);
+        const auto drawn = Coded::decode (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2));
+        EXPECT_EQ (drawn, std::make_pair (tag, c.frame)) << c.value << (c.reversed ? " reversed" : "");
+    }
 }
 
 TEST_F (Sequencer, APanelThatOpensShowsTheStepPlayingNowAndReplaysNothing)

@@ -3,7 +3,11 @@
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "gui/ZD_Alert_LF.h"
 #include "parameters/ModulatorParameterBase.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
 #include "patchlibrary/PatchBrowserIDs.h"
+#include "support/PeerMouse.h"
+
+#include <thread>
 
 namespace vellix::test
 {
@@ -229,8 +233,11 @@ TEST_F (XModPanel, ClearAllAsksAndOnlyYesResetsEverySubParameter)
         EXPECT_EQ (tree().getParameter ("VCFResonance")->getValue(), resonance); // base values stay
     }
 
-    EXPECT_TRUE (xmod().xlfoPanel.display->nameLabel.getText().isEmpty());
-    EXPECT_TRUE (xmod().xadsrPanel.display->nameLabel.getText().isEmpty());
+    // The displays come to rest on the target's name.
+    const auto targetName = tree().getParameter (xmod().getSelectedParameterID())->getName (50);
+    EXPECT_EQ (xmod().xlfoPanel.display->nameLabel.getText(), targetName);
+    EXPECT_EQ (xmod().xadsrPanel.display->nameLabel.getText(), targetName);
+    EXPECT_FALSE (xmod().xlfoPanel.display->valueLabel.isVisible());
     ASSERT_TRUE (undo().undo());
     EXPECT_FLOAT_EQ (sub ("NoiseAmp", ParameterIDs::LfoDepth).getValue(), 0.4f);
 }
@@ -363,6 +370,180 @@ TEST_F (XModPanel, LockLayerFollowsTheLockOfTheTargetsSection)
     {
         step.action();
         EXPECT_EQ (xmod().lockOverlay.isVisible(), step.shown) << step.what;
+    }
+}
+
+/** Types into a readout's value as a user does: a click opens the editor, Return commits. */
+void typeInto (Vellix_XMod_Parameter_Display& display, const juce::String& text, bool commit = true)
+{
+    display.valueLabel.showEditor();
+    ASSERT_NE (display.valueLabel.getCurrentTextEditor(), nullptr);
+    display.valueLabel.getCurrentTextEditor()->setText (text, false);
+
+    if (commit)
+        display.valueLabel.hideEditor (false);
+}
+
+TEST_F (XModPanel, AReadoutBeingTypedIntoWaitsAndTimesOutOnceClosed)
+{
+    auto& panel = xmod().xlfoPanel;
+    auto& display = *panel.display;
+    display.displayTimeMs = 200;
+    auto& depth = sub (ParameterIDs::VCFFreq, ParameterIDs::LfoDepth);
+    auto& elsewhere = sub (ParameterIDs::VCFResonance, ParameterIDs::LfoRate);
+
+    display.sliderClicked (&panel.lfoDepthFader.slider);
+    ASSERT_TRUE (display.isBright());
+    ASSERT_EQ (display.nameLabel.getText(), "LFO Amount: ");
+    typeInto (display, "37", false);
+
+    // Neither the time, nor another sub-parameter's automation, nor the pointer entering the
+    // sub-panel (which brightens it for another while) ends the typing.
+    std::thread host ([&]
+                      { elsewhere.setValueNotifyingHost (0.8f); });
+    host.join();
+    deliverToMessageThread (*processor);
+    panel.mouseEnter (mouseAt (panel, { 5.0f, 5.0f }));
+    pumpFor (4 * display.displayTimeMs);
+
+    EXPECT_TRUE (display.valueLabel.isBeingEdited());
+    EXPECT_TRUE (display.valueLabel.isVisible());
+    EXPECT_TRUE (display.isBright());
+    EXPECT_EQ (display.nameLabel.getText(), "LFO Amount: ");
+
+    // Return applies the text to the parameter being typed into, and only to it.
+    const auto expected = depth.getValueForText ("37");
+    ASSERT_NE (depth.getValue(), expected);
+    display.valueLabel.hideEditor (false);
+    EXPECT_EQ (depth.getValue(), expected);
+    EXPECT_EQ (elsewhere.getValue(), 0.8f);
+    EXPECT_EQ (display.valueLabel.getText(), depth.getText (expected, 6));
+
+    // Closing the editor unchanged starts the time again; then the readout rests on the
+    // target's name, dimmed.
+    for (const auto changed : { true, false })
+    {
+        display.sliderClicked (&panel.lfoDepthFader.slider);
+        typeInto (display, changed ? "52" : display.valueLabel.getText(), false);
+        pumpFor (2 * display.displayTimeMs);
+        ASSERT_TRUE (display.isBright()) << changed;
+        display.valueLabel.hideEditor (false);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return ! display.isBright(); },
+                                20000))
+            << changed;
+        EXPECT_EQ (display.nameLabel.getText(), tree().getParameter (ParameterIDs::VCFFreq)->getName (50)) << changed;
+        EXPECT_FALSE (display.valueLabel.isVisible()) << changed;
+    }
+}
+
+TEST_F (XModPanel, ATimeTypedIntoAReadoutWhileSyncedTakesItsNotch)
+{
+    using Notches = zandrel::TimebaseProcessorParameterFloat;
+    auto& x = xmod();
+    const struct
+    {
+        ZD_XModComponentWrapper& fader;
+        Vellix_XMod_Parameter_Display& display;
+        const std::vector<float>& notches;
+    } cases[] = {
+        { x.xlfoPanel.lfoRateFader, *x.xlfoPanel.display, Notches::XLfoPeriodNotchList },
+        { x.xlfoPanel.lfoFadeInFader, *x.xlfoPanel.display, Notches::XLfoDelayNotchList },
+        { x.xadsrPanel.envAttackFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envDecayFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envSusTimeFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+        { x.xadsrPanel.envReleaseFader, *x.xadsrPanel.display, Notches::XAdsrEnvNotchList },
+    };
+    auto& sync = *tree().getParameter (ParameterIDs::XModSync);
+
+    for (const auto synced : { true, false })
+    {
+        sync.setValueNotifyingHost (synced ? 1.0f : 0.0f);
+        deliverToMessageThread (*processor);
+
+        for (const auto& c : cases)
+        {
+            auto& parameter = *tree().getParameter (c.fader.slider.getName());
+            SCOPED_TRACE (parameter.getParameterID() + (synced ? " synced" : " free"));
+            parameter.setValueNotifyingHost (0.9f);
+            c.display.sliderClicked (&c.fader.slider);
+
+            const auto asTyped = parameter.convertFrom0to1 (parameter.getValueForText ("0.3"));
+            const auto expected = synced ? VOReze_Slider::nearestNotch (c.notches, asTyped) : asTyped;
+
+            if (synced)
+            {
+                ASSERT_GT (std::abs (expected - asTyped), 1.0e-4f) << "0.3 reads " << asTyped << ", a notch";
+            }
+
+            ASSERT_GT (std::abs (expected - parameter.convertFrom0to1 (0.9f)), 1.0e-3f);
+
+            typeInto (c.display, "0.3");
+            const auto stored = parameter.convertFrom0to1 (parameter.getValue());
+            EXPECT_NEAR (stored, expected, 1.0e-4f * (1.0f + expected)) << "typed 0.3 reads " << asTyped;
+        }
+    }
+}
+
+TEST_F (XModPanel, TheResyncSwitchShowsOnFromHalfWay)
+{
+    press ("VCFResonance");
+    auto& resync = xmod().xlfoPanel.resyncSwitch.imageSwitch;
+
+    // Written as host automation writes, from another thread; each case flips the switch.
+    const std::pair<float, bool> cases[] { { 0.5f, true }, { 0.49f, false }, { 1.0f, true }, { 0.3f, false }, { 0.5f, true }, { 0.0f, false } };
+
+    for (const auto& [value, on] : cases)
+    {
+        std::thread ([&]
+                     { setPlain ("VCFResonanceLfoResync", value); })
+            .join();
+        deliverToMessageThread (*processor);
+        settle();
+        EXPECT_EQ (resync.getToggleState(), on) << value;
+    }
+}
+
+TEST_F (XModPanel, ClicksOnTheWaveButtonsAndTheResyncSwitchWriteTheTargetsSubParameters)
+{
+    PeerMouse mouse (view);
+    auto& lfo = xmod().xlfoPanel;
+    const auto shapeOf = [this] (const juce::String& base)
+    { return juce::roundToInt (plain (base + ParameterIDs::LfoShape)); };
+
+    for (const juce::String target : { "VCFResonance", "DelayTimeL" })
+    {
+        SCOPED_TRACE (target.toStdString());
+        press (target);
+        setPlain (target + ParameterIDs::LfoResync, 0.0f);
+        setPlain (target + ParameterIDs::LfoShape, 0.0f);
+        settle();
+        const auto othersShape = shapeOf ("VCFFreq");
+        const auto othersResync = plain ("VCFFreqLfoResync");
+
+        // Each wave button in turn, then the lit one again, which keeps its shape.
+        for (const auto button : { 3, 5, 1, 4, 2, 0, 0 })
+        {
+            mouse.click (lfo.waveSwitches[(size_t) button].imageSwitch);
+            deliverToMessageThread (*processor);
+            settle();
+            EXPECT_EQ (shapeOf (target), button);
+
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ (lfo.waveSwitches[(size_t) i].imageSwitch.getToggleState(), i == button) << "button " << i << " after a click on " << button;
+        }
+
+        for (const auto on : { true, false, true })
+        {
+            mouse.click (lfo.resyncSwitch.imageSwitch);
+            deliverToMessageThread (*processor);
+            settle();
+            EXPECT_EQ (plain (target + ParameterIDs::LfoResync), on ? 1.0f : 0.0f);
+            EXPECT_EQ (lfo.resyncSwitch.imageSwitch.getToggleState(), on);
+        }
+
+        EXPECT_EQ (shapeOf ("VCFFreq"), othersShape) << "another parameter's shape";
+        EXPECT_EQ (plain ("VCFFreqLfoResync"), othersResync) << "another parameter's resync";
     }
 }
 

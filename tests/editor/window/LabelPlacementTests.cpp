@@ -5,12 +5,16 @@
 #include "EditorTestSupport.h"
 
 #include "editor/Vellix_FX_XMod_Section.h"
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "editor/Vellix_Main_Section.h"
 #include "gui/MidiMappable_GUI_Base.h"
 #include "tools/artwork/ArtworkPainters.h"
 
 #include <VellixFonts.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
 
 namespace vellix::test
 {
@@ -20,6 +24,12 @@ namespace SN = Constants::StateNodes;
 namespace layout = Vellix_LayoutTable;
 
 constexpr float defaultScale = 1185.0f / (float) layout::viewWidth;
+
+struct Drawn
+{
+    juce::String name;
+    std::set<std::pair<int, int>> pixels; // in the editor
+};
 
 struct Placed
 {
@@ -57,6 +67,14 @@ protected:
             return editor->getLocalArea (fx, r);
 
         return editor->getLocalArea (main, r.translated (0.0f, (float) -layout::mainSectionTop));
+    }
+
+    static vellix::artwork::Fonts embeddedFonts()
+    {
+        using namespace vellix::artwork;
+        return { juce::Typeface::createSystemTypefaceFor (VellixFonts::OswaldRegular_ttf, (size_t) VellixFonts::OswaldRegular_ttfSize),
+                 juce::Typeface::createSystemTypefaceFor (VellixFonts::OswaldSemiBold_ttf, (size_t) VellixFonts::OswaldSemiBold_ttfSize),
+                 juce::Typeface::createSystemTypefaceFor (VellixFonts::AsapRegular_ttf, (size_t) VellixFonts::AsapRegular_ttfSize) };
     }
 
     std::vector<Placed> labels (bool sequencerShown)
@@ -114,6 +132,44 @@ protected:
                 found.push_back (c);
         }
         return found;
+    }
+
+    /** A rectangle of the view's table as the editor's pixels it touches. */
+    juce::Rectangle<int> pixelsOf (juce::Rectangle<float> r)
+    {
+        // A quarter pixel of antialiased fringe does not count.
+        const auto e = inEditor (r);
+        const auto left = (int) std::floor (e.getX() + 0.25f), top = (int) std::floor (e.getY() + 0.25f);
+        const auto right = (int) std::ceil (e.getRight() - 0.25f), bottom = (int) std::ceil (e.getBottom() - 0.25f);
+        return { left, top, juce::jmax (0, right - left), juce::jmax (0, bottom - top) };
+    }
+
+    /** The editor's pixels a component's solid paint covers, drawn alone. */
+    Drawn drawnPixels (juce::Component& c)
+    {
+        Drawn drawn { c.getName(), {} };
+        const auto picture = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (picture.getPixelAt (x, y).getAlpha() >= 128)
+                {
+                    const auto p = editor->getLocalPoint (&c, juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f));
+                    drawn.pixels.insert ({ (int) std::floor (p.x), (int) std::floor (p.y) });
+                }
+        return drawn;
+    }
+
+    Drawn drawnPixels (const juce::String& name, const std::vector<juce::Rectangle<float>>& pieces)
+    {
+        Drawn drawn { name, {} };
+        for (const auto& piece : pieces)
+        {
+            const auto r = pixelsOf (piece);
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    drawn.pixels.insert ({ x, y });
+        }
+        return drawn;
     }
 };
 
@@ -239,6 +295,111 @@ TEST_F (LabelPlacement, EveryLearnBadgeReadsClearOfTheOthersAndOfTheLabels)
         }
 
         processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, false, nullptr);
+        close();
+    }
+}
+/** The rows of a text's capitals in a picture: the longest run of rows that hold a pixel at
+    least half way from the darkest ground in the region to the label colour. */
+int capitalRows (const juce::Image& picture, juce::Rectangle<int> region)
+{
+    region = region.getIntersection (picture.getBounds());
+    if (region.isEmpty())
+        return 0;
+
+    auto ground = 1.0f;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            ground = juce::jmin (ground, picture.getPixelAt (x, y).getPerceivedBrightness());
+
+    const auto threshold = ground + 0.5f * (StyleSheet::Label.getPerceivedBrightness() - ground);
+    int longest = 0, run = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+    {
+        bool bright = false;
+        for (int x = region.getX(); x < region.getRight() && ! bright; ++x)
+            bright = picture.getPixelAt (x, y).getPerceivedBrightness() >= threshold;
+        run = bright ? run + 1 : 0;
+        longest = juce::jmax (longest, run);
+    }
+    return longest;
+}
+
+TEST_F (LabelPlacement, EveryLabelsCapitalsAreTallEnoughToReadInTheEditorsPicture)
+{
+    const auto texts = vellix::artwork::textsFromParameters();
+
+    // The names of switch positions sit in the narrow rows beside their switch; every other
+    // label has the room between its neighbours.
+    std::set<juce::String> positionNames { "KEYS", "SEQ" };
+    for (const auto& [id, captions] : texts.switchPositions)
+        for (const auto& caption : captions)
+            positionNames.insert (caption.toUpperCase());
+
+    struct Minimum
+    {
+        const char* what;
+        bool positions;
+        int rows;
+    };
+
+    for (const auto sequencerShown : { false, true })
+    {
+        openAtDefaultWidth (sequencerShown);
+        const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto placed = vellix::artwork::backgroundLabels (sequencerShown, embeddedFonts(), texts);
+        ASSERT_GT (placed.size(), 50u);
+
+        for (const auto& minimum : { Minimum { "switch position", true, 5 }, Minimum { "label", false, 6 } })
+        {
+            for (const auto& label : placed)
+            {
+                if ((positionNames.count (label.text) > 0) != minimum.positions)
+                    continue;
+
+                const auto region = pixelsOf (label.inkBounds()).expanded (1);
+                EXPECT_GE (capitalRows (picture, region), minimum.rows)
+                    << minimum.what << " \"" << label.text << "\" at " << region.toString() << (sequencerShown ? " (sequencer)" : "");
+            }
+        }
+
+        close();
+    }
+}
+
+TEST_F (LabelPlacement, NothingDrawnTouchesAnotherControlItsScaleOrItsLabel)
+{
+    const auto texts = vellix::artwork::textsFromParameters();
+
+    for (const auto sequencerShown : { false, true })
+    {
+        openAtDefaultWidth (sequencerShown);
+
+        std::vector<Drawn> drawn;
+        for (auto* c : tableControls())
+            if (auto d = drawnPixels (*c); ! d.pixels.empty())
+                drawn.push_back (std::move (d));
+        ASSERT_GT (drawn.size(), 60u);
+
+        for (const auto& ring : vellix::artwork::backgroundRings (sequencerShown, embeddedFonts(), texts))
+            drawn.push_back (drawnPixels (ring.key, ring.marks));
+        for (const auto& label : vellix::artwork::backgroundLabels (sequencerShown, embeddedFonts(), texts))
+            drawn.push_back (drawnPixels ("\"" + label.text + "\"", label.inkBoxes));
+
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+            {
+                // A knob and the scale round it are one control.
+                if (drawn[i].name == drawn[j].name)
+                    continue;
+
+                std::vector<std::pair<int, int>> shared;
+                std::set_intersection (drawn[i].pixels.begin(), drawn[i].pixels.end(), drawn[j].pixels.begin(), drawn[j].pixels.end(),
+                                       std::back_inserter (shared));
+                EXPECT_TRUE (shared.empty()) << drawn[i].name << " and " << drawn[j].name << " share " << shared.size() << " pixels, first at ("
+                                             << shared.front().first << ", " << shared.front().second << ")"
+                                             << (sequencerShown ? " (sequencer)" : "");
+            }
+
         close();
     }
 }

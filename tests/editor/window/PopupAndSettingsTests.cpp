@@ -176,6 +176,69 @@ TEST_F (ValuePopUp, TypedValuesApply)
     }
 }
 
+TEST_F (ValuePopUp, ForItsFirst200MsAnotherParametersChangeDoesNotMoveIt)
+{
+    handler().setTimeout (60000);
+    handler().hideTip();
+
+    // Shown by a change, not by a press: the arm window starts. No message is dispatched
+    // until the end of the window is wanted, so its timer cannot end it early.
+    automate (*cutoff.parameter, 0.4f);
+    handler().drainChangedClients();
+    ASSERT_TRUE (tip().isVisible());
+    ASSERT_EQ (handler().getCurrentClient(), &cutoff);
+
+    automate (*resonance.parameter, 0.6f);
+    handler().drainChangedClients();
+    EXPECT_EQ (handler().getCurrentClient(), &cutoff);
+    EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents());
+
+    // The shown control's own changes still reach it.
+    automate (*cutoff.parameter, 0.45f);
+    handler().drainChangedClients();
+    EXPECT_EQ (handler().getTip().label.getText(), cutoff.getTipContents());
+
+    // Once the window has passed, the other control takes the pop-up.
+    auto value = 0.6f;
+    EXPECT_TRUE (pumpUntil ([&]
+                            {
+                                automate (*resonance.parameter, value = 1.3f - value);
+                                handler().drainChangedClients();
+                                return handler().getCurrentClient() == &resonance; }));
+    EXPECT_EQ (handler().getTip().label.getText(), resonance.getTipContents());
+}
+
+TEST_F (ValuePopUp, APressOnThePopUpKeepsItAndAPressOnAnythingUnboundHidesIt)
+{
+    PopUpSlider unbound;
+    container().gui.mainSection.addAndMakeVisible (unbound);
+    unbound.setBounds (900, 200, 100, 100);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component& pressed;
+        bool keeps;
+    };
+
+    for (const auto& c : { Case { "pop-up's text", handler().getTip().label, true },
+                           Case { "pop-up's box", tip(), true },
+                           Case { "control bound to nothing", unbound, false },
+                           Case { "header display", *header().paramDisplay, false } })
+    {
+        handler().mouseDown (eventOn (cutoff));
+        handler().mouseUp (eventOn (cutoff));
+        ASSERT_TRUE (tip().isVisible()) << c.what;
+
+        handler().mouseDown (eventOn (c.pressed));
+        handler().mouseUp (eventOn (c.pressed));
+        EXPECT_EQ (tip().isVisible(), c.keeps) << c.what;
+        EXPECT_EQ (handler().getCurrentClient(), &cutoff) << c.what;
+    }
+
+    container().gui.mainSection.removeChildComponent (&unbound);
+}
+
 TEST_F (ValuePopUp, TheTimeOutFollowsTheUserSetting)
 {
     for (const auto& [index, ms] : std::map<int, int> { { 0, 1000 }, { 1, 2000 }, { 4, 5000 } })

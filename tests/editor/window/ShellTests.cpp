@@ -174,6 +174,23 @@ TEST_F (EditorShell, PreviousNextAndTheHeartFollowTheCurrentPatch)
     EXPECT_EQ (entry["favourite"].toString(), "0");
 }
 
+TEST_F (EditorShell, TheHeaderHeartKeepsWhatTheFileHoldsWhenItCannotBeRewritten)
+{
+    open();
+    processor->getPatchManager().metadataLibrary->selectPatch ("Bright", true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return currentPatch() == "Bright" && header().favouriteButton.getToggleState(); }));
+
+    const auto file = configHome.factoryPatchFolder().getChildFile ("Bright.xml");
+    ASSERT_TRUE (file.replaceWithText ("<notAPatch/>"));
+
+    header().favouriteButton.triggerClick();
+    settle();
+    EXPECT_TRUE (header().favouriteButton.getToggleState());
+    EXPECT_TRUE ((bool) processor->getPatchManager().currentMetadata["favourite"]);
+    EXPECT_EQ (file.loadFileAsString(), "<notAPatch/>");
+}
+
 TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)
 {
     open();

@@ -230,6 +230,60 @@ TEST_F (WindowSizing, AMissingOrDamagedImageArchiveIsExplainedWhereTheViewWouldB
     archive.deleteRecursively();
 }
 
+TEST_F (WindowSizing, WithoutTheImageArchiveTheViewShowsOnlyTheMessage)
+{
+    juce::File (ImageHandler::getPathToCPT()).deleteRecursively();
+
+    for (const auto sequencerShown : { false, true })
+    {
+        createProcessor();
+        processorData().setProperty (SN::SequencerVisible, sequencerShown, nullptr);
+        auto& e = open();
+        e.setSize (1185, 10);
+        settle();
+
+        const juce::Label* message = nullptr;
+        for (auto* child : e.getChildren())
+            if (auto* label = dynamic_cast<const juce::Label*> (child); label != nullptr && label->isVisible())
+                message = label;
+        ASSERT_NE (message, nullptr);
+
+        const auto picture = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        const auto folder = screenshotFolder();
+        if (folder.createDirectory().wasOk())
+        {
+            const auto file = folder.getChildFile (juce::String ("editor-1185-no-archive") + (sequencerShown ? "-sequencer" : "") + ".png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            if (stream.openedOk())
+                juce::PNGImageFormat().writeImageToStream (picture, stream);
+        }
+
+        // Around the message the view's face stays black: no control draws a text, a frame or
+        // a light of its own where its picture is missing.
+        const auto view = e.getLocalArea (&container().gui, container().gui.getLocalBounds()).reduced (1);
+        const auto around = message->getBounds().expanded (2);
+        juce::Rectangle<int> lit;
+        for (int y = view.getY(); y < view.getBottom(); ++y)
+            for (int x = view.getX(); x < view.getRight(); ++x)
+                if (! around.contains (x, y) && picture.getPixelAt (x, y).getBrightness() > 0.25f)
+                    lit = lit.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : lit.getUnion ({ x, y, 1, 1 });
+
+        EXPECT_TRUE (lit.isEmpty()) << "something is drawn within " << lit.toString() << (sequencerShown ? " (sequencer)" : "");
+
+        for (auto* c : showingComponentsOf<juce::Component> (container().gui))
+        {
+            if (c->getWidth() == 0 || c->getHeight() == 0)
+                continue;
+            const auto area = e.getLocalArea (c, c->getLocalBounds());
+            if (area.intersects (lit) && c->getNumChildComponents() == 0)
+                ADD_FAILURE() << "  perhaps " << c->getName() << " (" << typeid (*c).name() << ") at " << area.toString();
+        }
+
+        close();
+    }
+}
+
 TEST_F (WindowSizing, ScreenshotsOfTheWholeEditor)
 {
     const auto folder = screenshotFolder();
@@ -283,6 +337,13 @@ TEST_F (WindowSizing, ScreenshotsOfWhatAMusicianSeesAtTheDefaultWidth)
     processorData().setProperty (SN::SequencerVisible, true, nullptr);
     settle();
     write ("sequencer");
+
+    // The sequencer's other view: the steps' velocity faders.
+    processorData().setProperty (SN::SequencerSliderView, 1, nullptr);
+    settle();
+    write ("sequencer-velocities");
+    processorData().setProperty (SN::SequencerSliderView, 0, nullptr);
+    settle();
 
     // A cross-modulation fader held in the middle of a drag: its readout shows the value.
     auto* fader = findComponent<VOReze_Slider> (e, "VCFFreqLfoRate");

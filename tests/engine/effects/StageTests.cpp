@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace
@@ -252,9 +255,25 @@ TEST (OutputAmpStage, ASteadyGainGivesWhatTheBuffersOwnGainGives)
 }
 
 //==============================================================================
-struct DelayStageTest : public ::testing::Test
+/** The delay stage, with a look at its cross-modulated parameters. */
+struct InspectableDelayStage : ZD_DelayStage
 {
-    DelayStageTest()
+    using ZD_DelayStage::ZD_DelayStage;
+
+    zandrel::XModParameter& xModParameter (const juce::String& id)
+    {
+        for (auto* parameter : xModParameters)
+            if (parameter->parameterID == id)
+                return *parameter;
+
+        throw std::logic_error ("no such parameter");
+    }
+};
+
+/** A delay at 48 kHz, synced at 120 BPM, full wet level, both times 1/4 beat (6000 samples). */
+struct DelayStageRig
+{
+    DelayStageRig()
     {
         stage.setSampleRate ((float) sampleRate);
         host.delay.set_tempo (120.0);
@@ -274,8 +293,27 @@ struct DelayStageTest : public ::testing::Test
         return buffer;
     }
 
+    /** Runs silence through the stage. */
+    juce::AudioBuffer<float> silence (int samples)
+    {
+        auto buffer = makeBuffer (2, samples);
+        run (stage, buffer);
+        return buffer;
+    }
+
+    /** What the processor's sync switch does. */
+    void setSynced (bool synced)
+    {
+        host.delay.set_is_synced (synced);
+        stage.tempoChanged ((float) host.delay.get_tempo());
+    }
+
     EffectsHost host;
-    ZD_DelayStage stage { host.state, host.delay };
+    InspectableDelayStage stage { host.state, host.delay };
+};
+
+struct DelayStageTest : public ::testing::Test, DelayStageRig
+{
 };
 
 TEST_F (DelayStageTest, QuarterBeatAtOneHundredTwentyIsSixThousandSamplesOnEachSide)
@@ -298,6 +336,149 @@ TEST_F (DelayStageTest, ATempoChangeErasesTheEchoesAndAppliesTheNewTimesAtOnce)
     const auto* x = out.getReadPointer (0);
 
     EXPECT_EQ (sig::firstSampleAbove (x + 1001, 28999, 1.0e-3f), (size_t) 11999) << "no old echo, new echo at 12000";
+}
+
+TEST (DelayStage, EchoesOutliveTempoChangesThatLeaveTheDelayTimesAsTheyAre)
+{
+    struct Case
+    {
+        const char* what;
+        bool synced;
+        std::vector<double> tempos; // announced one after another, a block apart
+        bool echoesSurvive;
+    };
+
+    const Case cases[] = {
+        { "free, a host tempo ramp", false, { 121, 122, 123, 124, 125, 126, 127, 128 }, true },
+        { "free, a tempo jump", false, { 90 }, true },
+        { "synced, the same tempo announced again", true, { 120, 120 }, true },
+        { "sync switched on at the tempo the free unit runs at", false, {}, true },
+        { "synced, a tempo that moves the times", true, { 60 }, false },
+        { "synced, a tempo ramp", true, { 121, 122, 123 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DelayStageRig delay;
+        delay.host.set (ParameterIDs::DelayFeedback, 0.8f);
+        delay.setSynced (c.synced);
+        settle (delay.stage);
+
+        auto buffer = makeBuffer (2, 7000);
+        buffer.setSample (0, 100, 1.0f);
+        run (delay.stage, buffer);
+        ASSERT_NEAR (buffer.getSample (0, 6100), 1.0f, 1.0e-5f) << "the first echo";
+
+        auto played = 7000;
+
+        for (const auto bpm : c.tempos)
+        {
+            delay.host.delay.set_tempo (bpm);
+            delay.silence (64);
+            played += 64;
+        }
+
+        if (c.tempos.empty())
+            delay.setSynced (true);
+
+        // The second echo, 12000 samples after the impulse while the times are unchanged.
+        const auto rest = delay.silence (14000);
+        const auto second = 12100 - played;
+
+        if (c.echoesSurvive)
+        {
+            EXPECT_NEAR (rest.getSample (0, second), 0.8f, 1.0e-4f);
+            EXPECT_EQ (sig::firstSampleAbove (rest.getReadPointer (0), 14000, 1.0e-3f), (size_t) second);
+        }
+        else
+        {
+            EXPECT_LT (sig::peak (rest.getReadPointer (0), 14000), 1.0e-6) << "the old echoes belong to the old times";
+        }
+
+        // Either way a new echo follows the tempo in effect.
+        delay.stage.requestClear();
+        const auto expected = 0.25 * 60.0 / delay.host.delay.get_tempo() * sampleRate;
+        auto next = makeBuffer (2, 14000);
+        next.setSample (0, 200, 1.0f); // past the fade-in of a line leaving its rest
+        run (delay.stage, next);
+        EXPECT_NEAR ((double) sig::firstSampleAbove (next.getReadPointer (0, 201), 13799, 1.0e-3f) + 1.0, expected, 1.0);
+    }
+}
+
+TEST_F (DelayStageTest, EveryLfoShapeOfTheDelayTimesPlaysAsNamed)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    // Shapes with a phase are compared with their wave over one cycle; the noise and chaos
+    // shapes have none, so the oscillator itself is compared (LfoModule's shape numbers).
+    struct Case
+    {
+        const char* name;
+        double (*wave) (double phase);
+        int oscillator;
+    };
+
+    const Case cases[] = {
+        { "Sine", [] (double p)
+          { return std::sin (2.0 * pi * p); },
+          -1 },
+        { "Triangle", [] (double p)
+          { return std::abs (4.0 * p - 2.0) - 1.0; },
+          -1 },
+        { "Square", [] (double p)
+          { return p < 0.5 ? 1.0 : -1.0; },
+          -1 },
+        { "Ramp Up", [] (double p)
+          { return 2.0 * p - 1.0; },
+          -1 },
+        { "Cos Up", [] (double p)
+          { return -std::cos (pi * p); },
+          -1 },
+        { "Ramp Down", [] (double p)
+          { return 1.0 - 2.0 * p; },
+          -1 },
+        { "Cos Down", [] (double p)
+          { return std::cos (pi * p); },
+          -1 },
+        { "Random", nullptr, 10 }, // the sine with random phase events
+        { "Red Noise", nullptr, 7 }, // noise through two low-passes
+        { "Brown Noise", nullptr, 6 }, // noise through one low-pass
+    };
+
+    for (const auto* id : { &ParameterIDs::DelayTimeL, &ParameterIDs::DelayTimeR })
+    {
+        const auto shapeId = *id + ParameterIDs::LfoShape;
+        auto& shape = host.host->parameter (shapeId);
+        const auto highest = (int) shape.getNormalisableRange().end;
+        ASSERT_EQ (highest, 9) << "the delay times offer the ten generic shapes";
+
+        for (int value = 0; value <= highest; ++value)
+        {
+            const auto name = shape.getText (shape.convertTo0to1 ((float) value), 0);
+            SCOPED_TRACE (shapeId + " " + juce::String (value) + " \"" + name + "\"");
+            const auto* c = std::find_if (std::begin (cases), std::end (cases), [&] (const Case& row)
+                                          { return name == row.name; });
+            ASSERT_NE (c, std::end (cases)) << "a shape without a case";
+
+            host.set (shapeId, (float) value);
+            settle (stage);
+            auto& lfo = stage.xModParameter (*id).xLfo;
+
+            if (c->wave == nullptr)
+            {
+                EXPECT_EQ (lfo.lfo.get_type(), c->oscillator);
+                continue;
+            }
+
+            for (int step = 0; step < 16; ++step)
+            {
+                const auto phase = step / 16.0;
+                lfo.lfo.set_phase (phase);
+                EXPECT_NEAR (lfo.lfo.get_val() * lfo.outputSign, c->wave (phase), 0.02) << "phase " << phase;
+            }
+        }
+    }
 }
 
 TEST_F (DelayStageTest, ClearRequestErasesTheEchoes)

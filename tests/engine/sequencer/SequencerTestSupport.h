@@ -5,7 +5,7 @@
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
 #include "parameters/TimeUnit.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include "support/LayoutHost.h"
 

@@ -3,7 +3,7 @@
 #include "engine/MixerStage.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/VoiceBufferBank.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

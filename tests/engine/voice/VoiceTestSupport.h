@@ -6,7 +6,7 @@
 #include "parameters/StateNodes.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/VoiceBufferBank.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include "support/LayoutHost.h"
 

@@ -7,6 +7,7 @@
 #include "gui/ShadowImageComponent.h"
 #include "gui/SliderAttachment.h"
 #include "gui/Timer.h"
+#include "gui/TooltipHandler.h"
 #include "gui/VOReze_ImageButton.h"
 #include "gui/VOReze_Slider.h"
 #include "gui/ZD_Alert_LF.h"
@@ -503,4 +504,30 @@ TEST (Wrappers, DecibelFaderOnABoundLevel)
     // Dragging half the travel reaches 0.2 of the parameter's linear range.
     fader.slider.setValue (fader.slider.proportionOfLengthToValue (0.5), juce::sendNotificationSync);
     EXPECT_NEAR (host.getPlain (ids::ReverbMix), 0.2f, 1.0e-5);
+}
+
+TEST (ValuePopUp, PutsTheUnitAfterItsNumber)
+{
+    vellix::test::LayoutHost host;
+    juce::Component owner;
+    zandrel::gui::TooltipClient client (owner);
+
+    const struct
+    {
+        const juce::String& id;
+        float value;
+        const char* shown;
+    } rows[] = {
+        { ids::VCFFreq, 16000.0f, "16000 Hz" },
+        { ids::ADSRAttack, 0.25f, "0.25 S" },
+        { ids::DelayFeedback, 0.38f, "38 %" }, // the text carries its unit
+        { ids::BendRange, 7.0f, "7" }, // none
+    };
+
+    for (const auto& row : rows)
+    {
+        client.parameter = &host.parameter (row.id);
+        host.setPlain (row.id, row.value);
+        EXPECT_EQ (client.getTipContents(), row.shown) << row.id;
+    }
 }

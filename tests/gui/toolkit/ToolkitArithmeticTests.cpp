@@ -1,3 +1,4 @@
+#include "gui/AreaDownscale.h"
 #include "gui/FilmStripImage.h"
 #include "gui/HeaderComponent_LookAndFeel.h"
 #include "gui/ImageStrip.h"
@@ -278,4 +279,76 @@ TEST (HeaderLook, NumberWithArrowsLayout)
     EXPECT_EQ (Look::rotaryText (12.9), "12");
     EXPECT_EQ (Look::rotaryText (-3.5), "-3");
     EXPECT_EQ (Look::rotaryText (440.0), "440");
+}
+
+TEST (AreaDownscale, AThinLineKeepsItsWeightWhereverItFalls)
+{
+    // A one-pixel white line on black, shrunk to 46 %: wherever it lies, every column (or
+    // row) of the result still carries 0.46 of a pixel's light, and none spills past the
+    // one or two pixels the line covers.
+    for (const auto horizontal : { true, false })
+    {
+        for (int at = 0; at < 100; at += 7)
+        {
+            juce::Image picture (juce::Image::ARGB, 100, 100, true);
+            {
+                juce::Graphics g (picture);
+                g.fillAll (juce::Colours::black);
+                g.setColour (juce::Colours::white);
+                g.fillRect (horizontal ? juce::Rectangle<int> (0, at, 100, 1) : juce::Rectangle<int> (at, 0, 1, 100));
+            }
+
+            const auto shrunk = zandrel::gui::downscaleByArea (picture, picture.getBounds(), 46, 46);
+            ASSERT_EQ (shrunk.getBounds(), juce::Rectangle<int> (0, 0, 46, 46));
+
+            for (int across = 0; across < 46; ++across)
+            {
+                float light = 0.0f;
+                int lit = 0;
+                for (int along = 0; along < 46; ++along)
+                {
+                    const auto p = horizontal ? shrunk.getPixelAt (across, along) : shrunk.getPixelAt (along, across);
+                    EXPECT_EQ (p.getAlpha(), 255);
+                    light += p.getFloatRed();
+                    lit += p.getRed() > 0 ? 1 : 0;
+                }
+                EXPECT_NEAR (light, 0.46f, 0.01f) << (horizontal ? "row " : "column ") << at;
+                EXPECT_LE (lit, 2) << (horizontal ? "row " : "column ") << at;
+            }
+        }
+    }
+}
+
+TEST (AreaDownscale, EdgeCases)
+{
+    juce::Image picture (juce::Image::ARGB, 40, 30, true);
+    picture.clear (picture.getBounds(), juce::Colours::white.withAlpha (0.5f));
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        int width, height;
+        juce::Rectangle<int> expected; // empty: a null image
+    };
+
+    const Case cases[] {
+        { "nothing to shrink", {}, 10, 10, {} },
+        { "no size", picture.getBounds(), 0, 10, {} },
+        { "not smaller: the area as it is", { 10, 5, 20, 20 }, 20, 30, { 0, 0, 20, 20 } },
+        { "an area beyond the picture is clipped", { 20, 0, 40, 30 }, 10, 15, { 0, 0, 10, 15 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto shrunk = zandrel::gui::downscaleByArea (picture, c.area, c.width, c.height);
+        EXPECT_EQ (shrunk.isValid(), ! c.expected.isEmpty()) << c.what;
+        if (shrunk.isValid())
+        {
+            EXPECT_EQ (shrunk.getBounds(), c.expected) << c.what;
+            // Half-transparent white averages to itself, premultiplied colours included.
+            EXPECT_NEAR (shrunk.getPixelAt (0, 0).getFloatAlpha(), 0.5f, 0.01f) << c.what;
+            EXPECT_GE (shrunk.getPixelAt (0, 0).getRed(), 250) << c.what;
+        }
+    }
 }

@@ -212,7 +212,7 @@ TEST (XModGenerator, FamilyIsFifteenConsecutiveHostParametersInOrder)
         EXPECT_EQ (ranged->getParameterID(), juce::String (i < 15 ? "NoiseAmp" : "ADSRAttack") + suffixes[i % 15]);
     }
 
-    EXPECT_EQ (processor.parameter ("ADSRAttackEnvAttack").getText (0.0f, 0), "0 S");
+    EXPECT_EQ (processor.parameter ("ADSRAttackEnvAttack").getText (0.0f, 0), "0 s");
 }
 
 //==============================================================================
@@ -231,13 +231,17 @@ TEST (XModGenerator, TimeTextFollowsTheTimeUnitsMode)
         { 1, 120.0, 0.25f, "1/4 Beats" },
         { 1, 120.0, 1.5f, "1 1/2 Beats" },
         { 1, 60.0, 0.1875f, "3/16 Beats" },
-        { 0, 120.0, 1.0f, "0.50000 S" },
-        { 0, 120.0, 4.0f, "2.00002 S" },
-        { 0, 120.0, 256.0f, "128.001 S" },
-        { 0, 120.0, 0.0f, "0.00010 S" },
-        { 0, 60.0, 1.0f, "0.50000 S" }, // free: 120 BPM whatever the host plays
-        { -1, 120.0, 0.0f, "0 S" },
-        { -1, 120.0, 2.0f, "1.00001 S" },
+        // Seconds with the digits a fine move of the fade-in's curve can set there.
+        { 0, 120.0, 1.0f, "0.5 s" },
+        { 0, 120.0, 1.2345f, "0.62 s" },
+        { 0, 120.0, 6.857f, "3.43 s" },
+        { 0, 120.0, 4.0f, "2 s" },
+        { 0, 120.0, 256.0f, "128 s" },
+        { 0, 120.0, 200.0f, "100 s" },
+        { 0, 120.0, 0.0f, "0 s" },
+        { 0, 60.0, 1.0f, "0.5 s" }, // free: 120 BPM whatever the host plays
+        { -1, 120.0, 0.0f, "0 s" },
+        { -1, 120.0, 2.0f, "1 s" },
     };
 
     for (const auto& c : cases)
@@ -254,7 +258,7 @@ TEST (XModGenerator, TimeTextFollowsTheTimeUnitsMode)
         Generator generator ({}, &timeUnit);
         const auto family = generator.createFloat ("X", "X", juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f, "", {}, {});
         auto* base = Generator::getParameterBase (family[0].get());
-        EXPECT_EQ (base->getXModTimebaseParamString (c.beats, 3), c.text);
+        EXPECT_EQ (base->getXModTimebaseParamString (c.beats, 3, family[7]->getNormalisableRange()), c.text); // LfoFadeIn
     }
 }
 

@@ -600,8 +600,8 @@ TEST (XModParameter, GenericShapesSelectTheirOscillatorAndSign)
         { 5.0f, 3, -1.0f },
         { 6.0f, 4, -1.0f },
         { 7.0f, 10, 1.0f },
-        { 8.0f, 6, 1.0f },
-        { 9.0f, 7, 1.0f },
+        { 8.0f, 7, 1.0f }, // "Red Noise": two low-passes
+        { 9.0f, 6, 1.0f }, // "Brown Noise": one low-pass
         // Outside the table: the sine, never a read past its end.
         { 10.0f, 0, 1.0f },
         { -3.0f, 0, 1.0f },

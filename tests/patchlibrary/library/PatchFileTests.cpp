@@ -1,7 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "parameters/TimeUnit.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include <cmath>
 
@@ -353,6 +353,15 @@ TEST_F (PatchFileTest, WritesAreAtomicAndFailuresAreReported)
     {
         EXPECT_FALSE (PatchFile::writeFile (patch, locked.getChildFile ("Keep.xml")));
     }
+
+    // A file marked read-only is kept, although its folder (or the superuser) would let it be replaced.
+    const auto readOnly = scratch.getChildFile ("Locked.xml");
+    ASSERT_TRUE (PatchFile::writeFile (patch, readOnly));
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    EXPECT_FALSE (PatchFile::writeFile (makePatch ("Changed", "Basses"), readOnly));
+    EXPECT_EQ (textOf (readOnly), before);
+    ASSERT_TRUE (readOnly.setReadOnly (false));
+    ASSERT_TRUE (readOnly.deleteFile());
 
     // No temporary file is left behind.
     EXPECT_EQ (allFilesBelow (scratch).size(), 1);

@@ -6,7 +6,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchLibraryPaths.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/HostProcessor.h"
 #include "support/MessagePump.h"
 

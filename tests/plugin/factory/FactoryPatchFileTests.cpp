@@ -1,7 +1,7 @@
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "plugin/VellixAudioProcessor.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
 #include "support/LayoutHost.h"
 #include "tools/patchgen/FactoryPatchBuilder.h"

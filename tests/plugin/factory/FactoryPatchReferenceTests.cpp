@@ -5,7 +5,7 @@
 // To regenerate the references after an intended change of sound (a patch edited, a DSP
 // fault mended), run the test binary with VELLIX_WRITE_SOUND_REFERENCES=1 in the
 // environment, e.g.
-//     VELLIX_WRITE_SOUND_REFERENCES=1 build/tests/test_plugin_factory --gtest_filter='FactoryPatchReference*'
+//     VELLIX_WRITE_SOUND_REFERENCES=1 build/tests/test_plugin_factory --gtest_filter='*FactoryPatchReference*'
 // and commit the files it writes into tests/plugin/factory/references.
 
 #include "engine/Kortan_Sequence.h"

@@ -189,3 +189,89 @@ TEST (InitPatchSound, LoadingInitAfterAnotherPatchLeavesNothingOfIt)
     }
 }
 } // namespace
+
+//==============================================================================
+/** Chords of up to six notes at full velocity, from C2 to C6, played one after another. */
+struct Chord
+{
+    const char* name;
+    std::vector<int> notes;
+};
+
+const std::vector<Chord> fullVelocityChords {
+    { "C3 E3 G3 C4 E4 G4", { 48, 52, 55, 60, 64, 67 } },
+    { "C2 E2 G2 C3 E3 G3", { 36, 40, 43, 48, 52, 55 } },
+    { "C5 D5 E5 G5 A5 C6", { 72, 74, 76, 79, 81, 84 } },
+    { "octaves C2 to C6", { 36, 48, 60, 72, 84 } },
+    { "C4 to F4 cluster", { 60, 61, 62, 63, 64, 65 } },
+    { "C2 G2 C3 G3", { 36, 43, 48, 55 } },
+    { "C2", { 36 } },
+    { "C4", { 60 } },
+    { "C6", { 84 } },
+};
+
+constexpr double chordHoldSeconds = 1.5;
+constexpr double chordTailSeconds = 1.5; // release, echoes and reverb, before the next chord
+constexpr double headroomDb = -1.0;
+
+struct RenderSetting
+{
+    double rate;
+    int block;
+    bool everyChord; // the other settings play the first chord only
+};
+
+class FactoryPatchChords : public ::testing::TestWithParam<std::tuple<std::string, RenderSetting>>
+{
+};
+
+TEST_P (FactoryPatchChords, FullVelocityChordsPeakAtLeastOneDecibelBelowFullScale)
+{
+    const auto& [fileName, setting] = GetParam();
+    const auto rate = setting.rate;
+    const auto seconds = [rate] (double s)
+    { return (int) std::lround (s * rate); };
+
+    PreparedProcessor host { rate, setting.block };
+    host.load (patchFolder().getChildFile (fileName));
+
+    const auto chordCount = setting.everyChord ? fullVelocityChords.size() : (size_t) 1;
+    const auto chordLength = seconds (chordHoldSeconds + chordTailSeconds);
+    const auto start = seconds (settleSeconds);
+    juce::MidiBuffer events;
+
+    for (size_t c = 0; c < chordCount; ++c)
+    {
+        const auto at = start + (int) c * chordLength;
+
+        for (const auto note : fullVelocityChords[c].notes)
+        {
+            events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), at);
+            events.addEvent (juce::MidiMessage::noteOff (1, note), at + seconds (chordHoldSeconds));
+        }
+    }
+
+    const auto audio = host.render (start + (int) chordCount * chordLength, events);
+
+    for (size_t c = 0; c < chordCount; ++c)
+    {
+        double peak = 0.0;
+
+        for (int channel = 0; channel < 2; ++channel)
+            peak = std::max (peak, signal::peak (audio.getReadPointer (channel, start + (int) c * chordLength), (size_t) chordLength));
+
+        EXPECT_LE (signal::toDecibels (peak), headroomDb) << fullVelocityChords[c].name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FactoryPatches, FactoryPatchChords,
+                          ::testing::Combine (::testing::ValuesIn (patchFileNames()),
+                                              ::testing::Values (RenderSetting { 48000.0, 512, true },
+                                                                 RenderSetting { 96000.0, 512, false },
+                                                                 RenderSetting { 48000.0, 64, false })),
+                          [] (const auto& info)
+                          {
+                              const auto& setting = std::get<1> (info.param);
+                              return testNameFor (std::get<0> (info.param)) + "_" + std::to_string ((int) setting.rate)
+                                  + "Hz_block" + std::to_string (setting.block);
+                          });

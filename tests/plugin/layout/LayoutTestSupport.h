@@ -1,7 +1,7 @@
 #pragma once
 
 #include "parameters/TimeUnit.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -467,7 +467,7 @@ TEST_F (ParameterLayoutTest, SubParameterTimesFollowTheCrossModulationTimeUnit)
         EXPECT_EQ (textOf (id, 1.0f), "1 Beats") << id;
 
     xmodUnit.set_is_synced (false);
-    EXPECT_EQ (textOf ("VCFFreqLfoRate", 1.0f), "0.50000 S");
+    EXPECT_EQ (textOf ("VCFFreqLfoRate", 1.0f), "0.5 s");
 }
 
 } // namespace

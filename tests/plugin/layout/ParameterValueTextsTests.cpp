@@ -1,6 +1,6 @@
 #include "LayoutTestSupport.h"
 
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -112,6 +112,14 @@ void audibleEchoes (IdleDrains& f)
     f.setPlainValue (ParameterIDs::DelayFeedback, 0.5f);
 }
 
+// Switching the delay's sync on moves its times, and so erases its echoes, only when the host
+// plays another tempo than the free 120.
+void audibleEchoesAtAnotherHostTempo (IdleDrains& f)
+{
+    audibleEchoes (f);
+    f.hostPlayHead().info.setBpm (90.0);
+}
+
 void unison (IdleDrains& f)
 {
     f.setPlainValue (ParameterIDs::Unison, 1.0f);
@@ -178,15 +186,14 @@ INSTANTIATE_TEST_SUITE_P (
         DrainCase { "DetuneFromAnotherThread", unison, setOnAnotherThread (ParameterIDs::DetuneAmount, 0.8f) },
         DrainCase { "DetuneFromTheAudioThread", unison, setOnTheAudioThread (ParameterIDs::DetuneAmount, 0.8f) },
         // One of the processor's own.
-        DrainCase { "DelaySyncFromTheMessageThread", audibleEchoes, setOnMessageThread (ParameterIDs::DelaySync, 1.0f) },
-        DrainCase { "DelaySyncFromAnotherThread", audibleEchoes, setOnAnotherThread (ParameterIDs::DelaySync, 1.0f) },
+        DrainCase { "DelaySyncFromTheMessageThread", audibleEchoesAtAnotherHostTempo, setOnMessageThread (ParameterIDs::DelaySync, 1.0f) },
+        DrainCase { "DelaySyncFromAnotherThread", audibleEchoesAtAnotherHostTempo, setOnAnotherThread (ParameterIDs::DelaySync, 1.0f) },
         // The wheel moved off the audio thread waits for the processor's next block.
-        DrainCase { "PitchWheelOnTheMessageThread", {},
-                    [] (IdleDrains& f)
+        DrainCase { "PitchWheelOnTheMessageThread", {}, [] (IdleDrains& f)
                     { f.processorUnderTest().getPitchBendValue().setValue (12000); } },
-        DrainCase { "PitchWheelOnAnotherThread", {},
-                    [] (IdleDrains& f)
-                    { onAnotherThread ([&] { f.processorUnderTest().getPitchBendValue().setValue (12000); }); } },
+        DrainCase { "PitchWheelOnAnotherThread", {}, [] (IdleDrains& f)
+                    { onAnotherThread ([&]
+                                       { f.processorUnderTest().getPitchBendValue().setValue (12000); }); } },
         // An effect skipped while off: switched on, or its mix raised.
         DrainCase { "DistortionOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::DistortionState, 1.0f) },
         DrainCase { "DistortionOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::DistortionState, 1.0f) },
@@ -209,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P (
         DrainCase { "QuietHoldReleasedOnAnotherThread", holdOnEffectsOff, releaseHoldOnAnotherThread },
         DrainCase { "QuietModWheelOnAnotherThread", effectsOff,
                     [] (IdleDrains& f)
-                    { onAnotherThread ([&] { f.processorUnderTest().getModWheelValue().setValue (127); }); } },
+                    { onAnotherThread ([&]
+                                       { f.processorUnderTest().getModWheelValue().setValue (127); }); } },
         DrainCase { "QuietArpeggioOnFromAnotherThread", effectsOff, setOnAnotherThread (ParameterIDs::SeqArpMode, 2.0f) },
         DrainCase { "QuietArpeggioOnFromTheMessageThread", effectsOff, setOnMessageThread (ParameterIDs::SeqArpMode, 2.0f) },
         // A tempo the sequencer stores for its next drain.

@@ -2,7 +2,7 @@
 
 #include "parameters/TimeUnit.h"
 #include "plugin/MidiCCManager.h"
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 #include "support/LayoutHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 
 namespace Vellix_LayoutTable
 {

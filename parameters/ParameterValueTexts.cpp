@@ -1,8 +1,9 @@
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 #include "parameters/LocaleFreeNumbers.h"
-#include "parameters/TimebaseProcessorParameterFloat.h"
+#include "parameters/ReadoutPrecision.h"
 #include "parameters/TimeUnit.h"
+#include "parameters/TimebaseProcessorParameterFloat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -149,7 +150,20 @@ juce::String randomiseKeyText (int key)
     return juce::String (noteNames[index % 12]) + scaleNames[index / 12];
 }
 
-juce::String glideTimeText (float seconds) { return juce::String (seconds) + "S"; }
+namespace
+{
+/** The value times scale with the digits a musician can set on range; without a range, up to
+    four decimals. */
+juce::String settableNumber (const Range* range, float value, double scale = 1.0)
+{
+    if (range == nullptr)
+        return zandrel::LocaleFreeNumbers::formatDecimals ((double) value * scale, ReadoutPrecision::maximumDecimals);
+
+    return ReadoutPrecision::number (*range, value, scale);
+}
+} // namespace
+
+juce::String glideTimeText (float seconds, const Range* range) { return settableNumber (range, seconds) + "S"; }
 
 juce::String reverbPredelayText (float seconds)
 {
@@ -171,23 +185,40 @@ juce::String lfoRateInBeatsText (float beats, const TimeUnit& timeUnit)
     return zandrel::LocaleFreeNumbers::formatGeneral ((double) seconds * 1.00001).substring (0, 6) + " S";
 }
 
-juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit)
+juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit, const Range* range)
 {
     if (! synced)
-        return juce::String (hertz) + "Hz";
+        return settableNumber (range, hertz) + "Hz";
 
     char text[11] = {};
     timeUnit.print_beat_fraction (text, (double) (2.0f / hertz), 10);
     return juce::String (text) + " Beats";
 }
 
-juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit)
+juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit, const Range* range)
 {
     if (synced)
         return zandrel::TimebaseProcessorParameterFloat::getSyncedDelayTimeText (beats);
 
-    const auto seconds = (double) beats * 60.0 / timeUnit.get_tempo();
-    return juce::String (std::round ((float) (seconds * 10000.0)) / 10000.0f) + " S";
+    return settableNumber (range, beats, 60.0 / timeUnit.get_tempo()) + " S";
+}
+
+float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest)
+{
+    if (synced)
+    {
+        // The readout is the period in beats at 120 BPM, whatever the host plays.
+        TimeUnit atFixedTempo;
+        atFixedTempo.set_is_synced (true);
+        auto ok = false;
+        const auto seconds = atFixedTempo.scan_time (text.toRawUTF8(), ok);
+
+        if (ok && seconds > 0.0)
+            return juce::jlimit (lowest, highest, (float) (1.0 / seconds));
+    }
+
+    const auto hertz = (float) text.getDoubleValue();
+    return std::isfinite (hertz) ? juce::jlimit (lowest, highest, hertz) : lowest;
 }
 
 float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, float lowest, float highest)

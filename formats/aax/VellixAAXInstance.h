@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/aax/VellixAAXHostInterface.h"
+#include "formats/aax/VellixAAXHostInterface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/aax/VellixAAXInstance.h"
+#include "formats/aax/VellixAAXInstance.h"
 
-#include "plugin/aax/VellixAAXDescription.h"
+#include "formats/aax/VellixAAXDescription.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 

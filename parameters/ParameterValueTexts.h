@@ -42,18 +42,26 @@ juce::String sequencerNoteOrderText (int order, int lastNonZeroSequencerMode);
     C .. B within each block. This is how the sequencer reads the key. */
 juce::String randomiseKeyText (int key);
 
-juce::String glideTimeText (float seconds); // "0.4S"
+// Number readouts show the digits a musician can set on the parameter's range (see
+// ReadoutPrecision); without a range, up to four decimals.
+using Range = juce::NormalisableRange<float>;
+
+juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.4S"
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
 /** A rate in beats: a beat fraction while the time unit is synced, else seconds. */
 juce::String lfoRateInBeatsText (float beats, const zandrel::ohm::mppi::TimeUnit& timeUnit);
 
 /** A frequency in Hz, or while synced the period in beats at 120 BPM, whatever the tempo. */
-juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
+
+/** Reads a typed LFO frequency in Hz, or while synced a period in beats at 120 BPM ("4 Beats"
+    is 0.5 Hz); limited to lowest .. highest. */
+float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
     time unit's tempo. */
-juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
 
 /** Reads a typed time into beats, limited to lowest .. highest.
 

@@ -1,6 +1,6 @@
-#include "editor/Vellix_DisplayStrips.h"
+#include "layout/Vellix_DisplayStrips.h"
 
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 namespace Vellix_DisplayStrips
 {

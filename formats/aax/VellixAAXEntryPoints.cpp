@@ -2,9 +2,9 @@
 // No exception may cross into a host written in C: every function that reaches the
 // processor or allocates turns one into kVellixAAX_Error_Internal.
 
-#include "plugin/aax/VellixAAXDescription.h"
-#include "plugin/aax/VellixAAXHostInterface.h"
-#include "plugin/aax/VellixAAXInstance.h"
+#include "formats/aax/VellixAAXDescription.h"
+#include "formats/aax/VellixAAXHostInterface.h"
+#include "formats/aax/VellixAAXInstance.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 

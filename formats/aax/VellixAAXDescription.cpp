@@ -1,4 +1,4 @@
-#include "plugin/aax/VellixAAXDescription.h"
+#include "formats/aax/VellixAAXDescription.h"
 
 VellixAAXDescription::VellixAAXDescription (juce::AudioProcessor& processor,
                                             const juce::String& name,

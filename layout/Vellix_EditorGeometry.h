@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Vellix_LayoutTable.h"
+#include "layout/Vellix_LayoutTable.h"
 
 #include <juce_graphics/juce_graphics.h>
 

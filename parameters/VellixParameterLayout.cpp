@@ -1,12 +1,13 @@
-#include "plugin/VellixParameterLayout.h"
+#include "parameters/VellixParameterLayout.h"
 
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterGroup.h"
+#include "parameters/ReadoutPrecision.h"
 #include "parameters/ScalingFunctions.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/Vellix_XModProcessorParameterGenerator.h"
 #include "parameters/XModScalingFunctions.h"
-#include "plugin/ParameterValueTexts.h"
+#include "parameters/ParameterValueTexts.h"
 
 namespace
 {
@@ -55,9 +56,20 @@ Range beatsRate (float start, float end)
 Range hertzRate (float start, float end) { return { start, end, xs::denormaliseLfoRateInHertz, xs::normaliseLfoRateInHertz }; }
 
 //==============================================================================
-ProcessorParameterFloat::ValueToText percentText() { return ScalingFunctions::getPercentageString; }
+// Numbers show the digits a musician can set at that point of the parameter's range.
+ProcessorParameterFloat::ValueToText percentText (Range range)
+{
+    return [range] (float value, int)
+    { return ReadoutPrecision::percentage (range, value); };
+}
+
 ProcessorParameterFloat::TextToValue percentValue() { return ScalingFunctions::getPercentageValueFromString; }
-ProcessorParameterFloat::ValueToText decibelText() { return ScalingFunctions::decibelStringFromValue; }
+ProcessorParameterFloat::ValueToText decibelText (Range range)
+{
+    return [range] (float gain, int)
+    { return ReadoutPrecision::decibels (range, gain); };
+}
+
 ProcessorParameterFloat::TextToValue decibelValue() { return ScalingFunctions::valueFromDecibelString; }
 
 ProcessorParameterInt::ValueToText intText (juce::String (*text) (int))
@@ -138,12 +150,12 @@ struct Builder
 
     ParameterList percentMod (const juce::String& id, const juce::String& name, float start = 0.0f, float end = 1.0f)
     {
-        return mod (id, name, linear (start, end), 0.0f, percentText(), percentValue());
+        return mod (id, name, linear (start, end), 0.0f, percentText (linear (start, end)), percentValue());
     }
 
     ParameterList decibelMod (const juce::String& id, const juce::String& name, float defaultValue = 0.0f)
     {
-        return mod (id, name, volume(), defaultValue, decibelText(), decibelValue());
+        return mod (id, name, volume(), defaultValue, decibelText (volume()), decibelValue());
     }
 
     std::unique_ptr<ProcessorParameterGroup> global()
@@ -151,7 +163,7 @@ struct Builder
         auto group = makeGroup ("Global", "Global", makeInt (ids::KeyboardMode, "Keyboard Mode", 0, 3, 0, intText (texts::keyboardModeText)));
         append (*group, makeInt (ids::Polyphony, "Polyphony", 1, 6, 6));
         append (*group, makeBool (ids::Unison, "Unison", false));
-        append (*group, makeFloat (ids::Vintage, "Vintage", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, makeFloat (ids::Vintage, "Vintage", linear (0.0f, 1.0f), 0.0f, percentText (linear (0.0f, 1.0f)), percentValue()));
         append (*group, percentMod (ids::DetuneAmount, "Detune Amount"));
         return group;
     }
@@ -177,8 +189,9 @@ struct Builder
         append (*group, mod (ids::VCO1PulseWidth, "VCO Pulse Width", linear (0.0f, 0.45f), 0.0f));
         append (*group, percentMod (ids::VCO1PulseWidthModDepth, "VCO Pulse Width Mod Depth"));
         append (*group, percentMod (ids::VCOEnvDepth, "VCO Env Depth"));
-        append (*group, mod (ids::Portamento, "Glide", Range (0.0f, 3.0f, 0.001f, 0.34401017f), 0.0f, [] (float seconds, int)
-                             { return texts::glideTimeText (seconds); }));
+        const Range glide (0.0f, 3.0f, 0.001f, 0.34401017f);
+        append (*group, mod (ids::Portamento, "Glide", glide, 0.0f, [glide] (float seconds, int)
+                             { return texts::glideTimeText (seconds, &glide); }));
         return group;
     }
 
@@ -192,8 +205,11 @@ struct Builder
         append (*group, makeBool (ids::LFORetrigger, "LFO Retrigger", false, boolText (texts::onOffText)));
         append (*group, percentMod (ids::SineLfo, "VCO FM LFO Sine"));
         append (*group, percentMod (ids::SquareLfo, "VCO FM LFO Square"));
-        append (*group, mod (ids::LFOFreq, "LFO Frequency", hertzRate (0.2f, 20.0f), 0.2f, [lfoSyncParameter, &lfoUnit] (float hertz, int)
-                             { return texts::lfoFrequencyText (hertz, lfoSyncParameter->get(), lfoUnit); }));
+        append (*group, mod (
+                            ids::LFOFreq, "LFO Frequency", hertzRate (0.2f, 20.0f), 0.2f, [lfoSyncParameter, &lfoUnit, range = hertzRate (0.2f, 20.0f)] (float hertz, int)
+                            { return texts::lfoFrequencyText (hertz, lfoSyncParameter->get(), lfoUnit, &range); },
+                            [lfoSyncParameter] (const juce::String& text)
+                            { return texts::lfoFrequencyFromText (text, lfoSyncParameter->get(), 0.2f, 20.0f); }));
         append (*group, percentMod (ids::PwmLfoDepth, "PWM LFO Depth"));
         append (*group, percentMod (ids::PwmEnvDepth, "PWM Env Depth"));
         return group;
@@ -204,7 +220,7 @@ struct Builder
         auto group = makeGroup ("VCF", "VCF", makeBool (ids::VCFLfoModSource, "VCF LFO Mod Source", false, boolText (texts::filterLfoModSourceText)));
         append (*group, makeBool (ids::VCFEnvModSource, "VCF Env Mod Source", false, boolText (texts::filterEnvModSourceText)));
         append (*group, makeBool (ids::VCFModSrc, "VCF Mod Source", false, boolText (texts::filterModSourceText)));
-        append (*group, makeFloat (ids::VCFVelo, "VCF Velocity", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, makeFloat (ids::VCFVelo, "VCF Velocity", linear (0.0f, 1.0f), 0.0f, percentText (linear (0.0f, 1.0f)), percentValue()));
         append (*group, percentMod (ids::VCFModDepth, "VCF Key Tracking"));
         append (*group, percentMod (ids::VCFLfoModDepth, "VCF LFO Mod Depth"));
         append (*group, percentMod (ids::VCFEnvModDepth, "VCF ENV Mod Depth"));
@@ -227,7 +243,7 @@ struct Builder
 
     std::unique_ptr<ProcessorParameterGroup> vca()
     {
-        auto group = makeGroup ("VCA", "VCA", makeFloat (ids::VCAVelo, "VCA Velocity", volume(), 0.5f, percentText(), percentValue()));
+        auto group = makeGroup ("VCA", "VCA", makeFloat (ids::VCAVelo, "VCA Velocity", volume(), 0.5f, percentText (volume()), percentValue()));
         append (*group, decibelMod (ids::VCAModAmount, "VCA Env Depth", 1.0f));
         return group;
     }
@@ -253,8 +269,8 @@ struct Builder
         append (*group, makeBool (ids::DelayPPMode, "Delay Cross-Feedback", false, boolText (texts::delayCrossFeedbackText)));
         append (*group, makeBool (ids::DelayTimeLink, "Delay Time Link", false, boolText (texts::onOffText)));
         append (*group, std::move (delaySync));
-        append (*group, mod (ids::DelayAmount, "Delay Amount", volume(), 0.0f, percentText(), percentValue()));
-        append (*group, mod (ids::DelayFeedback, "Delay Feedback", volume(), 0.0f, percentText(), percentValue()));
+        append (*group, mod (ids::DelayAmount, "Delay Amount", volume(), 0.0f, percentText (volume()), percentValue()));
+        append (*group, mod (ids::DelayFeedback, "Delay Feedback", volume(), 0.0f, percentText (volume()), percentValue()));
         append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeL, "Delay Time L", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
         append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeR, "Delay Time R", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
         return group;
@@ -263,7 +279,7 @@ struct Builder
     std::unique_ptr<ProcessorParameterGroup> output()
     {
         auto group = makeGroup ("Output", "Output", makeBool (ids::PanMode, "Pan Mode", false, boolText (texts::panModeText)));
-        append (*group, makeFloat (ids::PanSpread, "Pan Spread", volume(), 0.0f, percentText(), percentValue()));
+        append (*group, makeFloat (ids::PanSpread, "Pan Spread", volume(), 0.0f, percentText (volume()), percentValue()));
         append (*group, makeInt (ids::BendRange, "Bend Range", 1, 24, 2));
         append (*group, makeBool (ids::XModSync, "XMod Sync", false, boolText (texts::onOffText)));
         append (*group, decibelMod (ids::OutputAmp, "Master Volume", 0.5f));
@@ -275,7 +291,7 @@ struct Builder
         auto group = makeGroup ("Reverb", "Reverb", makeBool (ids::ReverbState, "Reverb State", true));
         append (*group, makeFloat (ids::ReverbPreDelay, "Reverb Pre-Delay", linear (0.0f, 1.0f), 0.0f, [] (float seconds, int)
                                    { return texts::reverbPredelayText (seconds); }));
-        append (*group, makeFloat (ids::ReverbSize, "Reverb Size", linear (0.0f, 2.0f), 1.0f, percentText(), percentValue()));
+        append (*group, makeFloat (ids::ReverbSize, "Reverb Size", linear (0.0f, 2.0f), 1.0f, percentText (linear (0.0f, 2.0f)), percentValue()));
         append (*group, mod (ids::ReverbDamping, "Reverb Damping", linear (-1.0f, 1.0f), 0.0f));
         append (*group, mod (ids::ReverbDecay, "Reverb Decay", linear (0.0f, 1.0f), 0.4f));
         append (*group, mod (ids::ReverbMix, "Reverb Mix", linear (0.0f, 1.0f), 0.0f));
@@ -304,7 +320,7 @@ struct Builder
         auto lastMode = sources.lastNonZeroSequencerMode;
 
         auto group = makeGroup ("Sequencer", "Sequencer", makeInt (ids::SequencerLength, "Sequencer Length", 1, 16, 16));
-        append (*group, makeFloat (ids::SequencerSwing, "Sequencer Swing", linear (0.0f, 1.0f), 0.0f, percentText(), percentValue()));
+        append (*group, makeFloat (ids::SequencerSwing, "Sequencer Swing", linear (0.0f, 1.0f), 0.0f, percentText (linear (0.0f, 1.0f)), percentValue()));
         append (*group, makeInt (ids::SequencerRate, "Sequencer Rate", 0, 13, 0, intText (texts::sequencerRateText)));
 
         auto record = makeBool (ids::Record, "Record", false);
@@ -364,9 +380,11 @@ zandrel::XModProcessorParameterGenerator::ParameterList VellixParameterLayout::g
     // The generic generator: the delay times keep its ten LFO shapes.
     zandrel::XModProcessorParameterGenerator generator (juce::StringArray(), &xmodTimeUnit);
 
-    auto valueToText = [&delayTimeUnit, isDelaySynced] (float beats, int)
+    const Range range (shortestDelayTime, longestDelayTime, ScalingFunctions::denormaliseDelayTime, ScalingFunctions::normaliseDelayTime);
+
+    auto valueToText = [&delayTimeUnit, isDelaySynced, range] (float beats, int)
     {
-        return ParameterValueTexts::delayTimeText (beats, isDelaySynced && isDelaySynced(), delayTimeUnit);
+        return ParameterValueTexts::delayTimeText (beats, isDelaySynced && isDelaySynced(), delayTimeUnit, &range);
     };
 
     auto textToValue = [&delayTimeUnit] (const juce::String& text)
@@ -376,7 +394,7 @@ zandrel::XModProcessorParameterGenerator::ParameterList VellixParameterLayout::g
 
     return generator.createTimebaseFloat (id,
                                           name,
-                                          Range (shortestDelayTime, longestDelayTime, ScalingFunctions::denormaliseDelayTime, ScalingFunctions::normaliseDelayTime),
+                                          range,
                                           shortestDelayTime,
                                           juce::String(),
                                           std::move (valueToText),

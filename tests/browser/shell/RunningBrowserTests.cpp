@@ -1,0 +1,535 @@
+#include "ShellTestSupport.h"
+
+namespace vellix::test
+{
+namespace
+{
+const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+const auto rightButton = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+
+float brightnessAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getPerceivedBrightness();
+}
+
+/** The framed browser in a window of its own, driven through that window as the system
+    delivers mouse and key events, so hit tests, click counts and focus are the real ones. */
+class RunningBrowser : public BrowserShell
+{
+protected:
+    void SetUp() override
+    {
+        BrowserShell::SetUp();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        auto& b = open();
+        b.addToDesktop (0);
+        b.setVisible (true);
+        b.toFront (true);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return b.isShowing() && b.getPeer() != nullptr; }));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        BrowserShell::TearDown();
+    }
+
+    VOReze_UPB_PatchList& patchList() { return browser->libraryPanel.patchList; }
+
+    void send (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        // A clock of our own, so that gestures far apart never count as one multi-click.
+        eventTime += 20;
+        // The system sets the keys held before it delivers the mouse event.
+        juce::ModifierKeys::currentModifiers = mods;
+        browser->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+    }
+
+    /** Moves there, presses and releases; `clicks` presses in quick succession. */
+    void click (juce::Point<float> at, juce::ModifierKeys button = leftButton, int clicks = 1)
+    {
+        eventTime += 1000;
+        send (at, {});
+
+        for (int i = 0; i < clicks; ++i)
+        {
+            send (at, button);
+            send (at, {});
+        }
+
+        settle();
+    }
+
+    juce::Point<float> inBrowser (juce::Component& c, juce::Point<float> local) const
+    {
+        return browser->getLocalPoint (&c, local);
+    }
+
+    juce::Point<float> rowCentre (const juce::String& name)
+    {
+        const auto row = browser->libraryPanel.model.findPatchRow (name);
+        EXPECT_GE (row, 0) << name;
+        const auto area = patchList().listBox.getRowPosition (row, true).toFloat();
+        return inBrowser (patchList().listBox, area.getCentre().withX (area.getX() + 0.3f * area.getWidth()));
+    }
+
+    PatchListboxRowComponent* rowOf (const juce::String& name)
+    {
+        const auto row = browser->libraryPanel.model.findPatchRow (name);
+        return dynamic_cast<PatchListboxRowComponent*> (patchList().listBox.getComponentForRowNumber (row));
+    }
+
+    /** A point on the heart of a row, `across` (0 to 1) of its width from the left. */
+    juce::Point<float> onHeart (const juce::String& name, float across)
+    {
+        auto* row = rowOf (name);
+        EXPECT_NE (row, nullptr) << name;
+
+        if (row == nullptr)
+            return {};
+
+        auto& heart = row->favButton;
+        return inBrowser (heart, { across * (float) heart.getWidth(), 0.5f * (float) heart.getHeight() });
+    }
+
+    juce::String fileFavourite (const juce::File& file) const
+    {
+        return PatchFile::readFile (file).getChildWithName (metaDataID)[favID].toString();
+    }
+
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F (RunningBrowser, AHeartShowsWhatThePatchFileHoldsAfterAClick)
+{
+    auto& b = *browser;
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+
+    // Bright's only file now lies outside the patch folders, Mine's no longer reads as a patch
+    // and Locked's owner marked it read-only.
+    const auto movedBright = elsewhere.getChildFile ("Bright.xml");
+    ASSERT_TRUE (factory.getChildFile ("Bright.xml").moveFileTo (movedBright));
+    entryNamed ("Bright").setProperty (pathID, movedBright.getFullPathName(), nullptr);
+    const auto mineFile = user.getChildFile ("Mine.xml");
+    ASSERT_TRUE (mineFile.replaceWithText ("<notAPatch/>"));
+    const auto locked = makePatch ("Locked", { { ids::VCFFreq, "100" } });
+    const auto lockedFile = writePatch (user.getChildFile ("Locked.xml"), locked);
+    manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (locked, lockedFile.getFullPathName()), nullptr);
+    ASSERT_TRUE (lockedFile.setReadOnly (true));
+    b.libraryPanel.updatePatches();
+    settle();
+
+    const struct
+    {
+        const char* what;
+        const char* patch;
+        juce::File file;
+        bool heartAfter;
+        size_t alerts;
+    } cases[] = {
+        { "a file in the patch folders is rewritten", "Init", factory.getChildFile ("Init.xml"), true, 0 },
+        { "a file outside the patch folders", "Bright", movedBright, false, 1 },
+        { "a file that does not read as a patch", "Mine", mineFile, false, 0 },
+        { "a read-only file", "Locked", lockedFile, false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = c.file.loadFileAsString();
+        auto* row = rowOf (c.patch);
+        ASSERT_NE (row, nullptr);
+        ASSERT_FALSE (row->favButton.getToggleState());
+
+        click (onHeart (c.patch, 0.5f));
+
+        row = rowOf (c.patch);
+        ASSERT_NE (row, nullptr);
+        EXPECT_EQ (row->favButton.getToggleState(), c.heartAfter) << "the heart";
+        EXPECT_EQ ((bool) row->rowData[favID], c.heartAfter) << "the row";
+        EXPECT_EQ ((bool) entryNamed (c.patch)[favID], c.heartAfter) << "the library";
+
+        if (c.heartAfter)
+            EXPECT_EQ (fileFavourite (c.file), "1");
+        else
+            EXPECT_EQ (c.file.loadFileAsString(), before) << "the file is untouched";
+
+        EXPECT_EQ (b.alertManager.notifications.size(), c.alerts);
+        b.alertManager.notifications.clear();
+    }
+}
+
+TEST_F (RunningBrowser, TheHeartIsDrawnOnEveryRowAlsoUnderThePointer)
+{
+    // Pixels of the heart's box that stand out from the pill behind it.
+    const auto heartPixels = [this] (const juce::String& name)
+    {
+        auto* row = rowOf (name);
+
+        if (row == nullptr)
+            return -1;
+
+        auto* listRow = row->getParentComponent();
+        const auto area = listRow->getLocalArea (&row->favButton, row->favButton.getLocalBounds());
+        const auto image = listRow->createComponentSnapshot (area, true, 1.0f);
+        const auto pill = brightnessAt (image, 1, 1);
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += std::abs (brightnessAt (image, x, y) - pill) > 0.15f ? 1 : 0;
+
+        return count;
+    };
+
+    select ("Mine");
+    settle();
+    ASSERT_EQ (patchList().listBox.getSelectedRow (0), browser->libraryPanel.model.findPatchRow ("Mine"));
+
+    const struct
+    {
+        const char* what;
+        const char* patch;
+        bool pointerOnHeart;
+    } cases[] = {
+        { "another row at rest", "Bright", false },
+        { "another row under the pointer", "Bright", true },
+        { "the selected row at rest", "Mine", false },
+        { "the selected row under the pointer", "Mine", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        send (c.pointerOnHeart ? onHeart (c.patch, 0.5f) : juce::Point<float> (2.0f, 2.0f), {});
+        settle();
+        ASSERT_NE (rowOf (c.patch), nullptr);
+        EXPECT_EQ (rowOf (c.patch)->favButton.isOver(), c.pointerOnHeart);
+        EXPECT_GT (heartPixels (c.patch), 20) << "the heart stands out from its row";
+    }
+}
+
+TEST_F (RunningBrowser, OnlyTheMiddleOfTheHeartTogglesItAndItsEdgesLoadTheRow)
+{
+    const auto brightFile = factory.getChildFile ("Bright.xml");
+    const struct
+    {
+        float across;
+        bool toggles;
+    } cases[] = { { 0.1f, false }, { 0.3f, true }, { 0.5f, true }, { 0.7f, true }, { 0.9f, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.across);
+        select ("Init");
+        settle();
+        const auto before = (bool) entryNamed ("Bright")[favID];
+
+        click (onHeart ("Bright", c.across));
+
+        EXPECT_EQ ((bool) entryNamed ("Bright")[favID], c.toggles ? ! before : before);
+
+        if (c.toggles)
+            EXPECT_EQ (fileFavourite (brightFile), before ? "0" : "1");
+
+        EXPECT_EQ (currentName(), c.toggles ? "Init" : "Bright") << "a click beside the live middle loads the row";
+    }
+}
+
+TEST_F (RunningBrowser, ADoubleClickOnARowLoadsItAndClosesTheBrowserOutsideProgramChangeMode)
+{
+    auto& b = *browser;
+    const struct
+    {
+        const char* what;
+        bool programChangeMode;
+        const char* loaded;
+        bool closes;
+    } cases[] = {
+        { "program-change mode", true, "Init", false },
+        { "the patch list", false, "Bright", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        b.setVisible (true);
+        select ("Init");
+        settle();
+
+        if (patchList().isProgChangeMode() != c.programChangeMode)
+            b.bottomBar.progChangeButton.triggerClick();
+
+        settle();
+        ASSERT_EQ (patchList().isProgChangeMode(), c.programChangeMode);
+
+        click (rowCentre ("Bright"), leftButton, 2);
+
+        EXPECT_EQ (currentName(), c.loaded);
+        EXPECT_EQ (b.isVisible(), ! c.closes);
+    }
+}
+
+TEST_F (RunningBrowser, ARowDraggedOntoTheSlotsCarriesOneNameOrTheMarkedSet)
+{
+    auto& b = *browser;
+    b.bottomBar.progChangeButton.triggerClick();
+    settle();
+    ASSERT_TRUE (patchList().isProgChangeMode());
+    auto& container = b.libraryPanel;
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::leftButtonModifier);
+
+    // The drag image's text: how far its lit pixels reach, at the image's full resolution.
+    const auto litWidthOfDragImage = [&container] (const juce::Array<juce::Component*>& before)
+    {
+        for (auto* child : container.getChildren())
+        {
+            if (before.contains (child))
+                continue;
+
+            const auto image = child->createComponentSnapshot (child->getLocalBounds(), true, 2.0f);
+            int right = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() > 128)
+                        right = juce::jmax (right, x + 1);
+
+            return right;
+        }
+
+        return -1;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> marked;
+        const char* dragged;
+        const char* description;
+        juce::String label;
+    } cases[] = {
+        { "one marked row", { "Mine" }, "Mine", "ProgramChange", "Mine" },
+        { "three marked rows", { "Init", "Bright", "Mine" }, "Mine", "ProgramChangeMulti", "Mine + 2 more" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        patchList().setAllMultiDragFalse();
+        settle();
+
+        for (const auto* name : c.marked)
+        {
+            const auto at = rowCentre (name);
+            eventTime += 1000;
+            send (at, {});
+            send (at, command);
+            send (at, {});
+            settle();
+        }
+
+        ASSERT_EQ (patchList().getSortedMultiDragChildren().getNumChildren(), (int) c.marked.size());
+        const auto childrenBefore = container.getChildren();
+        const auto from = rowCentre (c.dragged);
+        eventTime += 1000;
+        send (from, {});
+        send (from, leftButton);
+        send (from.translated (0.0f, 4.0f), leftButton);
+        send (from.translated (0.0f, 8.0f), leftButton);
+        settle();
+
+        ASSERT_TRUE (container.isDragAndDropActive());
+        EXPECT_EQ (container.getCurrentDragDescription().toString(), c.description);
+
+        auto* row = rowOf (c.dragged);
+        ASSERT_NE (row, nullptr);
+        // The label is drawn 0.8 of the row high and shown at 0.9 of its size.
+        const auto expected = 0.9f * juce::Font (0.8f * (float) row->getHeight()).getStringWidthFloat (c.label);
+        EXPECT_NEAR ((float) litWidthOfDragImage (childrenBefore), expected, 4.0f) << c.label;
+
+        send (from.translated (0.0f, 8.0f), {});
+        settle();
+        ASSERT_TRUE (pumpUntil ([&container]
+                                { return ! container.isDragAndDropActive(); }));
+    }
+}
+
+TEST_F (RunningBrowser, TheSearchBoxClearsGivesUpTheFocusOnReturnAndEscapeAndOffersNoMenu)
+{
+    auto& box = browser->libraryPanel.patchHeader.searchBox;
+    auto& model = browser->libraryPanel.model;
+    const auto typeInto = [&]
+    {
+        box.grabKeyboardFocus();
+        EXPECT_TRUE (pumpUntil ([&box]
+                                { return box.hasKeyboardFocus (true); }));
+
+        for (const auto character : juce::String ("bri"))
+            browser->getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        settle();
+        EXPECT_EQ (box.getText(), "bri");
+        EXPECT_EQ (model.patchTree.getNumChildren(), 1) << "the owner follows the typing";
+    };
+
+    {
+        SCOPED_TRACE ("the clear button");
+        typeInto();
+        ASSERT_TRUE (box.clearButton.isShowing());
+        click (inBrowser (box.clearButton, box.clearButton.getLocalBounds().getCentre().toFloat()));
+        EXPECT_EQ (box.getText(), "");
+        EXPECT_TRUE (box.showPlaceholder);
+        EXPECT_EQ (model.patchTree.getNumChildren(), 3) << "the owner heard the box emptied";
+    }
+
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        SCOPED_TRACE (key == juce::KeyPress::returnKey ? "return" : "escape");
+        box.setText ({}, true);
+        settle();
+        typeInto();
+        browser->getPeer()->handleKeyPress (juce::KeyPress (key));
+        settle();
+        EXPECT_FALSE (box.hasKeyboardFocus (true));
+        EXPECT_EQ (box.getText(), "bri") << "nothing was inserted";
+    }
+
+    {
+        SCOPED_TRACE ("a right click");
+        click (inBrowser (box, box.getLocalBounds().getCentre().toFloat().withX (10.0f)), rightButton);
+        pumpFor (100);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
+    }
+}
+
+TEST_F (RunningBrowser, OnlyTheSearchHeaderCarriesTheBoxAndTakesItsTitleToTheLeft)
+{
+    auto& library = browser->libraryPanel;
+
+    // The columns of the header's own picture where the title's letters are lit.
+    const auto titleColumns = [] (VOReze_UPB_ListHeader& header)
+    {
+        const auto image = header.createComponentSnapshot (header.getLocalBounds(), false, 1.0f);
+        const auto background = image.getPixelAt (0, 0);
+        juce::Range<int> lit;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (std::abs (image.getPixelAt (x, y).getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.2f)
+                {
+                    lit = lit.isEmpty() ? juce::Range<int> (x, x + 1) : lit.getUnionWith (juce::Range<int> (x, x + 1));
+                    break;
+                }
+
+        return lit;
+    };
+
+    const struct
+    {
+        const char* what;
+        VOReze_UPB_ListHeader* header;
+        bool search;
+    } cases[] = {
+        { "collection", &library.collectionHeader, false },
+        { "patch", &library.patchHeader, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& header = *c.header;
+        const auto w = header.getWidth(), h = header.getHeight();
+        ASSERT_GT (w, 100);
+        EXPECT_EQ (header.searchMode, c.search);
+
+        if (c.search)
+        {
+            EXPECT_EQ (header.searchBox.getBounds(), juce::Rectangle<int> (juce::roundToInt (0.25 * w), juce::roundToInt (0.2 * h), juce::roundToInt (0.5 * w), juce::roundToInt (0.6 * h)));
+            header.searchBox.setVisible (false); // only the title is looked at
+            const auto lit = titleColumns (header);
+            header.searchBox.setVisible (true);
+            ASSERT_FALSE (lit.isEmpty());
+            // Which typeface answers to the name varies, so no glyph width is assumed here.
+            EXPECT_GT (lit.getStart(), 8) << "blanks before the title";
+            EXPECT_LT (lit.getStart(), juce::roundToInt (0.25 * w)) << "the title starts left of the box";
+        }
+        else
+        {
+            EXPECT_TRUE (header.searchBox.getBounds().isEmpty());
+            const auto lit = titleColumns (header);
+            ASSERT_FALSE (lit.isEmpty());
+            EXPECT_NEAR (lit.getStart() + lit.getEnd(), w, w / 20) << "the title is centred";
+        }
+    }
+}
+
+TEST_F (RunningBrowser, TheSelectedPatchNamesTheMacrosAndListsItsTagsInOrder)
+{
+    auto& b = *browser;
+    auto bright = entryNamed ("Bright");
+    bright.setProperty ("macro_label1", "Cutoff", nullptr);
+    bright.setProperty ("macro_label2", "", nullptr);
+    bright.removeProperty ("macro_label3", nullptr);
+    bright.setProperty ("macro_label4", "drive AMT", nullptr);
+
+    for (int i = bright.getNumProperties(); --i >= 0;)
+        if (const auto key = bright.getPropertyName (i).toString(); key.startsWith ("types") || key.startsWith ("timbres"))
+            bright.removeProperty (key, nullptr);
+
+    // Stored out of order: the panel orders them itself.
+    bright.setProperty (categoryID, "Lead", nullptr);
+    bright.setProperty ("timbres1", " Warm,Soft ", nullptr);
+    bright.setProperty ("timbres0", "Dark", nullptr);
+    bright.setProperty ("types1", "Poly", nullptr);
+    bright.setProperty ("types0", "Mono", nullptr);
+    bright.setProperty (typesID, "Mono,Poly,", nullptr);
+
+    select ("Bright");
+    settle();
+    ASSERT_EQ (currentName(), "Bright");
+
+    juce::StringArray macros;
+
+    for (auto& label : b.macroSection.labels)
+        macros.add (label.getText());
+
+    EXPECT_EQ (macros.joinIntoString ("|"), "Cutoff|Macro 2|Macro 3|drive AMT");
+
+    juce::StringArray tags;
+    int lastX = -1;
+
+    for (auto& tag : b.patchInfo.tagLabels)
+    {
+        if (tag.getText().isEmpty())
+            continue;
+
+        tags.add (tag.getText());
+
+        if (tag.getWidth() > 0) // the tags that fit the panel, left to right
+        {
+            EXPECT_GT (tag.getX(), lastX) << tag.getText() << " lies right of the tag before";
+            lastX = tag.getX();
+        }
+    }
+
+    EXPECT_EQ (tags.joinIntoString ("|"), "Lead|MonoPoly|Mono|Poly|Dark|WarmSoft");
+    EXPECT_EQ (b.patchInfo.nameLabel.getText(), "Bright");
+
+    // An entry reported without being selected changes neither panel.
+    auto other = entryNamed ("Mine").createCopy();
+    other.setProperty ("macro_label1", "Other", nullptr);
+    other.setProperty (categoryID, "Other", nullptr);
+    other.setProperty (selectedID, false, nullptr);
+    b.macroSection.nodeSelected (other);
+    b.patchInfo.nodeSelected (other);
+    EXPECT_EQ (b.macroSection.labels[0].getText(), "Cutoff");
+    EXPECT_EQ (b.patchInfo.tagLabels[0].getText(), "Lead");
+}
+} // namespace
+} // namespace vellix::test
