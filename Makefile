@@ -43,7 +43,8 @@ tsan-all: tsan-configure
 	@cd build-tsan && $(TSAN_RUN)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (separate tree, not
-# part of CI): lifetime faults of components, listeners and asynchronous deliveries.
+# part of CI): lifetime faults of components, listeners and asynchronous deliveries. Any report
+# fails the test it comes from, except those scripts/ubsan-suppressions.txt names.
 asan: deps
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
@@ -51,7 +52,8 @@ asan: deps
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
 		-DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 	@cmake --build build-asan --parallel $(JOBS)
-	@cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+	@cd build-asan && ASAN_OPTIONS="detect_leaks=1" \
+		UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 report_error_type=1 suppressions=$(CURDIR)/scripts/ubsan-suppressions.txt" \
 		ctest --output-on-failure --parallel $(JOBS) --timeout 1800
 
 clean:

@@ -351,6 +351,9 @@ void Kortan_Sequencer_Panel::resized()
         placeFromTable (noteDisplays[(size_t) i].display, "Step" + n + "Display");
         placeFromTable (velocityDisplays[(size_t) i].display, "Step" + n + "Display");
         placeFromTable (*stepLeds[(size_t) i], "Step" + n + "Light");
+
+        endTravelAboveTheLight (noteSliders[(size_t) i].slider, stepNoteFaderBounds (i));
+        endTravelAboveTheLight (velocitySliders[(size_t) i].slider, stepVelocityFaderBounds (i));
     }
 
     placeFromTable (modeSwitch, ParameterIDs::SeqArpMode);
@@ -382,6 +385,18 @@ void Kortan_Sequencer_Panel::resized()
 
     if (lastLength < 16)
         lengthOverlay.setBounds (lengthOverlayArea (lastLength));
+}
+
+void Kortan_Sequencer_Panel::endTravelAboveTheLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds)
+{
+    const auto inset = juce::jlimit (0, tableBounds.getHeight(), tableBounds.getBottom() - Vellix_LayoutTable::stepCapLowestRow);
+
+    if (inset != fader.travelEndInset)
+    {
+        fader.travelEndInset = inset;
+        fader.resized();
+        fader.repaint();
+    }
 }
 
 //==============================================================================

@@ -133,6 +133,8 @@ public:
 
 private:
     void showLength (int length);
+    /** Ends a step fader's travel at the table's lowest cap row, above the step's light. */
+    void endTravelAboveTheLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds);
     void setSliderView (bool velocities);
     void applyStepLocks();
     void writeStepParameters (const std::array<int, 16>& notes, const std::array<int, 16>& velocities);

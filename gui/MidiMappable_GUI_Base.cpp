@@ -158,6 +158,11 @@ float MidiMappable_GUI_Base::fitBadgeFontHeight (const juce::String& text, float
     return height;
 }
 
+float MidiMappable_GUI_Base::targetRingWidth (juce::Rectangle<float> area)
+{
+    return juce::jmax (targetRingMinimumWidth, 0.15f * juce::jmin (area.getWidth(), area.getHeight()));
+}
+
 void MidiMappable_GUI_Base::drawMidiCCNumber (juce::Graphics& g, juce::Rectangle<float> area, float fontHeight)
 {
     const auto text = getBadgeText();
@@ -165,6 +170,15 @@ void MidiMappable_GUI_Base::drawMidiCCNumber (juce::Graphics& g, juce::Rectangle
 
     g.setColour (juce::Colour (0xff808080).withAlpha (badgeAlpha));
     g.fillRect (area);
+
+    // A blue number on grey alone is lost among the other badges at the default window
+    // size, so the target is also ringed in a bright colour of its own.
+    if (isLearnTarget)
+    {
+        const auto ring = targetRingWidth (area);
+        g.setColour (juce::Colour (targetRingColour));
+        g.drawRect (area.expanded (ring), ring);
+    }
 
     g.setColour (isLearnTarget ? juce::Colour (0xff0000ff) : juce::Colour (0xffffffff));
     g.setFont (juce::Font (height));

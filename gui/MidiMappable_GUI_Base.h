@@ -27,8 +27,15 @@ public:
     virtual void removeMapping();
 
     /** The badge: a grey box and the controller number ("--" for none), blue on the learn
-        target, in the largest font not above fontHeight that fits the area's width. */
+        target, in the largest font not above fontHeight that fits the area's width. The
+        learn target's box also gets a bright ring around it. */
     void drawMidiCCNumber (juce::Graphics& g, juce::Rectangle<float> area, float fontHeight);
+
+    /** The ring around the learn target's badge: its colour, and its width for a badge area
+        (a share of the box's smaller side, never thinner than targetRingMinimumWidth). */
+    static constexpr juce::uint32 targetRingColour = 0xff3de8ff;
+    static constexpr float targetRingMinimumWidth = 6.0f;
+    static float targetRingWidth (juce::Rectangle<float> area);
 
     /** True while the control has a store and the store is learning. */
     bool isShowingLearnState() const;

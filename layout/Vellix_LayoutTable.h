@@ -91,6 +91,11 @@ juce::Rectangle<int> stepNoteFaderBounds (int step);
 juce::Rectangle<int> stepVelocityFaderBounds (int step);
 juce::Rectangle<int> stepLightBounds (int step);
 
+/** The lowest row a step fader's cap reaches: clear of the step light and the step number
+    printed under it, so that a step at its lowest note or velocity still shows both. The
+    faders keep their rectangles; their travel ends here. */
+inline constexpr int stepCapLowestRow = 1430;
+
 /** Rows of the overlay over the steps beyond the sequence length (top, bottom). */
 inline constexpr int lengthOverlayTopExtended = 1192;
 inline constexpr int lengthOverlayBottomExtended = 1455;

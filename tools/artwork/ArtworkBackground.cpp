@@ -252,12 +252,24 @@ juce::Rectangle<float> shownBounds (const layout::Entry& e)
     return r.toFloat();
 }
 
+/** Where a vertical fader's cap can stand: the step faders' travel ends above the step's
+    light and number. */
+juce::Rectangle<float> capBounds (const layout::Entry& fader)
+{
+    const auto r = shownBounds (fader);
+
+    if (juce::String (fader.key).startsWith ("Step"))
+        return r.withBottom (juce::jmin (r.getBottom(), (float) layout::stepCapLowestRow));
+
+    return r;
+}
+
 /** A vertical fader's channel, over its cap's travel; displays that stand over the travel
     keep their own face, so the channel stops under them. */
 void faderChannel (juce::Graphics& g, const layout::Entry& fader)
 {
     constexpr float capRadius = 26.0f, channelWidth = 11.0f;
-    const auto r = shownBounds (fader);
+    const auto r = capBounds (fader);
     const juce::Rectangle<float> channel (r.getCentreX() - channelWidth * 0.5f, r.getY() + capRadius, channelWidth,
                                           juce::jmax (0.0f, r.getHeight() - 2.0f * capRadius));
 
@@ -322,7 +334,7 @@ void paintControl (juce::Graphics& g, const layout::Entry& e, const Fonts& fonts
             }
             if (juce::String (e.key).startsWith ("Step") && juce::String (e.key).endsWith ("Velocity"))
                 break; // shares its place with the step's note fader
-            faderTicks (g, shownBounds (e));
+            faderTicks (g, capBounds (e));
             faderChannel (g, e);
             if (label.isEmpty())
                 break;

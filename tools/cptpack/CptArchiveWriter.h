@@ -267,8 +267,9 @@ inline bool verifyArchive (const juce::File& archiveFile, const std::vector<Sour
             juce::MemoryBlock read (entry.data.getSize() + 1);
             const auto n = input->Read (static_cast<unsigned char*> (read.getData()), (unsigned int) read.getSize());
 
+            // An empty entry holds no buffer at all: memcmp must not see its null pointer.
             if (n != entry.data.getSize() || ! input->Eof()
-                || std::memcmp (read.getData(), entry.data.getData(), entry.data.getSize()) != 0)
+                || (n > 0 && std::memcmp (read.getData(), entry.data.getData(), entry.data.getSize()) != 0))
                 report.add ("content differs: " + entry.name);
         }
     }

@@ -3,8 +3,12 @@
 #include "editor/Kortan_Sequencer_Panel.h"
 #include "editor/Vellix_NoteDisplay.h"
 #include "editor/Vellix_XMod_Parameter_Display.h"
+#include "gui/MidiMappable_GUI_Base.h"
+#include "gui/VOReze_Kortan_LED.h"
+#include "plugin/MidiCCManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellix::test
 {
@@ -125,6 +129,92 @@ TEST_F (Readability, EveryReadoutLooksAsItDoesWithoutTheFadersAroundIt)
     }
 }
 
+TEST_F (Readability, AStepAtItsLowestValueLeavesItsLightAndNumberInSight)
+{
+    openWithSequencer();
+
+    struct Case
+    {
+        int view;
+        const std::array<juce::String, 16>& ids;
+    };
+
+    for (const auto& c : { Case { 0, ParameterIDs::StepNotes }, Case { 1, ParameterIDs::StepVelocities } })
+    {
+        for (const auto& id : c.ids)
+            setNormalised (id, 0.0f);
+        processorData().setProperty (SN::SequencerSliderView, c.view, nullptr);
+        settle();
+
+        const auto withFaders = snapshot();
+        const auto all = faders();
+        for (auto* f : all)
+            f->setVisible (false);
+        const auto alone = snapshot();
+        for (auto* f : all)
+            f->setVisible (true);
+
+        int lights = 0;
+        for (auto* light : showingComponentsOf<VOReze_Kortan_LED> (*editor))
+        {
+            if (! light->getName().startsWith ("Step"))
+                continue;
+
+            // The light and the step number printed under it.
+            const auto r = light->getBounds();
+            const auto area = editor->getLocalArea (light->getParentComponent(), r.withX (r.getX() - 8).withWidth (r.getWidth() + 16).withHeight (r.getHeight() + 18)).reduced (1);
+            EXPECT_EQ (differingPixels (withFaders, alone, area), 0) << light->getName() << " in view " << c.view << " at " << area.toString();
+            ++lights;
+        }
+        EXPECT_EQ (lights, 16) << "view " << c.view;
+    }
+}
+
+TEST_F (Readability, TheLearnTargetStandsOutFromEveryOtherLearnableControl)
+{
+    openWithSequencer();
+    processorData().setProperty (SN::SequencerSliderView, 1, nullptr);
+    auto& store = processor->getMidiCCManager();
+    store.getState().setProperty ("learn", true, nullptr);
+    settle();
+
+    const auto luma = [] (juce::Colour c)
+    { return 0.2126f * c.getFloatRed() + 0.7152f * c.getFloatGreen() + 0.0722f * c.getFloatBlue(); };
+
+    // One control of each look that draws a badge: faders, knobs, a large knob, a switch, a
+    // film-strip switch, a step fader and a film-strip display.
+    for (const auto* id : { "VCFFreq", "DelayFeedback", "OutputAmp", "Unison", "SeqArpMode", "Step5Velocity", "Polyphony" })
+    {
+        juce::Component* control = nullptr;
+        for (auto* c : showingComponentsOf<juce::Component> (*editor))
+            if (auto* learnable = dynamic_cast<zandrel::gui::MidiMappable_GUI_Base*> (c);
+                learnable != nullptr && c->getName() == id && learnable->isShowingLearnState())
+                control = c;
+        ASSERT_NE (control, nullptr) << id;
+
+        store.setFocussedParam (id);
+        settle();
+        const auto armed = snapshot();
+        store.setFocussedParam (ParameterIDs::NoiseAmp);
+        settle();
+        const auto unarmed = snapshot();
+
+        // Pixels whose brightness changes by a quarter of the scale or more when the control
+        // is armed, in the control's own place at the default size.
+        const auto area = editor->getLocalArea (control, control->getLocalBounds()).getIntersection (editor->getLocalBounds());
+        int marked = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (std::abs (luma (armed.getPixelAt (x, y)) - luma (unarmed.getPixelAt (x, y))) >= 0.25f)
+                    ++marked;
+
+        // A mark of a hundred screen pixels or more (a fifth of a control too small for
+        // that): a ring around the badge, where a change of the number's colour alone gives
+        // a few dozen at most.
+        EXPECT_GE (marked, std::min (100, area.getWidth() * area.getHeight() / 5)) << id << " at " << area.toString();
+    }
+}
+
 TEST_F (Readability, ACapAtEitherEndOfItsTravelIsGrabbedWhereverItIsDrawn)
 {
     openWithSequencer();
@@ -155,7 +245,8 @@ TEST_F (Readability, ACapAtEitherEndOfItsTravelIsGrabbedWhereverItIsDrawn)
         {
             const auto inEditor = editor->getLocalPoint (fader, juce::Point<int> (cap.getCentreX(), y));
             const auto shown = readouts();
-            if (std::any_of (shown.begin(), shown.end(), [&] (auto* r) { return areaInEditor (*r).expanded (1).contains (inEditor); }))
+            if (std::any_of (shown.begin(), shown.end(), [&] (auto* r)
+                             { return areaInEditor (*r).expanded (1).contains (inEditor); }))
                 continue;
             EXPECT_EQ (editor->getComponentAt (inEditor), fader) << c.id << " at cap row " << y - cap.getY();
             ++grabbed;

@@ -43,13 +43,13 @@ TEST_F (ArchiveReader, EveryEntryOfAPackedArchiveReadsBackByteIdentical)
         const auto input = archive.CreateInputStreamForPath (e.name);
         ASSERT_NE (input, nullptr);
         EXPECT_EQ (input->GetSize(), e.data.getSize());
-        EXPECT_EQ (readAll (*input), e.data);
+        EXPECT_EQ (bytesOf (readAll (*input)), bytesOf (e.data));
 
         const auto extracted = archive.GetJuceFileForPath (e.name);
         ASSERT_TRUE (extracted.existsAsFile());
         juce::MemoryBlock onDisk;
         extracted.loadFileAsData (onDisk);
-        EXPECT_EQ (onDisk, e.data);
+        EXPECT_EQ (bytesOf (onDisk), bytesOf (e.data));
     }
 }
 
@@ -160,7 +160,7 @@ TEST (ArchiveLayout, PackerWritesTheLayoutTheReaderDocuments)
             const auto offset = getUInt32 (archive, fields[i].dataOffset);
             EXPECT_EQ (offset % 4096, 0u);
             EXPECT_EQ (getUInt32 (archive, fields[i].dataSize), entries[i].data.getSize());
-            EXPECT_EQ (std::memcmp (bytes + offset, entries[i].data.getData(), entries[i].data.getSize()), 0);
+            EXPECT_EQ (std::vector<juce::uint8> (bytes + offset, bytes + offset + entries[i].data.getSize()), bytesOf (entries[i].data));
         }
     }
 
@@ -210,7 +210,7 @@ TEST_F (ArchiveReader, TableFieldsCrossingABlockBoundaryAreReadWhole)
 
         const auto input = archive.CreateInputStreamForPath (name);
         ASSERT_NE (input, nullptr);
-        EXPECT_EQ (readAll (*input), data);
+        EXPECT_EQ (bytesOf (readAll (*input)), bytesOf (data));
     }
 }
 
