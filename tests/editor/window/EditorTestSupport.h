@@ -36,10 +36,15 @@ protected:
         processor.reset();
     }
 
-    void createProcessor()
+    /** Most tests start on folders without a usable start-up patch; unless kept, the word the
+        first editor would show about that is taken here, so that it covers nothing they look at. */
+    void createProcessor (bool keepStartUpNotice = false)
     {
         editor.reset();
         processor = std::make_unique<VellixAudioProcessor>();
+
+        if (! keepStartUpNotice)
+            processor->takeStartUpNotice();
     }
 
     VellixAudioProcessorEditor& open()

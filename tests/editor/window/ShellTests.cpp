@@ -137,7 +137,7 @@ TEST_F (EditorShell, WithoutUsablePatchFilesTheFirstEditorSaysWhatPlaysAndWhy)
     // The patch folder is gone on this user's start: the built-in Init plays.
     const auto folder = configHome.factoryPatchFolder();
     ASSERT_TRUE (folder.deleteRecursively());
-    createProcessor();
+    createProcessor (true);
     open();
     EXPECT_EQ (header().paramDisplay->getDisplayedText(), "Init");
 
