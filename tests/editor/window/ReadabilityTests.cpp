@@ -64,6 +64,18 @@ protected:
         return editor->getLocalArea (&c, c.getLocalBounds()).reduced (1);
     }
 
+    /** The editor's picture with the step faders hidden: what lies under them. */
+    juce::Image snapshotWithoutFaders()
+    {
+        const auto all = faders();
+        for (auto* f : all)
+            f->setVisible (false);
+        auto picture = snapshot();
+        for (auto* f : all)
+            f->setVisible (true);
+        return picture;
+    }
+
     VOReze_Slider* faderNamed (const juce::String& id)
     {
         for (auto* s : faders())
@@ -116,12 +128,7 @@ TEST_F (Readability, EveryReadoutLooksAsItDoesWithoutTheFadersAroundIt)
         ASSERT_GE (shown.size(), 16u + 2u) << "view " << view;
 
         const auto withFaders = snapshot();
-        const auto all = faders();
-        for (auto* f : all)
-            f->setVisible (false);
-        const auto alone = snapshot();
-        for (auto* f : all)
-            f->setVisible (true);
+        const auto alone = snapshotWithoutFaders();
 
         for (auto* readout : shown)
             EXPECT_EQ (differingPixels (withFaders, alone, areaInEditor (*readout)), 0)
@@ -147,12 +154,7 @@ TEST_F (Readability, AStepAtItsLowestValueLeavesItsLightAndNumberInSight)
         settle();
 
         const auto withFaders = snapshot();
-        const auto all = faders();
-        for (auto* f : all)
-            f->setVisible (false);
-        const auto alone = snapshot();
-        for (auto* f : all)
-            f->setVisible (true);
+        const auto alone = snapshotWithoutFaders();
 
         int lights = 0;
         for (auto* light : showingComponentsOf<VOReze_Kortan_LED> (*editor))
