@@ -9,6 +9,7 @@
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/ScopedAudioThread.h"
 #include "parameters/StateNodes.h"
+#include "parameters/VellixParameterLayout.h"
 #include "patchlibrary/BuiltInPatches.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
@@ -16,7 +17,6 @@
 #include "plugin/SessionState.h"
 #include "plugin/StartUpNotice.h"
 #include "plugin/StateTrees.h"
-#include "parameters/VellixParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
