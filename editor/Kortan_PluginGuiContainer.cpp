@@ -1,6 +1,7 @@
 #include "editor/Kortan_PluginGuiContainer.h"
 
 #include "layout/Vellix_EditorGeometry.h"
+#include "gui/Display.h"
 #include "gui/PluginSettingsDialogue.h"
 #include "gui/TooltipHandler.h"
 #include "parameters/StateNodes.h"
@@ -62,6 +63,7 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     addAndMakeVisible (gui);
 
     gui.addMouseListener (&header, true);
+    markStartingXModTarget();
     gui.openSettings = [this]
     { showSettingsDialog(); };
 
@@ -95,6 +97,23 @@ Kortan_PluginGuiContainer::~Kortan_PluginGuiContainer()
     processorData->removeListener (this);
     userState->removeListener (this);
     gui.removeMouseListener (&frame.header);
+}
+
+void Kortan_PluginGuiContainer::markStartingXModTarget()
+{
+    // Presses mark the target from now on; the one the cross-modulation panel starts with
+    // (the processor's, or the default) is marked here, so the corners and the panel agree
+    // from the first opening on.
+    const auto& target = gui.fxSection.xmodPanel.getSelectedParameterID();
+    VOReze_Slider* found = nullptr;
+
+    callOnAllChildren<VOReze_Slider> (&gui, [&] (VOReze_Slider* slider)
+                                      {
+                                          if (found == nullptr && slider->isXModdable && slider->getName() == target)
+                                              found = slider; });
+
+    if (found != nullptr)
+        frame.header.markXModTarget (*found);
 }
 
 void Kortan_PluginGuiContainer::resized()

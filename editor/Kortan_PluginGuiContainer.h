@@ -53,5 +53,7 @@ public:
 private:
     std::unique_ptr<juce::DialogWindow> settingsWindow;
 
+    void markStartingXModTarget();
+
     JUCE_DECLARE_NON_COPYABLE (Kortan_PluginGuiContainer)
 };

@@ -49,15 +49,20 @@ void Kortan_PluginHeaderComponent::mouseDown (const juce::MouseEvent& event)
     if (slider == nullptr || parameterTree.getParameter (slider->getName()) == nullptr || ! slider->isXModdable)
         return;
 
+    markXModTarget (*slider);
+}
+
+void Kortan_PluginHeaderComponent::markXModTarget (VOReze_Slider& slider)
+{
     auto& display = *paramDisplay;
 
-    if (display.xmodTarget != nullptr && display.xmodTarget != slider)
+    if (display.xmodTarget != nullptr && display.xmodTarget != &slider)
     {
         display.xmodTarget->isXModTarget = false;
         display.xmodTarget->repaint();
     }
 
-    slider->isXModTarget = true;
-    slider->repaint();
-    display.xmodTarget = slider;
+    slider.isXModTarget = true;
+    slider.repaint();
+    display.xmodTarget = &slider;
 }

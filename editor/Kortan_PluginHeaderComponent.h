@@ -15,6 +15,9 @@ public:
     void resized() override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
+    /** Makes the slider the one that shows the focus corners, and no other. */
+    void markXModTarget (VOReze_Slider& slider);
+
     zandrel::gui::DrawableButton extendButton { HeaderIcons::retract, svgSize (HeaderIcons::retract), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite,
                                                 HeaderIcons::expand, svgSize (HeaderIcons::expand), zandrel::gui::HeaderComponent_LookAndFeel::Colours::offWhite };
     bool extended = false;

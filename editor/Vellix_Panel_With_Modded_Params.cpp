@@ -14,7 +14,8 @@ void Vellix_Panel_With_Modded_Params::selectOnPress (VOReze_Slider& slider)
 {
     slider.onDragStart = [this, &slider]
     {
-        if (xmodPanel != nullptr)
+        // A wheel turn changes the value only; the target follows presses.
+        if (xmodPanel != nullptr && ! slider.isWheelMoving())
             xmodPanel->updateAttachments (slider.getName());
     };
 }

@@ -131,7 +131,7 @@ public:
             return;
 
         currentMetadata = &manager->currentMetadata;
-        favouriteButton.setToggleState (currentMetadata->isValid() && (bool) (*currentMetadata)[favouriteID], juce::dontSendNotification);
+        favouriteButton.setToggleState (isCurrentPatchFavourite(), juce::dontSendNotification);
     }
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
@@ -300,6 +300,19 @@ private:
             favouriteButton.setToggleState (! state, juce::dontSendNotification);
 
         patchBrowser->populatePatchListbox (true);
+    }
+
+    /** What the current patch's file holds, as its library entry knows it. A patch restored
+        from a session carries the mark the session was saved with, which the file may have
+        changed since; the current metadata speaks only for a patch the library lacks. */
+    bool isCurrentPatchFavourite() const
+    {
+        if (currentMetadata == nullptr || ! currentMetadata->isValid())
+            return false;
+
+        const auto entry = findLibraryEntry();
+        const auto& holder = entry.hasProperty (favouriteID) ? entry : *currentMetadata;
+        return (bool) holder[favouriteID];
     }
 
     juce::ValueTree findLibraryEntry() const

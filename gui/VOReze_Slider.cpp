@@ -94,6 +94,7 @@ void VOReze_Slider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 {
     listeners.call ([this] (Listener& l)
                     { l.sliderMouseWheeled (this); });
+    const juce::ScopedValueSetter<bool> moving (wheelMoving, true);
     juce::Slider::mouseWheelMove (e, wheel);
 }
 

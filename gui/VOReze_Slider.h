@@ -56,6 +56,9 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** True while a wheel move is handled: the framework announces it as a drag start like a
+        press, and drag-start handlers that act on presses only tell the two apart by this. */
+    bool isWheelMoving() const noexcept { return wheelMoving; }
     bool hitTest (int x, int y) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override { }
     double snapValue (double attemptedValue, DragMode) override;
@@ -94,6 +97,8 @@ public:
     int travelEndInset = 0;
 
 private:
+    bool wheelMoving = false;
+
     void initialise();
     void syncChanged (bool synced);
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "gui/CurrentModifiers.h"
+#include "support/PeerMouse.h"
 
 #include <thread>
 
@@ -222,6 +223,74 @@ TEST_F (EditorShell, TheHeaderHeartKeepsWhatTheFileHoldsWhenItCannotBeRewritten)
     EXPECT_TRUE (header().favouriteButton.getToggleState());
     EXPECT_TRUE ((bool) processor->getPatchManager().currentMetadata["favourite"]);
     EXPECT_EQ (file.loadFileAsString(), "<notAPatch/>");
+}
+
+TEST_F (EditorShell, TheHeaderHeartShowsWhatThePatchFileHoldsAfterARestartAndEveryLoad)
+{
+    const auto heartFilled = [this]
+    { return header().favouriteButton.getToggleState(); };
+
+    const auto fileHolds = [this] (const juce::String& name)
+    {
+        const auto file = configHome.factoryPatchFolder().getChildFile (name + ".xml");
+        return juce::ValueTree::fromXml (file.loadFileAsString()).getChildWithName (metaDataID)[favID].toString();
+    };
+
+    const auto select = [this] (const juce::String& name)
+    {
+        processor->getPatchManager().metadataLibrary->selectPatch (name, true);
+        return pumpUntil ([&]
+                          { return currentPatch() == name; });
+    };
+
+    // The session a host keeps and the file can part: the heart clicked before the host
+    // kept the session, or after it.
+    struct Case
+    {
+        juce::String patch;
+        bool clickedBeforeTheSessionIsKept;
+        bool favouriteAfterTheClick;
+    };
+
+    for (const auto& c : { Case { "Cold", true, true }, Case { "Bright", false, false } })
+    {
+        SCOPED_TRACE (c.patch.toStdString());
+        open();
+        ASSERT_TRUE (select (c.patch));
+        ASSERT_NE (heartFilled(), c.favouriteAfterTheClick);
+
+        juce::MemoryBlock session;
+
+        if (! c.clickedBeforeTheSessionIsKept)
+            processor->getStateInformation (session);
+
+        PeerMouse (*editor).click (header().favouriteButton);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return heartFilled() == c.favouriteAfterTheClick; }));
+        ASSERT_EQ (fileHolds (c.patch), c.favouriteAfterTheClick ? "1" : "0");
+
+        if (c.clickedBeforeTheSessionIsKept)
+            processor->getStateInformation (session);
+
+        // A restart: a new processor on the same files, given the session back.
+        close();
+        createProcessor();
+        processor->setStateInformation (session.getData(), (int) session.getSize());
+        settle();
+        open();
+        ASSERT_EQ (currentPatch(), c.patch);
+        EXPECT_EQ (heartFilled(), c.favouriteAfterTheClick) << "at the first opening";
+        close();
+    }
+
+    // Loads of patches with and without the mark.
+    open();
+
+    for (const auto& name : { juce::String ("Bright"), juce::String ("Cold"), VellixAudioProcessor::startUpPatchName, juce::String ("Cold") })
+    {
+        ASSERT_TRUE (select (name));
+        EXPECT_EQ (heartFilled(), fileHolds (name) == "1") << name;
+    }
 }
 
 TEST_F (EditorShell, FooterUndoRedoLearnAndClearAll)

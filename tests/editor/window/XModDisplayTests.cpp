@@ -1,5 +1,6 @@
-// The three displays of the cross-modulation panel in the running editor: whatever the user
-// did last, they name the parameter whose sub-parameters the panel's controls edit.
+// The three displays of the cross-modulation panel and the focus corners in the running editor:
+// whatever the user did last, the displays name the parameter whose sub-parameters the
+// panel's controls edit, and that parameter's control alone carries the corners.
 
 #include "EditorTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "support/PeerMouse.h"
 
 #include <array>
+#include <vector>
 
 namespace vellix::test
 {
@@ -51,10 +53,30 @@ protected:
         return { x.selectedParameterDisplay->nameLabel.getText(), lfo->nameLabel.getText(), env->nameLabel.getText() };
     }
 
-    /** The panel's controls edit the target's sub-parameters and all three displays name it. */
+    /** The sliders whose look draws the focus corners. */
+    std::vector<VOReze_Slider*> slidersWithCorners()
+    {
+        std::vector<VOReze_Slider*> found;
+
+        for (auto* s : showingComponentsOf<VOReze_Slider> (*editor))
+            if (s->isXModdable && s->isXModPanelShown && s->isXModTarget)
+                found.push_back (s);
+
+        return found;
+    }
+
+    /** The panel's controls edit the target's sub-parameters, all three displays name it and
+        its control, alone, carries the focus corners. */
     void expectNamed (const juce::String& target, const juce::String& when)
     {
         SCOPED_TRACE (when.toStdString());
+
+        const auto corners = slidersWithCorners();
+        EXPECT_EQ (corners.size(), 1u) << "controls with the focus corners";
+
+        for (auto* s : corners)
+            EXPECT_EQ (s->getName(), target) << "the control with the focus corners";
+
         auto& x = xmod();
         EXPECT_EQ (x.getSelectedParameterID(), target);
         EXPECT_EQ (x.xlfoPanel.lfoDepthFader.slider.getName(), target + "LfoDepth");
@@ -68,7 +90,7 @@ protected:
     }
 };
 
-TEST_F (XModDisplays, AllThreeNameTheTargetAfterAWheelAPatchLoadAReopeningAndARestart)
+TEST_F (XModDisplays, TheTargetsControlCarriesTheCornersAfterAClickAWheelAPatchLoadAReopeningAndARestart)
 {
     installBuiltPictures();
     const juce::String patch ("Round Sub Bass");
@@ -80,15 +102,21 @@ TEST_F (XModDisplays, AllThreeNameTheTargetAfterAWheelAPatchLoadAReopeningAndARe
     openAtDefaultWidth();
     expectNamed ("VCFFreq", "opened for the first time");
 
-    // The wheel turns the resonance fader without a press; the framework announces it as a
-    // drag, which makes the fader the target.
-    auto* resonance = findComponent<VOReze_Slider> (*editor, "VCFResonance");
-    ASSERT_NE (resonance, nullptr);
-    const auto before = resonance->getValue();
-    PeerMouse (*editor).wheel (*resonance, resonance->getLocalBounds().getCentre().toFloat(), 0.5f);
+    auto* drive = findComponent<VOReze_Slider> (*editor, ParameterIDs::DistortionGain);
+    ASSERT_NE (drive, nullptr);
+    PeerMouse (*editor).click (*drive);
     settle();
-    EXPECT_NE (resonance->getValue(), before) << "the wheel reached the fader";
-    expectNamed ("VCFResonance", "after the wheel");
+    expectNamed (ParameterIDs::DistortionGain, "after a click on the drive knob");
+
+    // The wheel turns the saw fader without a press; the framework announces it as a drag,
+    // but only a press chooses the target.
+    auto* saw = findComponent<VOReze_Slider> (*editor, ParameterIDs::SawAmp);
+    ASSERT_NE (saw, nullptr);
+    const auto before = saw->getValue();
+    PeerMouse (*editor).wheel (*saw, saw->getLocalBounds().getCentre().toFloat(), 0.5f);
+    settle();
+    EXPECT_NE (saw->getValue(), before) << "the wheel reached the fader";
+    expectNamed (ParameterIDs::DistortionGain, "after the wheel on the saw fader");
 
     auto& library = *processor->getPatchManager().metadataLibrary;
     ASSERT_TRUE (pumpUntil ([&]
@@ -97,12 +125,12 @@ TEST_F (XModDisplays, AllThreeNameTheTargetAfterAWheelAPatchLoadAReopeningAndARe
     ASSERT_TRUE (pumpUntil ([&]
                             { return processor->getPatchManager().getCurrentPatchName() == patch; }));
     settle();
-    expectNamed ("VCFResonance", "after loading a patch");
+    expectNamed (ParameterIDs::DistortionGain, "after loading a patch");
 
     close();
     open().setSize (1185, 10);
     settle();
-    expectNamed ("VCFResonance", "reopened, the target held by the processor");
+    expectNamed (ParameterIDs::DistortionGain, "reopened, the target held by the processor");
 
     // A new instance restored from the session starts from the default target.
     juce::MemoryBlock session;
