@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -703,6 +704,15 @@ private:
     bool storeRenameResult()
     {
         PatchMetadataActions::applyRename (metadataLibrary->libraryTree, renameResult, renameTask.newName);
+
+        // A form showing such a patch follows, or a quick save would write the old name back.
+        auto& form = savePanel.formTree;
+        const auto& renamed = renameResult.renamedPaths;
+
+        if (form[collectionID].toString() == renameTask.oldName
+            && std::find (renamed.begin(), renamed.end(), form[pathID].toString()) != renamed.end())
+            form.setProperty (collectionID, renameTask.newName, nullptr);
+
         return metadataLibrary->writeToFile();
     }
 
@@ -731,7 +741,12 @@ private:
             libraryPanel.model.renameChosenCollection (renameTask.oldName, renameTask.newName);
 
         libraryPanel.updatePatches();
+        const auto form = savePanel.formTree.createCopy();
         savePanel.setSaveMenuVTs();
+
+        // The rebuilt list would look for the form's collection under its old name.
+        if (form[collectionID].toString() == renameTask.newName)
+            savePanel.form.setListboxState (false, collectionID.toString(), savePanel.form.collection, form);
         libraryPanel.patchList.updatePaintedPatchRow ({});
 
         // One report: a patch left behind either keeps the old collection or, its file gone,

@@ -464,25 +464,23 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
 TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenamedInTheLibrary)
 {
     constexpr int numPatches = 5;
-    const auto fileOf = [this] (int i)
-    { return user.getChildFile ("R" + juce::String (i) + ".xml"); };
-    const auto patchIn = [] (int i, const juce::String& collection)
-    {
-        auto patch = makePatch ("R" + juce::String (i), { { ids::VCFFreq, "300" } });
-        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
-        return patch;
-    };
+    const auto fileOf = [this] (const juce::String& name)
+    { return user.getChildFile (name + ".xml"); };
+    const auto collectionInFile = [&] (const juce::String& name)
+    { return PatchFile::readFile (fileOf (name)).getChildWithName (metaDataID)[collectionID].toString(); };
 
     const struct
     {
         const char* when;
+        bool closes;
         int heldAt; // the patch (in library order) whose file the worker is reading when the editor closes; -1: none
         bool heldFileReads; // whether that file then reads as a patch
         int rewritten;
     } cases[] = {
-        { "before the first file", 0, false, 0 },
-        { "after some files", 2, true, 3 },
-        { "after all files", -1, false, numPatches },
+        { "closed before the first file", true, 0, false, 0 },
+        { "closed after some files", true, 2, true, 3 },
+        { "closed after all files, before the completion", true, -1, false, numPatches },
+        { "left open until the rename completes", false, -1, false, numPatches },
     };
 
     for (const auto& c : cases)
@@ -490,7 +488,11 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
         SCOPED_TRACE (c.when);
 
         for (int i = 0; i < numPatches; ++i)
-            writePatch (fileOf (i), patchIn (i, "Old"));
+        {
+            auto patch = makePatch ("R" + juce::String (i), { { ids::VCFFreq, "300" } });
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+            writePatch (fileOf ("R" + juce::String (i)), patch);
+        }
 
         manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
                                                         manager->legacyPatchTest);
@@ -501,10 +503,17 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
                 order.add (entry[nameID].toString());
 
         ASSERT_EQ (order.size(), numPatches);
-        auto& b = open();
+
+        // The patch shown in the save form is the last one the rename gets to rewrite.
+        const auto current = order[juce::jmax (0, c.rewritten - 1)];
+        auto* b = &open();
+        select (current);
+        settle();
+        ASSERT_EQ (b->savePanel.formTree[collectionID].toString(), "Old");
+
         std::thread reader;
         std::atomic<bool> workerReading { false };
-        const auto held = c.heldAt >= 0 ? user.getChildFile (order[c.heldAt] + ".xml") : juce::File();
+        const auto held = c.heldAt >= 0 ? fileOf (order[c.heldAt]) : juce::File();
         juce::MemoryBlock heldBytes;
 
         if (held != juce::File())
@@ -513,35 +522,43 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
             ASSERT_TRUE (held.loadFileAsData (heldBytes) && held.deleteFile());
             ASSERT_EQ (mkfifo (held.getFullPathName().toRawUTF8(), 0600), 0);
             const auto toSend = c.heldFileReads ? heldBytes : juce::MemoryBlock();
-            reader = std::thread ([&b, &workerReading, held, toSend]
+            reader = std::thread ([b, &workerReading, held, toSend]
                                   {
                                       const auto fd = ::open (held.getFullPathName().toRawUTF8(), O_WRONLY);
                                       workerReading = true;
 
-                                      while (! b.renameTask.threadShouldExit())
+                                      while (! b->renameTask.threadShouldExit())
                                           juce::Thread::sleep (1);
 
                                       [[maybe_unused]] const auto written = ::write (fd, toSend.getData(), toSend.getSize());
                                       ::close (fd); });
 
-            b.renameCollection ("New", "Old");
+            b->renameCollection ("New", "Old");
 
             while (! workerReading)
                 juce::Thread::sleep (1);
         }
         else
         {
-            // Done with every file, but the completion has not had its turn.
-            b.renameCollection ("New", "Old");
+            b->renameCollection ("New", "Old");
 
-            while (b.renameTask.isThreadRunning())
+            // Done with every file, but the completion has not had its turn.
+            while (b->renameTask.isThreadRunning())
                 juce::Thread::sleep (1);
         }
 
-        browser.reset();
+        if (c.closes)
+        {
+            browser.reset();
 
-        if (reader.joinable())
-            reader.join();
+            if (reader.joinable())
+                reader.join();
+        }
+        else
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([b]
+                                              { return ! b->renameTask.isRunInProgress(); }));
+        }
 
         settle();
 
@@ -554,10 +571,9 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
         const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
         int renamed = 0;
 
-        for (int i = 0; i < numPatches; ++i)
+        for (const auto& name : order)
         {
-            const auto name = "R" + juce::String (i);
-            const auto inFile = PatchFile::readFile (fileOf (i)).getChildWithName (metaDataID)[collectionID].toString();
+            const auto inFile = collectionInFile (name);
             SCOPED_TRACE (name + " holds " + inFile);
             EXPECT_EQ (entryNamed (name)[collectionID].toString(), inFile) << "in memory";
             EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), inFile) << "in the library file";
@@ -566,22 +582,33 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
 
         EXPECT_EQ (renamed, c.rewritten);
 
-        if (c.rewritten > 0)
+        // A quick save, of the patch the form still shows and of one chosen again, keeps the
+        // collection its file holds.
+        if (c.closes)
+            b = &open();
+
+        manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+
+        for (const auto& name : { current, order[0] })
         {
-            // The next editor shows the patch in its new collection; a quick save keeps it there.
-            const auto name = order[c.rewritten - 1];
-            auto& reopened = open();
-            select (name);
+            SCOPED_TRACE ("quick save of " + name);
+
+            if (name != currentName())
+            {
+                select (name);
+                settle();
+            }
+
+            const auto before = collectionInFile (name);
+            b->doQuickSave();
             settle();
-            manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
-            reopened.doQuickSave();
-            settle();
-            EXPECT_TRUE (reopened.alertManager.notifications.empty());
-            EXPECT_EQ (PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString(), "New");
-            EXPECT_EQ (entryNamed (name)[collectionID].toString(), "New");
-            browser.reset();
-            settle();
+            EXPECT_TRUE (b->alertManager.notifications.empty());
+            EXPECT_EQ (collectionInFile (name), before);
         }
+
+        EXPECT_EQ (collectionInFile (current), c.rewritten > 0 ? "New" : "Old");
+        browser.reset();
+        settle();
     }
 }
 
