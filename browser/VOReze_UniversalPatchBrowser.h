@@ -747,6 +747,7 @@ private:
         // The rebuilt list would look for the form's collection under its old name.
         if (form[collectionID].toString() == renameTask.newName)
             savePanel.form.setListboxState (false, collectionID.toString(), savePanel.form.collection, form);
+
         libraryPanel.patchList.updatePaintedPatchRow ({});
 
         // One report: a patch left behind either keeps the old collection or, its file gone,
