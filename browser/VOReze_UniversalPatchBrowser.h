@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -182,9 +183,14 @@ public:
 
     ~VOReze_UniversalPatchBrowser() override
     {
-        // A rename still writing files is waited for, never cut off.
+        // A rename still writing files is waited for, never cut off; the files it rewrote
+        // reach the library, which outlives this window, even though no completion runs.
         renameTask.signalThreadShouldExit();
         renameTask.waitForThreadToExit (-1);
+
+        if (renameTask.isRunInProgress())
+            storeRenameResult();
+
         audition.release();
         setLookAndFeel (nullptr);
     }
@@ -486,24 +492,33 @@ public:
         if (accepted.isEmpty() || accepted == oldName || oldName == InitID.toString())
             return;
 
-        // Entries whose file is not found inside the patch folders are left as they are.
-        int notFound = 0;
-
+        // An entry of the collection is found again inside the patch folders by its name when
+        // its stored path lies elsewhere.
         for (const auto& entry : metadataLibrary->libraryTree)
-            if (entry[collectionID].toString() == oldName && metadataLibrary->locatePatchFile (entry[nameID].toString()) == juce::File())
-                ++notFound;
-
-        if (notFound > 0)
-            warn (juce::String (notFound) + " patches of \"" + oldName + "\" were not found in the patch folders; they keep their collection.");
+            if (entry[collectionID].toString() == oldName)
+                metadataLibrary->locatePatchFile (entry[nameID].toString());
 
         renameTask.newName = accepted;
         renameTask.oldName = oldName;
         // The worker gets its own copy: the shown library is touched on this thread only.
         renameTask.workingTree = metadataLibrary->libraryTree.createCopy();
+        renameSkippedPaths.clear();
 
+        // Files outside the patch folders are left as they are; the report after the rename
+        // names those of the collection.
         for (auto i = renameTask.workingTree.getNumChildren(); --i >= 0;)
-            if (! metadataLibrary->isInsidePatchDirectories (PatchFile::fileFromStoredPath (renameTask.workingTree.getChild (i)[pathID].toString())))
+        {
+            const auto entry = renameTask.workingTree.getChild (i);
+
+            if (! metadataLibrary->isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
+            {
+                if (entry[collectionID].toString() == oldName)
+                    renameSkippedPaths.insert (renameSkippedPaths.begin(), entry[pathID].toString());
+
                 renameTask.workingTree.removeChild (i, nullptr);
+            }
+        }
+
         renameTask.launchThread (0);
     }
 
@@ -555,6 +570,7 @@ public:
     PatchSaveActions saveActionsHelper;
     AuditionNote audition;
     PatchMetadataActions::RenameResult renameResult; // written by the rename worker
+    std::vector<juce::String> renameSkippedPaths; // entries of the renamed collection not given to the worker
     ThreadTasks::RenameCollectionTask renameTask { "RENAMING...", true, 3000, alertManager };
     BrowserBorder border;
 
@@ -682,20 +698,41 @@ private:
             { renameTask.progress = p; });
     }
 
+    /** Gives the library (in memory and in its file) the new collection of every entry whose
+        file the last rename rewrote, however that rename ended.
+        @returns whether the library file holds it */
+    bool storeRenameResult()
+    {
+        PatchMetadataActions::applyRename (metadataLibrary->libraryTree, renameResult, renameTask.newName);
+
+        // A form showing such a patch follows, or a quick save would write the old name back.
+        auto& form = savePanel.formTree;
+        const auto& renamed = renameResult.renamedPaths;
+
+        if (form[collectionID].toString() == renameTask.oldName
+            && std::find (renamed.begin(), renamed.end(), form[pathID].toString()) != renamed.end())
+            form.setProperty (collectionID, renameTask.newName, nullptr);
+
+        return metadataLibrary->writeToFile();
+    }
+
     void renameFinished()
     {
         auto& library = metadataLibrary->libraryTree;
-        PatchMetadataActions::applyRename (library, renameResult, renameTask.newName);
 
-        juce::StringArray notRenamed;
+        // Named now: the reload below drops the entries whose file has gone.
+        std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
 
-        for (const auto& path : renameResult.failedPaths)
+        auto notRenamedPaths = renameSkippedPaths;
+        notRenamedPaths.insert (notRenamedPaths.end(), renameResult.failedPaths.begin(), renameResult.failedPaths.end());
+
+        for (const auto& path : notRenamedPaths)
         {
             const auto name = library.getChildWithProperty (pathID, path)[nameID].toString();
-            notRenamed.add (name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+            notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
         }
 
-        if (metadataLibrary->writeToFile())
+        if (storeRenameResult())
             metadataLibrary->populateVTFromFile();
 
         // The rows chosen before come back, the renamed collection under its new name; when no
@@ -704,12 +741,34 @@ private:
             libraryPanel.model.renameChosenCollection (renameTask.oldName, renameTask.newName);
 
         libraryPanel.updatePatches();
+        const auto form = savePanel.formTree.createCopy();
         savePanel.setSaveMenuVTs();
+
+        // The rebuilt list would look for the form's collection under its old name.
+        if (form[collectionID].toString() == renameTask.newName)
+            savePanel.form.setListboxState (false, collectionID.toString(), savePanel.form.collection, form);
+
         libraryPanel.patchList.updatePaintedPatchRow ({});
 
-        if (! notRenamed.isEmpty())
-            warn (juce::String (notRenamed.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
-                  + renameTask.oldName + "\":\n\n" + notRenamed.joinIntoString (", "));
+        // One report: a patch left behind either keeps the old collection or, its file gone,
+        // has left the library with the reload.
+        juce::StringArray kept, removed;
+
+        for (const auto& [path, name] : notRenamed)
+            (library.getChildWithProperty (pathID, path).isValid() ? kept : removed).add (name);
+
+        juce::StringArray report;
+
+        if (! kept.isEmpty())
+            report.add (juce::String (kept.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
+                        + renameTask.oldName + "\":\n\n" + kept.joinIntoString (", "));
+
+        if (! removed.isEmpty())
+            report.add (juce::String (removed.size()) + " patch file(s) no longer exist; these patches have been removed from the library:\n\n"
+                        + removed.joinIntoString (", "));
+
+        if (! report.isEmpty())
+            warn (report.joinIntoString ("\n\n"));
     }
 
     static std::array<juce::Identifier, 4> filterChoiceKeys()

@@ -1,6 +1,11 @@
 #include "ShellTestSupport.h"
 #include "gui/Vellix_LookAndFeel.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 #include "support/BuildFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellix::test
 {
@@ -454,6 +459,194 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
     EXPECT_TRUE (message.startsWith ("2 patch file(s) could not be rewritten; these patches keep the collection \"Old\"")) << message;
     EXPECT_TRUE (message.contains ("Locked 1") && message.contains ("Locked 2")) << message;
     EXPECT_FALSE (message.contains ("Open")) << message;
+}
+
+TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenamedInTheLibrary)
+{
+    constexpr int numPatches = 5;
+    const auto fileOf = [this] (const juce::String& name)
+    { return user.getChildFile (name + ".xml"); };
+    const auto collectionInFile = [&] (const juce::String& name)
+    { return PatchFile::readFile (fileOf (name)).getChildWithName (metaDataID)[collectionID].toString(); };
+
+    const struct
+    {
+        const char* when;
+        bool closes;
+        int heldAt; // the patch (in library order) whose file the worker is reading when the editor closes; -1: none
+        bool heldFileReads; // whether that file then reads as a patch
+        int rewritten;
+    } cases[] = {
+        { "closed before the first file", true, 0, false, 0 },
+        { "closed after some files", true, 2, true, 3 },
+        { "closed after all files, before the completion", true, -1, false, numPatches },
+        { "left open until the rename completes", false, -1, false, numPatches },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.when);
+
+        for (int i = 0; i < numPatches; ++i)
+        {
+            auto patch = makePatch ("R" + juce::String (i), { { ids::VCFFreq, "300" } });
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+            writePatch (fileOf ("R" + juce::String (i)), patch);
+        }
+
+        manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                        manager->legacyPatchTest);
+        juce::StringArray order; // the collection's patches in the order the worker meets them
+
+        for (const auto& entry : manager->metadataLibrary->libraryTree)
+            if (entry[collectionID].toString() == "Old")
+                order.add (entry[nameID].toString());
+
+        ASSERT_EQ (order.size(), numPatches);
+
+        // The patch shown in the save form is the last one the rename gets to rewrite.
+        const auto current = order[juce::jmax (0, c.rewritten - 1)];
+        auto* b = &open();
+        select (current);
+        settle();
+        ASSERT_EQ (b->savePanel.formTree[collectionID].toString(), "Old");
+
+        std::thread reader;
+        std::atomic<bool> workerReading { false };
+        const auto held = c.heldAt >= 0 ? fileOf (order[c.heldAt]) : juce::File();
+        juce::MemoryBlock heldBytes;
+
+        if (held != juce::File())
+        {
+            // The worker blocks reading this file until the editor has asked it to stop.
+            ASSERT_TRUE (held.loadFileAsData (heldBytes) && held.deleteFile());
+            ASSERT_EQ (mkfifo (held.getFullPathName().toRawUTF8(), 0600), 0);
+            const auto toSend = c.heldFileReads ? heldBytes : juce::MemoryBlock();
+            reader = std::thread ([b, &workerReading, held, toSend]
+                                  {
+                                      const auto fd = ::open (held.getFullPathName().toRawUTF8(), O_WRONLY);
+                                      workerReading = true;
+
+                                      while (! b->renameTask.threadShouldExit())
+                                          juce::Thread::sleep (1);
+
+                                      [[maybe_unused]] const auto written = ::write (fd, toSend.getData(), toSend.getSize());
+                                      ::close (fd); });
+
+            b->renameCollection ("New", "Old");
+
+            while (! workerReading)
+                juce::Thread::sleep (1);
+        }
+        else
+        {
+            b->renameCollection ("New", "Old");
+
+            // Done with every file, but the completion has not had its turn.
+            while (b->renameTask.isThreadRunning())
+                juce::Thread::sleep (1);
+        }
+
+        if (c.closes)
+        {
+            browser.reset();
+
+            if (reader.joinable())
+                reader.join();
+        }
+        else
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([b]
+                                              { return ! b->renameTask.isRunInProgress(); }));
+        }
+
+        settle();
+
+        // The file the worker could not read is put back as it was.
+        if (held != juce::File() && ! c.heldFileReads)
+        {
+            ASSERT_TRUE (held.deleteFile() && held.replaceWithData (heldBytes.getData(), heldBytes.getSize()));
+        }
+
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+        int renamed = 0;
+
+        for (const auto& name : order)
+        {
+            const auto inFile = collectionInFile (name);
+            SCOPED_TRACE (name + " holds " + inFile);
+            EXPECT_EQ (entryNamed (name)[collectionID].toString(), inFile) << "in memory";
+            EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), inFile) << "in the library file";
+            renamed += inFile == "New" ? 1 : 0;
+        }
+
+        EXPECT_EQ (renamed, c.rewritten);
+
+        // A quick save, of the patch the form still shows and of one chosen again, keeps the
+        // collection its file holds.
+        if (c.closes)
+            b = &open();
+
+        manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+
+        for (const auto& name : { current, order[0] })
+        {
+            SCOPED_TRACE ("quick save of " + name);
+
+            if (name != currentName())
+            {
+                select (name);
+                settle();
+            }
+
+            const auto before = collectionInFile (name);
+            b->doQuickSave();
+            settle();
+            EXPECT_TRUE (b->alertManager.notifications.empty());
+            EXPECT_EQ (collectionInFile (name), before);
+        }
+
+        EXPECT_EQ (collectionInFile (current), c.rewritten > 0 ? "New" : "Old");
+        browser.reset();
+        settle();
+    }
+}
+
+TEST_F (BrowserShell, ARenameOverMissingAndUnwritableFilesSaysOnceWhatBecameOfEach)
+{
+    const auto writeIn = [this] (const juce::String& name, const juce::String& collection)
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+        return writePatch (user.getChildFile (name + ".xml"), patch);
+    };
+
+    writeIn ("Here", "Old");
+    const auto gone = writeIn ("Gone", "Old");
+    const auto locked = writeIn ("Locked", "Old");
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                    manager->legacyPatchTest);
+    ASSERT_TRUE (gone.deleteFile());
+    ASSERT_TRUE (locked.setReadOnly (true));
+
+    auto& b = open();
+    b.renameCollection ("New", "Old");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! b.renameTask.isRunInProgress(); }));
+    settle();
+    locked.setReadOnly (false);
+
+    EXPECT_EQ (entryNamed ("Here")[collectionID].toString(), "New");
+    EXPECT_FALSE (entryNamed ("Gone").isValid());
+    EXPECT_EQ (entryNamed ("Locked")[collectionID].toString(), "Old");
+
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    const auto message = b.alertManager.getNewestAlert()->getMessage();
+    const auto keptPart = message.fromFirstOccurrenceOf ("keep the collection \"Old\"", false, false).upToFirstOccurrenceOf ("\n\n1 patch", false, false);
+    const auto removedPart = message.fromFirstOccurrenceOf ("removed from the library", false, false);
+    EXPECT_TRUE (keptPart.contains ("Locked") && ! keptPart.contains ("Gone")) << message;
+    EXPECT_TRUE (removedPart.contains ("Gone") && ! removedPart.contains ("Locked")) << message;
+    EXPECT_FALSE (message.contains ("Here")) << message;
 }
 
 TEST_F (BrowserShell, ClosingWithAuditionHeldReleasesTheNote)
