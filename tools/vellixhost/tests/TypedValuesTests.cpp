@@ -14,7 +14,7 @@ using namespace vellix::host;
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 
-class TypedValues : public ::testing::TestWithParam<bool>
+class TypedValues : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -30,24 +30,22 @@ protected:
         loaded = Vst3Plugin::load (bundle, 2, error);
         ASSERT_NE (loaded, nullptr) << error;
         plugin = static_cast<Vst3Plugin*> (loaded.get());
-
-        // The four time units follow their sync switches once the plug-in has processed them.
-        if (synced())
-        {
-            Score score;
-
-            for (const auto* name : { "PPC LFO Sync", "LFO Sync", "XMod Sync", "Delay Sync" })
-            {
-                const auto index = plugin->findParameter (name);
-                ASSERT_GE (index, 0) << name;
-                score.addParameterChange (0, index, 1.0f);
-            }
-
-            ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
-        }
     }
 
-    static bool synced() { return GetParam(); }
+    /** The four time units follow their sync switches once the plug-in has processed them. */
+    void syncTheTimeUnits()
+    {
+        Score score;
+
+        for (const auto* name : { "PPC LFO Sync", "LFO Sync", "XMod Sync", "Delay Sync" })
+        {
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+            score.addParameterChange (0, index, 1.0f);
+        }
+
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+    }
 
     /** What the plug-in shows after the user typed this. */
     juce::String typedInto (const char* name, const juce::String& typed)
@@ -61,42 +59,49 @@ protected:
     Vst3Plugin* plugin = nullptr;
 };
 
-// Every step of a stepped parameter and five positions of a continuous one: the text shown,
-// typed back, gives the value shown and shows the same text. A stepped parameter's text reads
-// back in any letter case.
-TEST_P (TypedValues, EveryShownTextReadsBackAsTheValueShown)
+// Every step of a stepped parameter and five positions of a continuous one, with the time
+// units free and synced: the text shown, typed back, gives the value shown and shows the same
+// text. A stepped parameter's text reads back in any letter case.
+TEST_F (TypedValues, EveryShownTextReadsBackAsTheValueShown)
 {
-    juce::StringArray mismatches;
-    int textsTyped = 0;
-
-    for (int index = 0; index < plugin->getNumParameters(); ++index)
+    for (const auto* timeUnits : { "free", "synced" })
     {
-        const auto info = plugin->getParameterInfo (index);
-        const auto stepped = info.numSteps > 0;
-        const auto positions = stepped ? info.numSteps : 5;
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
 
-        for (int position = 0; position < positions; ++position)
+        juce::StringArray mismatches;
+        int textsTyped = 0;
+
+        for (int index = 0; index < plugin->getNumParameters(); ++index)
         {
-            const auto value = (float) position / (float) (positions - 1);
-            const auto text = plugin->getParameterText (index, value);
-            const auto typings = stepped ? juce::StringArray { text, text.toUpperCase(), text.toLowerCase() } : juce::StringArray { text };
+            const auto info = plugin->getParameterInfo (index);
+            const auto stepped = info.numSteps > 0;
+            const auto positions = stepped ? info.numSteps : 5;
 
-            for (const auto& typed : typings)
+            for (int position = 0; position < positions; ++position)
             {
-                ++textsTyped;
-                const auto read = plugin->getValueForText (index, typed);
-                const auto shown = plugin->getParameterText (index, read);
+                const auto value = (float) position / (float) (positions - 1);
+                const auto text = plugin->getParameterText (index, value);
+                const auto typings = stepped ? juce::StringArray { text, text.toUpperCase(), text.toLowerCase() } : juce::StringArray { text };
 
-                if (shown != text || (stepped && juce::roundToInt (read * (float) (positions - 1)) != position))
-                    mismatches.add (info.name + " at " + juce::String (value) + " shows \"" + text + "\"; typed \"" + typed
-                                    + "\" it shows \"" + shown + "\"");
+                for (const auto& typed : typings)
+                {
+                    ++textsTyped;
+                    const auto read = plugin->getValueForText (index, typed);
+                    const auto shown = plugin->getParameterText (index, read);
+
+                    if (shown != text || (stepped && juce::roundToInt (read * (float) (positions - 1)) != position))
+                        mismatches.add (info.name + " at " + juce::String (value) + " shows \"" + text + "\"; typed \"" + typed
+                                        + "\" it shows \"" + shown + "\"");
+                }
             }
         }
-    }
 
-    EXPECT_GT (textsTyped, 0);
-    EXPECT_TRUE (mismatches.isEmpty()) << mismatches.size() << " of " << textsTyped << " typed texts read back as another value:\n"
-                                       << mismatches.joinIntoString ("\n");
+        EXPECT_GT (textsTyped, 0);
+        EXPECT_TRUE (mismatches.isEmpty()) << "time units " << timeUnits << ": " << mismatches.size() << " of " << textsTyped
+                                           << " typed texts read back as another value:\n"
+                                           << mismatches.joinIntoString ("\n");
+    }
 }
 
 struct Typing
@@ -109,7 +114,7 @@ struct Typing
 
 // A time typed with "ms" or "s" takes that unit in any letter case; a bare number keeps its
 // meaning: seconds while free, beats while synced.
-TEST_P (TypedValues, TimesTakeTheirTypedUnit)
+TEST_F (TypedValues, TimesTakeTheirTypedUnit)
 {
     const Typing typings[] = {
         { false, "VCF Cutoff Env Attack", "250ms", "0.25 s" },
@@ -142,15 +147,20 @@ TEST_P (TypedValues, TimesTakeTheirTypedUnit)
         { true, "PPC LFO Rate", "2", "2 Beats" },
     };
 
-    for (const auto& typing : typings)
+    for (const auto synced : { false, true })
     {
-        if (typing.synced == synced())
+        if (synced)
+            syncTheTimeUnits();
+
+        for (const auto& typing : typings)
         {
-            EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown)) << typing.parameter << " typed \"" << typing.typed << "\"";
+            if (typing.synced == synced)
+            {
+                EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
+                    << typing.parameter << " typed \"" << typing.typed << "\"";
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (TimeUnits, TypedValues, ::testing::Values (false, true), [] (const auto& info)
-                          { return std::string (info.param ? "Synced" : "Free"); });
 } // namespace
