@@ -71,9 +71,8 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 
     While the time unit is synced the time unit reads the text (beat fractions, "ms", "s");
     while free, a time typed with "ms" or "s" takes that unit and a bare number counts as
-    seconds. Text neither understands is taken as a
-    plain number of beats, and text without a number as 0. Never returns NaN or a value
-    outside lowest .. highest.
+    seconds. Text neither understands is taken as a plain number of beats, and text without a
+    number as 0. Never returns NaN or a value outside lowest .. highest.
 */
 float timeInBeatsFromText (const juce::String& text,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,
