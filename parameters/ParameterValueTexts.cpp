@@ -236,13 +236,24 @@ float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, f
     }
     else
     {
-        // Free-running: a leading number is seconds, whatever unit follows it.
+        // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
         auto seconds = 0.0;
 
-        if (zandrel::LocaleFreeNumbers::readLeadingNumber (utf8, seconds) && seconds >= 0.0)
+        if (TimeUnit::scan_time_with_unit (utf8, seconds)
+            || (zandrel::LocaleFreeNumbers::readLeadingNumber (utf8, seconds) && seconds >= 0.0))
             return limitBeats (seconds * tempo / 60.0, lowest, highest);
     }
 
     return limitBeats (text.getDoubleValue(), lowest, highest);
+}
+
+float secondsFromText (const juce::String& text)
+{
+    auto seconds = 0.0;
+
+    if (TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
+        return (float) seconds;
+
+    return (float) text.getDoubleValue();
 }
 } // namespace ParameterValueTexts

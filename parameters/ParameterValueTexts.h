@@ -49,6 +49,10 @@ using Range = juce::NormalisableRange<float>;
 juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.4S"
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
+/** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "0.4S" and a bare "0.4"
+    are 0.4. Text without a unit keeps the plain number's reading. */
+float secondsFromText (const juce::String& text);
+
 /** A rate in beats: a beat fraction while the time unit is synced, else seconds. */
 juce::String lfoRateInBeatsText (float beats, const zandrel::ohm::mppi::TimeUnit& timeUnit);
 
@@ -66,9 +70,9 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 /** Reads a typed time into beats, limited to lowest .. highest.
 
     While the time unit is synced the time unit reads the text (beat fractions, "ms", "s");
-    while free, a leading number counts as seconds. Text neither understands is taken as a
-    plain number of beats, and text without a number as 0. Never returns NaN or a value
-    outside lowest .. highest.
+    while free, a time typed with "ms" or "s" takes that unit and a bare number counts as
+    seconds. Text neither understands is taken as a plain number of beats, and text without a
+    number as 0. Never returns NaN or a value outside lowest .. highest.
 */
 float timeInBeatsFromText (const juce::String& text,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,

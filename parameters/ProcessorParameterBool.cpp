@@ -72,6 +72,12 @@ juce::String ProcessorParameterBool::getText (float normalisedValue, int maximum
 
 float ProcessorParameterBool::getValueForText (const juce::String& text) const
 {
+    // Either shown text ("White", "S/H") reads back as its state in any letter case.
+    if (const auto typed = text.trim(); typed.isNotEmpty())
+        for (const auto state : { false, true })
+            if (valueToText (state, 0).equalsIgnoreCase (typed))
+                return state ? 1.0f : 0.0f;
+
     return textToValue (text) ? 1.0f : 0.0f;
 }
 

@@ -101,6 +101,13 @@ juce::String ProcessorParameterInt::getText (float normalisedValue, int maximumL
 
 float ProcessorParameterInt::getValueForText (const juce::String& text) const
 {
+    // A text the parameter shows reads back as its value in any letter case: a name such as
+    // "Legato" or "1/8" has no number that would say which value it is.
+    if (const auto typed = text.trim(); typed.isNotEmpty())
+        for (auto v = (int) range.start; v <= (int) range.end; ++v)
+            if (valueToText (v, 0).equalsIgnoreCase (typed))
+                return convertTo0to1 ((float) v);
+
     return convertTo0to1 ((float) textToValue (text));
 }
 

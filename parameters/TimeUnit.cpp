@@ -411,4 +411,23 @@ double TimeUnit::scan_time (const char* text, bool& ok) const
 
     return readOneNumber (text, 1.0, ok);
 }
+
+bool TimeUnit::scan_time_with_unit (const char* text, double& seconds)
+{
+    if (text == nullptr)
+        return false;
+
+    const auto unit = findUnit (text);
+
+    if (unit == Unit::none)
+        return false;
+
+    auto ok = true;
+    const auto value = readOneNumber (text, unit == Unit::milliseconds ? 0.001 : 1.0, ok);
+
+    if (ok)
+        seconds = value;
+
+    return ok;
+}
 } // namespace zandrel::ohm::mppi

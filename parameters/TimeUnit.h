@@ -76,6 +76,10 @@ public:
         be used when it is. */
     double scan_time (const char* text, bool& ok) const;
 
+    /** Reads a time typed with its unit ("250ms", "0.25 s", "3S") into seconds, whatever the
+        time mode. False when the text names no unit or holds no number that is not negative. */
+    static bool scan_time_with_unit (const char* text, double& seconds);
+
 private:
     void notifyListeners();
 

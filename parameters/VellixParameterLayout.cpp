@@ -190,8 +190,10 @@ struct Builder
         append (*group, percentMod (ids::VCO1PulseWidthModDepth, "VCO Pulse Width Mod Depth"));
         append (*group, percentMod (ids::VCOEnvDepth, "VCO Env Depth"));
         const Range glide (0.0f, 3.0f, 0.001f, 0.34401017f);
-        append (*group, mod (ids::Portamento, "Glide", glide, 0.0f, [glide] (float seconds, int)
-                             { return texts::glideTimeText (seconds, &glide); }));
+        append (*group, mod (
+                            ids::Portamento, "Glide", glide, 0.0f, [glide] (float seconds, int)
+                            { return texts::glideTimeText (seconds, &glide); },
+                            texts::secondsFromText));
         return group;
     }
 
@@ -289,8 +291,10 @@ struct Builder
     std::unique_ptr<ProcessorParameterGroup> reverb()
     {
         auto group = makeGroup ("Reverb", "Reverb", makeBool (ids::ReverbState, "Reverb State", true));
-        append (*group, makeFloat (ids::ReverbPreDelay, "Reverb Pre-Delay", linear (0.0f, 1.0f), 0.0f, [] (float seconds, int)
-                                   { return texts::reverbPredelayText (seconds); }));
+        append (*group, makeFloat (
+                            ids::ReverbPreDelay, "Reverb Pre-Delay", linear (0.0f, 1.0f), 0.0f, [] (float seconds, int)
+                            { return texts::reverbPredelayText (seconds); },
+                            texts::secondsFromText));
         append (*group, makeFloat (ids::ReverbSize, "Reverb Size", linear (0.0f, 2.0f), 1.0f, percentText (linear (0.0f, 2.0f)), percentValue()));
         append (*group, mod (ids::ReverbDamping, "Reverb Damping", linear (-1.0f, 1.0f), 0.0f));
         append (*group, mod (ids::ReverbDecay, "Reverb Decay", linear (0.0f, 1.0f), 0.4f));

@@ -103,7 +103,13 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                         0.005f,
                         "S",
                         {},
-                        {});
+                        [] (const juce::String& text)
+                        {
+                            // Seconds, unless the text names milliseconds.
+                            auto seconds = 0.0;
+                            return ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds) ? (float) seconds
+                                                                                                        : (float) text.getDoubleValue();
+                        });
 }
 
 //==============================================================================
@@ -172,14 +178,19 @@ std::unique_ptr<juce::RangedAudioParameter> makeSubParameter (XModProcessorParam
     else
     {
         if (shown == Shown::resync)
+        {
             toText = [range] (float value, int)
             { return Base::getResyncString (value, range); };
+            toValue = [] (const juce::String& text)
+            { return Base::getResyncValueFromString (text); };
+        }
         else
+        {
             toText = [range] (float value, int)
             { return Base::getPercentageString (value, range); };
-
-        toValue = [] (const juce::String& text)
-        { return Base::getPercentageValueFromString (text); };
+            toValue = [] (const juce::String& text)
+            { return Base::getPercentageValueFromString (text); };
+        }
     }
 
     return std::make_unique<ModulatorParameterFloat> (base.baseID + suffix, base.baseName, modulatorName, std::move (range), defaultValue, juce::String(),
@@ -283,10 +294,11 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
         return ok ? toLimitedBeats (seconds) : (float) text.getDoubleValue();
     }
 
-    // Free-running: a leading number counts as seconds, whatever unit follows it.
+    // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
     double number = 0.0;
 
-    if (LocaleFreeNumbers::readLeadingNumber (text.toRawUTF8(), number) && number >= 0.0)
+    if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), number)
+        || (LocaleFreeNumbers::readLeadingNumber (text.toRawUTF8(), number) && number >= 0.0))
         return toLimitedBeats (number);
 
     return (float) text.getDoubleValue();
@@ -310,6 +322,12 @@ juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString
 juce::String XModProcessorParameterGenerator::ParameterBase::getResyncString (float value, const juce::NormalisableRange<float>& range)
 {
     return value == 1.0f ? juce::String ("Off") : getPercentageString (value, range);
+}
+
+float XModProcessorParameterGenerator::ParameterBase::getResyncValueFromString (const juce::String& text)
+{
+    // "Off" is how 1 (free-running) shows.
+    return text.trim().equalsIgnoreCase ("Off") ? 1.0f : getPercentageValueFromString (text);
 }
 
 juce::String XModProcessorParameterGenerator::ParameterBase::getShapeString (float value) const

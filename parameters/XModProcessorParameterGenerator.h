@@ -74,7 +74,8 @@ public:
         void initialiseXModParamIDs();
 
         /** A typed time, returned in beats; a typed time that converts is limited to 1/64 ..
-            256 beats, or from 0 on a range (the parameter's own) that starts there. */
+            256 beats, or from 0 on a range (the parameter's own) that starts there. While free,
+            "ms" or "s" after the number is its unit and a bare number is seconds. */
         float getXModTimebaseValueFromString (const juce::String& text, const juce::NormalisableRange<float>* range = nullptr) const;
 
         static juce::String getPercentageString (float value);
@@ -82,6 +83,8 @@ public:
         static juce::String getPercentageString (float value, const juce::NormalisableRange<float>& range);
         static float getPercentageValueFromString (const juce::String& text);
         static juce::String getResyncString (float value, const juce::NormalisableRange<float>& range);
+        /** "Off" in any letter case reads as 1, anything else as a percentage. */
+        static float getResyncValueFromString (const juce::String& text);
         juce::String getShapeString (float value) const;
 
         const juce::StringArray customShapeNames;

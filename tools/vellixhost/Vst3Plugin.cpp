@@ -154,6 +154,19 @@ void Vst3Plugin::setParameter (int index, float value)
         parameter->setValue (juce::jlimit (0.0f, 1.0f, value));
 }
 
+juce::String Vst3Plugin::getParameterText (int index, float value) const
+{
+    // A VST3 text holds at most 128 characters.
+    const auto* parameter = parameters[index];
+    return parameter != nullptr ? parameter->getText (value, 128) : juce::String();
+}
+
+float Vst3Plugin::getValueForText (int index, const juce::String& text) const
+{
+    const auto* parameter = parameters[index];
+    return parameter != nullptr ? parameter->getValueForText (text) : 0.0f;
+}
+
 bool Vst3Plugin::prepare (double sampleRate, int maximumBlockSize)
 {
     if (prepared)

@@ -33,6 +33,11 @@ public:
     float getParameter (int index) const override;
     void setParameter (int index, float value) override;
 
+    /** The text the plug-in shows for a normalised value, and the normalised value it reads
+        from a typed text, both asked through its edit controller as a host asks them. */
+    juce::String getParameterText (int index, float value) const;
+    float getValueForText (int index, const juce::String& text) const;
+
     /** Every parameter the VST3 shows, the wrapper's own included. */
     int getNumHostedParameters() const { return instance->getParameters().size(); }
 

@@ -169,6 +169,34 @@ TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
     EXPECT_TRUE (p.last);
 }
 
+// A name shown for a value reads back as that value in any letter case; other text keeps the
+// reading the parameter was given (a bare number stays the value it names).
+TEST (ProcessorParameterTypes, ShownNamesReadBackAsTheirValue)
+{
+    ProcessorParameterInt mode (
+        "Mode", "Mode", 0, 3, 0, "", [] (int v, int)
+        { return juce::StringArray { "Mono", "Legato", "Duo", "Poly" }[v]; },
+        nullptr);
+    ProcessorParameterBool noise (
+        "Noise", "Noise", false, "", [] (bool white, int)
+        { return white ? "White" : "Pink"; },
+        nullptr);
+
+    struct Case
+    {
+        const char* text;
+        float modeValue, noiseValue;
+    };
+
+    for (const auto& c : { Case { "Legato", 1.0f / 3.0f, 0.0f }, Case { "duo", 2.0f / 3.0f, 0.0f }, Case { " POLY ", 1.0f, 0.0f },
+                           Case { "White", 0.0f, 1.0f }, Case { "pink", 0.0f, 0.0f }, Case { "2", 2.0f / 3.0f, 1.0f },
+                           Case { "on", 0.0f, 1.0f }, Case { "", 0.0f, 0.0f } })
+    {
+        EXPECT_FLOAT_EQ (mode.getValueForText (c.text), c.modeValue) << "'" << c.text << "'";
+        EXPECT_FLOAT_EQ (noise.getValueForText (c.text), c.noiseValue) << "'" << c.text << "'";
+    }
+}
+
 TEST (ProcessorParameterTypes, LockedParametersRefuseEveryNewValue)
 {
     HostProcessor host ([]

@@ -279,7 +279,8 @@ TEST (XModGenerator, TimeReadingGivesBeatsLimitedToTheTimeRange)
         { true, "1000", 256.0f },
         { false, "2", 4.0f },
         { false, "1000", 256.0f },
-        { false, "250ms", 256.0f }, // free-running reads the number as seconds
+        { false, "250ms", 0.5f }, // a typed unit counts while free-running too
+        { false, "3S", 6.0f },
         { false, "no number", 0.0f },
         { false, "-3", -3.0f },
     };

@@ -384,7 +384,7 @@ TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
         { false, "abc", 0.03125f }, // no number at all: 0, raised to the lowest
         { false, "-1", 0.03125f }, // negative seconds are no time
         { false, "0.1", 0.2f }, // seconds at 120 BPM
-        { false, "250ms", 2.0f }, // a free reading ignores the unit: 250 s, limited
+        { false, "250ms", 0.5f }, // the typed unit counts while free too
         { false, "inf", 2.0f },
         { true, "abc", 0.03125f },
         { true, "1.5", 1.5f }, // beats

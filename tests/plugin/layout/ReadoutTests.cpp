@@ -1,7 +1,7 @@
 // Every host parameter's readout over its whole travel, as hosts, the value pop-up and the
 // parameter displays show it: a number is followed by its unit after a space, times read in
-// lower-case seconds, the digits shown are ones a musician can set, and the readout typed
-// back gives the same readout.
+// lower-case seconds, the digits shown are ones a musician can set, and every readout, names
+// included, typed back gives the same readout.
 
 #include "LayoutTestSupport.h"
 
@@ -129,6 +129,39 @@ TEST_P (Readouts, NumbersCarryTheirUnitAfterASpaceAndOnlyDigitsAMusicianCanSet)
     }
 
     EXPECT_GT (numbersSeen, 1000);
+}
+
+// Names, beat fractions and notes too: every step of a stepped parameter, and positions along
+// a continuous one. A stepped parameter's text reads back in any letter case.
+TEST_P (Readouts, EveryShownTextTypedBackGivesTheShownValue)
+{
+    juce::StringArray mismatches;
+
+    for (auto* hostParameter : host->getParameters())
+    {
+        auto& p = *dynamic_cast<juce::RangedAudioParameter*> (hostParameter);
+        const auto discrete = p.isDiscrete();
+        const auto steps = discrete ? p.getNumSteps() : 5;
+
+        for (int step = 0; step < steps; ++step)
+        {
+            const auto n = (float) step / (float) (steps - 1);
+            const auto text = p.getText (n, 0);
+            const auto typings = discrete ? juce::StringArray { text, text.toUpperCase(), text.toLowerCase() } : juce::StringArray { text };
+
+            for (const auto& typed : typings)
+            {
+                const auto read = p.getValueForText (typed);
+
+                if (p.getText (read, 0) != text || (discrete && juce::roundToInt (read * (float) (steps - 1)) != step))
+                    mismatches.add (p.getParameterID() + " at " + juce::String (n) + " shows \"" + text + "\"; typed \"" + typed
+                                    + "\" it shows \"" + p.getText (read, 0) + "\"");
+            }
+        }
+    }
+
+    EXPECT_TRUE (mismatches.isEmpty()) << mismatches.size() << " texts read back as another value:\n"
+                                       << mismatches.joinIntoString ("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P (TimeUnits, Readouts, ::testing::Values (ReadoutSetting { "Free", false }, ReadoutSetting { "Synced", true }),

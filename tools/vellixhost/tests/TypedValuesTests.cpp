@@ -1,0 +1,166 @@
+// Values typed into the built VST3's parameters, as a host hands them over: the host asks the
+// wrapper for a parameter's text and gives back what the user typed, and the plug-in reads it.
+// Skipped while the bundle is not built.
+
+#include "tools/vellixhost/Render.h"
+#include "tools/vellixhost/Vst3Plugin.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace vellix::host;
+
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+class TypedValues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+
+        if (! bundle.exists())
+        {
+            GTEST_SKIP() << "VST3 bundle not built: " << bundle.getFullPathName();
+        }
+
+        juce::String error;
+        loaded = Vst3Plugin::load (bundle, 2, error);
+        ASSERT_NE (loaded, nullptr) << error;
+        plugin = static_cast<Vst3Plugin*> (loaded.get());
+    }
+
+    /** The four time units follow their sync switches once the plug-in has processed them. */
+    void syncTheTimeUnits()
+    {
+        Score score;
+
+        for (const auto* name : { "PPC LFO Sync", "LFO Sync", "XMod Sync", "Delay Sync" })
+        {
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+            score.addParameterChange (0, index, 1.0f);
+        }
+
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+    }
+
+    /** What the plug-in shows after the user typed this. */
+    juce::String typedInto (const char* name, const juce::String& typed)
+    {
+        const auto index = plugin->findParameter (name);
+        EXPECT_GE (index, 0) << "no parameter \"" << name << "\"";
+        return plugin->getParameterText (index, plugin->getValueForText (index, typed));
+    }
+
+    std::unique_ptr<HostedPlugin> loaded;
+    Vst3Plugin* plugin = nullptr;
+};
+
+// Every step of a stepped parameter and five positions of a continuous one, with the time
+// units free and synced: the text shown, typed back, gives the value shown and shows the same
+// text. A stepped parameter's text reads back in any letter case.
+TEST_F (TypedValues, EveryShownTextReadsBackAsTheValueShown)
+{
+    for (const auto* timeUnits : { "free", "synced" })
+    {
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
+
+        juce::StringArray mismatches;
+        int textsTyped = 0;
+
+        for (int index = 0; index < plugin->getNumParameters(); ++index)
+        {
+            const auto info = plugin->getParameterInfo (index);
+            const auto stepped = info.numSteps > 0;
+            const auto positions = stepped ? info.numSteps : 5;
+
+            for (int position = 0; position < positions; ++position)
+            {
+                const auto value = (float) position / (float) (positions - 1);
+                const auto text = plugin->getParameterText (index, value);
+                const auto typings = stepped ? juce::StringArray { text, text.toUpperCase(), text.toLowerCase() } : juce::StringArray { text };
+
+                for (const auto& typed : typings)
+                {
+                    ++textsTyped;
+                    const auto read = plugin->getValueForText (index, typed);
+                    const auto shown = plugin->getParameterText (index, read);
+
+                    if (shown != text || (stepped && juce::roundToInt (read * (float) (positions - 1)) != position))
+                        mismatches.add (info.name + " at " + juce::String (value) + " shows \"" + text + "\"; typed \"" + typed
+                                        + "\" it shows \"" + shown + "\"");
+                }
+            }
+        }
+
+        EXPECT_GT (textsTyped, 0);
+        EXPECT_TRUE (mismatches.isEmpty()) << "time units " << timeUnits << ": " << mismatches.size() << " of " << textsTyped
+                                           << " typed texts read back as another value:\n"
+                                           << mismatches.joinIntoString ("\n");
+    }
+}
+
+struct Typing
+{
+    bool synced;
+    const char* parameter;
+    const char* typed;
+    const char* shown;
+};
+
+// A time typed with "ms" or "s" takes that unit in any letter case; a bare number keeps its
+// meaning: seconds while free, beats while synced.
+TEST_F (TypedValues, TimesTakeTheirTypedUnit)
+{
+    const Typing typings[] = {
+        { false, "VCF Cutoff Env Attack", "250ms", "0.25 s" },
+        { false, "VCF Cutoff Env Attack", "250 ms", "0.25 s" },
+        { false, "VCF Cutoff Env Attack", "250 MS", "0.25 s" },
+        { false, "VCF Cutoff Env Attack", "0.25s", "0.25 s" },
+        { false, "VCF Cutoff Env Attack", "0.25", "0.25 s" },
+        { false, "VCF Cutoff LFO Rate", "2", "2 s" },
+        { false, "Glide", "3S", "3S" },
+        { false, "Glide", "250ms", "0.25S" },
+        { false, "Glide", "0.25", "0.25S" },
+        { false, "PPC LFO Rate", "128.00 S", "128.00 S" },
+        { false, "PPC LFO Rate", "500 ms", "0.5000 S" },
+        { false, "PPC LFO Rate", "1", "1.0000 S" },
+        { false, "ADSR Env Attack", "250ms", "0.25" },
+        { false, "ADSR Env Attack", "2", "2" },
+        { false, "Reverb Pre-Delay", "120 ms", "0.12 S" },
+        { false, "Reverb Pre-Delay", "0.5", "0.5 S" },
+        { false, "Delay Time L", "250ms", "0.25 S" },
+        { false, "Delay Time L", "0.25", "0.25 S" },
+        { false, "VCF Cutoff LFO Resync", "off", "Off" },
+        { false, "VCF Cutoff LFO Resync", "OFF", "Off" },
+        { false, "VCF Cutoff LFO Resync", "50", "50 %" },
+        { true, "VCF Cutoff Env Attack", "250ms", "1/2 Beats" },
+        { true, "VCF Cutoff Env Attack", "2", "2 Beats" },
+        { true, "VCF Cutoff LFO Rate", "1/4", "1/4 Beats" },
+        { true, "Delay Time L", "250 MS", "1/2 Beats" },
+        { true, "Delay Time L", "1", "1 Beats" },
+        { true, "PPC LFO Rate", "0.5s", "1 Beats" },
+        { true, "PPC LFO Rate", "2", "2 Beats" },
+    };
+
+    for (const auto synced : { false, true })
+    {
+        if (synced)
+            syncTheTimeUnits();
+
+        for (const auto& typing : typings)
+        {
+            if (typing.synced == synced)
+            {
+                EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
+                    << typing.parameter << " typed \"" << typing.typed << "\"";
+            }
+        }
+    }
+}
+
+} // namespace
