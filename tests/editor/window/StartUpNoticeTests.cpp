@@ -72,7 +72,7 @@ TEST_F (StartUpNoticeOnScreen, ThePathBreaksAtItsSeparatorsAndTheTextKeepsClearO
 
     // Every line fits, and together they are the message, broken only after a space or a
     // separator.
-    ASSERT_GT (layout.lines.size(), 1);
+    EXPECT_GT (layout.lines.size(), 1);
     EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
     int linesEndingInThePath = 0;
     int at = 0;
