@@ -47,7 +47,7 @@ public:
 
 protected:
     /** Shows or hides the parent again as it was before this notification appeared. */
-    void restoreParentVisibility();
+    virtual void restoreParentVisibility();
     void finish();
 
     juce::String title;

@@ -67,6 +67,10 @@ void VOReze_UPB_AlertManager::showNotification (juce::String title, juce::String
             if (! readyToRemove)
                 hide();
         }
+
+        // Showing a notice never changed the parent's visibility, so closing it leaves that
+        // alone: a notice made before the editor was shown would otherwise hide the editor.
+        void restoreParentVisibility() override { }
     };
 
     auto notice = std::make_unique<Notice> (parent, title, message, ! parent->isVisible());

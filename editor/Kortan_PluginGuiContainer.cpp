@@ -155,7 +155,9 @@ void Kortan_PluginGuiContainer::toggleExtendCollapseView (bool extended)
 
     editor.setSize (size.x, size.y);
 
+    // The view changed its size with the window's: notices keep to its corner and proportions.
     alertManager.alertBounds = gui.getAlertBounds();
+    alertManager.notificationBounds = Geometry::getNotificationBounds (gui.getBounds());
     gui.layoutAlerts();
 }
 

@@ -444,20 +444,98 @@ void VOReze_UPB_LookAndFeel::drawZD_Notification (juce::Graphics& g, juce::Recta
     g.setColour (styleSheet->getMainAccentColour());
     g.drawRect (inner, 2);
 
+    const auto layout = layoutNotification (bounds, message);
     const auto logo = getLogoImage();
 
     if (logo.isValid())
-        g.drawImage (logo, juce::Rectangle<float> ((float) bounds.getX() + 35.0f, (float) bounds.getY() + 35.0f, 0.375f * (float) inner.getHeight(), 0.15f * (float) inner.getHeight()),
-                     juce::RectanglePlacement::stretchToFit);
+        g.drawImage (logo, layout.logo, juce::RectanglePlacement::stretchToFit);
+
+    if (layout.lines.isEmpty() || layout.text.isEmpty())
+        return;
 
     g.setColour (juce::Colours::white);
+    g.setFont (layout.font);
+    g.drawFittedText (layout.lines.joinIntoString ("\n"), layout.text, juce::Justification::centred, layout.lines.size(), 1.0f);
+}
+
+VOReze_UPB_LookAndFeel::NotificationLayout VOReze_UPB_LookAndFeel::layoutNotification (juce::Rectangle<int> bounds, const juce::String& message) const
+{
+    NotificationLayout layout;
+    const auto innerHeight = (float) (juce::jmax (bounds.getHeight(), 40) - 40);
+    layout.logo = { (float) bounds.getX() + 35.0f, (float) bounds.getY() + 35.0f, 0.375f * innerHeight, 0.15f * innerHeight };
+
+    // Beside the logo, with a gap of half its height.
+    const auto left = juce::roundToInt (std::ceil (layout.logo.getRight() + 0.5f * layout.logo.getHeight()));
+    const auto right = bounds.getRight() - 40;
+    const auto top = bounds.getY() + 40, bottom = bounds.getBottom() - 40;
+    layout.text = { left, top, juce::jmax (0, right - left), juce::jmax (0, bottom - top) };
+
     const auto regular = styleSheet->getCustomFont();
-    g.setFont (regular.withHeight (1.35f * regular.getHeight()));
-    g.drawFittedText (message,
-                      bounds.getX() + 40, bounds.getY() + 40,
-                      bounds.getWidth() > 80 ? bounds.getWidth() - 80 : 0,
-                      bounds.getHeight() > 80 ? bounds.getHeight() - 80 : 0,
-                      juce::Justification::centred, 6, 1.0f);
+    layout.font = regular.withHeight (1.35f * regular.getHeight());
+
+    if (layout.text.isEmpty())
+        return layout;
+
+    // Smaller in steps until the lines fit the height, but never below a readable size.
+    constexpr float smallest = 8.0f;
+
+    for (;;)
+    {
+        // A pixel to spare: the painter wraps again any line that reaches the edge.
+        layout.lines = wrapAtSeparators (layout.font, message, (float) layout.text.getWidth() - 1.0f);
+
+        if ((float) layout.lines.size() * layout.font.getHeight() <= (float) layout.text.getHeight()
+            || layout.font.getHeight() <= smallest)
+            return layout;
+
+        layout.font = layout.font.withHeight (juce::jmax (smallest, 0.9f * layout.font.getHeight()));
+    }
+}
+
+juce::StringArray VOReze_UPB_LookAndFeel::wrapAtSeparators (const juce::Font& font, const juce::String& text, float width)
+{
+    juce::StringArray lines;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        juce::String line;
+        juce::String piece;
+
+        const auto addPiece = [&]
+        {
+            if (piece.isEmpty())
+                return;
+
+            const auto longer = line + piece;
+
+            if (line.trim().isEmpty() || font.getStringWidthFloat (longer.trimEnd()) <= width)
+            {
+                line = longer;
+            }
+            else
+            {
+                lines.add (line.trimEnd());
+                line = piece.trimStart();
+            }
+
+            piece.clear();
+        };
+
+        for (const auto c : paragraph)
+        {
+            piece += c;
+
+            if (juce::CharacterFunctions::isWhitespace (c) || c == '/' || c == '\\')
+                addPiece();
+        }
+
+        addPiece();
+
+        if (line.trim().isNotEmpty())
+            lines.add (line.trim());
+    }
+
+    return lines;
 }
 
 void VOReze_UPB_LookAndFeel::drawListboxRow (int rowNumber, juce::Graphics& g, int width, int height,

@@ -74,6 +74,24 @@ public:
     /** The background of a list row. */
     juce::Colour listRowColour (int rowNumber, bool isSelected) const;
 
+    /** Where a notification box puts its logo and its message, and the message's lines. */
+    struct NotificationLayout
+    {
+        juce::Rectangle<float> logo;
+        juce::Rectangle<int> text;
+        juce::Font font;
+        juce::StringArray lines;
+    };
+
+    /** The message sits beside the logo, never over it, in the message font made only as
+        small as it needs to be for every line to fit. */
+    NotificationLayout layoutNotification (juce::Rectangle<int> bounds, const juce::String& message) const;
+
+    /** The text in lines no wider than the width, each broken after a space or a path
+        separator, so that a folder name is never cut in two; a single word wider than the
+        width keeps a line of its own. */
+    static juce::StringArray wrapAtSeparators (const juce::Font& font, const juce::String& text, float width);
+
     class WindowProperties : public juce::FocusOutline::OutlineWindowProperties
     {
     public:

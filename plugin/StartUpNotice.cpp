@@ -12,6 +12,11 @@ juce::String compose (const juce::StringArray& unusable, const juce::String& pla
     if (unusable.isEmpty())
         return {};
 
-    return "Could not use " + unusable.joinIntoString (" or ") + ". Playing " + (builtIn ? "the built-in " : "") + playing + ".";
+    const auto couldNotUse = "Could not use " + unusable.joinIntoString (" or ") + ".";
+
+    if (playing.isEmpty())
+        return couldNotUse;
+
+    return couldNotUse + " Playing " + (builtIn ? "the built-in " : "") + playing + ".";
 }
 } // namespace StartUpNotice

@@ -333,8 +333,7 @@ void VellixAudioProcessor::selectStartUpSound()
     {
         if (patchManager.selectStartUpPatch (name))
         {
-            const juce::ScopedLock sl (startUpNoticeLock);
-            startUpNotice = StartUpNotice::compose (unusable, name, false);
+            keepStartUpFallback (unusable, name, false);
             return;
         }
 
@@ -347,14 +346,25 @@ void VellixAudioProcessor::selectStartUpSound()
     auto init = BuiltInPatches::createInit();
     patchManager.restoreState (init);
 
+    keepStartUpFallback (unusable, init.getChildWithName (metaDataID)[nameID].toString(), true);
+}
+
+void VellixAudioProcessor::keepStartUpFallback (const juce::StringArray& unusable, const juce::String& playing, bool builtIn)
+{
+    auto metadata = patchManager.copyCurrentMetadata();
     const juce::ScopedLock sl (startUpNoticeLock);
-    startUpNotice = StartUpNotice::compose (unusable, init.getChildWithName (metaDataID)[nameID].toString(), true);
+    startUpFallback = { unusable, playing, builtIn, std::move (metadata), false };
 }
 
 juce::String VellixAudioProcessor::takeStartUpNotice()
 {
+    // Composed when shown: a host may have restored its session, or the user loaded a patch,
+    // since the start-up chose what to play.
+    const auto current = patchManager.copyCurrentMetadata();
     const juce::ScopedLock sl (startUpNoticeLock);
-    return std::exchange (startUpNotice, {});
+    const auto fallback = std::exchange (startUpFallback, {});
+    const auto stillPlays = ! fallback.replacedBySession && fallback.metadata.isEquivalentTo (current);
+    return StartUpNotice::compose (fallback.unusable, stillPlays ? fallback.playing : juce::String(), fallback.builtIn);
 }
 
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
@@ -1042,6 +1052,12 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     if (! state.isValid())
         return;
+
+    {
+        // From here on the session's patch plays, not the one the start-up chose.
+        const juce::ScopedLock sl (startUpNoticeLock);
+        startUpFallback.replacedBySession = true;
+    }
 
     const auto onMessageThread = juce::MessageManager::existsAndIsLockedByCurrentThread();
 

@@ -156,7 +156,9 @@ public:
     static inline const juce::String noPatchProgramName { "Init" };
 
     /** What the start-up could not use and what plays instead, for the first editor to show;
-        empty when the start-up patch loaded. Any thread; the notice is given only once. */
+        empty when the start-up patch loaded. Once a session or another patch has replaced the
+        one the start-up played, it names only what could not be used. Any thread; the notice
+        is given only once. */
     juce::String takeStartUpNotice();
 
 private:
@@ -164,8 +166,20 @@ private:
         else compiled in, and keeps a notice of what could not be used. */
     void selectStartUpSound();
 
+    /** What the start-up could not use and played instead, until the first editor asks. */
+    struct StartUpFallback
+    {
+        juce::StringArray unusable;
+        juce::String playing;
+        bool builtIn = false;
+        juce::ValueTree metadata; // the played patch's, to tell whether it still plays
+        bool replacedBySession = false;
+    };
+
+    void keepStartUpFallback (const juce::StringArray& unusable, const juce::String& playing, bool builtIn);
+
     juce::CriticalSection startUpNoticeLock;
-    juce::String startUpNotice;
+    StartUpFallback startUpFallback;
 
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater

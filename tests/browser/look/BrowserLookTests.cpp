@@ -329,3 +329,25 @@ TEST (BrowserLook, ButtonLabelsShrinkOnlyAsFarAsTheirButtonsNeed)
         }
     }
 }
+
+TEST (BrowserLook, NotificationTextBreaksOnlyAfterSpacesAndSeparators)
+{
+    const juce::Font font (20.0f);
+
+    const struct
+    {
+        const char* text;
+        float width;
+        juce::StringArray lines;
+    } cases[] {
+        { "Could not use /home/someone/Music", font.getStringWidthFloat ("Could not use /home/"), { "Could not use /home/", "someone/Music" } },
+        { "C:\\Users\\someone\\Patches", font.getStringWidthFloat ("C:\\Users\\someone\\"), { "C:\\Users\\someone\\", "Patches" } },
+        // A name wider than the line keeps a line of its own, whole.
+        { "in Averyveryverylongfoldername/x", font.getStringWidthFloat ("in Avery"), { "in", "Averyveryverylongfoldername/", "x" } },
+        { "two\nparagraphs", 1000.0f, { "two", "paragraphs" } },
+        { "", 100.0f, {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (VOReze_UPB_LookAndFeel::wrapAtSeparators (font, c.text, c.width), c.lines) << c.text;
+}

@@ -1,13 +1,17 @@
 #include "patchlibrary/PatchLibraryPaths.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "plugin/SessionState.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/PatchTrees.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -323,4 +327,117 @@ TEST (StartUpWithoutUsableFiles, PlaysAnInitAndSaysWhichFileCouldNotBeUsed)
     VellixAudioProcessor processor;
     EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_EQ (processor.takeStartUpNotice(), juce::String());
+}
+
+namespace
+{
+/** Runs the function on a thread of its own, as a host's thread, while this (the message)
+    thread's loop turns. */
+void onAHostThread (const std::function<void()>& work)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          work();
+                          done = true; });
+
+    while (! done.load())
+        vellix::test::pumpFor (2);
+
+    host.join();
+}
+} // namespace
+
+// The first editor may open long after the start-up: by then a host may have restored its
+// session, or a patch been loaded, and the notice must not claim the fallback still plays.
+TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
+{
+    const auto sessionBlock = []
+    {
+        auto patch = vellix::test::makePatchTree ("From The Session", "User", { { "VCFFreq", "900" } });
+        return SessionState::writeBlock (SessionState::createState (patch.getChildWithName (metaDataID),
+                                                                    patch.getChildWithName (paramDataID),
+                                                                    juce::ValueTree ("processor_data")));
+    }();
+
+    const auto restoreSession = [&sessionBlock] (VellixAudioProcessor& processor)
+    { processor.setStateInformation (sessionBlock.getData(), (int) sessionBlock.getSize()); };
+
+    const struct
+    {
+        const char* what;
+        bool constructedOnAHostThread;
+        std::function<void (VellixAudioProcessor&)> replace;
+        const char* playing; // the patch playing when the notice is taken
+        bool fallbackPlays;
+    } replacements[] {
+        { "nothing replaced the fallback", false, [] (VellixAudioProcessor&) {}, "Init", true },
+        { "made on a host thread, nothing replaced the fallback", true, [] (VellixAudioProcessor&) {}, "Init", true },
+        { "a session restored", false, restoreSession, "From The Session", false },
+        { "made and a session restored on host threads", true, [&] (VellixAudioProcessor& processor)
+          { onAHostThread ([&]
+                           { restoreSession (processor); }); },
+          "From The Session", false },
+        { "a session of the same patch restored", false, [] (VellixAudioProcessor& processor)
+          {
+              juce::MemoryBlock own;
+              processor.getStateInformation (own);
+              processor.setStateInformation (own.getData(), (int) own.getSize());
+          },
+          "Init", false },
+        { "a patch loaded", false, [] (VellixAudioProcessor& processor)
+          {
+              auto patch = vellix::test::makePatchTree ("Cold", "User", { { "VCFFreq", "700" } });
+              processor.getPatchManager().restoreState (patch);
+          },
+          "Cold", false },
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (InstalledData&)> damage;
+        std::function<juce::String (InstalledData&)> unusable, fallback;
+    } damages[] {
+        { "start-up patch unusable", [] (InstalledData& data)
+          { truncateToHalf (data.startUpPatch()); },
+          [] (InstalledData&)
+          { return juce::String ("Could not use Roduzaraded Ived.xml."); },
+          [] (InstalledData&)
+          { return juce::String (" Playing Init."); } },
+        { "no patch folder", [] (InstalledData& data)
+          { ASSERT_TRUE (data.factoryFolder.deleteRecursively()); },
+          [] (InstalledData& data)
+          { return "Could not use the patch folder " + data.factoryFolder.getFullPathName() + "."; },
+          [] (InstalledData&)
+          { return juce::String (" Playing the built-in Init."); } },
+    };
+
+    for (const auto& damage : damages)
+    {
+        for (const auto& r : replacements)
+        {
+            SCOPED_TRACE (juce::String (damage.what) + ", " + r.what);
+            InstalledData data;
+            damage.damage (data);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            std::unique_ptr<VellixAudioProcessor> processor;
+
+            if (r.constructedOnAHostThread)
+                onAHostThread ([&]
+                               { processor = std::make_unique<VellixAudioProcessor>(); });
+            else
+                processor = std::make_unique<VellixAudioProcessor>();
+
+            r.replace (*processor);
+            vellix::test::settle();
+            ASSERT_EQ (processor->getPatchManager().getCurrentPatchName(), r.playing);
+
+            EXPECT_EQ (processor->takeStartUpNotice(), damage.unusable (data) + (r.fallbackPlays ? damage.fallback (data) : juce::String()));
+            EXPECT_EQ (processor->takeStartUpNotice(), juce::String()) << "said once";
+        }
+    }
 }
