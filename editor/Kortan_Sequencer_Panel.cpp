@@ -22,6 +22,71 @@ juce::Image picture (const juce::String& key)
 {
     return Paths::Images.getImage (key);
 }
+
+using StepValues = std::array<int, 16>;
+
+/** Rotate and reset act whatever the note and velocity locks hold: their writes pass the
+    lock, which still keeps host, patch and attachment changes out. The step parameters are
+    the one source the sequencer plays from (through its parameter queue), so writing them
+    keeps engine, host and patch together. */
+void writeStepsThroughLocks (juce::AudioProcessorValueTreeState& tree, const StepValues& notes, const StepValues& velocities)
+{
+    const auto write = [&tree] (const juce::String& id, int plain)
+    {
+        auto* parameter = tree.getParameter (id);
+
+        if (parameter == nullptr)
+            return;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto normalised = parameter->convertTo0to1 (juce::jlimit (range.start, range.end, (float) plain));
+
+        if (juce::approximatelyEqual (normalised, parameter->getValue()))
+            return;
+
+        const zandrel::ProcessorParameterBase::ScopedWriteThroughLock throughLock (parameter);
+        parameter->setValueNotifyingHost (normalised);
+    };
+
+    for (size_t i = 0; i < 16; ++i)
+    {
+        write (ParameterIDs::StepNotes[i], notes[i]);
+        write (ParameterIDs::StepVelocities[i], velocities[i]);
+    }
+}
+
+/** A rotate or reset as one undo step. Undo and redo write through the locks as the action
+    did: the parameter tree's own record of the change is refused by a lock, and would leave
+    locked steps as they were. */
+class StepValuesChange : public juce::UndoableAction
+{
+public:
+    StepValuesChange (juce::AudioProcessorValueTreeState& treeToUse, const StepValues& notesBefore, const StepValues& velocitiesBefore,
+                      const StepValues& notesAfter, const StepValues& velocitiesAfter)
+        : tree (treeToUse)
+        , before { notesBefore, velocitiesBefore }
+        , after { notesAfter, velocitiesAfter }
+    {
+    }
+
+    bool perform() override
+    {
+        writeStepsThroughLocks (tree, after.first, after.second);
+        return true;
+    }
+
+    bool undo() override
+    {
+        writeStepsThroughLocks (tree, before.first, before.second);
+        return true;
+    }
+
+    int getSizeInUnits() override { return (int) sizeof (*this); }
+
+private:
+    juce::AudioProcessorValueTreeState& tree;
+    const std::pair<StepValues, StepValues> before, after;
+};
 } // namespace
 
 //==============================================================================
@@ -539,33 +604,26 @@ int Kortan_Sequencer_Panel::currentLength() const
 
 void Kortan_Sequencer_Panel::writeStepParameters (const std::array<int, 16>& notes, const std::array<int, 16>& velocities)
 {
-    // The step parameters are the one source the sequencer plays from (through its parameter
-    // queue), so writing them keeps engine, host and patch together. A locked field keeps
-    // its values: its parameters refuse changes, and the engine must not play others.
-    const auto write = [this] (const juce::String& id, int plain)
+    const auto notesBefore = currentSteps (ParameterIDs::StepNotes);
+    const auto velocitiesBefore = currentSteps (ParameterIDs::StepVelocities);
+    auto* undo = treeState.undoManager;
+
+    if (undo == nullptr)
     {
-        auto* parameter = treeState.getParameter (id);
+        writeStepsThroughLocks (treeState, notes, velocities);
+        return;
+    }
 
-        if (parameter == nullptr || zandrel::ProcessorParameterBase::isLocked (parameter))
-            return;
+    if (notesBefore == notes && velocitiesBefore == velocities)
+        return;
 
-        const auto& range = parameter->getNormalisableRange();
-        const auto normalised = parameter->convertTo0to1 (juce::jlimit (range.start, range.end, (float) plain));
-
-        if (! juce::approximatelyEqual (normalised, parameter->getValue()))
-            parameter->setValueNotifyingHost (normalised);
-    };
-
-    inOwnUndoStep (treeState, [&]
-                   {
-                       for (size_t i = 0; i < 16; ++i)
-                       {
-                           if (! isNoteLocked)
-                               write (ParameterIDs::StepNotes[i], notes[i]);
-
-                           if (! isVelocityLocked)
-                               write (ParameterIDs::StepVelocities[i], velocities[i]);
-                       } });
+    // An undo step of its own: the parameter tree's record of earlier edits is closed first,
+    // and its record of this change joins the action's step.
+    [[maybe_unused]] auto flushed = treeState.copyState();
+    undo->beginNewTransaction();
+    undo->perform (new StepValuesChange (treeState, notesBefore, velocitiesBefore, notes, velocities));
+    flushed = treeState.copyState();
+    undo->beginNewTransaction();
 }
 
 void Kortan_Sequencer_Panel::rotate (bool left)

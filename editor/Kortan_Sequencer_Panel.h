@@ -24,7 +24,9 @@ class VellixAudioProcessor;
 
     Rotate, reset and randomise write the step parameters only; the sequencer takes them
     from its parameter queue, so engine, parameters and saved patch never disagree and no
-    audio-thread state is written from here. Locked fields are left alone. Message thread. */
+    audio-thread state is written from here. Rotate and reset move notes and velocities
+    whatever the note and velocity locks hold; randomise leaves locked fields alone.
+    Message thread. */
 class Kortan_Sequencer_Panel : public Vellix_Panel_With_Modded_Params,
                                public juce::Timer,
                                public juce::ValueTree::Listener

@@ -135,6 +135,15 @@ void Kortan_Sequence::queueLed (int step, bool lit) noexcept
     showLed ({ step, lit });
 }
 
+void Kortan_Sequence::lightsOut() noexcept
+{
+    const auto lit = litSteps.load (std::memory_order_relaxed);
+
+    for (int s = 0; s < numSteps; ++s)
+        if (((lit >> (unsigned) s) & 1u) != 0)
+            queueLed (s, false);
+}
+
 void Kortan_Sequence::showLed (StepLedEvent event) noexcept
 {
     // Audio thread -> message thread: the lights as they now stand, for a panel that opens
@@ -214,6 +223,11 @@ void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
             startStep();
             noteOffTime = t + (juce::int64) juce::jmin (0.495 * lengthAsDouble, 0.25 * (double) sampleRate);
         }
+    }
+    else if (litSteps.load (std::memory_order_relaxed) != 0)
+    {
+        // Stopped (transport, keys released): no step is playing any more.
+        lightsOut();
     }
 
     // Reached or passed: a count that jumps over the gate time still ends the step.

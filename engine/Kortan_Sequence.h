@@ -98,6 +98,9 @@ public:
 
     void queueLed (int step, bool lit) noexcept;
 
+    /** Audio thread: every lit step light goes out; a stopped sequence shows no step playing. */
+    void lightsOut() noexcept;
+
     /** Ends a note started on the step channel (stages hear noteOff, the key is released). */
     void releaseNote (int note);
 

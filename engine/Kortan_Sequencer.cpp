@@ -265,6 +265,9 @@ void Kortan_Sequencer::seqArpModeChanged (float value)
 
     sequence.resetSequence();
 
+    // Off stops the clock where it stands; the other modes start again from the first step.
+    sequence.lightsOut();
+
     if (mode == Kortan_Sequence::modeOff || mode == Kortan_Sequence::modeArp)
     {
         seqArpMode = mode;

@@ -19,9 +19,13 @@ class ProcessorParameterBase
 {
 public:
     /** While set, setValue ignores new values and every follower of the parameter
-        ignores its change messages. Written on the message thread, read on any thread.
+        ignores its change messages, except for a write the editor makes through the lock
+        (ScopedWriteThroughLock). Written on the message thread, read on any thread.
     */
     std::atomic<bool> locked { false };
+
+    /** True while the lock refuses a change arriving on this thread now. */
+    bool refusesChanges() const noexcept { return locked.load() && writingThroughLock() != this; }
 
     /** Patch loading sets the parameter only while this is set and it is not locked. */
     std::atomic<bool> restorable { true };
@@ -40,8 +44,29 @@ public:
     static bool isLocked (const juce::AudioProcessorParameter* parameter) noexcept
     {
         const auto* base = from (parameter);
-        return base != nullptr && base->locked.load();
+        return base != nullptr && base->refusesChanges();
     }
+
+    /** While it lives, this thread's writes of the one parameter pass its lock, and the
+        parameter's followers, told on this thread, take them. For the editor's own step
+        actions, which act whatever the note and velocity locks hold; host, patch and
+        attachment writes, and writes from any other thread, are still refused. */
+    class ScopedWriteThroughLock
+    {
+    public:
+        explicit ScopedWriteThroughLock (const juce::AudioProcessorParameter* parameter) noexcept
+            : previous (writingThroughLock())
+        {
+            writingThroughLock() = from (parameter);
+        }
+
+        ~ScopedWriteThroughLock() noexcept { writingThroughLock() = previous; }
+
+    private:
+        const ProcessorParameterBase* const previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedWriteThroughLock)
+    };
 
     //==============================================================================
     /** Audio thread: the value a parameter takes from the engine (a learnt controller, a mode
@@ -57,7 +82,7 @@ public:
     {
         auto* base = from (&parameter);
 
-        if (base != nullptr && base->locked.load())
+        if (base != nullptr && base->refusesChanges())
             return;
 
         parameter.setValue (newNormalisedValue);
@@ -131,6 +156,12 @@ private:
     {
         thread_local bool flag = false;
         return flag;
+    }
+
+    static const ProcessorParameterBase*& writingThroughLock() noexcept
+    {
+        thread_local const ProcessorParameterBase* parameter = nullptr;
+        return parameter;
     }
 
     std::vector<juce::AudioProcessorParameter::Listener*> followers;

@@ -49,7 +49,7 @@ float ProcessorParameterBool::getValue() const { return value.load(); }
 void ProcessorParameterBool::setValue (float newValue)
 {
     // A host or a reader can hand over NaN; it must never become the stored value.
-    if (locked.load() || ! std::isfinite (newValue))
+    if (refusesChanges() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);

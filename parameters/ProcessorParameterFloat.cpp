@@ -76,7 +76,7 @@ float ProcessorParameterFloat::getValue() const { return convertTo0to1 (value.lo
 void ProcessorParameterFloat::setValue (float newValue)
 {
     // A host or a reader can hand over NaN; it must never become the stored value.
-    if (locked.load() || ! std::isfinite (newValue))
+    if (refusesChanges() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);

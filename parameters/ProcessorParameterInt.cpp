@@ -80,7 +80,7 @@ float ProcessorParameterInt::getValue() const { return convertTo0to1 (value.load
 void ProcessorParameterInt::setValue (float newValue)
 {
     // A host or a reader can hand over NaN; it must never become the stored value.
-    if (locked.load() || ! std::isfinite (newValue))
+    if (refusesChanges() || ! std::isfinite (newValue))
         return;
 
     const auto plain = convertFrom0to1 (newValue);

@@ -174,8 +174,8 @@ TEST_F (Sequencer, RotateResetAndRandomiseKeepEngineParametersAndSessionTogether
     const std::vector<Case> cases {
         { "left", false, { 62, 64, 65, 60, 70, 71 }, { 20, 30, 40, 10, 50, 60 } },
         { "right", false, { 60, 62, 64, 65, 70, 71 }, { 10, 20, 30, 40, 50, 60 } },
-        { "right", true, { 60, 62, 64, 65, 70, 71 }, { 40, 10, 20, 30, 50, 60 } },
-        { "reset", true, { 60, 62, 64, 65, 70, 71 }, { 60, 60, 60, 60, 60, 60 } },
+        { "right", true, { 65, 60, 62, 64, 70, 71 }, { 40, 10, 20, 30, 50, 60 } },
+        { "reset", true, { 59, 59, 59, 59, 59, 59 }, { 60, 60, 60, 60, 60, 60 } },
         { "reset", false, { 59, 59, 59, 59, 59, 59 }, { 60, 60, 60, 60, 60, 60 } },
     };
 
