@@ -1,5 +1,7 @@
 #include "browser/BrowserIcons.h"
 
+#include "gui/SharedImages.h"
+
 namespace BrowserIcons
 {
 namespace
@@ -9,7 +11,7 @@ juce::Image draw (int width, int height, const juce::String& cacheKey, Draw&& pa
 {
     const auto hash = cacheKey.hashCode64();
 
-    if (auto cached = juce::ImageCache::getFromHashCode (hash); cached.isValid())
+    if (auto cached = SharedImages::getFromHashCode (hash); cached.isValid())
         return cached;
 
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -20,7 +22,7 @@ juce::Image draw (int width, int height, const juce::String& cacheKey, Draw&& pa
         painter (g, image.getBounds().toFloat());
     }
 
-    juce::ImageCache::addImageToCache (image, hash);
+    SharedImages::addImageToCache (image, hash);
     return image;
 }
 } // namespace

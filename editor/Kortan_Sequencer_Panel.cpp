@@ -1,9 +1,9 @@
 #include "editor/Kortan_Sequencer_Panel.h"
 
-#include "layout/Vellix_LayoutTable.h"
 #include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
 #include "gui/ShownValue.h"
+#include "layout/Vellix_LayoutTable.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ProcessorParameterBase.h"
 #include "parameters/StateNodes.h"
@@ -417,8 +417,8 @@ void Kortan_Sequencer_Panel::resized()
         placeFromTable (velocityDisplays[(size_t) i].display, "Step" + n + "Display");
         placeFromTable (*stepLeds[(size_t) i], "Step" + n + "Light");
 
-        endTravelAboveTheLight (noteSliders[(size_t) i].slider, stepNoteFaderBounds (i));
-        endTravelAboveTheLight (velocitySliders[(size_t) i].slider, stepVelocityFaderBounds (i));
+        keepTravelBetweenDisplayAndLight (noteSliders[(size_t) i].slider, stepNoteFaderBounds (i));
+        keepTravelBetweenDisplayAndLight (velocitySliders[(size_t) i].slider, stepVelocityFaderBounds (i));
     }
 
     placeFromTable (modeSwitch, ParameterIDs::SeqArpMode);
@@ -452,13 +452,15 @@ void Kortan_Sequencer_Panel::resized()
         lengthOverlay.setBounds (lengthOverlayArea (lastLength));
 }
 
-void Kortan_Sequencer_Panel::endTravelAboveTheLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds)
+void Kortan_Sequencer_Panel::keepTravelBetweenDisplayAndLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds)
 {
-    const auto inset = juce::jlimit (0, tableBounds.getHeight(), tableBounds.getBottom() - Vellix_LayoutTable::stepCapLowestRow);
+    const auto start = juce::jlimit (0, tableBounds.getHeight(), Vellix_LayoutTable::stepCapHighestRow - tableBounds.getY());
+    const auto end = juce::jlimit (0, tableBounds.getHeight(), tableBounds.getBottom() - Vellix_LayoutTable::stepCapLowestRow);
 
-    if (inset != fader.travelEndInset)
+    if (start != fader.travelStartInset || end != fader.travelEndInset)
     {
-        fader.travelEndInset = inset;
+        fader.travelStartInset = start;
+        fader.travelEndInset = end;
         fader.resized();
         fader.repaint();
     }

@@ -135,8 +135,9 @@ public:
 
 private:
     void showLength (int length);
-    /** Ends a step fader's travel at the table's lowest cap row, above the step's light. */
-    void endTravelAboveTheLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds);
+    /** Keeps a step fader's travel between the table's highest and lowest cap rows: below
+        the step's display and above its light. */
+    void keepTravelBetweenDisplayAndLight (VOReze_Slider& fader, juce::Rectangle<int> tableBounds);
     void setSliderView (bool velocities);
     void applyStepLocks();
     void writeStepParameters (const std::array<int, 16>& notes, const std::array<int, 16>& velocities);

@@ -24,6 +24,25 @@ juce::Font DialogLF::getTextButtonFont (juce::TextButton&, int) { return getOswa
 juce::Font DialogLF::getLabelFont (juce::Label&) { return getOswaldFont(); }
 juce::Font DialogLF::getComboBoxFont (juce::ComboBox& box) { return getOswaldFont().withHeight ((float) box.getHeight()); }
 
+juce::Component* DialogLF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    auto* target = options.getTargetComponent();
+
+    if (target == nullptr)
+        return nullptr;
+
+    // A window of the framework's keeps no children but its own: the menu goes into its content.
+    auto* top = target->getTopLevelComponent();
+
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (top); window != nullptr && window->getContentComponent() != nullptr)
+        return window->getContentComponent();
+
+    return top;
+}
+
 juce::Font DialogLF::getPopupMenuFont()
 {
     juce::Font font;

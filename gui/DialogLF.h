@@ -19,6 +19,11 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Font getLabelFont (juce::Label&) override;
 
+    /** A menu without a parent of its own opens inside the window of the component it belongs
+        to: as a window of its own on the desktop, a window manager may stack it behind the
+        dialog's window, where it cannot be seen or chosen from. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
+
     juce::Font getOswaldFont() const;
 
     const juce::Colour accentColour { 0xfffe5000 };

@@ -1,6 +1,7 @@
 #include "gui/ImageHandler.h"
 
 #include "gui/Paths.h"
+#include "gui/SharedImages.h"
 #include "modules/SharedLib/CPT/zdlCPTFile.h"
 
 namespace
@@ -23,7 +24,7 @@ juce::Image ImageHandler::getLooseImage (const juce::String& relativePath)
         return source (relativePath);
 
     const juce::File file (Paths::getPathToImagesFolder() + relativePath);
-    return file.existsAsFile() ? juce::ImageCache::getFromFile (file) : juce::Image();
+    return file.existsAsFile() ? SharedImages::getFromFile (file) : juce::Image();
 }
 
 ImageHandler::ImageHandler() = default;
@@ -90,7 +91,7 @@ juce::Image ImageHandler::getImage (juce::String key) const
 
     // The cache is keyed by the extracted file, whose name carries the archive's
     // identity, so a held image is handed out again without decoding.
-    return juce::ImageCache::getFromFile (extracted);
+    return SharedImages::getFromFile (extracted);
 }
 
 bool ImageHandler::isArchiveReadable() const

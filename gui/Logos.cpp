@@ -1,5 +1,7 @@
 #include "gui/Logos.h"
 
+#include "gui/SharedImages.h"
+
 #include <BinaryData.h>
 
 namespace Logos
@@ -15,7 +17,7 @@ juce::Image getCompiledPicture (const char* fileName)
 
         int size = 0;
         const auto* data = BinaryData::getNamedResource (name, size);
-        return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+        return data != nullptr ? SharedImages::getFromMemory (data, size) : juce::Image();
     }
 
     return {};

@@ -95,6 +95,9 @@ public:
     /** Pixels a fader's travel ends above its usual lowest point, where the fader reaches
         past the area its panel shows: the cap at 0 then stays whole and grabbable. */
     int travelEndInset = 0;
+    /** Pixels a fader's travel starts below its usual highest point, where a display stands
+        over the top of the fader: the cap at its highest value then stays below it. */
+    int travelStartInset = 0;
 
 private:
     bool wheelMoving = false;

@@ -78,7 +78,11 @@ juce::Slider::SliderLayout Vellix_Slider_LookAndFeel::getSliderLayout (juce::Sli
     auto layout = juce::LookAndFeel_V4::getSliderLayout (s);
 
     if (auto* slider = dynamic_cast<VOReze_Slider*> (&s); slider != nullptr && s.getSliderStyle() == juce::Slider::LinearVertical)
+    {
+        const auto start = juce::jmin (slider->travelStartInset, layout.sliderBounds.getHeight());
+        layout.sliderBounds = layout.sliderBounds.withTrimmedTop (start);
         layout.sliderBounds.setHeight (juce::jmax (0, layout.sliderBounds.getHeight() - slider->travelEndInset));
+    }
 
     return layout;
 }

@@ -22,7 +22,8 @@ public:
     void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
                                 float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     int getSliderThumbRadius (juce::Slider&) override;
-    /** The framework's layout, with a fader's travel ending its `travelEndInset` higher. */
+    /** The framework's layout, with a fader's travel starting its `travelStartInset` lower and
+        ending its `travelEndInset` higher. */
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
     virtual void highlightGrading (juce::Graphics&, VOReze_Slider*);

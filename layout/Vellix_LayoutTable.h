@@ -96,6 +96,10 @@ juce::Rectangle<int> stepLightBounds (int step);
     faders keep their rectangles; their travel ends here. */
 inline constexpr int stepCapLowestRow = 1430;
 
+/** The highest row a step fader's cap reaches: below the step's display and the margin around
+    it, so that a step at its highest note or velocity shows both its cap and its value. */
+inline constexpr int stepCapHighestRow = 1196;
+
 /** Rows of the overlay over the steps beyond the sequence length (top, bottom). */
 inline constexpr int lengthOverlayTopExtended = 1192;
 inline constexpr int lengthOverlayBottomExtended = 1455;

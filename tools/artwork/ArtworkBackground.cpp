@@ -252,14 +252,15 @@ juce::Rectangle<float> shownBounds (const layout::Entry& e)
     return r.toFloat();
 }
 
-/** Where a vertical fader's cap can stand: the step faders' travel ends above the step's
-    light and number. */
+/** Where a vertical fader's cap can stand: the step faders' travel lies between the step's
+    display above and its light and number below. */
 juce::Rectangle<float> capBounds (const layout::Entry& fader)
 {
     const auto r = shownBounds (fader);
 
     if (juce::String (fader.key).startsWith ("Step"))
-        return r.withBottom (juce::jmin (r.getBottom(), (float) layout::stepCapLowestRow));
+        return r.withTop (juce::jmax (r.getY(), (float) layout::stepCapHighestRow))
+            .withBottom (juce::jmin (r.getBottom(), (float) layout::stepCapLowestRow));
 
     return r;
 }

@@ -7,6 +7,9 @@
 //                                             resizing it once, over a session with synced
 //                                             times off their notches, and reports its sizes
 //                                             and any parameter an opening changed
+//     vellixhost release <bundle> host|thread  opens and closes the editor, then releases the
+//                                             instance on the host's thread or, as hosts also
+//                                             do, the last of it on a thread of its own
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -46,6 +49,7 @@ int usage()
                  "       vellixhost params <bundle>\n"
                  "       vellixhost demo <bundle> <file.wav>\n"
                  "       vellixhost editor <bundle> <cycles>\n"
+                 "       vellixhost release <bundle> host|thread\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -349,6 +353,44 @@ int editor (HostedPlugin& plugin, int cycles)
 
     return 0;
 }
+/** The last instance goes after its editor was shown, on the host's thread or another. */
+int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread)
+{
+    tolerateXErrors();
+
+    if (dynamic_cast<Vst3Plugin*> (plugin.get()) == nullptr)
+    {
+        std::cerr << "vellixhost: only a VST3's editor can be opened\n";
+        return 1;
+    }
+
+    std::unique_ptr<Vst3Plugin> vst3 (static_cast<Vst3Plugin*> (plugin.release()));
+
+    if (auto window = vst3->createEditor())
+    {
+        window->addToDesktop (0);
+        window->setVisible (true);
+        runMessagesFor (250);
+        window.reset();
+        runMessagesFor (50);
+    }
+    else
+    {
+        std::cerr << "vellixhost: the plug-in gave no editor\n";
+        return 1;
+    }
+
+    if (! onAnotherThread)
+        vst3.reset();
+    else if (! Vst3Plugin::releaseOnAnotherThread (std::move (vst3)))
+    {
+        std::cerr << "vellixhost: the plug-in's component outlived its last reference\n";
+        return 1;
+    }
+
+    std::cout << "released\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -359,6 +401,7 @@ int main (int argc, char** argv)
     const juce::String command (argv[1]);
 
     if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
+        && ! (command == "release" && argc == 4 && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
         && ! (command == "chord" && (argc == 4 || argc == 7)))
         return usage();
 
@@ -380,6 +423,9 @@ int main (int argc, char** argv)
 
     if (command == "editor")
         return editor (*plugin, juce::String (argv[3]).getIntValue());
+
+    if (command == "release")
+        return release (std::move (plugin), juce::String (argv[3]) == "thread");
 
     if (command == "chord")
     {

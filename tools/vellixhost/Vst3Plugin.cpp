@@ -2,6 +2,8 @@
 
 #include "tools/vellixhost/MessageLoop.h"
 
+#include <thread>
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -256,5 +258,22 @@ namespace vellix::host
 std::unique_ptr<juce::AudioProcessorEditor> Vst3Plugin::createEditor()
 {
     return std::unique_ptr<juce::AudioProcessorEditor> (instance->createEditorIfNeeded());
+}
+
+bool Vst3Plugin::releaseOnAnotherThread (std::unique_ptr<Vst3Plugin> plugin)
+{
+    auto* component = plugin->getComponent();
+
+    if (component == nullptr)
+        return false;
+
+    component->addRef();
+    plugin.reset();
+
+    Steinberg::uint32 left = 1;
+    std::thread last ([component, &left]
+                      { left = component->release(); });
+    last.join();
+    return left == 0;
 }
 } // namespace vellix::host

@@ -64,6 +64,12 @@ public:
         owns it and deletes it before the plug-in. */
     std::unique_ptr<juce::AudioProcessorEditor> createEditor();
 
+    /** Deletes the plug-in as a host does that removes an instance on a thread of its own:
+        the hosting classes let go of it on this thread, and the last reference to its
+        component goes on a new thread, which is waited for. False when that reference was
+        not the last one. */
+    static bool releaseOnAnotherThread (std::unique_ptr<Vst3Plugin> plugin);
+
 private:
     /** What JUCE's VST3 hosting turns into the plug-in's process context every block. */
     class HostPlayHead final : public juce::AudioPlayHead

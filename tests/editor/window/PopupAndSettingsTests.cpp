@@ -3,6 +3,7 @@
 #include "gui/Display.h"
 #include "gui/PluginSettingsDialogue.h"
 #include "gui/VOReze_Slider.h"
+#include "support/PeerMouse.h"
 
 #include <thread>
 
@@ -314,6 +315,75 @@ TEST_F (SettingsDialog, AStoredIndexOutsideTheListShowsAnEmptyRow)
     EXPECT_EQ (row.getSelectedItemIndex(), -1);
     row.setSelectedItemIndex (2, juce::sendNotificationSync);
     EXPECT_EQ ((int) userState()[TooltipHandler::TimeoutLength], 2);
+}
+
+/** The open drop-down list, wherever it was put: a window of its own or inside another. */
+juce::Component* findOpenList()
+{
+    std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (c.getName() == "menu" && c.isShowing())
+            return &c;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = find (*child))
+                return found;
+
+        return nullptr;
+    };
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* found = find (*juce::Desktop::getInstance().getComponent (i)))
+            return found;
+
+    return nullptr;
+}
+
+// A list on the desktop of its own is stacked by the window manager, which may put it behind
+// the settings window; inside that window it is always in front of it.
+TEST_F (SettingsDialog, EveryListOpensInsideTheSettingsWindowWithEveryItemInReach)
+{
+    open();
+    container().showSettingsDialog();
+    auto* window = container().getSettingsWindow();
+    ASSERT_NE (window, nullptr);
+    auto* dialogue = dynamic_cast<zandrel::gui::PluginSettingsDialogue*> (window->getContentComponent());
+    ASSERT_NE (dialogue, nullptr);
+    settle();
+
+    PeerMouse mouse (*window);
+
+    for (auto& row : dialogue->window.settingsComponent.rows)
+    {
+        const auto name = row->rowLabel.getText();
+        mouse.click (*row);
+
+        juce::Component* list = nullptr;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return (list = findOpenList()) != nullptr; }))
+            << name;
+
+        EXPECT_EQ (list->getTopLevelComponent(), window) << name;
+        const auto area = window->getLocalArea (list, list->getLocalBounds());
+        EXPECT_TRUE (window->getLocalBounds().contains (area)) << name << ": the list at " << area.toString() << " is cut off";
+
+        // Every item is what a click at its place reaches.
+        int items = 0;
+        for (auto* child : list->getChildren())
+        {
+            if (! child->isVisible() || child->getBounds().isEmpty())
+                continue;
+
+            ++items;
+            EXPECT_EQ (window->getComponentAt (window->getLocalPoint (child, child->getLocalBounds().getCentre())), child) << name;
+        }
+        EXPECT_EQ (items, row->getNumItems()) << name;
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (pumpUntil ([]
+                                { return findOpenList() == nullptr; }))
+            << name;
+    }
 }
 
 TEST (SettingsVersionText, NamesTheRunningFormat)

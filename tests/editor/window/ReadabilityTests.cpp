@@ -172,6 +172,52 @@ TEST_F (Readability, AStepAtItsLowestValueLeavesItsLightAndNumberInSight)
     }
 }
 
+TEST_F (Readability, AStepAtItsHighestValueShowsItsWholeCapBelowItsDisplay)
+{
+    openWithSequencer();
+
+    struct Case
+    {
+        int view;
+        const std::array<juce::String, 16>& ids;
+    };
+
+    for (const auto& c : { Case { 0, ParameterIDs::StepNotes }, Case { 1, ParameterIDs::StepVelocities } })
+    {
+        for (const auto& id : c.ids)
+            setNormalised (id, 1.0f);
+        processorData().setProperty (SN::SequencerSliderView, c.view, nullptr);
+        settle();
+
+        const auto withFaders = snapshot();
+        const auto alone = snapshotWithoutFaders();
+        std::vector<juce::Rectangle<int>> displays;
+        for (auto* d : readouts())
+            displays.push_back (editor->getLocalArea (d->getParentComponent(), d->getBounds()));
+
+        for (const auto& id : c.ids)
+        {
+            auto* fader = faderNamed (id);
+            ASSERT_NE (fader, nullptr) << id;
+            ASSERT_TRUE (fader->thumbImage.isValid()) << id;
+
+            const auto capInFader = VOReze_Slider::faderCapArea (fader->getPositionOfValue (fader->getValue()), fader->thumbImage);
+            const auto cap = editor->getLocalArea (fader, capInFader);
+            const auto where = id + " in view " + juce::String (c.view) + " with its cap at " + cap.toString();
+
+            // The cap stays inside the fader's own rectangle and clear of every display.
+            EXPECT_TRUE (fader->getLocalBounds().contains (capInFader)) << where;
+            for (const auto& display : displays)
+                EXPECT_FALSE (display.intersects (cap)) << where << " under the display at " << display.toString();
+
+            // It can be seen and grabbed where it stands.
+            EXPECT_GT (differingPixels (withFaders, alone, cap.reduced (1)), cap.reduced (1).getWidth() * cap.reduced (1).getHeight() / 4) << where;
+            auto* hit = editor->getComponentAt (cap.getCentre());
+            EXPECT_TRUE (hit == fader || fader->isParentOf (hit)) << where << " reaches " << (hit != nullptr ? hit->getName() : "nothing");
+        }
+    }
+}
+
 TEST_F (Readability, TheLearnTargetStandsOutFromEveryOtherLearnableControl)
 {
     openWithSequencer();
