@@ -7,6 +7,8 @@
 //                                             resizing it once, over a session with synced
 //                                             times off their notches, and reports its sizes
 //                                             and any parameter an opening changed
+//     vellixhost start  <bundle>              starts one instance as a host does, reports the
+//                                             patch it plays and the peak of a held middle C
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -46,6 +48,7 @@ int usage()
                  "       vellixhost params <bundle>\n"
                  "       vellixhost demo <bundle> <file.wav>\n"
                  "       vellixhost editor <bundle> <cycles>\n"
+                 "       vellixhost start <bundle>\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -156,6 +159,33 @@ int demo (HostedPlugin& plugin, const juce::File& output)
 
     return 0;
 }
+void runMessagesFor (int milliseconds);
+
+/** One start as a user's host makes it, for tests that follow the per-user files across
+    starts: the session's patch name, then the peak of a held middle C in dB. The instance
+    stays a moment, so that what it stores in the background is stored before it closes. */
+int start (HostedPlugin& plugin)
+{
+    const InstanceSettings settings (plugin);
+    const auto* metadata = settings.getSession() != nullptr ? settings.getSession()->getChildByName ("metadata") : nullptr;
+    std::cout << "patch " << (metadata != nullptr ? metadata->getStringAttribute ("name") : juce::String()) << "\n";
+
+    Score score;
+    score.addNote (0, (juce::int64) demoSampleRate, 60, 100);
+    const auto result = render (plugin, score, demoSampleRate, demoBlockSize, (juce::int64) demoSampleRate);
+
+    if (! result.succeeded)
+    {
+        std::cerr << "vellixhost: the plug-in failed to render\n";
+        return 1;
+    }
+
+    const auto levels = Levels::measure (result.audio, (int) demoSampleRate / 4, (int) demoSampleRate / 2);
+    std::cout << "peak " << juce::Decibels::gainToDecibels (levels.peak, -200.0f) << "\n";
+    runMessagesFor (500);
+    return levels.finite ? 0 : 1;
+}
+
 double processCpuSeconds()
 {
     timespec now {};
@@ -358,7 +388,7 @@ int main (int argc, char** argv)
 
     const juce::String command (argv[1]);
 
-    if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
+    if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
         && ! (command == "chord" && (argc == 4 || argc == 7)))
         return usage();
 
@@ -377,6 +407,9 @@ int main (int argc, char** argv)
 
     if (command == "params")
         return params (*plugin);
+
+    if (command == "start")
+        return start (*plugin);
 
     if (command == "editor")
         return editor (*plugin, juce::String (argv[3]).getIntValue());
