@@ -224,6 +224,9 @@ TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingS
             continue;
         }
 
+        // Each case from the library the user left.
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
         if (c.needsAnotherUser)
             ASSERT_TRUE (user.giveToNobody());
 
