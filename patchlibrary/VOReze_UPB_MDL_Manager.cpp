@@ -7,6 +7,10 @@
 
 #include <set>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <unistd.h>
+#endif
+
 const juce::Identifier VOReze_UPB_MDL_Manager::FileID { "ZANDREL_COLLECTION" };
 
 namespace
@@ -14,6 +18,20 @@ namespace
 bool isUsableDirectory (const juce::File& directory)
 {
     return directory.getFullPathName().isNotEmpty() && directory.isDirectory();
+}
+
+/** Whether the files inside a folder can be listed and looked at. */
+bool canLookInside (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    // Without search permission a folder lists but its files seem missing.
+    return access (folder.getFullPathName().toRawUTF8(), R_OK | X_OK) == 0;
+#else
+    return folder.hasReadAccess();
+#endif
 }
 
 /** The files a scan examines in one directory, in a stable order.
@@ -344,6 +362,11 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
     if (file == juce::File())
         return false;
 
+    // The file being rebuilt may hold favourites and ranks a user wants back: it goes nowhere
+    // until its copy is safe.
+    if (! keepCopyOfStoredFile (file))
+        return false;
+
     auto copy = libraryTree.createCopy();
 
     for (auto entry : copy)
@@ -367,7 +390,11 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     // never make a valid entry go in place of a stale one.
     for (const auto& child : stored)
     {
-        if (PatchFile::fileFromStoredPath (child[pathID].toString()).existsAsFile())
+        const auto file = PatchFile::fileFromStoredPath (child[pathID].toString());
+
+        // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted or
+        // unreadable says nothing of its patches, whose favourites and ranks live here.
+        if (file.existsAsFile() || isOutOfReach (file))
         {
             auto entry = child.createCopy();
             entry.removeProperty (selectedID, nullptr);
@@ -529,6 +556,58 @@ bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) c
             return true;
 
     return false;
+}
+
+bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
+{
+    if (directories == nullptr)
+        return false;
+
+    for (const auto& directory : *directories)
+    {
+        if (directory.getFullPathName().isEmpty() || ! file.isAChildOf (directory))
+            continue;
+
+        if (! canLookInside (directory))
+            return true;
+
+        // A folder on the way that exists but cannot be looked into hides the file too; one
+        // that is gone took its files with it.
+        for (auto folder = file.getParentDirectory(); folder != directory; folder = folder.getParentDirectory())
+            if (folder.isDirectory() && ! canLookInside (folder))
+                return true;
+
+        return false;
+    }
+
+    return false;
+}
+
+bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)
+{
+    if (! keepStoredCopy || ! file.existsAsFile())
+        return true;
+
+    auto copy = getReplacedCopyFor (file);
+
+    if (copy.exists())
+        copy = copy.getNonexistentSibling();
+
+    if (! file.copyFileTo (copy))
+        return false;
+
+    keepStoredCopy = false;
+    return true;
+}
+
+juce::File VOReze_UPB_MDL_Manager::getReplacedCopyFor (const juce::File& libraryFileToReplace)
+{
+    return libraryFileToReplace.getSiblingFile (libraryFileToReplace.getFileName() + ".unreadable");
+}
+
+void VOReze_UPB_MDL_Manager::keepStoredFileBeforeReplacing()
+{
+    keepStoredCopy = true;
 }
 
 juce::File VOReze_UPB_MDL_Manager::getUserDirectory() const

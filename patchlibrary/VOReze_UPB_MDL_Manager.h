@@ -109,7 +109,9 @@ public:
     bool writeToFile();
 
     /** Replaces the index by the library file's content; entries whose patch file has gone
-        are dropped and the file is rewritten without them.
+        are dropped and the file is rewritten without them. An entry whose file cannot be
+        looked for (its patch directory missing or unreadable, or a folder on the way
+        unreadable) is kept: it may come back with its folder.
         @returns false when the file holds no library (missing, damaged or of another kind);
                  the index is then empty */
     bool populateVTFromFile();
@@ -143,6 +145,14 @@ public:
         such files, whatever paths its (possibly damaged) file names. */
     bool isInsidePatchDirectories (const juce::File& file) const;
 
+    /** The file now stored is one the library could not use and is about to rebuild: the
+        next write first copies it beside itself (see getReplacedCopyFor) and writes nothing
+        when that copy fails. */
+    void keepStoredFileBeforeReplacing();
+
+    /** Where a library file that had to be rebuilt is kept, or a free name beside it. */
+    static juce::File getReplacedCopyFor (const juce::File& libraryFile);
+
     juce::UndoManager* undoManager;
     juce::Array<juce::File>* directories = nullptr;
     juce::String wildcard;
@@ -157,6 +167,10 @@ public:
 
 private:
     juce::File getUserDirectory() const;
+    bool isOutOfReach (const juce::File& file) const;
+    bool keepCopyOfStoredFile (const juce::File& file);
+
+    bool keepStoredCopy = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };

@@ -206,11 +206,16 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     // A library file that does not read, or that was written before the patch folders moved,
     // would give an empty browser and no start-up patch: it is rebuilt from the patch files
     // as if it were missing, and replaced once the whole scan is in.
-    if (metadataLibraryFile.existsAsFile()
-        && metadataLibrary->isUsableStoredLibrary (ZD_GzipHandler::getValueTreeFromFile (metadataLibraryFile)))
+    if (metadataLibraryFile.existsAsFile())
     {
-        metadataLibrary->populateVTFromFile();
-        return;
+        if (metadataLibrary->isUsableStoredLibrary (ZD_GzipHandler::getValueTreeFromFile (metadataLibraryFile)))
+        {
+            metadataLibrary->populateVTFromFile();
+            indexFactoryDirectoryIfAbsent();
+            return;
+        }
+
+        metadataLibrary->keepStoredFileBeforeReplacing();
     }
 
     // Without a library file every directory must be scanned, and the extra directories a user
@@ -252,6 +257,45 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     // still reads the library there until ownerConstructed, so the scan waits until then.
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         ownerConstructed();
+}
+
+void VOReze_UniversalPatchManager::indexFactoryDirectoryIfAbsent()
+{
+    // A library stored while the Factory directory could not be read (at the very first start,
+    // or by a version that dropped the entries of a folder it could not see) holds none of its
+    // patches, and would never offer the start-up patch again: they are indexed once it reads.
+    if (currentDirectories.isEmpty())
+        return;
+
+    const auto factory = currentDirectories.getReference (0);
+
+    if (! factory.isDirectory())
+        return;
+
+    ScanResult found;
+
+    for (const auto& entry : metadataLibrary->libraryTree)
+    {
+        if (PatchFile::fileFromStoredPath (entry[pathID].toString()).isAChildOf (factory))
+            return;
+
+        found.names.insert (entry[nameID].toString());
+    }
+
+    scanDirectory (factory, metadataLibrary->wildcard, legacyPatchTest, found);
+
+    if (found.entries.getNumChildren() == 0)
+        return;
+
+    // First, where a scan of all directories in order puts them.
+    for (int index = 0; found.entries.getNumChildren() > 0; ++index)
+    {
+        auto entry = found.entries.getChild (0);
+        found.entries.removeChild (0, nullptr);
+        metadataLibrary->libraryTree.addChild (entry, index, nullptr);
+    }
+
+    metadataLibrary->writeToFile();
 }
 
 void VOReze_UniversalPatchManager::ownerConstructed()
@@ -472,16 +516,21 @@ bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
 juce::File VOReze_UniversalPatchManager::locateStartUpPatch (const juce::String& name) const
 {
     const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+    const auto factory = currentDirectories.isEmpty() ? juce::File() : currentDirectories.getReference (0);
+    const auto factoryUnreadable = factory != juce::File() && (! factory.isDirectory() || ! factory.hasReadAccess());
 
     if (entry.isValid())
-        return PatchFile::fileFromStoredPath (entry[pathID].toString());
+    {
+        // The library keeps the entries of a patch folder it cannot read: the folder is what
+        // could not be used, not the file.
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        return factoryUnreadable && file.isAChildOf (factory) ? factory : file;
+    }
 
-    if (currentDirectories.isEmpty())
+    if (factory == juce::File())
         return {};
 
-    const auto factory = currentDirectories.getReference (0);
-
-    if (! factory.isDirectory() || ! factory.hasReadAccess())
+    if (factoryUnreadable)
         return factory;
 
     return factory.getChildFile (PatchFile::legalFileName (name) + PatchFile::fileExtension);

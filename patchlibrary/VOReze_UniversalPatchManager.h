@@ -120,7 +120,8 @@ public:
 
     /** Where a start-up selection of this name looks for its patch, to tell the user what
         could not be used: the file of the library's entry of that name; without one, the file
-        the Factory directory would hold, or that directory itself when it cannot be read.
+        the Factory directory would hold. The Factory directory itself when it cannot be read
+        and the file would lie inside it.
         Any thread that may call selectStartUpPatch. */
     juce::File locateStartUpPatch (const juce::String& name) const;
 
@@ -205,6 +206,7 @@ private:
     juce::ValueTree publishedMetadata; // a copy of currentMetadata, replaced, never changed
 
     void fillLibrary (const juce::File& metadataLibraryFile);
+    void indexFactoryDirectoryIfAbsent();
     void selectProgramChangePatch (const juce::String& name);
     void mergeFirstScan();
 

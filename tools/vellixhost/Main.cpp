@@ -10,6 +10,8 @@
 //     vellixhost release <bundle> host|thread  opens and closes the editor, then releases the
 //                                             instance on the host's thread or, as hosts also
 //                                             do, the last of it on a thread of its own
+//     vellixhost start  <bundle>              starts one instance as a host does, reports the
+//                                             patch it plays and the peak of a held middle C
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -50,6 +52,7 @@ int usage()
                  "       vellixhost demo <bundle> <file.wav>\n"
                  "       vellixhost editor <bundle> <cycles>\n"
                  "       vellixhost release <bundle> host|thread\n"
+                 "       vellixhost start <bundle>\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -160,6 +163,33 @@ int demo (HostedPlugin& plugin, const juce::File& output)
 
     return 0;
 }
+void runMessagesFor (int milliseconds);
+
+/** One start as a user's host makes it, for tests that follow the per-user files across
+    starts: the session's patch name, then the peak of a held middle C in dB. The instance
+    stays a moment, so that what it stores in the background is stored before it closes. */
+int start (HostedPlugin& plugin)
+{
+    const InstanceSettings settings (plugin);
+    const auto* metadata = settings.getSession() != nullptr ? settings.getSession()->getChildByName ("metadata") : nullptr;
+    std::cout << "patch " << (metadata != nullptr ? metadata->getStringAttribute ("name") : juce::String()) << "\n";
+
+    Score score;
+    score.addNote (0, (juce::int64) demoSampleRate, 60, 100);
+    const auto result = render (plugin, score, demoSampleRate, demoBlockSize, (juce::int64) demoSampleRate);
+
+    if (! result.succeeded)
+    {
+        std::cerr << "vellixhost: the plug-in failed to render\n";
+        return 1;
+    }
+
+    const auto levels = Levels::measure (result.audio, (int) demoSampleRate / 4, (int) demoSampleRate / 2);
+    std::cout << "peak " << juce::Decibels::gainToDecibels (levels.peak, -200.0f) << "\n";
+    runMessagesFor (500);
+    return levels.finite ? 0 : 1;
+}
+
 double processCpuSeconds()
 {
     timespec now {};
@@ -400,7 +430,7 @@ int main (int argc, char** argv)
 
     const juce::String command (argv[1]);
 
-    if (! ((command == "info" || command == "params") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
+    if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
         && ! (command == "release" && argc == 4 && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
         && ! (command == "chord" && (argc == 4 || argc == 7)))
         return usage();
@@ -420,6 +450,9 @@ int main (int argc, char** argv)
 
     if (command == "params")
         return params (*plugin);
+
+    if (command == "start")
+        return start (*plugin);
 
     if (command == "editor")
         return editor (*plugin, juce::String (argv[3]).getIntValue());

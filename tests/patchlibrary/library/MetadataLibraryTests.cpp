@@ -7,6 +7,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vellix::test;
 
 namespace
@@ -257,6 +260,88 @@ TEST_F (MetadataLibraryTest, LoadingTheFileDropsEntriesWhoseFileHasGone)
     library->libraryTree.removeAllChildren (nullptr);
     rescan();
     EXPECT_EQ (library->libraryTree.getNumChildren(), 3);
+}
+
+// A folder that cannot be looked into says nothing of its files: their entries, with what the
+// user gave them, stay for when the folder is back. A folder that is gone inside a patch
+// directory that reads took its patches with it.
+TEST_F (MetadataLibraryTest, LoadingTheFileKeepsEntriesItCannotLookFor)
+{
+    const auto leads = factory.getChildFile ("Leads");
+    const auto movedAway = root.getChildFile ("moved away");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> takeAway, putBack;
+        int entriesLeft;
+        bool needsNonRoot; // root looks into any folder
+    };
+
+    const Case cases[] {
+        { "the Factory directory moved away", [&]
+          { return factory.moveFileTo (movedAway); },
+          [&]
+          { return movedAway.moveFileTo (factory); },
+          4, false },
+        { "a file in place of the Factory directory",
+          [&]
+          { return factory.moveFileTo (movedAway) && factory.replaceWithText ("not a folder"); },
+          [&]
+          { return factory.deleteFile() && movedAway.moveFileTo (factory); },
+          4,
+          false },
+        { "the Factory directory unreadable",
+          [&]
+          { return chmod (factory.getFullPathName().toRawUTF8(), 0) == 0; },
+          [&]
+          { return chmod (factory.getFullPathName().toRawUTF8(), 0755) == 0; },
+          4,
+          true },
+        { "a folder inside it unsearchable",
+          [&]
+          { return chmod (leads.getFullPathName().toRawUTF8(), 0644) == 0; },
+          [&]
+          { return chmod (leads.getFullPathName().toRawUTF8(), 0755) == 0; },
+          4,
+          true },
+        { "a folder inside it gone", [&]
+          { return leads.moveFileTo (movedAway); },
+          [&]
+          { return movedAway.moveFileTo (leads); },
+          3, false },
+    };
+
+    writeStandardPatches();
+    rescan();
+    auto favourite = library->libraryTree.getChildWithProperty (nameID, "Lead");
+    favourite.setProperty (favID, "1", nullptr);
+    ASSERT_TRUE (library->writeToFile());
+    const auto stored = storedLibrary();
+    ASSERT_EQ (stored.getNumChildren(), 4);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.needsNonRoot && geteuid() == 0)
+            continue;
+
+        ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (stored, library->libraryFile));
+        ASSERT_TRUE (c.takeAway());
+        auto reloaded = makeLibrary (juce::File (library->libraryFile));
+        EXPECT_TRUE (reloaded->populateVTFromFile());
+        ASSERT_TRUE (c.putBack());
+
+        EXPECT_EQ (reloaded->libraryTree.getNumChildren(), c.entriesLeft);
+        EXPECT_EQ (storedLibrary().getNumChildren(), c.entriesLeft);
+
+        if (c.entriesLeft == stored.getNumChildren())
+        {
+            EXPECT_TRUE (storedLibrary().isEquivalentTo (stored));
+            EXPECT_EQ (reloaded->libraryTree.getChildWithProperty (nameID, "Lead")[favID].toString(), "1");
+        }
+    }
 }
 
 TEST_F (MetadataLibraryTest, SelectionIsReportedOncePerChangeAndUndoes)

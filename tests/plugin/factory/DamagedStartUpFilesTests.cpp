@@ -234,6 +234,9 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         if (::testing::Test::HasFatalFailure())
             return;
 
+        juce::MemoryBlock damagedContent;
+        ASSERT_TRUE (data.libraryFile.loadFileAsData (damagedContent));
+
         {
             VellixAudioProcessor processor;
             EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
@@ -253,6 +256,11 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
 
                                                       return true; }));
         }
+
+        // What the damaged file held (favourites and ranks among it) is kept beside the new one.
+        juce::MemoryBlock keptContent;
+        EXPECT_TRUE (VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile).loadFileAsData (keptContent));
+        EXPECT_EQ (keptContent, damagedContent);
 
         oldCopy.deleteRecursively();
     }
@@ -440,4 +448,49 @@ TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
             EXPECT_EQ (processor->takeStartUpNotice(), juce::String()) << "said once";
         }
     }
+}
+
+// A patch folder away for one start leaves the library as it was: that start names the folder
+// and plays the built-in Init, the next one with the folder back plays the start-up patch.
+TEST (StartUpWithoutThePatchFolder, KeepsTheLibraryForTheStartThatFindsItAgain)
+{
+    InstalledData data;
+    data.writeLibraryFile();
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+    const auto movedAway = data.factoryFolder.getSiblingFile ("Patches moved");
+    ASSERT_TRUE (data.factoryFolder.moveFileTo (movedAway));
+
+    {
+        VellixAudioProcessor processor;
+        EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), initPatchName);
+        EXPECT_EQ (processor.takeStartUpNotice(),
+                   "Could not use the patch folder " + data.factoryFolder.getFullPathName() + ". Playing the built-in Init.");
+        EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
+    }
+
+    EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).isEquivalentTo (stored));
+    ASSERT_TRUE (movedAway.moveFileTo (data.factoryFolder));
+
+    VellixAudioProcessor processor;
+    EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_EQ (processor.takeStartUpNotice(), juce::String());
+    EXPECT_EQ (processor.getPatchManager().metadataLibrary->libraryTree.getNumChildren(), patchFiles().size());
+}
+
+// A library stored without the patch folder's patches (by a first start that could not read
+// it, or by an older version that dropped them) offers them again once the folder reads.
+TEST (StartUpWithoutThePatchFolder, ALibraryStoredWithoutItsPatchesListsThemWhenItReads)
+{
+    InstalledData data;
+    juce::ValueTree stored (MetadataLibraryID);
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (stored, data.libraryFile));
+
+    VellixAudioProcessor processor;
+    EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+    EXPECT_EQ (processor.getPatchManager().metadataLibrary->libraryTree.getNumChildren(), patchFiles().size());
+    EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).getNumChildren(), patchFiles().size());
 }
