@@ -523,9 +523,13 @@ juce::StringArray VOReze_UPB_LookAndFeel::wrapAtSeparators (const juce::Font& fo
 
         for (const auto c : paragraph)
         {
+            const auto startsAWord = piece.isEmpty();
             piece += c;
 
-            if (juce::CharacterFunctions::isWhitespace (c) || c == '/' || c == '\\')
+            if (juce::CharacterFunctions::isWhitespace (c))
+                addPiece();
+            // A path's leading separator goes with the path, not alone at the end of a line.
+            else if ((c == '/' || c == '\\') && ! startsAWord)
                 addPiece();
         }
 

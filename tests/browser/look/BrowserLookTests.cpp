@@ -341,6 +341,8 @@ TEST (BrowserLook, NotificationTextBreaksOnlyAfterSpacesAndSeparators)
         juce::StringArray lines;
     } cases[] {
         { "Could not use /home/someone/Music", font.getStringWidthFloat ("Could not use /home/"), { "Could not use /home/", "someone/Music" } },
+        // The path's leading separator stays with it.
+        { "the folder /tmp/sa/Patches", font.getStringWidthFloat ("the folder /"), { "the folder", "/tmp/sa/", "Patches" } },
         { "C:\\Users\\someone\\Patches", font.getStringWidthFloat ("C:\\Users\\someone\\"), { "C:\\Users\\someone\\", "Patches" } },
         // A name wider than the line keeps a line of its own, whole.
         { "in Averyveryverylongfoldername/x", font.getStringWidthFloat ("in Avery"), { "in", "Averyveryverylongfoldername/", "x" } },
