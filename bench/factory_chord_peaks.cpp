@@ -131,7 +131,7 @@ void chordPeaks (benchmark::State& state, const juce::File& patchFile)
 
             for (int start = 0; start < starts; ++start)
             {
-                const auto peak = player.peakOf (chords[c].notes, start, (std::uint32_t) c);
+                const auto peak = player.peakOf (chords[c].notes, start);
 
                 if (peak > worst)
                 {

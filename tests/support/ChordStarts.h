@@ -25,8 +25,8 @@ struct Voicing
     oscillator and LFO phases run freely and advance only while a voice sounds, so before
     every chord a few quiet notes of random length move each voice's phases on by its own
     amount, and a random stretch of silence and block offset move the free-running clocks.
-    Every start is drawn from the start number and the chord alone, so a start found in one
-    run is met again in the next. */
+    Every start is drawn from the start number and the chord's notes alone, so a fresh
+    processor playing the same chords in the same order meets the same starts again. */
 class ChordStarts
 {
 public:
@@ -51,9 +51,14 @@ public:
     }
 
     /** The peak of both channels from the chord's first key to the end of its tail. */
-    double peakOf (const std::vector<int>& notes, int start, std::uint32_t chordSeed)
+    double peakOf (const std::vector<int>& notes, int start)
     {
-        std::mt19937 random (chordSeed * 7919u + (std::uint32_t) start * 104729u + 17u);
+        auto seed = (std::uint32_t) start * 104729u + 17u;
+
+        for (const auto note : notes)
+            seed = seed * 131u + (std::uint32_t) note;
+
+        std::mt19937 random (seed);
         scramblePhases (random);
         waitForSilence();
         renderSilence ((int) (std::uniform_real_distribution<double> (0.0, 1.0) (random) * sampleRate));
@@ -79,12 +84,12 @@ public:
     }
 
     /** The worst peak of the chord over a number of starts. */
-    double worstPeakOf (const std::vector<int>& notes, int numStarts, std::uint32_t chordSeed)
+    double worstPeakOf (const std::vector<int>& notes, int numStarts)
     {
         double worst = 0.0;
 
         for (int start = 0; start < numStarts; ++start)
-            worst = std::max (worst, peakOf (notes, start, chordSeed));
+            worst = std::max (worst, peakOf (notes, start));
 
         return worst;
     }
