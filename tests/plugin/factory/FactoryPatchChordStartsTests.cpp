@@ -21,7 +21,8 @@ using vellix::test::ChordStarts;
 using vellix::test::Voicing;
 namespace signal = vellix::test::signal;
 
-constexpr int startsPerChord = 24;
+// The loudest starts the search met were as late as the 64th; fewer miss them.
+constexpr int startsPerChord = 64;
 constexpr double headroomDb = -1.0;
 
 struct LoudChord
@@ -34,12 +35,12 @@ const LoudChord loudestChords[] {
     { "Breath Choir Pad", { "cluster on F#3", { 54, 55, 56, 57, 58, 59 } } },
     { "Bright Pluck", { "cluster on G5", { 79, 80, 81, 82, 83, 84 } } },
     { "Laser Zap", { "cluster on G5", { 79, 80, 81, 82, 83, 84 } } },
-    { "Resonant Drop", { "cluster on C5", { 72, 73, 74, 75, 76, 77 } } },
+    { "Resonant Drop", { "C5 D5 E5 G5 A5 C6", { 72, 74, 76, 79, 81, 84 } } },
     { "Roduzaraded Ived", { "close minor seventh on A4", { 69, 72, 76, 79, 81, 84 } } },
     { "Slow Tide Pad", { "fifths C3 to B5", { 48, 55, 62, 69, 76, 83 } } },
     { "Slow Tide Pad", { "G4 C5 E5 G5 A5 C6", { 67, 72, 76, 79, 81, 84 } } },
     { "Soft Poly Keys", { "cluster on G5", { 79, 80, 81, 82, 83, 84 } } },
-    { "Sweep Riser", { "close major on F3", { 53, 57, 60, 65, 69, 72 } } },
+    { "Sweep Riser", { "G4 C5 E5 G5 A5 C6", { 67, 72, 76, 79, 81, 84 } } },
     { "Wooden Mallet", { "cluster on G5", { 79, 80, 81, 82, 83, 84 } } },
     { "Wooden Mallet", { "C2-F2 cluster", { 36, 37, 38, 39, 40, 41 } } },
     { "Wooden Mallet", { "D#2-G#2 cluster", { 39, 40, 41, 42, 43, 44 } } },
