@@ -25,8 +25,10 @@ struct Voicing
     oscillator and LFO phases run freely and advance only while a voice sounds, so before
     every chord a few quiet notes of random length move each voice's phases on by its own
     amount, and a random stretch of silence and block offset move the free-running clocks.
-    Every start is drawn from the start number and the chord's notes alone, so a fresh
-    processor playing the same chords in the same order meets the same starts again. */
+    Every start is drawn from the start number and the chord's notes, so a fresh processor
+    with the same patch playing the same chords in the same order meets the same starts
+    again. (How long the tails take to fall silent moves the clocks too, so another output
+    level gives other starts.) */
 class ChordStarts
 {
 public:
