@@ -1,14 +1,16 @@
 // The loudest a factory patch gets under full-velocity chords: every chord of the set below,
 // of up to six notes from C2 to C6, played at velocity 127 from many starts (voices at other
-// oscillator and LFO phases, free-running clocks at other moments), each through a fresh
-// processor at 48 kHz in blocks of 256. The case reports the worst peak over all of them:
+// oscillator and LFO phases, free-running clocks at other moments), each chord through a
+// fresh processor at 48 kHz in blocks of 256. The case reports the worst peak over all of them:
 // "worst_dBFS", with the chord and start that reached it in its label; chords that come
 // within 0.5 dB of the worst are listed on stderr.
 //
 // ChordPeaks/<patch>   every factory patch as stored.
 //
-// VELLIX_BENCH_CHORD_STARTS sets the number of starts per chord (24 when unset). Run the cases
-// side by side with --benchmark_filter, one process per patch group, to spread them over cores.
+// VELLIX_BENCH_CHORD_STARTS sets the number of starts per chord (24 when unset; the loudest
+// starts of some patches lie as late as the 64th, so 64 is the figure to trust near the limit).
+// Run the cases side by side with --benchmark_filter, one process per patch group, to spread
+// them over cores.
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
