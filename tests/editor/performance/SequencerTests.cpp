@@ -2,6 +2,7 @@
 
 #include "engine/ZD_MIDIMaker.h"
 #include "support/CodedImages.h"
+#include "support/StateXml.h"
 
 #include <thread>
 
@@ -65,23 +66,11 @@ protected:
 
         for (int i = 0; i < count; ++i)
         {
-            const auto* found = findParam (*xml, ids[(size_t) i]);
+            const auto* found = vellix::test::findParamElement (*xml, ids[(size_t) i]);
             values.push_back (found != nullptr ? juce::roundToInt (found->getDoubleAttribute ("value")) : -1);
         }
 
         return values;
-    }
-
-    static const juce::XmlElement* findParam (const juce::XmlElement& e, const juce::String& id)
-    {
-        if (e.hasTagName ("PARAM") && e.getStringAttribute ("id") == id)
-            return &e;
-
-        for (const auto* child : e.getChildIterator())
-            if (const auto* found = findParam (*child, id))
-                return found;
-
-        return nullptr;
     }
 
     void settle()

@@ -47,6 +47,24 @@ protected:
         p->setValueNotifyingHost (value);
     }
 
+    struct StepView
+    {
+        int view;
+        const std::array<juce::String, 16>& ids;
+    };
+
+    /** The note view and the velocity view, each with the parameters its faders show. */
+    static std::array<StepView, 2> stepViews() { return { StepView { 0, ParameterIDs::StepNotes }, StepView { 1, ParameterIDs::StepVelocities } }; }
+
+    /** Every step of the view at one normalised value, with that view shown. */
+    void showEveryStepAt (const StepView& c, float normalised)
+    {
+        for (const auto& id : c.ids)
+            setNormalised (id, normalised);
+        processorData().setProperty (SN::SequencerSliderView, c.view, nullptr);
+        settle();
+    }
+
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
     std::vector<VOReze_Slider*> faders()
@@ -140,18 +158,9 @@ TEST_F (Readability, AStepAtItsLowestValueLeavesItsLightAndNumberInSight)
 {
     openWithSequencer();
 
-    struct Case
+    for (const auto& c : stepViews())
     {
-        int view;
-        const std::array<juce::String, 16>& ids;
-    };
-
-    for (const auto& c : { Case { 0, ParameterIDs::StepNotes }, Case { 1, ParameterIDs::StepVelocities } })
-    {
-        for (const auto& id : c.ids)
-            setNormalised (id, 0.0f);
-        processorData().setProperty (SN::SequencerSliderView, c.view, nullptr);
-        settle();
+        showEveryStepAt (c, 0.0f);
 
         const auto withFaders = snapshot();
         const auto alone = snapshotWithoutFaders();
@@ -176,18 +185,9 @@ TEST_F (Readability, AStepAtItsHighestValueShowsItsWholeCapBelowItsDisplay)
 {
     openWithSequencer();
 
-    struct Case
+    for (const auto& c : stepViews())
     {
-        int view;
-        const std::array<juce::String, 16>& ids;
-    };
-
-    for (const auto& c : { Case { 0, ParameterIDs::StepNotes }, Case { 1, ParameterIDs::StepVelocities } })
-    {
-        for (const auto& id : c.ids)
-            setNormalised (id, 1.0f);
-        processorData().setProperty (SN::SequencerSliderView, c.view, nullptr);
-        settle();
+        showEveryStepAt (c, 1.0f);
 
         const auto withFaders = snapshot();
         const auto alone = snapshotWithoutFaders();

@@ -7,6 +7,7 @@
 
 #include "editor/Kortan_Sequencer_Panel.h"
 #include "support/PeerMouse.h"
+#include "support/StateXml.h"
 
 #include <thread>
 
@@ -149,7 +150,7 @@ protected:
 
         const auto value = [&xml] (const juce::String& id)
         {
-            const auto* found = xml != nullptr ? findParam (*xml, id) : nullptr;
+            const auto* found = xml != nullptr ? vellix::test::findParamElement (*xml, id) : nullptr;
             return found != nullptr ? juce::roundToInt (found->getDoubleAttribute ("value")) : -1;
         };
 
@@ -160,18 +161,6 @@ protected:
         }
 
         return seen;
-    }
-
-    static const juce::XmlElement* findParam (const juce::XmlElement& e, const juce::String& id)
-    {
-        if (e.hasTagName ("PARAM") && e.getStringAttribute ("id") == id)
-            return &e;
-
-        for (const auto* child : e.getChildIterator())
-            if (const auto* found = findParam (*child, id))
-                return found;
-
-        return nullptr;
     }
 
     /** What the step faders and the displays over them show. */
