@@ -66,16 +66,6 @@ bool listPatchFiles (const juce::File& directory,
     return true;
 }
 
-void moveChildren (juce::ValueTree& from, juce::ValueTree& to)
-{
-    while (from.getNumChildren() > 0)
-    {
-        auto child = from.getChild (0);
-        from.removeChild (0, nullptr);
-        to.appendChild (child, nullptr);
-    }
-}
-
 void removeAllEntries (juce::ValueTree& tree)
 {
     for (auto i = tree.getNumChildren(); --i >= 0;)
@@ -218,8 +208,37 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     if (! scan.complete)
         return;
 
+    // A folder the scan could not look into says nothing of its patches: their entries stay as
+    // they were, favourites, ranks and collections included, as at a start. Each keeps its name,
+    // so a scanned file of that name is the duplicate it was while the folder read.
+    std::vector<juce::ValueTree> kept;
+    std::set<juce::String> keptNames;
+
+    for (const auto& entry : libraryTree)
+    {
+        if (isOutOfReach (PatchFile::fileFromStoredPath (entry[pathID].toString())))
+        {
+            kept.push_back (entry);
+            keptNames.insert (entry[nameID].toString());
+        }
+    }
+
     removeAllEntries (libraryTree);
-    moveChildren (scan.index, libraryTree);
+
+    for (auto& entry : kept)
+        libraryTree.appendChild (entry, nullptr);
+
+    while (scan.index.getNumChildren() > 0)
+    {
+        auto entry = scan.index.getChild (0);
+        scan.index.removeChild (0, nullptr);
+
+        if (keptNames.count (entry[nameID].toString()) > 0)
+            duplicateFiles.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
+        else
+            libraryTree.appendChild (entry, nullptr);
+    }
+
     writeToFile();
 }
 

@@ -55,7 +55,9 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
-        and names not matching `wildcard` skipped) and stores it. With a task, progress goes to
+        and names not matching `wildcard` skipped) and stores it. The entries of a folder that
+        cannot be looked into are kept as they were, as populateVTFromFile keeps them; a
+        scanned file of a kept entry's name is a duplicate. With a task, progress goes to
         the task and a stop request ends the scan: a stopped scan leaves the index and the
         library file as they were. `workingList` ends up holding the last directory's files.
         Message thread: scanPatchFiles followed by applyScan. */
@@ -79,8 +81,9 @@ public:
                                juce::Array<juce::File>& workingList,
                                const std::function<bool (juce::File)>& legacyTest) const;
 
-    /** Message thread: a complete scan replaces the index and the invalid, legacy and
-        duplicate lists, and is stored; a stopped one only empties the three lists. */
+    /** Message thread: a complete scan replaces the index (but for the entries of folders
+        that cannot be looked into, which stay) and the invalid, legacy and duplicate lists,
+        and is stored; a stopped one only empties the three lists. */
     void applyScan (ScanResult scan);
 
     /** Moves the files of the named patches to the trash and drops their entries. Only files

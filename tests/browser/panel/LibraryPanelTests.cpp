@@ -1,6 +1,7 @@
 #include "PanelTestSupport.h"
 
 #include "browser/LibraryReports.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 
 #include <set>
 
@@ -229,6 +230,57 @@ TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeL
     EXPECT_EQ (selected, 1);
     EXPECT_TRUE (manager().metadataLibrary->invalidFiles.empty());
     EXPECT_TRUE (manager().metadataLibrary->duplicateFiles.empty());
+}
+
+// The Refresh button keeps the patches of a Factory folder it cannot find, as they were, in the
+// list and in the library file, and finds them all again once the folder is back.
+TEST_F (LibraryPanel, RefreshWithoutTheFactoryFolderKeepsItsPatchesWithTheirMarks)
+{
+    const auto refresh = [this]
+    {
+        panel->refreshButton.onClick();
+        return pumpUntil ([this]
+                          { return ! panel->refreshTask.isRunInProgress(); });
+    };
+
+    const auto stored = [this]
+    { return ZD_GzipHandler::getValueTreeFromFile (manager().metadataLibrary->libraryFile); };
+
+    // Marked as the browser marks a patch: in its file, which the library follows.
+    ASSERT_TRUE (PatchFile::rewrite (factory.getChildFile ("Pad.xml"), [] (juce::ValueTree& patch)
+                                     { patch.getChildWithName (metaDataID).setProperty (favID, "1", nullptr).setProperty (alphaID, 2, nullptr); }));
+    ASSERT_TRUE (refresh());
+    const auto before = stored();
+    const auto listedBefore = listed();
+    ASSERT_EQ (before.getNumChildren(), (int) patches().size());
+    ASSERT_EQ (before.getChildWithProperty (nameID, "Pad")[favID].toString(), "1");
+
+    const auto movedAway = factory.getSiblingFile ("Patches moved away");
+
+    for (const auto away : { true, false })
+    {
+        SCOPED_TRACE (away ? "the Factory folder away" : "the Factory folder back");
+
+        if (away)
+        {
+            ASSERT_TRUE (factory.moveFileTo (movedAway));
+        }
+
+        const auto refreshed = refresh();
+
+        if (away)
+        {
+            ASSERT_TRUE (movedAway.moveFileTo (factory));
+        }
+
+        ASSERT_TRUE (refreshed);
+        EXPECT_TRUE (stored().isEquivalentTo (before));
+        EXPECT_EQ (listed(), listedBefore);
+
+        const auto pad = panel->model.patchTree.getChildWithName ("Pad");
+        EXPECT_EQ ((int) pad[favID], 1);
+        EXPECT_EQ ((int) pad[alphaID], 2);
+    }
 }
 
 TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeTheInvalidReport)

@@ -344,6 +344,135 @@ TEST_F (MetadataLibraryTest, LoadingTheFileKeepsEntriesItCannotLookFor)
     }
 }
 
+// A refresh treats a folder it cannot look into as a start does: the entries under it stay as
+// they were, with what the user gave them, while the folders that read are scanned as ever (a
+// patch whose file has gone from one of them leaves). With the folder back, a refresh finds
+// every patch again with its favourite, rank and collection.
+TEST_F (MetadataLibraryTest, RefreshKeepsEntriesItCannotLookFor)
+{
+    const auto leads = factory.getChildFile ("Leads");
+    const auto movedAway = root.getChildFile ("moved away");
+    const auto move = [] (const juce::File& from, const juce::File& to)
+    { return [from, to]
+      { return from.moveFileTo (to); }; };
+    const auto setMode = [] (const juce::File& folder, mode_t mode)
+    { return [folder, mode]
+      { return chmod (folder.getFullPathName().toRawUTF8(), mode) == 0; }; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> takeAway, putBack;
+        juce::File gone; // deleted meanwhile from a folder that reads
+        juce::StringArray dropped;
+        bool needsNonRoot; // root looks into any folder
+    };
+
+    const Case cases[] {
+        { "the Factory directory moved away", move (factory, movedAway), move (movedAway, factory), user.getChildFile ("Pluck.xml"), { "Pluck" }, false },
+        { "a file in place of the Factory directory", [&]
+          { return factory.moveFileTo (movedAway) && factory.replaceWithText ("not a folder"); },
+          [&]
+          { return factory.deleteFile() && movedAway.moveFileTo (factory); },
+          user.getChildFile ("Pluck.xml"),
+          { "Pluck" },
+          false },
+        { "the User directory moved away", move (user, movedAway), move (movedAway, user), factory.getChildFile ("Bass.xml"), { "Bass" }, false },
+        { "the Factory directory unreadable", setMode (factory, 0), setMode (factory, 0755), user.getChildFile ("Pluck.xml"), { "Pluck" }, true },
+        { "a folder inside it unsearchable", setMode (leads, 0644), setMode (leads, 0755), factory.getChildFile ("Bass.xml"), { "Bass" }, true },
+        { "a folder inside it gone", move (leads, movedAway), move (movedAway, leads), user.getChildFile ("Pluck.xml"), { "Lead", "Pluck" }, false },
+    };
+
+    // Marked as the browser marks them: in the patch file, which the library follows.
+    const auto writeMarkedPatches = [&]
+    {
+        writeStandardPatches();
+        auto lead = makePatch ("Lead", "Keepers");
+        lead.getChildWithName (metaDataID).setProperty (favID, "1", nullptr).setProperty (alphaID, 3, nullptr);
+        writePatch (leads.getChildFile ("Lead.xml"), lead);
+        auto pad = makePatch ("Pad", "Keepers");
+        pad.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+        writePatch (user.getChildFile ("Pad.xml"), pad);
+    };
+
+    const auto byName = [] (const juce::ValueTree& index)
+    {
+        std::map<juce::String, juce::ValueTree> entries;
+
+        for (const auto& entry : index)
+            entries.emplace (entry[nameID].toString(), entry);
+
+        return entries;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.needsNonRoot && geteuid() == 0)
+            continue;
+
+        writeMarkedPatches();
+        rescan();
+        const auto before = library->libraryTree.createCopy();
+        ASSERT_EQ (before.getNumChildren(), 4);
+        ASSERT_EQ (before.getChildWithProperty (nameID, "Lead")[favID].toString(), "1");
+
+        ASSERT_TRUE (c.takeAway());
+        ASSERT_TRUE (c.gone.deleteFile());
+        rescan();
+        ASSERT_TRUE (c.putBack());
+
+        // Memory and file alike: what could not be looked at as it was, what was seen gone, gone.
+        auto expected = byName (before);
+
+        for (const auto& name : c.dropped)
+            expected.erase (name);
+
+        for (const auto& index : { library->libraryTree, storedLibrary() })
+        {
+            const auto found = byName (index);
+            EXPECT_EQ ((int) found.size(), index.getNumChildren()) << "a name indexed twice";
+            EXPECT_EQ (found.size(), expected.size());
+
+            for (const auto& [name, entry] : expected)
+                EXPECT_TRUE (found.count (name) > 0 && found.at (name).isEquivalentTo (entry)) << name;
+        }
+
+        // The folder back and the file written again: the next refresh finds everything.
+        writeMarkedPatches();
+        rescan();
+        EXPECT_TRUE (library->libraryTree.isEquivalentTo (before));
+        EXPECT_TRUE (storedLibrary().isEquivalentTo (before));
+    }
+
+    // A kept entry keeps its name: a file of that name in a folder that reads is the duplicate
+    // it is while the Factory directory reads.
+    const auto again = writePatch (user.getChildFile ("Lead again.xml"), makePatch ("Lead", "Leads"));
+
+    for (const auto factoryAway : { true, false })
+    {
+        SCOPED_TRACE (factoryAway ? "the Factory directory away" : "the Factory directory back");
+
+        if (factoryAway)
+        {
+            ASSERT_TRUE (factory.moveFileTo (movedAway));
+        }
+
+        rescan();
+
+        if (factoryAway)
+        {
+            ASSERT_TRUE (movedAway.moveFileTo (factory));
+        }
+
+        EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Lead")[pathID].toString(),
+                   leads.getChildFile ("Lead.xml").getFullPathName());
+        EXPECT_EQ (library->libraryTree.getNumChildren(), 4);
+        EXPECT_EQ (library->duplicateFiles, std::vector<juce::File> { again });
+    }
+}
+
 TEST_F (MetadataLibraryTest, SelectionIsReportedOncePerChangeAndUndoes)
 {
     writeStandardPatches();
