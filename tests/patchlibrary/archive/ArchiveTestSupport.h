@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/BlockBytes.h"
 #include "tools/cptpack/CptArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -130,17 +131,6 @@ inline void overwriteInPlace (const juce::File& file, juce::uint64 offset, const
     stream.seekp ((std::streamoff) offset);
     stream.write (static_cast<const char*> (bytes.getData()), (std::streamsize) bytes.getSize());
     ASSERT_TRUE (stream.good());
-}
-
-/** A block's bytes, for comparing: MemoryBlock's own comparison hands two empty blocks'
-    null pointers to memcmp. */
-inline std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
-{
-    if (block.isEmpty())
-        return {};
-
-    const auto* first = static_cast<const juce::uint8*> (block.getData());
-    return { first, first + block.getSize() };
 }
 
 inline juce::MemoryBlock readAll (zandrel::zdl::Input& input)

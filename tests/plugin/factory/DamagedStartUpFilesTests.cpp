@@ -3,6 +3,7 @@
 #include "plugin/SessionState.h"
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
+#include "support/BlockBytes.h"
 #include "support/MessagePump.h"
 #include "support/PatchTrees.h"
 #include "support/SignalAnalysis.h"
@@ -260,7 +261,7 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         // What the damaged file held (favourites and ranks among it) is kept beside the new one.
         juce::MemoryBlock keptContent;
         EXPECT_TRUE (VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile).loadFileAsData (keptContent));
-        EXPECT_EQ (keptContent, damagedContent);
+        EXPECT_EQ (bytesOf (keptContent), bytesOf (damagedContent));
 
         oldCopy.deleteRecursively();
     }
