@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace vellix::test
 {
@@ -35,5 +36,21 @@ inline void settle()
                                      { delivered->store (true); });
     pumpUntil ([delivered]
                { return delivered->load(); });
+}
+
+/** Runs the work on a thread of its own, as a host's thread, while this (the message)
+    thread's loop turns, until the work returns. */
+inline void runMessageLoopWhile (const std::function<void()>& hostThreadWork)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+                      {
+                          hostThreadWork();
+                          done = true; });
+
+    while (! done.load())
+        pumpFor (2);
+
+    host.join();
 }
 } // namespace vellix::test

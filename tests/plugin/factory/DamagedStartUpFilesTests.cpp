@@ -338,25 +338,6 @@ TEST (StartUpWithoutUsableFiles, PlaysAnInitAndSaysWhichFileCouldNotBeUsed)
     EXPECT_EQ (processor.takeStartUpNotice(), juce::String());
 }
 
-namespace
-{
-/** Runs the function on a thread of its own, as a host's thread, while this (the message)
-    thread's loop turns. */
-void onAHostThread (const std::function<void()>& work)
-{
-    std::atomic<bool> done { false };
-    std::thread host ([&]
-                      {
-                          work();
-                          done = true; });
-
-    while (! done.load())
-        vellix::test::pumpFor (2);
-
-    host.join();
-}
-} // namespace
-
 // The first editor may open long after the start-up: by then a host may have restored its
 // session, or a patch been loaded, and the notice must not claim the fallback still plays.
 TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
@@ -384,7 +365,7 @@ TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
         { "made on a host thread, nothing replaced the fallback", true, [] (VellixAudioProcessor&) {}, "Init", true },
         { "a session restored", false, restoreSession, "From The Session", false },
         { "made and a session restored on host threads", true, [&] (VellixAudioProcessor& processor)
-          { onAHostThread ([&]
+          { vellix::test::runMessageLoopWhile ([&]
                            { restoreSession (processor); }); },
           "From The Session", false },
         { "a session of the same patch restored", false, [] (VellixAudioProcessor& processor)
@@ -436,7 +417,7 @@ TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
             std::unique_ptr<VellixAudioProcessor> processor;
 
             if (r.constructedOnAHostThread)
-                onAHostThread ([&]
+                vellix::test::runMessageLoopWhile ([&]
                                { processor = std::make_unique<VellixAudioProcessor>(); });
             else
                 processor = std::make_unique<VellixAudioProcessor>();

@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "plugin/SessionState.h"
+#include "support/MessagePump.h"
 #include "support/PatchTrees.h"
 
 #include <atomic>
@@ -135,21 +136,7 @@ private:
     std::thread thread;
 };
 
-/** The message loop on this (the main) thread until the function, on a thread of its own,
-    returns. */
-void runMessageLoopWhile (const std::function<void()>& hostThreadWork)
-{
-    std::atomic<bool> done { false };
-    std::thread host ([&]
-                      {
-                          hostThreadWork();
-                          done = true; });
-
-    while (! done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-
-    host.join();
-}
+using vellix::test::runMessageLoopWhile;
 
 class HostThreads : public ::testing::Test
 {
