@@ -53,8 +53,10 @@ void DistortionCore::setTone (float t) noexcept
     toneCutoff = 150.0f + 39700.0f * a;
 
     // Bilinear first-order low-pass, designed for the host rate although it runs on the
-    // oversampled signal: its corner therefore sits at four times the nominal value.
-    const auto n = std::tan (juce::MathConstants<double>::pi * (double) toneCutoff / sampleRate);
+    // oversampled signal: its corner therefore sits at four times the nominal value. At the
+    // host's Nyquist frequency the design would turn unstable.
+    const auto corner = std::min ((double) toneCutoff, ZD_PreEmphasis::maxRelativeCorner * sampleRate);
+    const auto n = std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
     const auto a0 = n + 1.0;
     const std::array<float, 3> normalised { (float) (n / a0), (float) (n / a0), (float) ((n - 1.0) / a0) };
 

@@ -29,10 +29,16 @@ inline T runStage (T x, T& lowPass, T& bandPass, T fromLow0, T fromLow1, T fromB
 }
 } // namespace
 
+double DistortionOversampler::cornerFor (double sampleRate) noexcept
+{
+    constexpr double fullCornerRate = 44100.0;
+    return sampleRate >= fullCornerRate ? (double) cornerHz : (double) cornerHz * (sampleRate / fullCornerRate);
+}
+
 void DistortionOversampler::Filter::setCoefficients (int factor, double sampleRate) noexcept
 {
     w = (float) ((3.14159265358979323846 / 2.0) / ((double) factor * sampleRate));
-    f = (float) (2.0 * std::sin ((double) cornerHz * (double) w));
+    f = (float) (2.0 * std::sin (cornerFor (sampleRate) * (double) w));
 
     // The state-variable passes of one sample, run on each unit state and input: the
     // columns of the folded step.

@@ -6,7 +6,7 @@
 
     Each filter is a cascade of four two-pole state-variable low-passes (damping 1), each
     run twice per sample, so it works at twice the oversampled rate with its corner at
-    17500 Hz. Zero-stuffing with the factor as gain and this filter make the upsampler;
+    17500 Hz (lower below 44.1 kHz: see cornerFor). Zero-stuffing with the factor as gain and this filter make the upsampler;
     the same filter followed by keeping every `factor`-th sample makes the downsampler. */
 class DistortionOversampler
 {
@@ -14,10 +14,16 @@ public:
     static constexpr float cornerHz = 17500.0f;
     static constexpr int numStages = 4;
 
+    /** The corner for a host rate: cornerHz from 44.1 kHz up; below, the place it has at
+        44.1 kHz relative to the host's Nyquist frequency. Fixed in hertz, it would let through
+        what folds back at lower rates, turn the sections into a boost as it nears a fifth of
+        the rate they run at, and past that (below about 10.5 kHz) make them unstable. */
+    static double cornerFor (double sampleRate) noexcept;
+
     struct Filter
     {
         float w = 0.0f; // prewarped angle per Hz: (pi/2) / (factor x sample rate)
-        float f = 0.0f; // 2 sin (corner x w)
+        float f = 0.0f; // 2 sin (cornerFor (sample rate) x w)
 
         /** One sample of a stage, its two passes folded into one linear step:
             lowPass' = fromLow[0] lowPass + fromBand[0] bandPass + fromInput[0] x, bandPass'

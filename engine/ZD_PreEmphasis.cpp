@@ -105,7 +105,9 @@ void ZD_PreEmphasis::prepareToPlay (double newSampleRate, int)
 std::array<double, 5> ZD_PreEmphasis::designShelf (int type, double fs, double frequency, double qValue, double gainFactor) noexcept
 {
     const auto A = std::sqrt (std::max (gainFactor, 1.0e-15));
-    const auto w0 = 2.0 * 3.14159265358979323846 * std::max (frequency, 2.0) / fs;
+    // At and beyond the Nyquist frequency the shelf's poles leave the unit circle.
+    const auto corner = std::min (std::max (frequency, 2.0), maxRelativeCorner * fs);
+    const auto w0 = 2.0 * 3.14159265358979323846 * corner / fs;
     const auto cosW = std::cos (w0);
     const auto beta = std::sin (w0) * std::sqrt (A) / qValue;
     const auto ap1 = A + 1.0, am1 = A - 1.0;

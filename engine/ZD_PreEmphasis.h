@@ -103,8 +103,12 @@ public:
 
     float getSettledOffset (int side) const noexcept { return side == 0 ? preOffset.lastTarget : postOffset.lastTarget; }
 
+    /** The highest corner a shelf is designed at, relative to the rate. */
+    static constexpr double maxRelativeCorner = 0.45;
+
     /** Normalised biquad coefficients {b0, b1, b2, a1, a2} of a shelf, designed in double
-        precision: the low shelf for type 0, the high shelf for type 1. */
+        precision: the low shelf for type 0, the high shelf for type 1. The corner is held
+        between 2 Hz and maxRelativeCorner x the rate. */
     static std::array<double, 5> designShelf (int type, double sampleRate, double frequency, double q, double gainFactor) noexcept;
 
 private:
