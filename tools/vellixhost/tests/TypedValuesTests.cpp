@@ -55,6 +55,16 @@ protected:
         return plugin->getParameterText (index, plugin->getValueForText (index, typed));
     }
 
+    /** Sets a parameter as a host does while its transport stands: the plug-in takes the value
+        at once, and no block is processed. */
+    void setWithoutABlock (const char* name, float value)
+    {
+        const auto index = plugin->findParameter (name);
+        ASSERT_GE (index, 0) << name;
+        plugin->setParameter (index, value);
+        plugin->getState(); // hands the host's pending changes to the plug-in now
+    }
+
     std::unique_ptr<HostedPlugin> loaded;
     Vst3Plugin* plugin = nullptr;
 };
@@ -158,6 +168,66 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
             {
                 EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
                     << typing.parameter << " typed \"" << typing.typed << "\"";
+            }
+        }
+    }
+}
+
+//==============================================================================
+// A typed infinity or not-a-number never lands at the opposite end of what it says, whatever
+// the parameter's kind and reader: minus infinity is the range's start, infinity its end, and
+// not-a-number leaves the value as it is. "-INF dB", the readout of silence, stays silence.
+TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing)
+{
+    enum class Lands
+    {
+        atStart,
+        atEnd,
+        unchanged
+    };
+
+    struct Typing
+    {
+        const char* typed;
+        Lands lands;
+    };
+
+    const Typing typings[] = {
+        { "-inf", Lands::atStart },   { "-INF", Lands::atStart }, { " -Inf ", Lands::atStart }, { "-INF dB", Lands::atStart },
+        { "-infinity", Lands::atStart }, { "inf", Lands::atEnd }, { "+inf", Lands::atEnd },      { "INF", Lands::atEnd },
+        { "inf dB", Lands::atEnd },   { "nan", Lands::unchanged }, { "NaN", Lands::unchanged }, { "-nan", Lands::unchanged },
+    };
+
+    // Each kind of reader: seconds, the plain number, decibels, percentages, synced and free
+    // times in beats, hertz, resync, whole numbers, names, notes and switches.
+    const char* const parameters[] = { "Glide", "VCF Cutoff", "Master Volume", "Noise Amp", "Delay Feedback", "Delay Time L",
+                                       "PPC LFO Rate", "VCF Cutoff LFO Rate", "VCF Cutoff Env Attack", "ADSR Env Attack",
+                                       "LFO Frequency", "Reverb Pre-Delay", "VCF Cutoff LFO Resync", "Polyphony", "Bend Range",
+                                       "Keyboard Mode", "Step 1 Note", "VCF Cutoff LFO Shape", "Unison", "Delay Sync" };
+
+    for (const auto* timeUnits : { "free", "synced" })
+    {
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
+
+        for (const auto* name : parameters)
+        {
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+
+            // Away from both ends and from the default, so that each outcome shows.
+            const auto info = plugin->getParameterInfo (index);
+            const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
+            setWithoutABlock (name, middle);
+
+            const auto current = plugin->getParameterText (index, middle);
+            const auto start = plugin->getParameterText (index, 0.0f);
+            const auto end = plugin->getParameterText (index, 1.0f);
+
+            for (const auto& typing : typings)
+            {
+                const auto expected = typing.lands == Lands::atStart ? start : typing.lands == Lands::atEnd ? end : current;
+                EXPECT_EQ (typedInto (name, typing.typed), expected) << name << " typed \"" << typing.typed << "\", time units " << timeUnits;
             }
         }
     }
