@@ -4,6 +4,7 @@
 
 #include "tools/vellixhost/Render.h"
 #include "tools/vellixhost/Vst3Plugin.h"
+#include "tools/vellixhost/tests/SavedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,21 @@ protected:
         return plugin->getParameterText (index, plugin->getValueForText (index, typed));
     }
 
+    /** A fresh instance again, with the factory patches installed: its start-up patch is in
+        effect before any block. */
+    void reloadWithFactoryPatches()
+    {
+        plugin = nullptr;
+        loaded.reset();
+        factoryPatches = std::make_unique<test::InstalledFactoryPatches>();
+        ASSERT_GT (factoryPatches->count, 1);
+
+        juce::String error;
+        loaded = Vst3Plugin::load (juce::File (VELLIXHOST_VST3_BUNDLE), 2, error);
+        ASSERT_NE (loaded, nullptr) << error;
+        plugin = static_cast<Vst3Plugin*> (loaded.get());
+    }
+
     /** Sets a parameter as a host does while its transport stands: the plug-in takes the value
         at once, and no block is processed. */
     void setWithoutABlock (const char* name, float value)
@@ -64,6 +80,38 @@ protected:
         plugin->setParameter (index, value);
         plugin->getState(); // hands the host's pending changes to the plug-in now
     }
+
+    /** Sets a parameter in the first of a few blocks. */
+    void setInABlock (const char* name, float value)
+    {
+        const auto index = plugin->findParameter (name);
+        ASSERT_GE (index, 0) << name;
+        Score score;
+        score.addParameterChange (0, index, value);
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+    }
+
+    /** The texts shown at `positions` evenly spread positions of the parameter that, typed
+        back, show another text. */
+    juce::StringArray shownTextsReadAsAnotherValue (const char* name, int positions)
+    {
+        const auto index = plugin->findParameter (name);
+        EXPECT_GE (index, 0) << name;
+        juce::StringArray mismatches;
+
+        for (int position = 0; position < positions; ++position)
+        {
+            const auto text = plugin->getParameterText (index, (float) position / (float) (positions - 1));
+            const auto shown = plugin->getParameterText (index, plugin->getValueForText (index, text));
+
+            if (shown != text)
+                mismatches.add (juce::String (name) + " shows \"" + text + "\"; typed back it shows \"" + shown + "\"");
+        }
+
+        return mismatches;
+    }
+
+    std::unique_ptr<test::InstalledFactoryPatches> factoryPatches;
 
     std::unique_ptr<HostedPlugin> loaded;
     Vst3Plugin* plugin = nullptr;
@@ -168,6 +216,88 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
             {
                 EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
                     << typing.parameter << " typed \"" << typing.typed << "\"";
+            }
+        }
+    }
+}
+
+//==============================================================================
+// A host may show and edit parameters before it plays, or between a switch and the next block:
+// a time's text and the reading of a typed time follow the same sync switch, whatever the
+// plug-in has processed. Every shown text typed back shows itself, and a beat fraction typed
+// while synced reads as beats.
+struct SyncedTime
+{
+    const char* sync;
+    const char* time;
+};
+
+const SyncedTime syncedTimes[] = {
+    { "Delay Sync", "Delay Time L" },
+    { "Delay Sync", "Delay Time R" },
+    { "XMod Sync", "VCF Cutoff LFO Rate" },
+    { "XMod Sync", "Delay Time L Env Attack" },
+};
+
+constexpr int positionsPerTime = 201;
+
+TEST_F (TypedValues, TypedDelayTimesOfAFreshInstanceReadAsTheyShowBeforeAndAfterTheFirstBlock)
+{
+    reloadWithFactoryPatches();
+
+    // The start-up patch syncs the delay.
+    const auto syncIndex = plugin->findParameter ("Delay Sync");
+    ASSERT_GE (syncIndex, 0);
+    ASSERT_EQ (plugin->getParameterText (syncIndex, plugin->getParameter (syncIndex)), "On");
+
+    for (const auto* when : { "before the first block", "after it" })
+    {
+        if (juce::String (when) == "after it")
+        {
+            Score score;
+            ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+        }
+
+        for (const auto* time : { "Delay Time L", "Delay Time R" })
+        {
+            const auto mismatches = shownTextsReadAsAnotherValue (time, positionsPerTime);
+            EXPECT_TRUE (mismatches.isEmpty()) << when << ": " << mismatches.size() << " of " << positionsPerTime << " texts:\n"
+                                               << mismatches.joinIntoString ("\n");
+            EXPECT_EQ (typedInto (time, "1/4"), "1/4 Beats") << time << " " << when;
+            EXPECT_EQ (typedInto (time, "2"), "2 Beats") << time << " " << when;
+        }
+    }
+}
+
+TEST_F (TypedValues, TypedTimesFollowASyncSwitchedSinceTheLastBlock)
+{
+    for (const auto synced : { true, false })
+    {
+        for (const auto& row : syncedTimes)
+        {
+            SCOPED_TRACE (juce::String (row.time) + ", " + row.sync + (synced ? " switched on" : " switched off"));
+
+            // The time units have processed the other setting; then the switch, and no block.
+            setInABlock (row.sync, synced ? 0.0f : 1.0f);
+            setWithoutABlock (row.sync, synced ? 1.0f : 0.0f);
+
+            for (const auto* when : { "before the next block", "after it" })
+            {
+                if (juce::String (when) == "after it")
+                    setInABlock (row.sync, synced ? 1.0f : 0.0f);
+
+                const auto mismatches = shownTextsReadAsAnotherValue (row.time, positionsPerTime);
+                EXPECT_TRUE (mismatches.isEmpty()) << when << ": " << mismatches.size() << " of " << positionsPerTime << " texts:\n"
+                                                   << mismatches.joinIntoString ("\n");
+
+                // Beats while synced, seconds while free (120 BPM without a host tempo).
+                const auto shown = typedInto (row.time, "1/4");
+                EXPECT_EQ (shown.endsWith (" Beats"), synced) << when << ": \"1/4\" shows \"" << shown << "\"";
+
+                if (synced)
+                {
+                    EXPECT_EQ (shown, "1/4 Beats") << when;
+                }
             }
         }
     }
