@@ -170,19 +170,20 @@ juce::String reverbPredelayText (float seconds)
     return juce::String (std::round (seconds * 1000.0f) / 1000.0f) + " S";
 }
 
-juce::String lfoRateInBeatsText (float beats, bool synced, const TimeUnit& timeUnit)
+juce::String lfoRateInBeatsText (float beats, bool synced, const TimeUnit& timeUnit, const Range& range)
 {
     const auto tempo = timeUnit.get_tempo_when_synced (synced);
-    const auto seconds = (float) ((double) beats * 60.0 / tempo);
 
     if (synced)
     {
+        const auto seconds = (float) ((double) beats * 60.0 / tempo);
         char text[7] = {};
         timeUnit.print_beat_fraction (text, (double) seconds * tempo / 60.0, 6);
         return juce::String (text) + " Beats";
     }
 
-    return zandrel::LocaleFreeNumbers::formatGeneral ((double) seconds * 1.00001).substring (0, 6) + " S";
+    // The digits the other times show, so that a shown time typed back shows itself.
+    return settableNumber (&range, beats, 60.0 / tempo) + " S";
 }
 
 juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit, const Range* range)

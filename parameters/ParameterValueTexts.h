@@ -53,9 +53,10 @@ juce::String reverbPredelayText (float seconds); // "0.123 S"
     are 0.4. Text without a unit keeps the plain number's reading. */
 float secondsFromText (const juce::String& text);
 
-/** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo.
-    synced is the sync switch's own value, which the reading of a typed rate follows too. */
-juce::String lfoRateInBeatsText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+/** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
+    the digits a musician can set on range. synced is the sync switch's own value, which the
+    reading of a typed rate follows too. */
+juce::String lfoRateInBeatsText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range& range);
 
 /** A frequency in Hz, or while synced the period in beats at 120 BPM, whatever the tempo. */
 juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);

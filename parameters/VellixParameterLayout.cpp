@@ -189,8 +189,8 @@ struct Builder
         auto group = makeGroup ("VCO", "VCO ",
                                 makeFloat (
                                     ids::PPCLfoRate, "PPC LFO Rate", range, lowest,
-                                    [ppcSyncParameter, &ppcUnit] (float beats, int)
-                                    { return texts::lfoRateInBeatsText (beats, ppcSyncParameter->get(), ppcUnit); },
+                                    [ppcSyncParameter, &ppcUnit, range] (float beats, int)
+                                    { return texts::lfoRateInBeatsText (beats, ppcSyncParameter->get(), ppcUnit, range); },
                                     [ppcSyncParameter, &ppcUnit, lowest] (const juce::String& text)
                                     { return texts::timeInBeatsFromText (text, ppcSyncParameter->get(), ppcUnit, lowest, longestPerformanceLfoRate); }));
         append (*group, std::move (ppcSync));

@@ -191,9 +191,9 @@ TEST_F (ParameterValueTextsTest, LfoFrequencyShowsHertzOrBeatsAtAFixedTempo)
 
 TEST_F (ParameterValueTextsTest, PerformanceLfoRateTextsFollowItsSyncSwitch)
 {
-    // Free: seconds at 120 BPM, cut to six characters.
-    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
-    EXPECT_EQ (textOf ("PPCLfoRate", 4.0f), "2.0000 S");
+    // Free: seconds at 120 BPM, with the digits the other times show.
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5 S");
+    EXPECT_EQ (textOf ("PPCLfoRate", 4.0f), "2 S");
     EXPECT_NEAR (valueOf ("PPCLfoRate", "1"), 2.0f, 1.0e-4f);
     EXPECT_NEAR (valueOf ("PPCLfoRate", "0.25 s"), 0.5f, 1.0e-4f);
 
@@ -210,7 +210,7 @@ TEST_F (ParameterValueTextsTest, PerformanceLfoRateTextsFollowItsSyncSwitch)
     setPlain ("DelaySync", 1.0f);
     setPlain ("XModSync", 1.0f);
     setPlain ("PPCSync", 0.0f);
-    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5 S");
 }
 
 TEST_F (ParameterValueTextsTest, DelayTimeTextsWhileSynced)

@@ -184,9 +184,9 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
         { false, "Glide", "3S", "3S" },
         { false, "Glide", "250ms", "0.25S" },
         { false, "Glide", "0.25", "0.25S" },
-        { false, "PPC LFO Rate", "128.00 S", "128.00 S" },
-        { false, "PPC LFO Rate", "500 ms", "0.5000 S" },
-        { false, "PPC LFO Rate", "1", "1.0000 S" },
+        { false, "PPC LFO Rate", "128.00 S", "128 S" },
+        { false, "PPC LFO Rate", "500 ms", "0.5 S" },
+        { false, "PPC LFO Rate", "1", "1 S" },
         { false, "ADSR Env Attack", "250ms", "0.25" },
         { false, "ADSR Env Attack", "2", "2" },
         { false, "Reverb Pre-Delay", "120 ms", "0.12 S" },
@@ -235,6 +235,7 @@ struct SyncedTime
 const SyncedTime syncedTimes[] = {
     { "Delay Sync", "Delay Time L" },
     { "Delay Sync", "Delay Time R" },
+    { "PPC LFO Sync", "PPC LFO Rate" },
     { "XMod Sync", "VCF Cutoff LFO Rate" },
     { "XMod Sync", "Delay Time L Env Attack" },
 };
@@ -359,6 +360,28 @@ TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing
                 const auto expected = typing.lands == Lands::atStart ? start : typing.lands == Lands::atEnd ? end : current;
                 EXPECT_EQ (typedInto (name, typing.typed), expected) << name << " typed \"" << typing.typed << "\", time units " << timeUnits;
             }
+        }
+    }
+}
+
+//==============================================================================
+// The performance LFO's rate shows the digits of the other times, so that every text it shows,
+// free or synced, typed back shows itself; so does the text a typed time leads to.
+TEST_F (TypedValues, PerformanceLfoRateTextsReadBackAsShown)
+{
+    for (const auto* timeUnits : { "free", "synced" })
+    {
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
+
+        const auto mismatches = shownTextsReadAsAnotherValue ("PPC LFO Rate", 1001);
+        EXPECT_TRUE (mismatches.isEmpty()) << "time units " << timeUnits << ": " << mismatches.size() << " of 1001 texts:\n"
+                                           << mismatches.joinIntoString ("\n");
+
+        for (const auto* typed : { "9.7812", "9.7812 S", "32.9", "32.9 S", "0.5", "128", "1/3", "3 Beats" })
+        {
+            const auto shown = typedInto ("PPC LFO Rate", typed);
+            EXPECT_EQ (typedInto ("PPC LFO Rate", shown), shown) << "typed \"" << typed << "\", time units " << timeUnits;
         }
     }
 }
