@@ -324,9 +324,18 @@ TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing
     };
 
     const Typing typings[] = {
-        { "-inf", Lands::atStart },   { "-INF", Lands::atStart }, { " -Inf ", Lands::atStart }, { "-INF dB", Lands::atStart },
-        { "-infinity", Lands::atStart }, { "inf", Lands::atEnd }, { "+inf", Lands::atEnd },      { "INF", Lands::atEnd },
-        { "inf dB", Lands::atEnd },   { "nan", Lands::unchanged }, { "NaN", Lands::unchanged }, { "-nan", Lands::unchanged },
+        { "-inf", Lands::atStart },
+        { "-INF", Lands::atStart },
+        { " -Inf ", Lands::atStart },
+        { "-INF dB", Lands::atStart },
+        { "-infinity", Lands::atStart },
+        { "inf", Lands::atEnd },
+        { "+inf", Lands::atEnd },
+        { "INF", Lands::atEnd },
+        { "inf dB", Lands::atEnd },
+        { "nan", Lands::unchanged },
+        { "NaN", Lands::unchanged },
+        { "-nan", Lands::unchanged },
     };
 
     // Each kind of reader: seconds, the plain number, decibels, percentages, synced and free
@@ -357,7 +366,7 @@ TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing
 
             for (const auto& typing : typings)
             {
-                const auto expected = typing.lands == Lands::atStart ? start : typing.lands == Lands::atEnd ? end : current;
+                const auto& expected = typing.lands == Lands::unchanged ? current : (typing.lands == Lands::atStart ? start : end);
                 EXPECT_EQ (typedInto (name, typing.typed), expected) << name << " typed \"" << typing.typed << "\", time units " << timeUnits;
             }
         }
