@@ -170,19 +170,20 @@ juce::String reverbPredelayText (float seconds)
     return juce::String (std::round (seconds * 1000.0f) / 1000.0f) + " S";
 }
 
-juce::String lfoRateInBeatsText (float beats, const TimeUnit& timeUnit)
+juce::String lfoRateInBeatsText (float beats, bool synced, const TimeUnit& timeUnit, const Range& range)
 {
-    const auto tempo = timeUnit.get_tempo();
-    const auto seconds = (float) ((double) beats * 60.0 / tempo);
+    const auto tempo = timeUnit.get_tempo_when_synced (synced);
 
-    if (timeUnit.get_time_mode() == TimeUnit::beatsMode)
+    if (synced)
     {
+        const auto seconds = (float) ((double) beats * 60.0 / tempo);
         char text[7] = {};
         timeUnit.print_beat_fraction (text, (double) seconds * tempo / 60.0, 6);
         return juce::String (text) + " Beats";
     }
 
-    return zandrel::LocaleFreeNumbers::formatGeneral ((double) seconds * 1.00001).substring (0, 6) + " S";
+    // The digits the other times show, so that a shown time typed back shows itself.
+    return settableNumber (&range, beats, 60.0 / tempo) + " S";
 }
 
 juce::String lfoFrequencyText (float hertz, bool synced, const TimeUnit& timeUnit, const Range* range)
@@ -200,7 +201,7 @@ juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit, 
     if (synced)
         return zandrel::TimebaseProcessorParameterFloat::getSyncedDelayTimeText (beats);
 
-    return settableNumber (range, beats, 60.0 / timeUnit.get_tempo()) + " S";
+    return settableNumber (range, beats, 60.0 / timeUnit.get_tempo_when_synced (false)) + " S";
 }
 
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest)
@@ -223,13 +224,18 @@ float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest,
 
 float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, float lowest, float highest)
 {
-    const auto tempo = timeUnit.get_tempo();
+    return timeInBeatsFromText (text, timeUnit.get_time_mode() == TimeUnit::beatsMode, timeUnit, lowest, highest);
+}
+
+float timeInBeatsFromText (const juce::String& text, bool synced, const TimeUnit& timeUnit, float lowest, float highest)
+{
+    const auto tempo = timeUnit.get_tempo_when_synced (synced);
     const auto* const utf8 = text.toRawUTF8();
 
-    if (timeUnit.get_time_mode() == TimeUnit::beatsMode)
+    if (synced)
     {
         auto ok = false;
-        const auto seconds = timeUnit.scan_time (utf8, ok);
+        const auto seconds = timeUnit.scan_time (utf8, ok, true);
 
         if (ok)
             return limitBeats (seconds * tempo / 60.0, lowest, highest);

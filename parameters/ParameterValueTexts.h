@@ -53,8 +53,10 @@ juce::String reverbPredelayText (float seconds); // "0.123 S"
     are 0.4. Text without a unit keeps the plain number's reading. */
 float secondsFromText (const juce::String& text);
 
-/** A rate in beats: a beat fraction while the time unit is synced, else seconds. */
-juce::String lfoRateInBeatsText (float beats, const zandrel::ohm::mppi::TimeUnit& timeUnit);
+/** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
+    the digits a musician can set on range. synced is the sync switch's own value, which the
+    reading of a typed rate follows too. */
+juce::String lfoRateInBeatsText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range& range);
 
 /** A frequency in Hz, or while synced the period in beats at 120 BPM, whatever the tempo. */
 juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
@@ -64,7 +66,7 @@ juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mpp
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
-    time unit's tempo. */
+    time unit's free tempo. */
 juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
 
 /** Reads a typed time into beats, limited to lowest .. highest.
@@ -75,6 +77,15 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
     number as 0. Never returns NaN or a value outside lowest .. highest.
 */
 float timeInBeatsFromText (const juce::String& text,
+                           const zandrel::ohm::mppi::TimeUnit& timeUnit,
+                           float lowest,
+                           float highest);
+
+/** As above, read as the time unit reads while synced or free as given: a host may show and
+    type a time before the audio thread has passed a sync switch on to the time unit, so the
+    text and the reading both follow the switch itself. */
+float timeInBeatsFromText (const juce::String& text,
+                           bool synced,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,
                            float lowest,
                            float highest);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace zandrel
@@ -121,6 +122,39 @@ public:
             const ScopedEcho echo;
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
         }
+    }
+
+    /** The normalised value a typed infinity or not-a-number stands for: "-inf" (and the
+        decibel readout "-INF dB") the range's start, "inf" its end, "nan" the value as it
+        is (currentNormalised). Nothing for any other text, which the parameter reads its own
+        way. Letter case, surrounding space, a sign and what follows the word do not matter,
+        as for the number readers; names a parameter shows are matched before this. */
+    static std::optional<float> readNonFiniteText (const juce::String& text, float currentNormalised) noexcept
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        auto negative = false;
+
+        if (*p == '-' || *p == '+')
+            negative = p.getAndAdvance() == '-';
+
+        const auto startsWith = [p] (const char* word)
+        {
+            auto q = p;
+
+            for (; *word != 0; ++word, ++q)
+                if (juce::CharacterFunctions::toLowerCase (*q) != (juce::juce_wchar) *word)
+                    return false;
+
+            return true;
+        };
+
+        if (startsWith ("inf"))
+            return negative ? 0.0f : 1.0f;
+
+        if (startsWith ("nan"))
+            return currentNormalised;
+
+        return std::nullopt;
     }
 
     /** The bridge of the instance the parameter belongs to; set while the instance is built. */

@@ -78,6 +78,9 @@ float ProcessorParameterBool::getValueForText (const juce::String& text) const
             if (valueToText (state, 0).equalsIgnoreCase (typed))
                 return state ? 1.0f : 0.0f;
 
+    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+        return *nonFinite;
+
     return textToValue (text) ? 1.0f : 0.0f;
 }
 

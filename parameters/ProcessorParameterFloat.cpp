@@ -95,7 +95,12 @@ juce::String ProcessorParameterFloat::getText (float normalisedValue, int maximu
 
 float ProcessorParameterFloat::getValueForText (const juce::String& text) const
 {
-    // "nan" or "inf" typed by a user reads as no change.
+    // A typed "-inf" is the start of the range and "inf" its end, whatever curve or unit a
+    // reader applies; "nan" is no change.
+    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+        return *nonFinite;
+
+    // A reader's own non-finite result reads as no change.
     const auto plain = textToValue (text);
     return std::isfinite (plain) ? convertTo0to1 (plain) : getValue();
 }

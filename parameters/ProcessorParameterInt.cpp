@@ -108,6 +108,9 @@ float ProcessorParameterInt::getValueForText (const juce::String& text) const
             if (valueToText (v, 0).equalsIgnoreCase (typed))
                 return convertTo0to1 ((float) v);
 
+    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+        return *nonFinite;
+
     return convertTo0to1 ((float) textToValue (text));
 }
 

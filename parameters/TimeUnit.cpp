@@ -379,6 +379,12 @@ void TimeUnit::print_beat_fraction (char* out, double beats, int maxChars) const
 
 double TimeUnit::scan_time (const char* text, bool& ok) const
 {
+    // Read on the message thread while the audio thread may switch the sync: atomic.
+    return scan_time (text, ok, timeMode.load() == beatsMode);
+}
+
+double TimeUnit::scan_time (const char* text, bool& ok, bool shouldBeSynced) const
+{
     ok = true;
 
     if (text == nullptr)
@@ -397,19 +403,13 @@ double TimeUnit::scan_time (const char* text, bool& ok) const
             break;
     }
 
-    // Read on the message thread while the audio thread may switch the sync: both atomic.
-    const auto mode = timeMode.load();
-
-    if (mode == beatsMode)
+    if (shouldBeSynced)
     {
         const auto beats = readBeats (text, ok);
-        return ok ? beats * 60.0 / tempo.load() : beats;
+        return ok ? beats * 60.0 / get_tempo_when_synced (true) : beats;
     }
 
-    if (mode == millisecondsMode)
-        return readOneNumber (text, 0.001, ok);
-
-    return readOneNumber (text, 1.0, ok);
+    return readOneNumber (text, 0.001, ok);
 }
 
 bool TimeUnit::scan_time_with_unit (const char* text, double& seconds)

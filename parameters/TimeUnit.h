@@ -62,6 +62,14 @@ public:
     double get_tempo() const noexcept { return tempo.load(); }
     double get_host_tempo() const noexcept { return hostTempo.load(); }
 
+    /** The tempo in effect once the sync is set as given: the last host tempo while synced,
+        120 BPM while free. A text may follow a sync switch before the audio thread has passed
+        it on to this unit. */
+    double get_tempo_when_synced (bool shouldBeSynced) const noexcept
+    {
+        return shouldBeSynced ? hostTempo.load() : defaultTempo;
+    }
+
     /** Adds a listener once; adding it again does nothing. */
     void add_listener (Listener* listener);
     void remove_listener (Listener* listener);
@@ -75,6 +83,9 @@ public:
         it in seconds. ok tells whether the text was understood; the result is only meant to
         be used when it is. */
     double scan_time (const char* text, bool& ok) const;
+
+    /** As scan_time, for the unit synced or free as given rather than as it is now. */
+    double scan_time (const char* text, bool& ok, bool shouldBeSynced) const;
 
     /** Reads a time typed with its unit ("250ms", "0.25 s", "3S") into seconds, whatever the
         time mode. False when the text names no unit or holds no number that is not negative. */

@@ -138,7 +138,14 @@ void append (juce::AudioProcessorParameterGroup& group, std::unique_ptr<Paramete
 struct Builder
 {
     const VellixParameterLayout::Sources& sources;
-    Vellix_XModProcessorParameterGenerator generator { juce::StringArray(), &sources.xmodTimeUnit };
+
+    // Made first, appended in its own group later: every cross-modulation time's text and
+    // reading follow it.
+    std::unique_ptr<ProcessorParameterBool> xmodSync = makeBool (ids::XModSync, "XMod Sync", false, boolText (texts::onOffText));
+    const std::function<bool()> isXModSynced = [p = xmodSync.get()]
+    { return p->get(); };
+
+    Vellix_XModProcessorParameterGenerator generator { juce::StringArray(), &sources.xmodTimeUnit, isXModSynced };
 
     ParameterList mod (const juce::String& id, const juce::String& name, Range range, float defaultValue,
                        ProcessorParameterFloat::ValueToText valueToText = {},
@@ -172,15 +179,21 @@ struct Builder
     {
         auto& ppcUnit = sources.performanceTimeUnit;
         const auto lowest = VellixParameterLayout::lowestPerformanceLfoRate;
+        const auto range = beatsRate (lowest, longestPerformanceLfoRate);
+
+        // The rate's text and its reading follow the switch itself, not the time unit that the
+        // audio thread switches at its next block.
+        auto ppcSync = makeBool (ids::PPCSync, "PPC LFO Sync", false, boolText (texts::onOffText));
+        const auto* const ppcSyncParameter = ppcSync.get(); // owned by the same tree as the texts reading it
 
         auto group = makeGroup ("VCO", "VCO ",
                                 makeFloat (
-                                    ids::PPCLfoRate, "PPC LFO Rate", beatsRate (lowest, longestPerformanceLfoRate), lowest,
-                                    [&ppcUnit] (float beats, int)
-                                    { return texts::lfoRateInBeatsText (beats, ppcUnit); },
-                                    [&ppcUnit, lowest] (const juce::String& text)
-                                    { return texts::timeInBeatsFromText (text, ppcUnit, lowest, longestPerformanceLfoRate); }));
-        append (*group, makeBool (ids::PPCSync, "PPC LFO Sync", false, boolText (texts::onOffText)));
+                                    ids::PPCLfoRate, "PPC LFO Rate", range, lowest,
+                                    [ppcSyncParameter, &ppcUnit, range] (float beats, int)
+                                    { return texts::lfoRateInBeatsText (beats, ppcSyncParameter->get(), ppcUnit, range); },
+                                    [ppcSyncParameter, &ppcUnit, lowest] (const juce::String& text)
+                                    { return texts::timeInBeatsFromText (text, ppcSyncParameter->get(), ppcUnit, lowest, longestPerformanceLfoRate); }));
+        append (*group, std::move (ppcSync));
         append (*group, makeBool (ids::NoiseType, "Noise Type", false, boolText (texts::noiseTypeText)));
         append (*group, makeInt (ids::OctaveShift, "Octave Shift", -2, 2, 0));
         append (*group, makeBool (ids::VCOLfoMode, "VCO LFO Mode", false));
@@ -273,8 +286,8 @@ struct Builder
         append (*group, std::move (delaySync));
         append (*group, mod (ids::DelayAmount, "Delay Amount", volume(), 0.0f, percentText (volume()), percentValue()));
         append (*group, mod (ids::DelayFeedback, "Delay Feedback", volume(), 0.0f, percentText (volume()), percentValue()));
-        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeL, "Delay Time L", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
-        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeR, "Delay Time R", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced));
+        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeL, "Delay Time L", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced, isXModSynced));
+        append (*group, VellixParameterLayout::getDelayTimeParameter (ids::DelayTimeR, "Delay Time R", sources.xmodTimeUnit, sources.delayTimeUnit, isDelaySynced, isXModSynced));
         return group;
     }
 
@@ -283,7 +296,7 @@ struct Builder
         auto group = makeGroup ("Output", "Output", makeBool (ids::PanMode, "Pan Mode", false, boolText (texts::panModeText)));
         append (*group, makeFloat (ids::PanSpread, "Pan Spread", volume(), 0.0f, percentText (volume()), percentValue()));
         append (*group, makeInt (ids::BendRange, "Bend Range", 1, 24, 2));
-        append (*group, makeBool (ids::XModSync, "XMod Sync", false, boolText (texts::onOffText)));
+        append (*group, std::move (xmodSync));
         append (*group, decibelMod (ids::OutputAmp, "Master Volume", 0.5f));
         return group;
     }
@@ -379,21 +392,24 @@ zandrel::XModProcessorParameterGenerator::ParameterList VellixParameterLayout::g
                                                                                                       const juce::String& name,
                                                                                                       TimeUnit& xmodTimeUnit,
                                                                                                       TimeUnit& delayTimeUnit,
-                                                                                                      std::function<bool()> isDelaySynced)
+                                                                                                      std::function<bool()> isDelaySynced,
+                                                                                                      std::function<bool()> isXModSynced)
 {
     // The generic generator: the delay times keep its ten LFO shapes.
-    zandrel::XModProcessorParameterGenerator generator (juce::StringArray(), &xmodTimeUnit);
+    zandrel::XModProcessorParameterGenerator generator (juce::StringArray(), &xmodTimeUnit, std::move (isXModSynced));
 
     const Range range (shortestDelayTime, longestDelayTime, ScalingFunctions::denormaliseDelayTime, ScalingFunctions::normaliseDelayTime);
 
+    // Text and reading ask the switch at each call, so they agree before the first block and
+    // between a switch and the next block.
     auto valueToText = [&delayTimeUnit, isDelaySynced, range] (float beats, int)
     {
         return ParameterValueTexts::delayTimeText (beats, isDelaySynced && isDelaySynced(), delayTimeUnit, &range);
     };
 
-    auto textToValue = [&delayTimeUnit] (const juce::String& text)
+    auto textToValue = [&delayTimeUnit, isDelaySynced] (const juce::String& text)
     {
-        return ParameterValueTexts::timeInBeatsFromText (text, delayTimeUnit, shortestDelayTime, longestDelayTime);
+        return ParameterValueTexts::timeInBeatsFromText (text, isDelaySynced && isDelaySynced(), delayTimeUnit, shortestDelayTime, longestDelayTime);
     };
 
     return generator.createTimebaseFloat (id,

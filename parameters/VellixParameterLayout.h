@@ -38,12 +38,14 @@ public:
 
     /** The 15 parameters of one delay time (base first), made by the generic generator so
         that its LFO shape keeps the ten generic shapes. isDelaySynced tells whether the delay
-        follows the tempo; it is called on the message thread and on host threads. */
+        follows the tempo, isXModSynced whether its cross-modulation times do (empty: as the
+        time unit is now); both are called on the message thread and on host threads. */
     static zandrel::XModProcessorParameterGenerator::ParameterList getDelayTimeParameter (const juce::String& id,
                                                                                           const juce::String& name,
                                                                                           zandrel::ohm::mppi::TimeUnit& xmodTimeUnit,
                                                                                           zandrel::ohm::mppi::TimeUnit& delayTimeUnit,
-                                                                                          std::function<bool()> isDelaySynced);
+                                                                                          std::function<bool()> isDelaySynced,
+                                                                                          std::function<bool()> isXModSynced = {});
 
     static constexpr int numParameters = 628;
     static constexpr int numGroups = 28;

@@ -34,9 +34,11 @@ constexpr double shortestTimeInBeats = 1.0 / 64.0;
 
 //==============================================================================
 XModProcessorParameterGenerator::XModProcessorParameterGenerator (juce::StringArray customShapeNamesToUse,
-                                                                  ohm::mppi::TimeUnit* timeUnitToUse)
+                                                                  ohm::mppi::TimeUnit* timeUnitToUse,
+                                                                  std::function<bool()> isSyncedToUse)
     : customShapeNames (std::move (customShapeNamesToUse))
     , timeUnit (timeUnitToUse)
+    , isSynced (std::move (isSyncedToUse))
 {
 }
 
@@ -45,7 +47,7 @@ XModProcessorParameterGenerator::~XModProcessorParameterGenerator() = default;
 template <typename T, typename... Args>
 XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::makeFamily (const juce::String& id, const juce::String& name, Args&&... args)
 {
-    auto base = std::make_unique<ParameterWrapper<T>> (customShapeNames, id, name, timeUnit, id, name, std::forward<Args> (args)...);
+    auto base = std::make_unique<ParameterWrapper<T>> (customShapeNames, id, name, timeUnit, isSynced, id, name, std::forward<Args> (args)...);
     base->initialiseXModParamIDs();
 
     auto lfoParameters = base->getLfoParameters();
@@ -116,11 +118,13 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 XModProcessorParameterGenerator::ParameterBase::ParameterBase (juce::StringArray customShapeNamesToUse,
                                                                juce::String baseIDToUse,
                                                                juce::String baseNameToUse,
-                                                               ohm::mppi::TimeUnit* timeUnitToUse)
+                                                               ohm::mppi::TimeUnit* timeUnitToUse,
+                                                               std::function<bool()> isSyncedToUse)
     : customShapeNames (std::move (customShapeNamesToUse))
     , baseID (std::move (baseIDToUse))
     , baseName (std::move (baseNameToUse))
     , timeUnit (timeUnitToUse)
+    , isSynced (std::move (isSyncedToUse))
 {
 }
 
@@ -253,13 +257,31 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 }
 
 //==============================================================================
+int XModProcessorParameterGenerator::ParameterBase::timeModeNow() const
+{
+    // The switch itself, when known: a host may show and type a time before the audio thread
+    // has passed a switch on to the time unit.
+    if (isSynced)
+        return isSynced() ? ohm::mppi::TimeUnit::beatsMode : ohm::mppi::TimeUnit::millisecondsMode;
+
+    return timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
+}
+
+double XModProcessorParameterGenerator::ParameterBase::tempoNow (int timeMode) const
+{
+    if (timeUnit == nullptr)
+        return ohm::mppi::TimeUnit::defaultTempo;
+
+    return isSynced ? timeUnit->get_tempo_when_synced (timeMode == ohm::mppi::TimeUnit::beatsMode) : timeUnit->get_tempo();
+}
+
 juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebaseParamString (float beats,
                                                                                          int,
                                                                                          const juce::NormalisableRange<float>& range)
 {
     jassert (timeUnit != nullptr);
-    const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
-    const auto tempo = timeUnit != nullptr ? timeUnit->get_tempo() : ohm::mppi::TimeUnit::defaultTempo;
+    const auto timeMode = timeModeNow();
+    const auto tempo = tempoNow (timeMode);
     const auto seconds = (double) beats * 60.0 / tempo;
 
     if (timeMode == ohm::mppi::TimeUnit::beatsMode)
@@ -276,8 +298,8 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
                                                                                       const juce::NormalisableRange<float>* range) const
 {
     jassert (timeUnit != nullptr);
-    const auto timeMode = timeUnit != nullptr ? timeUnit->get_time_mode_copy() : 0;
-    const auto tempo = timeUnit != nullptr ? timeUnit->get_tempo() : ohm::mppi::TimeUnit::defaultTempo;
+    const auto timeMode = timeModeNow();
+    const auto tempo = tempoNow (timeMode);
 
     // A range that starts at 0 takes a typed 0, so that the readout "0 s" reads back as itself.
     const auto lowest = range != nullptr ? juce::jmin (shortestTimeInBeats, (double) range->start) : shortestTimeInBeats;
@@ -290,7 +312,7 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
     if (timeMode == ohm::mppi::TimeUnit::beatsMode)
     {
         auto ok = false;
-        const auto seconds = timeUnit->scan_time (text.toRawUTF8(), ok);
+        const auto seconds = timeUnit->scan_time (text.toRawUTF8(), ok, true);
         return ok ? toLimitedBeats (seconds) : (float) text.getDoubleValue();
     }
 

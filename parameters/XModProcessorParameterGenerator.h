@@ -31,8 +31,15 @@ public:
     using TextToValue = std::function<float (const juce::String&)>;
 
     /** An empty list of shape names selects the default names. The time unit must outlive
-        every parameter made here: the sub-parameters' time texts read it. */
-    XModProcessorParameterGenerator (juce::StringArray customShapeNames, ohm::mppi::TimeUnit* timeUnit);
+        every parameter made here: the sub-parameters' time texts read it.
+
+        isSynced, when given, is the switch that syncs the time unit: the time texts and
+        readings follow it rather than the time unit, which the audio thread switches only at
+        its next block. It is called on the message thread and on host threads, so it must
+        only read an atomic, and what it reads must outlive the parameters made here. */
+    XModProcessorParameterGenerator (juce::StringArray customShapeNames,
+                                     ohm::mppi::TimeUnit* timeUnit,
+                                     std::function<bool()> isSynced = {});
     virtual ~XModProcessorParameterGenerator();
 
     /** The families' makers: a float family's base parameter is a plain value or a time in
@@ -59,7 +66,8 @@ public:
         ParameterBase (juce::StringArray customShapeNames,
                        juce::String baseID,
                        juce::String baseName,
-                       ohm::mppi::TimeUnit* timeUnit);
+                       ohm::mppi::TimeUnit* timeUnit,
+                       std::function<bool()> isSynced = {});
         virtual ~ParameterBase();
 
         /** Rows 8 to 14 (envelope) and 1 to 7 (LFO); new objects at every call. */
@@ -94,9 +102,14 @@ public:
         juce::StringArray lfoParamIDs;
         juce::StringArray lfoShapeNames;
         ohm::mppi::TimeUnit* const timeUnit;
+        const std::function<bool()> isSynced; // empty: the time unit's own time mode
         const int maxTimeInBeats = 256;
 
     private:
+        /** The time mode and the tempo the time texts and readings use now. */
+        int timeModeNow() const;
+        double tempoNow (int timeMode) const;
+
         JUCE_DECLARE_NON_COPYABLE (ParameterBase)
     };
 
@@ -110,8 +123,9 @@ public:
                           juce::String baseIDToUse,
                           juce::String baseNameToUse,
                           ohm::mppi::TimeUnit* timeUnitToUse,
+                          std::function<bool()> isSyncedToUse,
                           Args&&... parameterArguments)
-            : ParameterBase (std::move (customShapeNamesToUse), std::move (baseIDToUse), std::move (baseNameToUse), timeUnitToUse)
+            : ParameterBase (std::move (customShapeNamesToUse), std::move (baseIDToUse), std::move (baseNameToUse), timeUnitToUse, std::move (isSyncedToUse))
             , T (std::forward<Args> (parameterArguments)...)
         {
         }
@@ -136,6 +150,7 @@ protected:
 
     const juce::StringArray customShapeNames;
     ohm::mppi::TimeUnit* const timeUnit;
+    const std::function<bool()> isSynced;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (XModProcessorParameterGenerator)

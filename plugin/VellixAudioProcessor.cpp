@@ -204,10 +204,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout VellixAudioProcessor::create
 zandrel::XModProcessorParameterGenerator::ParameterList VellixAudioProcessor::getDelayTimeParameter (const juce::String& identifier,
                                                                                                      const juce::String& name)
 {
-    return VellixParameterLayout::getDelayTimeParameter (identifier, name, xmodTimeUnit, delayTimeUnit, [this]
-                                                         {
-                                                             const auto* value = parameterTree.getRawParameterValue (ParameterIDs::DelaySync);
-                                                             return value != nullptr && value->load() >= 0.5f; });
+    const auto isOn = [this] (const juce::String& id)
+    {
+        return [this, id]
+        {
+            const auto* value = parameterTree.getRawParameterValue (id);
+            return value != nullptr && value->load() >= 0.5f;
+        };
+    };
+
+    return VellixParameterLayout::getDelayTimeParameter (identifier, name, xmodTimeUnit, delayTimeUnit, isOn (ParameterIDs::DelaySync), isOn (ParameterIDs::XModSync));
 }
 
 void VellixAudioProcessor::addVoicesAndSound()

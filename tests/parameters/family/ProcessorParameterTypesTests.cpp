@@ -246,12 +246,38 @@ TEST (ProcessorParameterTypes, NonFiniteValuesAndTextsChangeNothing)
             EXPECT_FLOAT_EQ (p.getValue(), before) << id << " set to " << v;
         }
 
-        for (const auto* text : { "nan", "inf", "-inf", "NaN dB" })
-        {
-            const auto v = p.getValueForText (text);
-            EXPECT_TRUE (std::isfinite (v)) << id << " read from " << text;
-            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << id << " read from " << text;
-        }
+        for (const auto* text : { "nan", "NaN dB", " -nan" })
+            EXPECT_FLOAT_EQ (p.getValueForText (text), before) << id << " read from " << text;
+    }
+}
+
+// Whatever a parameter's own reader makes of it, a typed infinity is the end of the range it
+// names: the readers of the whole-number, on/off and plain-number kinds would each read "inf"
+// differently (as 0, as off, as no change).
+TEST (ProcessorParameterTypes, TypedInfinitiesGiveTheEndOfTheRangeTheyName)
+{
+    HostProcessor host ([]
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (makeFloat ("F", 16.0f, 16000.0f, 16000.0f), makeInt ("I", 1, 6, 6), makeBool ("B", false));
+        layout.add (std::make_unique<ProcessorParameterFloat> ("Gain", "Gain", juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f, "",
+                                                               juce::AudioProcessorParameter::genericParameter, nullptr,
+                                                               [] (const juce::String& text)
+                                                               { return (float) std::pow (10.0, text.getDoubleValue() / 20.0); }));
+        return layout;
+    }());
+
+    struct Typing
+    {
+        const char* text;
+        float normalised;
+    };
+
+    for (const auto* id : { "F", "I", "B", "Gain" })
+    {
+        for (const auto& typing : { Typing { "-inf", 0.0f }, Typing { "-INF dB", 0.0f }, Typing { " -Infinity", 0.0f },
+                                    Typing { "inf", 1.0f }, Typing { "+INF", 1.0f }, Typing { "inf dB", 1.0f } })
+            EXPECT_FLOAT_EQ (host.parameter (id).getValueForText (typing.text), typing.normalised) << id << " read from " << typing.text;
     }
 }
 

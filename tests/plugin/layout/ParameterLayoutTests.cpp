@@ -457,17 +457,24 @@ TEST_F (ParameterLayoutTest, StepNotesReadAsTheNamesTheirDisplaysShow)
         EXPECT_FLOAT_EQ (valueOf ("Step1Note", t.text), t.note) << t.text;
 }
 
-TEST_F (ParameterLayoutTest, SubParameterTimesFollowTheCrossModulationTimeUnit)
+TEST_F (ParameterLayoutTest, SubParameterTimesFollowTheCrossModulationSync)
 {
     // The generator is gone once the layout is returned; its families keep reading the
-    // cross-modulation time unit, the delay times' families included.
-    xmodUnit.set_is_synced (true);
+    // cross-modulation switch and time unit, the delay times' families included.
+    xmodUnit.set_tempo (90.0);
+    setPlain ("XModSync", 1.0f);
 
     for (const auto* id : { "VCFFreqLfoRate", "ADSRAttackEnvDecay", "DelayTimeLLfoRate", "DelayTimeREnvRelease" })
+    {
         EXPECT_EQ (textOf (id, 1.0f), "1 Beats") << id;
+        EXPECT_NEAR (valueOf (id, "2 s"), 3.0f, 1.0e-4f) << id; // at the host tempo
+    }
 
-    xmodUnit.set_is_synced (false);
+    // The switch rules, whether the audio thread has passed it on to the time unit or not.
+    xmodUnit.set_is_synced (true);
+    setPlain ("XModSync", 0.0f);
     EXPECT_EQ (textOf ("VCFFreqLfoRate", 1.0f), "0.5 s");
+    EXPECT_NEAR (valueOf ("VCFFreqLfoRate", "2 s"), 4.0f, 1.0e-4f); // at 120 BPM
 }
 
 } // namespace

@@ -189,28 +189,28 @@ TEST_F (ParameterValueTextsTest, LfoFrequencyShowsHertzOrBeatsAtAFixedTempo)
     EXPECT_EQ (textOf ("LFOFreq", 0.5f), "0.5Hz");
 }
 
-TEST_F (ParameterValueTextsTest, PerformanceLfoRateTextsFollowItsTimeUnit)
+TEST_F (ParameterValueTextsTest, PerformanceLfoRateTextsFollowItsSyncSwitch)
 {
-    // Free: seconds at 120 BPM, cut to six characters.
-    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
-    EXPECT_EQ (textOf ("PPCLfoRate", 4.0f), "2.0000 S");
+    // Free: seconds at 120 BPM, with the digits the other times show.
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5 S");
+    EXPECT_EQ (textOf ("PPCLfoRate", 4.0f), "2 S");
     EXPECT_NEAR (valueOf ("PPCLfoRate", "1"), 2.0f, 1.0e-4f);
     EXPECT_NEAR (valueOf ("PPCLfoRate", "0.25 s"), 0.5f, 1.0e-4f);
 
-    // Synced: beat fractions, and typed times read by the time unit at the host tempo.
-    performanceUnit.set_is_synced (true);
+    // Synced: beat fractions, and typed times read at the host tempo.
     performanceUnit.set_tempo (90.0);
+    setPlain ("PPCSync", 1.0f);
     EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "1 Beats");
     EXPECT_EQ (textOf ("PPCLfoRate", 0.25f), "1/4 Beats");
     EXPECT_EQ (textOf ("PPCLfoRate", 1.5f), "1 1/2 Beats");
     EXPECT_NEAR (valueOf ("PPCLfoRate", "1/4"), 0.25f, 1.0e-4f);
     EXPECT_NEAR (valueOf ("PPCLfoRate", "2 s"), 3.0f, 1.0e-4f);
 
-    // The other time units play no part.
-    delayUnit.set_is_synced (true);
-    xmodUnit.set_is_synced (true);
-    performanceUnit.set_is_synced (false);
-    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5000 S");
+    // The other switches play no part.
+    setPlain ("DelaySync", 1.0f);
+    setPlain ("XModSync", 1.0f);
+    setPlain ("PPCSync", 0.0f);
+    EXPECT_EQ (textOf ("PPCLfoRate", 1.0f), "0.5 S");
 }
 
 TEST_F (ParameterValueTextsTest, DelayTimeTextsWhileSynced)

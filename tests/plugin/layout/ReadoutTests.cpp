@@ -48,8 +48,6 @@ std::optional<NumberReadout> numberIn (const juce::String& text)
 const std::map<juce::String, juce::String> unitWithoutSpace { { ParameterIDs::Portamento, "S" }, { ParameterIDs::LFOFreq, "Hz" } };
 const std::set<juce::String> capitalSeconds { ParameterIDs::Portamento, ParameterIDs::PPCLfoRate, ParameterIDs::ReverbPreDelay,
                                               ParameterIDs::DelayTimeL, ParameterIDs::DelayTimeR };
-// The free performance LFO rate shows six characters of the time ("0.5000 S").
-const std::set<juce::String> fixedDigits { ParameterIDs::PPCLfoRate };
 
 struct ReadoutSetting
 {
@@ -113,7 +111,7 @@ TEST_P (Readouts, NumbersCarryTheirUnitAfterASpaceAndOnlyDigitsAMusicianCanSet)
 
             // The last digit shown must be one a fine move can set: it moves the readout by
             // less than eight units of that digit.
-            if (readout->decimals > 0 && fixedDigits.count (id) == 0)
+            if (readout->decimals > 0)
             {
                 const auto other = n + fineMove <= 1.0 ? n + (float) fineMove : n - (float) fineMove;
                 const auto neighbour = numberIn (p.getText (other, 0));
@@ -204,7 +202,7 @@ TEST (Readouts, ShowTheirUnitsAndSettableDigits)
         { "DelayTimeL", 1.0f, "0.5 S" },
         { "DelayTimeL", 0.03125f, "0.0156 S" },
         { "DelayTimeR", 1.9f, "0.95 S" },
-        { "PPCLfoRate", 1.0f, "0.5000 S" },
+        { "PPCLfoRate", 1.0f, "0.5 S" },
     };
 
     for (const auto& row : rows)

@@ -4,6 +4,7 @@
 
 #include "tools/vellixhost/Render.h"
 #include "tools/vellixhost/Vst3Plugin.h"
+#include "tools/vellixhost/tests/SavedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,63 @@ protected:
         EXPECT_GE (index, 0) << "no parameter \"" << name << "\"";
         return plugin->getParameterText (index, plugin->getValueForText (index, typed));
     }
+
+    /** A fresh instance again, with the factory patches installed: its start-up patch is in
+        effect before any block. */
+    void reloadWithFactoryPatches()
+    {
+        plugin = nullptr;
+        loaded.reset();
+        factoryPatches = std::make_unique<test::InstalledFactoryPatches>();
+        ASSERT_GT (factoryPatches->count, 1);
+
+        juce::String error;
+        loaded = Vst3Plugin::load (juce::File (VELLIXHOST_VST3_BUNDLE), 2, error);
+        ASSERT_NE (loaded, nullptr) << error;
+        plugin = static_cast<Vst3Plugin*> (loaded.get());
+    }
+
+    /** Sets a parameter as a host does while its transport stands: the plug-in takes the value
+        at once, and no block is processed. */
+    void setWithoutABlock (const char* name, float value)
+    {
+        const auto index = plugin->findParameter (name);
+        ASSERT_GE (index, 0) << name;
+        plugin->setParameter (index, value);
+        plugin->getState(); // hands the host's pending changes to the plug-in now
+    }
+
+    /** Sets a parameter in the first of a few blocks. */
+    void setInABlock (const char* name, float value)
+    {
+        const auto index = plugin->findParameter (name);
+        ASSERT_GE (index, 0) << name;
+        Score score;
+        score.addParameterChange (0, index, value);
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+    }
+
+    /** The texts shown at `positions` evenly spread positions of the parameter that, typed
+        back, show another text. */
+    juce::StringArray shownTextsReadAsAnotherValue (const char* name, int positions)
+    {
+        const auto index = plugin->findParameter (name);
+        EXPECT_GE (index, 0) << name;
+        juce::StringArray mismatches;
+
+        for (int position = 0; position < positions; ++position)
+        {
+            const auto text = plugin->getParameterText (index, (float) position / (float) (positions - 1));
+            const auto shown = plugin->getParameterText (index, plugin->getValueForText (index, text));
+
+            if (shown != text)
+                mismatches.add (juce::String (name) + " shows \"" + text + "\"; typed back it shows \"" + shown + "\"");
+        }
+
+        return mismatches;
+    }
+
+    std::unique_ptr<test::InstalledFactoryPatches> factoryPatches;
 
     std::unique_ptr<HostedPlugin> loaded;
     Vst3Plugin* plugin = nullptr;
@@ -126,9 +184,9 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
         { false, "Glide", "3S", "3S" },
         { false, "Glide", "250ms", "0.25S" },
         { false, "Glide", "0.25", "0.25S" },
-        { false, "PPC LFO Rate", "128.00 S", "128.00 S" },
-        { false, "PPC LFO Rate", "500 ms", "0.5000 S" },
-        { false, "PPC LFO Rate", "1", "1.0000 S" },
+        { false, "PPC LFO Rate", "128.00 S", "128 S" },
+        { false, "PPC LFO Rate", "500 ms", "0.5 S" },
+        { false, "PPC LFO Rate", "1", "1 S" },
         { false, "ADSR Env Attack", "250ms", "0.25" },
         { false, "ADSR Env Attack", "2", "2" },
         { false, "Reverb Pre-Delay", "120 ms", "0.12 S" },
@@ -159,6 +217,180 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
                 EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
                     << typing.parameter << " typed \"" << typing.typed << "\"";
             }
+        }
+    }
+}
+
+//==============================================================================
+// A host may show and edit parameters before it plays, or between a switch and the next block:
+// a time's text and the reading of a typed time follow the same sync switch, whatever the
+// plug-in has processed. Every shown text typed back shows itself, and a beat fraction typed
+// while synced reads as beats.
+struct SyncedTime
+{
+    const char* sync;
+    const char* time;
+};
+
+const SyncedTime syncedTimes[] = {
+    { "Delay Sync", "Delay Time L" },
+    { "Delay Sync", "Delay Time R" },
+    { "PPC LFO Sync", "PPC LFO Rate" },
+    { "XMod Sync", "VCF Cutoff LFO Rate" },
+    { "XMod Sync", "Delay Time L Env Attack" },
+};
+
+constexpr int positionsPerTime = 201;
+
+TEST_F (TypedValues, TypedDelayTimesOfAFreshInstanceReadAsTheyShowBeforeAndAfterTheFirstBlock)
+{
+    reloadWithFactoryPatches();
+
+    // The start-up patch syncs the delay.
+    const auto syncIndex = plugin->findParameter ("Delay Sync");
+    ASSERT_GE (syncIndex, 0);
+    ASSERT_EQ (plugin->getParameterText (syncIndex, plugin->getParameter (syncIndex)), "On");
+
+    for (const auto* when : { "before the first block", "after it" })
+    {
+        if (juce::String (when) == "after it")
+        {
+            Score score;
+            ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+        }
+
+        for (const auto* time : { "Delay Time L", "Delay Time R" })
+        {
+            const auto mismatches = shownTextsReadAsAnotherValue (time, positionsPerTime);
+            EXPECT_TRUE (mismatches.isEmpty()) << when << ": " << mismatches.size() << " of " << positionsPerTime << " texts:\n"
+                                               << mismatches.joinIntoString ("\n");
+            EXPECT_EQ (typedInto (time, "1/4"), "1/4 Beats") << time << " " << when;
+            EXPECT_EQ (typedInto (time, "2"), "2 Beats") << time << " " << when;
+        }
+    }
+}
+
+TEST_F (TypedValues, TypedTimesFollowASyncSwitchedSinceTheLastBlock)
+{
+    for (const auto synced : { true, false })
+    {
+        for (const auto& row : syncedTimes)
+        {
+            SCOPED_TRACE (juce::String (row.time) + ", " + row.sync + (synced ? " switched on" : " switched off"));
+
+            // The time units have processed the other setting; then the switch, and no block.
+            setInABlock (row.sync, synced ? 0.0f : 1.0f);
+            setWithoutABlock (row.sync, synced ? 1.0f : 0.0f);
+
+            for (const auto* when : { "before the next block", "after it" })
+            {
+                if (juce::String (when) == "after it")
+                    setInABlock (row.sync, synced ? 1.0f : 0.0f);
+
+                const auto mismatches = shownTextsReadAsAnotherValue (row.time, positionsPerTime);
+                EXPECT_TRUE (mismatches.isEmpty()) << when << ": " << mismatches.size() << " of " << positionsPerTime << " texts:\n"
+                                                   << mismatches.joinIntoString ("\n");
+
+                // Beats while synced, seconds while free (120 BPM without a host tempo).
+                const auto shown = typedInto (row.time, "1/4");
+                EXPECT_EQ (shown.endsWith (" Beats"), synced) << when << ": \"1/4\" shows \"" << shown << "\"";
+
+                if (synced)
+                {
+                    EXPECT_EQ (shown, "1/4 Beats") << when;
+                }
+            }
+        }
+    }
+}
+
+//==============================================================================
+// A typed infinity or not-a-number never lands at the opposite end of what it says, whatever
+// the parameter's kind and reader: minus infinity is the range's start, infinity its end, and
+// not-a-number leaves the value as it is. "-INF dB", the readout of silence, stays silence.
+TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing)
+{
+    enum class Lands
+    {
+        atStart,
+        atEnd,
+        unchanged
+    };
+
+    struct Typing
+    {
+        const char* typed;
+        Lands lands;
+    };
+
+    const Typing typings[] = {
+        { "-inf", Lands::atStart },
+        { "-INF", Lands::atStart },
+        { " -Inf ", Lands::atStart },
+        { "-INF dB", Lands::atStart },
+        { "-infinity", Lands::atStart },
+        { "inf", Lands::atEnd },
+        { "+inf", Lands::atEnd },
+        { "INF", Lands::atEnd },
+        { "inf dB", Lands::atEnd },
+        { "nan", Lands::unchanged },
+        { "NaN", Lands::unchanged },
+        { "-nan", Lands::unchanged },
+    };
+
+    // Each kind of reader: seconds, the plain number, decibels, percentages, synced and free
+    // times in beats, hertz, resync, whole numbers, names, notes and switches.
+    const char* const parameters[] = { "Glide", "VCF Cutoff", "Master Volume", "Noise Amp", "Delay Feedback", "Delay Time L",
+                                       "PPC LFO Rate", "VCF Cutoff LFO Rate", "VCF Cutoff Env Attack", "ADSR Env Attack",
+                                       "LFO Frequency", "Reverb Pre-Delay", "VCF Cutoff LFO Resync", "Polyphony", "Bend Range",
+                                       "Keyboard Mode", "Step 1 Note", "VCF Cutoff LFO Shape", "Unison", "Delay Sync" };
+
+    for (const auto* timeUnits : { "free", "synced" })
+    {
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
+
+        for (const auto* name : parameters)
+        {
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+
+            // Away from both ends and from the default, so that each outcome shows.
+            const auto info = plugin->getParameterInfo (index);
+            const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
+            setWithoutABlock (name, middle);
+
+            const auto current = plugin->getParameterText (index, middle);
+            const auto start = plugin->getParameterText (index, 0.0f);
+            const auto end = plugin->getParameterText (index, 1.0f);
+
+            for (const auto& typing : typings)
+            {
+                const auto& expected = typing.lands == Lands::unchanged ? current : (typing.lands == Lands::atStart ? start : end);
+                EXPECT_EQ (typedInto (name, typing.typed), expected) << name << " typed \"" << typing.typed << "\", time units " << timeUnits;
+            }
+        }
+    }
+}
+
+//==============================================================================
+// The performance LFO's rate shows the digits of the other times, so that every text it shows,
+// free or synced, typed back shows itself; so does the text a typed time leads to.
+TEST_F (TypedValues, PerformanceLfoRateTextsReadBackAsShown)
+{
+    for (const auto* timeUnits : { "free", "synced" })
+    {
+        if (juce::String (timeUnits) == "synced")
+            syncTheTimeUnits();
+
+        const auto mismatches = shownTextsReadAsAnotherValue ("PPC LFO Rate", 1001);
+        EXPECT_TRUE (mismatches.isEmpty()) << "time units " << timeUnits << ": " << mismatches.size() << " of 1001 texts:\n"
+                                           << mismatches.joinIntoString ("\n");
+
+        for (const auto* typed : { "9.7812", "9.7812 S", "32.9", "32.9 S", "0.5", "128", "1/3", "3 Beats" })
+        {
+            const auto shown = typedInto ("PPC LFO Rate", typed);
+            EXPECT_EQ (typedInto ("PPC LFO Rate", shown), shown) << "typed \"" << typed << "\", time units " << timeUnits;
         }
     }
 }
