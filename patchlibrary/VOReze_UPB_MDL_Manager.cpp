@@ -1,5 +1,6 @@
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
+#include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
@@ -604,29 +605,43 @@ bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
 
 bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)
 {
+    const juce::ScopedLock sl (replacedFileLock);
+
     if (! keepStoredCopy || ! file.existsAsFile())
         return true;
 
-    auto copy = getReplacedCopyFor (file);
+    const auto copy = KeptCopy::keepBeside (file, replacedCopySuffix);
 
-    if (copy.exists())
-        copy = copy.getNonexistentSibling();
-
-    if (! file.copyFileTo (copy))
+    if (copy == juce::File())
         return false;
 
+    keptCopy = copy;
     keepStoredCopy = false;
     return true;
 }
 
 juce::File VOReze_UPB_MDL_Manager::getReplacedCopyFor (const juce::File& libraryFileToReplace)
 {
-    return libraryFileToReplace.getSiblingFile (libraryFileToReplace.getFileName() + ".unreadable");
+    return libraryFileToReplace.getSiblingFile (libraryFileToReplace.getFileName() + replacedCopySuffix);
 }
 
 void VOReze_UPB_MDL_Manager::keepStoredFileBeforeReplacing()
 {
-    keepStoredCopy = true;
+    {
+        const juce::ScopedLock sl (replacedFileLock);
+        replacingStoredFile = true;
+        keepStoredCopy = true;
+    }
+
+    // At once, so that the start can tell where the copy is; a copy that fails now is tried
+    // again before each write.
+    keepCopyOfStoredFile (PatchFile::fileFromStoredPath (libraryFile));
+}
+
+VOReze_UPB_MDL_Manager::ReplacedFile VOReze_UPB_MDL_Manager::getReplacedFile() const
+{
+    const juce::ScopedLock sl (replacedFileLock);
+    return { replacingStoredFile, keptCopy };
 }
 
 juce::File VOReze_UPB_MDL_Manager::getUserDirectory() const

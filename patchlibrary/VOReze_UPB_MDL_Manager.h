@@ -148,12 +148,24 @@ public:
         such files, whatever paths its (possibly damaged) file names. */
     bool isInsidePatchDirectories (const juce::File& file) const;
 
-    /** The file now stored is one the library could not use and is about to rebuild: the
-        next write first copies it beside itself (see getReplacedCopyFor) and writes nothing
-        when that copy fails. */
+    /** The file now stored is one the library could not use and is about to rebuild: it is
+        copied beside itself at once (see getReplacedCopyFor), and nothing is written over it
+        until a complete copy is kept. A copy that fails (a full disk) leaves nothing behind
+        and is tried again before each write; until one succeeds the file stays as it is. */
     void keepStoredFileBeforeReplacing();
 
-    /** Where a library file that had to be rebuilt is kept, or a free name beside it. */
+    /** Whether the stored file is being rebuilt (see keepStoredFileBeforeReplacing), and where
+        its copy is kept: an empty File while no copy could be kept. Any thread. */
+    struct ReplacedFile
+    {
+        bool replaced = false;
+        juce::File keptCopy;
+    };
+
+    ReplacedFile getReplacedFile() const;
+
+    /** Where a library file that had to be rebuilt is kept, or a free name beside it
+        ("UPB_md_lib.xml(2).unreadable" and on). */
     static juce::File getReplacedCopyFor (const juce::File& libraryFile);
 
     juce::UndoManager* undoManager;
@@ -173,7 +185,12 @@ private:
     bool isOutOfReach (const juce::File& file) const;
     bool keepCopyOfStoredFile (const juce::File& file);
 
+    static inline const juce::String replacedCopySuffix { ".unreadable" };
+
+    juce::CriticalSection replacedFileLock;
     bool keepStoredCopy = false;
+    bool replacingStoredFile = false;
+    juce::File keptCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };

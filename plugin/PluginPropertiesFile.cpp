@@ -1,7 +1,13 @@
 #include "plugin/PluginPropertiesFile.h"
 
 #include "parameters/StateNodes.h"
+#include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+
+namespace
+{
+const char* const unreadableSuffix = ".unreadable";
+} // namespace
 
 PluginPropertiesFile::PluginPropertiesFile (juce::File location)
     : file (std::move (location))
@@ -66,15 +72,8 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (juce::Memor
 
     // The unreadable file goes nowhere until its copy is safe.
     if (unreadableFileFound && file.existsAsFile())
-    {
-        auto copy = getUnreadableCopyFor (file);
-
-        if (copy.exists())
-            copy = copy.getNonexistentSibling();
-
-        if (! file.copyFileTo (copy))
+        if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
             return WriteResult::failed;
-    }
 
     unreadableFileFound = false;
 
@@ -108,7 +107,7 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart
 
 juce::File PluginPropertiesFile::getUnreadableCopyFor (const juce::File& propertiesFile)
 {
-    return propertiesFile.getSiblingFile (propertiesFile.getFileName() + ".unreadable");
+    return propertiesFile.getSiblingFile (propertiesFile.getFileName() + unreadableSuffix);
 }
 
 juce::MemoryBlock PluginPropertiesFile::serialise (const juce::ValueTree& tree)

@@ -7,16 +7,29 @@ juce::String describe (const juce::File& file, bool isPatchFolder)
     return isPatchFolder ? "the patch folder " + file.getFullPathName() : file.getFileName();
 }
 
-juce::String compose (const juce::StringArray& unusable, const juce::String& playing, bool builtIn)
+juce::String describeRebuiltLibrary (const juce::File& keptCopy)
 {
-    if (unusable.isEmpty())
-        return {};
+    if (keptCopy == juce::File())
+        return "Could not use the patch library and rebuilt it for this session only: no copy of the old one could be written.";
 
-    const auto couldNotUse = "Could not use " + unusable.joinIntoString (" or ") + ".";
+    return "Could not use the patch library and rebuilt it; the old one is kept as " + keptCopy.getFullPathName() + ".";
+}
 
-    if (playing.isEmpty())
-        return couldNotUse;
+juce::String compose (const juce::StringArray& unusable, const juce::String& playing, bool builtIn, const juce::String& rebuiltLibrary)
+{
+    juce::StringArray sentences;
 
-    return couldNotUse + " Playing " + (builtIn ? "the built-in " : "") + playing + ".";
+    if (rebuiltLibrary.isNotEmpty())
+        sentences.add (rebuiltLibrary);
+
+    if (! unusable.isEmpty())
+    {
+        sentences.add ("Could not use " + unusable.joinIntoString (" or ") + ".");
+
+        if (playing.isNotEmpty())
+            sentences.add ("Playing " + juce::String (builtIn ? "the built-in " : "") + playing + ".");
+    }
+
+    return sentences.joinIntoString (" ");
 }
 } // namespace StartUpNotice

@@ -367,10 +367,19 @@ juce::String VellixAudioProcessor::takeStartUpNotice()
     // Composed when shown: a host may have restored its session, or the user loaded a patch,
     // since the start-up chose what to play.
     const auto current = patchManager.copyCurrentMetadata();
+    const auto library = patchManager.metadataLibrary->getReplacedFile();
     const juce::ScopedLock sl (startUpNoticeLock);
     const auto fallback = std::exchange (startUpFallback, {});
     const auto stillPlays = ! fallback.replacedBySession && fallback.metadata.isEquivalentTo (current);
-    return StartUpNotice::compose (fallback.unusable, stillPlays ? fallback.playing : juce::String(), fallback.builtIn);
+
+    // Where the copy is kept is read now: a copy that failed at the start may have been made
+    // by a write since.
+    const auto tellOfLibrary = library.replaced && ! std::exchange (rebuiltLibraryTold, true);
+
+    return StartUpNotice::compose (fallback.unusable,
+                                   stillPlays ? fallback.playing : juce::String(),
+                                   fallback.builtIn,
+                                   tellOfLibrary ? StartUpNotice::describeRebuiltLibrary (library.keptCopy) : juce::String());
 }
 
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()

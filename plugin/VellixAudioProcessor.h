@@ -155,10 +155,11 @@ public:
     /** The name of the one program while no patch with a name is current. */
     static inline const juce::String noPatchProgramName { "Init" };
 
-    /** What the start-up could not use and what plays instead, for the first editor to show;
-        empty when the start-up patch loaded. Once a session or another patch has replaced the
-        one the start-up played, it names only what could not be used. Any thread; the notice
-        is given only once. */
+    /** What the start-up could not use and what plays instead, for the first editor to show,
+        with where the copy of a library file that had to be rebuilt is kept; empty when the
+        start-up patch loaded from a usable library. Once a session or another patch has
+        replaced the one the start-up played, it names only what could not be used. Any
+        thread; the notice is given only once. */
     juce::String takeStartUpNotice();
 
 private:
@@ -180,6 +181,7 @@ private:
 
     juce::CriticalSection startUpNoticeLock;
     StartUpFallback startUpFallback;
+    bool rebuiltLibraryTold = false;
 
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater

@@ -154,5 +154,39 @@ TEST_F (StartUpNoticeOnScreen, TheNoticeScalesWithTheEditor)
 
     EXPECT_TRUE (notice->isShowing());
 }
+
+// A library file that had to be rebuilt: the notice names where the old one is kept, and the
+// longest notice a start gives (with the patch folder missing too) still fits beside the logo.
+using StartUpNoticeOfARebuiltLibrary = EditorFixture;
+
+TEST_F (StartUpNoticeOfARebuiltLibrary, NamesTheCopyKeptAndFitsBesideTheLogo)
+{
+    installBuiltPictures();
+    ASSERT_FALSE (configHome.factoryPatchFolder().exists());
+    const auto libraryFile = configHome.factoryPatchFolder().getSiblingFile ("UPB_md_lib.xml");
+    ASSERT_TRUE (libraryFile.replaceWithText ("not a library"));
+    createProcessor (true);
+    open();
+
+    auto& alerts = container().alertManager;
+    ASSERT_EQ (alerts.notifications.size(), 1u);
+    auto* notice = alerts.notifications.front().get();
+    ASSERT_TRUE (pumpUntil ([notice]
+                            { return notice->isShowing(); }));
+
+    const auto message = notice->getMessage();
+    const auto copy = libraryFile.getSiblingFile ("UPB_md_lib.xml.unreadable");
+    EXPECT_TRUE (message.startsWith ("Could not use the patch library and rebuilt it; the old one is kept as " + copy.getFullPathName() + ".")) << message;
+    EXPECT_TRUE (message.contains ("Could not use the patch folder " + configHome.factoryPatchFolder().getFullPathName())) << message;
+    EXPECT_EQ (copy.loadFileAsString(), "not a library");
+
+    auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice->getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+    const auto layout = look->layoutNotification (notice->getLocalBounds(), message);
+    EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
+
+    for (const auto& line : layout.lines)
+        EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+}
 } // namespace
 } // namespace vellix::test

@@ -1,14 +1,10 @@
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
-
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-#include <sys/resource.h>
-#endif
 
 namespace
 {
@@ -529,30 +525,7 @@ TEST_F (ZD_GzipHandlerTest, WriteThatCannotHappenIsReported)
 }
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-/** Lowers the process's file-size limit, which also binds root, so that writes past it fail
-    as on a full disk. */
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using vellix::test::ScopedFileSizeLimit;
 
 TEST_F (ZD_GzipHandlerTest, FailedWriteIsReportedAndKeepsThePreviousFile)
 {

@@ -6,6 +6,7 @@
 #include "support/BlockBytes.h"
 #include "support/MessagePump.h"
 #include "support/PatchTrees.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,26 @@ void fillWithGarbage (const juce::File& file)
 void empty (const juce::File& file)
 {
     ASSERT_TRUE (file.replaceWithText ({}));
+}
+
+/** What the first editor is told of a library file that was rebuilt, its copy kept here. */
+juce::String keptCopyNotice (const juce::File& copy)
+{
+    return "Could not use the patch library and rebuilt it; the old one is kept as " + copy.getFullPathName() + ".";
+}
+
+/** Every file beside the library file whose name tells it is one of its copies, or one on
+    the way to be (hidden temporary files included), by name. */
+juce::StringArray libraryFilesBeside (const juce::File& libraryFile)
+{
+    juce::StringArray names;
+
+    for (const auto& file : libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().contains ("UPB_md_lib"))
+            names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
 }
 } // namespace
 
@@ -241,6 +262,8 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         {
             VellixAudioProcessor processor;
             EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+            EXPECT_EQ (processor.takeStartUpNotice(), keptCopyNotice (VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile)));
+            EXPECT_EQ (processor.takeStartUpNotice(), juce::String()) << "said once";
             EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
 
             // The rebuilt index replaces the damaged file, with every patch where it is now.
@@ -265,6 +288,103 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
 
         oldCopy.deleteRecursively();
     }
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+// On a full disk no copy of the damaged file can be written: none is left half written to look
+// like a backup, and the damaged file, the only one holding the user's marks, stays as it is.
+// The start says so; the first start with room keeps the copy and stores the rebuilt library.
+TEST (DamagedLibraryFile, OnAFullDiskStaysAsItIsWithNoPartialCopyBesideIt)
+{
+    InstalledData data;
+    data.writeLibraryFile();
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // A patch in the User folder, so that the background scan's end shows in the index.
+    const auto userFolder = PatchLibraryPaths::getUserPatchFolder (data.root);
+    ASSERT_TRUE (userFolder.createDirectory().wasOk());
+    ASSERT_TRUE (PatchFile::writeFile (vellix::test::makePatchTree ("Mine", "User", { { "VCFFreq", "900" } }),
+                                       userFolder.getChildFile ("Mine.xml")));
+
+    // Random bytes, larger than the room left.
+    juce::MemoryBlock damaged (8192);
+    juce::Random (50).fillBitsRandomly (damaged.getData(), damaged.getSize());
+    ASSERT_TRUE (data.libraryFile.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto everyPatch = patchFiles().size() + 1;
+    const auto storedFile = [&data]
+    {
+        juce::MemoryBlock content;
+        data.libraryFile.loadFileAsData (content);
+        return bytesOf (content);
+    };
+
+    {
+        const vellix::test::ScopedFileSizeLimit fullDisk (4096);
+        VellixAudioProcessor processor;
+        EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+
+        // The whole index is in (the merge that ends the background scan also tries to store it).
+        EXPECT_TRUE (vellix::test::pumpUntil ([&processor, everyPatch]
+                                              { return processor.getPatchManager().metadataLibrary->libraryTree.getNumChildren() == everyPatch; }));
+        vellix::test::settle();
+
+        EXPECT_EQ (processor.takeStartUpNotice(),
+                   "Could not use the patch library and rebuilt it for this session only: no copy of the old one could be written.");
+        EXPECT_EQ (libraryFilesBeside (data.libraryFile), juce::StringArray ("UPB_md_lib.xml"));
+        EXPECT_EQ (storedFile(), bytesOf (damaged));
+    }
+
+    EXPECT_EQ (libraryFilesBeside (data.libraryFile), juce::StringArray ("UPB_md_lib.xml"));
+    EXPECT_EQ (storedFile(), bytesOf (damaged));
+
+    {
+        VellixAudioProcessor processor;
+        const auto copy = VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile);
+        EXPECT_EQ (processor.takeStartUpNotice(), keptCopyNotice (copy));
+        EXPECT_TRUE (vellix::test::pumpUntil ([&data, everyPatch]
+                                              { return ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).getNumChildren() == everyPatch; }));
+
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (copy.loadFileAsData (kept));
+        EXPECT_EQ (bytesOf (kept), bytesOf (damaged));
+    }
+
+    EXPECT_EQ (libraryFilesBeside (data.libraryFile), juce::StringArray ({ "UPB_md_lib.xml", "UPB_md_lib.xml.unreadable" }));
+}
+#endif
+
+// Two instances a host opens at once both find the damaged file: one copy of it is kept, and
+// neither takes the other's rebuilt library for a damaged one.
+TEST (DamagedLibraryFile, TwoInstancesStartedOnItKeepOneCopyOfIt)
+{
+    InstalledData data;
+    data.writeLibraryFile();
+    fillWithGarbage (data.libraryFile);
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    juce::MemoryBlock damaged;
+    ASSERT_TRUE (data.libraryFile.loadFileAsData (damaged));
+    const auto copy = VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile);
+
+    {
+        VellixAudioProcessor first, second;
+        EXPECT_EQ (first.takeStartUpNotice(), keptCopyNotice (copy));
+        EXPECT_EQ (second.takeStartUpNotice(), keptCopyNotice (copy));
+
+        EXPECT_TRUE (vellix::test::pumpUntil ([&data]
+                                              { return ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).getNumChildren() == patchFiles().size(); }));
+        vellix::test::settle();
+    }
+
+    EXPECT_EQ (libraryFilesBeside (data.libraryFile), juce::StringArray ({ "UPB_md_lib.xml", "UPB_md_lib.xml.unreadable" }));
+    juce::MemoryBlock kept;
+    EXPECT_TRUE (copy.loadFileAsData (kept));
+    EXPECT_EQ (bytesOf (kept), bytesOf (damaged));
 }
 
 // Whatever the files, a start sounds; the first editor is told what could not be used and

@@ -4,6 +4,7 @@
 #include "patchlibrary/PerUserBrowserState.h"
 #include "plugin/PluginPropertiesFile.h"
 #include "plugin/StateTrees.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -179,4 +180,49 @@ TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
     EXPECT_EQ (shadowed.write (props), WriteResult::failed);
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+// On a full disk the unreadable file cannot be copied: no empty or cut copy is left to look
+// like a backup, and the file stays until a copy of it is safe.
+TEST (PluginPropertiesFile, AnUnreadableFileOnAFullDiskStaysWithNoPartialCopyBesideIt)
+{
+    TemporaryFolder folder;
+    const auto file = folder.child ("props.xml");
+    juce::MemoryBlock damaged (8192);
+    juce::Random (50).fillBitsRandomly (damaged.getData(), damaged.getSize());
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    const auto props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(), {}, {});
+    const auto filesInFolder = [&folder]
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folder.get().findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
+    };
+
+    PluginPropertiesFile properties (file);
+    EXPECT_FALSE (properties.read().isValid());
+
+    {
+        const vellix::test::ScopedFileSizeLimit fullDisk (4096);
+        EXPECT_EQ (properties.write (props), WriteResult::failed);
+    }
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("props.xml"));
+    juce::MemoryBlock content;
+    ASSERT_TRUE (file.loadFileAsData (content));
+    EXPECT_TRUE (content == damaged);
+
+    // With room, the copy is kept whole and the settings are stored.
+    EXPECT_EQ (properties.write (props), WriteResult::written);
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "props.xml", "props.xml.unreadable" }));
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (PluginPropertiesFile::getUnreadableCopyFor (file).loadFileAsData (kept));
+    EXPECT_TRUE (kept == damaged);
+}
+#endif
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,5 +251,94 @@ TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingS
 
     if (skippedAny)
         GTEST_SKIP() << "the unreadable folder was not tried: root cannot start the host as user " << nobody;
+}
+
+/** Runs a command as on a disk with this many bytes of room for any one file: writes past it
+    fail (EFBIG), and the signal that would end the process is ignored. */
+juce::StringArray onAFullDisk (int bytes, const juce::StringArray& command)
+{
+    juce::StringArray line { "sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + juce::String (bytes) + " -- \"$@\"", "sh" };
+    line.addArray (command);
+    return line;
+}
+
+/** The files beside the library file that are copies of it or on their way to be (hidden
+    temporary files included), by name. */
+juce::StringArray libraryFilesBeside (const juce::File& libraryFile)
+{
+    juce::StringArray names;
+
+    for (const auto& file : libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().contains ("UPB_md_lib"))
+            names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+std::vector<juce::uint8> contentOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+
+    if (! file.loadFileAsData (content) || content.isEmpty())
+        return {};
+
+    const auto* first = static_cast<const juce::uint8*> (content.getData());
+    return { first, first + content.getSize() };
+}
+
+// A damaged library found by a start on a full disk: no copy of it can be written, and none is
+// left empty or cut short to look like a backup; the damaged file, the only one holding the
+// user's marks, stays as it is. The first start with room keeps one complete copy and stores
+// the rebuilt library.
+TEST (LibraryAcrossStarts, ADamagedLibraryOnAFullDiskStaysWithNoEmptyCopyBesideIt)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+    const juce::String host (VELLIXHOST_EXECUTABLE);
+
+    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    if (! juce::File ("/usr/bin/prlimit").existsAsFile())
+        GTEST_SKIP() << "prlimit (util-linux) is needed to start the host on a full disk";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = user.asUser ({ host, "start", bundle.getFullPathName() });
+
+    const auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+    ASSERT_EQ (readLibrary (user.getLibraryFile()).getNumChildren(), user.count);
+
+    // Random bytes, larger than the room left.
+    juce::MemoryBlock damaged (8192);
+    juce::Random (50).fillBitsRandomly (damaged.getData(), damaged.getSize());
+    ASSERT_TRUE (user.getLibraryFile().replaceWithData (damaged.getData(), damaged.getSize()));
+    const auto damagedContent = contentOf (user.getLibraryFile());
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE ("full-disk start " + juce::String (start + 1));
+        const auto full = runProcess (onAFullDisk (4096, startCommand));
+        ASSERT_TRUE (full.ran) << full.output;
+        EXPECT_EQ (full.patch, startUpPatch);
+        EXPECT_GT (full.peakDb, audibleDb);
+
+        EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ("UPB_md_lib.xml"));
+        EXPECT_EQ (contentOf (user.getLibraryFile()), damagedContent);
+    }
+
+    // With room again, and at every start after it: one copy, and the rebuilt library.
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE ("start with room " + juce::String (start + 1));
+        const auto roomy = runProcess (startCommand);
+        ASSERT_TRUE (roomy.ran) << roomy.output;
+        EXPECT_EQ (roomy.patch, startUpPatch);
+
+        EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ({ "UPB_md_lib.xml", "UPB_md_lib.xml.unreadable" }));
+        EXPECT_EQ (contentOf (user.getLibraryFile().getSiblingFile ("UPB_md_lib.xml.unreadable")), damagedContent);
+        EXPECT_EQ (readLibrary (user.getLibraryFile()).getNumChildren(), user.count);
+    }
 }
 } // namespace
