@@ -2,6 +2,7 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -34,9 +35,6 @@ bool canLookInside (const juce::File& folder)
 #endif
 }
 
-/** The files a scan examines in one directory, in a stable order.
-    @returns false when the task asked to stop before the listing was complete
-*/
 /** A stop asked of the task, or of whatever juce::Thread runs the scan (the first scan in the
     background): either ends it between two files, never in the middle of one. */
 bool stopRequested (VOReze_AlertWithThread* task)
@@ -44,6 +42,10 @@ bool stopRequested (VOReze_AlertWithThread* task)
     return (task != nullptr && task->threadShouldExit()) || juce::Thread::currentThreadShouldExit();
 }
 
+/** The files a scan examines in one directory, in a stable order: regular files only, so
+    that no pipe, socket or device in a patch folder is ever opened.
+    @returns false when the task asked to stop before the listing was complete
+*/
 bool listPatchFiles (const juce::File& directory,
                      const juce::String& wildcard,
                      VOReze_AlertWithThread* task,
@@ -59,11 +61,21 @@ bool listPatchFiles (const juce::File& directory,
         if (stopRequested (task))
             return false;
 
-        files.add (entry.getFile());
+        if (isRegularFile (entry.getFile()))
+            files.add (entry.getFile());
     }
 
     files.sort();
     return true;
+}
+
+/** Patch directories from this index on are the extra ones a user added (0 Factory, 1 User). */
+constexpr int firstExtraDirectory = 2;
+
+bool holdsNothing (const juce::File& folder)
+{
+    const juce::RangedDirectoryIterator listing (folder, false, "*", juce::File::findFilesAndDirectories);
+    return listing == juce::RangedDirectoryIterator();
 }
 
 void removeAllEntries (juce::ValueTree& tree)
@@ -582,12 +594,19 @@ bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
     if (directories == nullptr)
         return false;
 
-    for (const auto& directory : *directories)
+    for (int index = 0; index < directories->size(); ++index)
     {
+        const auto& directory = directories->getReference (index);
+
         if (directory.getFullPathName().isEmpty() || ! file.isAChildOf (directory))
             continue;
 
         if (! canLookInside (directory))
+            return true;
+
+        // An extra folder that holds nothing at all is where a drive is mounted when it is
+        // there: its patches are away with the drive, not deleted one by one.
+        if (index >= firstExtraDirectory && ! file.exists() && holdsNothing (directory))
             return true;
 
         // A folder on the way that exists but cannot be looked into hides the file too; one
