@@ -1,7 +1,5 @@
 #include "patchlibrary/PatchFileReader.h"
 
-#include "patchlibrary/RegularFile.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -533,7 +531,7 @@ juce::ValueTree parseXml (const void* data, size_t numBytes)
 
 juce::ValueTree readFile (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return {};
 
     const auto bytes = loadBoundedFile (file);

@@ -487,7 +487,8 @@ juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
             const auto candidate = entryFound.getFile();
 
             // The name must match exactly: the wildcard match ignores case.
-            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isInsidePatchDirectories (candidate))
+            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isRegularFile (candidate)
+                || ! isInsidePatchDirectories (candidate))
                 continue;
 
             const auto patch = PatchFile::readFile (candidate);

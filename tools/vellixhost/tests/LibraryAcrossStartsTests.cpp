@@ -187,8 +187,8 @@ bool writeLibrary (const juce::ValueTree& library, const juce::File& file)
 constexpr const char* startUpPatch = "Roduzaraded Ived";
 constexpr double audibleDb = -40.0;
 
-/** The patch directories the properties file stores for the next start. */
-juce::StringArray storedDirectories (const juce::File& propertiesFile)
+/** The patch directories the properties file stores for the next start, one a line. */
+std::string storedDirectories (const juce::File& propertiesFile)
 {
     const auto list = readLibrary (propertiesFile).getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
     juce::StringArray directories;
@@ -196,19 +196,7 @@ juce::StringArray storedDirectories (const juce::File& propertiesFile)
     for (int i = 0; i < list.getNumProperties(); ++i)
         directories.add (list[list.getPropertyName (i)].toString());
 
-    return directories;
-}
-
-/** The names of the library's entries, sorted. */
-juce::StringArray entryNames (const juce::ValueTree& library)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : library)
-        names.add (entry["name"].toString());
-
-    names.sort (false);
-    return names;
+    return directories.joinIntoString ("\n").toStdString();
 }
 
 TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingStored)
