@@ -156,6 +156,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
 VOReze_UPB_PatchLibrary::~VOReze_UPB_PatchLibrary()
 {
+    cancelPendingUpdate();
     metadataLibrary->listeners.remove (this);
     model.patchTree.removeListener (this);
     model.onPatchListChanged = nullptr;
@@ -181,6 +182,7 @@ void VOReze_UPB_PatchLibrary::setAndOrButtonText (juce::TextButton& button)
 
 void VOReze_UPB_PatchLibrary::updatePatches()
 {
+    entriesListed = metadataLibrary->libraryTree.getNumChildren();
     model.setLibrary (metadataLibrary->libraryTree);
 
     for (auto* list : { &collectionList, &categoryList, &typesList, &timbresList })
@@ -315,6 +317,24 @@ void VOReze_UPB_PatchLibrary::nodeRemoved (juce::ValueTree&)
         ? viewport->getViewedComponent()->getHeight() - viewport->getViewHeight()
         : 0;
     viewport->setViewPosition (viewport->getViewPositionX(), juce::jmax (0, juce::roundToInt (relative * newRange)));
+}
+
+void VOReze_UPB_PatchLibrary::nodeAdded (juce::ValueTree&)
+{
+    // A scan adds its entries one by one: the lists are rebuilt once, after the last.
+    triggerAsyncUpdate();
+}
+
+void VOReze_UPB_PatchLibrary::handleAsyncUpdate()
+{
+    // A save announces its entry and rebuilds the lists itself.
+    if (metadataLibrary->libraryTree.getNumChildren() == entriesListed)
+        return;
+
+    updatePatches();
+
+    if (onRefreshed != nullptr)
+        onRefreshed();
 }
 
 void VOReze_UPB_PatchLibrary::paint (juce::Graphics& g)

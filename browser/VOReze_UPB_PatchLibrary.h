@@ -30,7 +30,8 @@ class VOReze_UPB_PatchLibrary : public juce::Component,
                                 public juce::ValueTree::Listener,
                                 public juce::TextEditor::Listener,
                                 public VOReze_UniversalPatchManager::Listener,
-                                public VOReze_UPB_MDL_Manager::Listener
+                                public VOReze_UPB_MDL_Manager::Listener,
+                                private juce::AsyncUpdater
 {
 public:
     VOReze_UPB_PatchLibrary (juce::Array<juce::File>& directories,
@@ -59,6 +60,9 @@ public:
     void textEditorTextChanged (juce::TextEditor&) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void nodeRemoved (juce::ValueTree&) override;
+    /** Entries the library took in while the panel shows (the background scan of a first
+        start, or of a rebuilt library): the columns and the other panels follow at once. */
+    void nodeAdded (juce::ValueTree&) override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -104,10 +108,12 @@ public:
     WhiteBorder whiteBorder;
 
 private:
+    void handleAsyncUpdate() override;
     void setAndOrButtonText (juce::TextButton& button);
     void restoreAndOrButtons();
 
     bool programChangeShown = false;
+    int entriesListed = 0; // the library's entries when the columns were last rebuilt
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchLibrary)
 };

@@ -11,10 +11,11 @@ namespace
 {
 const juce::String directoryPrefix { "Dir" };
 
-/** A folder named by a text read from a file: only an absolute path of an existing
-    folder is accepted, so that a damaged entry cannot point the browser somewhere
-    relative to whatever the host's working folder happens to be. */
-std::optional<juce::File> existingFolderFromText (const juce::var& value)
+/** A patch directory named by a text read from a file: any absolute path, so that a damaged
+    entry cannot point the browser somewhere relative to whatever the host's working folder
+    happens to be. The folder need not be there now: a drive not mounted or a folder renamed
+    for a while comes back, and with it the entries the library keeps for it. */
+std::optional<juce::File> directoryFromText (const juce::var& value)
 {
     if (! value.isString())
         return {};
@@ -24,9 +25,15 @@ std::optional<juce::File> existingFolderFromText (const juce::var& value)
     if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
         return {};
 
-    const juce::File folder (text);
+    return juce::File (text);
+}
 
-    if (! folder.isDirectory())
+/** As directoryFromText, for a folder that must exist now. */
+std::optional<juce::File> existingFolderFromText (const juce::var& value)
+{
+    const auto folder = directoryFromText (value);
+
+    if (! folder || ! folder->isDirectory())
         return {};
 
     return folder;
@@ -215,7 +222,7 @@ juce::Array<juce::File> restoreDirectories (const juce::ValueTree& perUserState,
         if (index < firstExtraIndex)
             continue;
 
-        if (const auto folder = existingFolderFromText (stored.getProperty (name)))
+        if (const auto folder = directoryFromText (stored.getProperty (name)))
             extras.emplace_back (index, *folder);
     }
 

@@ -80,9 +80,9 @@ constexpr int firstPatchSortId = 1, lastPatchSortId = 4;
 juce::ValueTree sanitiseStored (const juce::ValueTree& stored, const juce::Array<juce::File>& defaultDirectories);
 
 /** The directories to use after a restart: Factory and User from the defaults, followed by
-    the extra directories of a stored `GlobalDirectoryList` that are absolute paths of
-    existing folders, in their stored order and without repeats. Paths from the file that
-    fail these checks are dropped. */
+    the extra directories of a stored `GlobalDirectoryList` that are absolute paths, in their
+    stored order and without repeats. A folder that is away at this start (a drive not
+    mounted) stays listed; other texts (relative, empty, not text) are dropped. */
 juce::Array<juce::File> restoreDirectories (const juce::ValueTree& perUserState,
                                             const juce::Array<juce::File>& defaultDirectories);
 

@@ -3,6 +3,7 @@
 #include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -35,9 +36,6 @@ bool canLookInside (const juce::File& folder)
 #endif
 }
 
-/** The files a scan examines in one directory, in a stable order.
-    @returns false when the task asked to stop before the listing was complete
-*/
 /** A stop asked of the task, or of whatever juce::Thread runs the scan (the first scan in the
     background): either ends it between two files, never in the middle of one. */
 bool stopRequested (VOReze_AlertWithThread* task)
@@ -45,6 +43,10 @@ bool stopRequested (VOReze_AlertWithThread* task)
     return (task != nullptr && task->threadShouldExit()) || juce::Thread::currentThreadShouldExit();
 }
 
+/** The files a scan examines in one directory, in a stable order: regular files only, so
+    that no pipe, socket or device in a patch folder is ever opened.
+    @returns false when the task asked to stop before the listing was complete
+*/
 bool listPatchFiles (const juce::File& directory,
                      const juce::String& wildcard,
                      VOReze_AlertWithThread* task,
@@ -60,11 +62,21 @@ bool listPatchFiles (const juce::File& directory,
         if (stopRequested (task))
             return false;
 
-        files.add (entry.getFile());
+        if (isRegularFile (entry.getFile()))
+            files.add (entry.getFile());
     }
 
     files.sort();
     return true;
+}
+
+/** Patch directories from this index on are the extra ones a user added (0 Factory, 1 User). */
+constexpr int firstExtraDirectory = 2;
+
+bool holdsNothing (const juce::File& folder)
+{
+    const juce::RangedDirectoryIterator listing (folder, false, "*", juce::File::findFilesAndDirectories);
+    return listing == juce::RangedDirectoryIterator();
 }
 
 void removeAllEntries (juce::ValueTree& tree)
@@ -476,7 +488,8 @@ juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
             const auto candidate = entryFound.getFile();
 
             // The name must match exactly: the wildcard match ignores case.
-            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isInsidePatchDirectories (candidate))
+            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isRegularFile (candidate)
+                || ! isInsidePatchDirectories (candidate))
                 continue;
 
             const auto patch = PatchFile::readFile (candidate);
@@ -583,12 +596,19 @@ bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
     if (directories == nullptr)
         return false;
 
-    for (const auto& directory : *directories)
+    for (int index = 0; index < directories->size(); ++index)
     {
+        const auto& directory = directories->getReference (index);
+
         if (directory.getFullPathName().isEmpty() || ! file.isAChildOf (directory))
             continue;
 
         if (! canLookInside (directory))
+            return true;
+
+        // An extra folder that holds nothing at all is where a drive is mounted when it is
+        // there: its patches are away with the drive, not deleted one by one.
+        if (index >= firstExtraDirectory && ! file.exists() && holdsNothing (directory))
             return true;
 
         // A folder on the way that exists but cannot be looked into hides the file too; one

@@ -3,6 +3,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
 #include <algorithm>
@@ -74,7 +75,8 @@ bool namesNoReadableValue (const juce::ValueTree& parameterData)
     library would index: a damaged file must not be applied half-way. */
 juce::ValueTree readUsablePatch (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // Never a pipe, socket or device, whatever its name: opening a pipe waits for a writer.
+    if (! isRegularFile (file))
         return {};
 
     auto patch = PatchFile::readFile (file);

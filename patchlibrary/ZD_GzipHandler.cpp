@@ -1,5 +1,7 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include "patchlibrary/RegularFile.h"
+
 #include <cstring>
 #include <optional>
 
@@ -385,7 +387,7 @@ std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file)
 
 juce::ValueTree ZD_GzipHandler::getValueTreeFromFile (juce::File file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! isRegularFile (file))
         return {};
 
     const auto compressed = loadWholeFile (file);

@@ -157,7 +157,9 @@ TEST_F (PerUserBrowserStateTest, RefreshedDirectoryListIsTheOnlyOneAndTheLastChi
     }
 }
 
-TEST_F (PerUserBrowserStateTest, StoredExtraDirectoriesAreRestoredOnlyWhenTheyAreRealFolders)
+// An extra folder away at this start (a drive not mounted, a folder renamed, a file in its
+// place for a while) stays listed, so that its patches come back with it.
+TEST_F (PerUserBrowserStateTest, StoredExtraDirectoriesAreRestoredWhenTheyAreAbsolutePaths)
 {
     const auto aFile = root.getChildFile ("not a folder.txt");
     ASSERT_TRUE (aFile.replaceWithText ("x"));
@@ -168,8 +170,8 @@ TEST_F (PerUserBrowserStateTest, StoredExtraDirectoriesAreRestoredOnlyWhenTheyAr
     list.setProperty ("Dir4", extraB.getFullPathName(), nullptr); // order by index, gaps allowed
     list.setProperty ("Dir2", extraA.getFullPathName(), nullptr);
     list.setProperty ("Dir3", "Extra A", nullptr); // relative
-    list.setProperty ("Dir5", root.getChildFile ("gone").getFullPathName(), nullptr); // missing
-    list.setProperty ("Dir6", aFile.getFullPathName(), nullptr); // a file
+    list.setProperty ("Dir5", root.getChildFile ("gone").getFullPathName(), nullptr); // missing now
+    list.setProperty ("Dir6", aFile.getFullPathName(), nullptr); // a file now
     list.setProperty ("Dir7", user.getFullPathName(), nullptr); // repeat of User
     list.setProperty ("Dir8", 12, nullptr); // not text
     list.setProperty ("Dir9", extraA.getFullPathName(), nullptr); // repeat
@@ -179,7 +181,7 @@ TEST_F (PerUserBrowserStateTest, StoredExtraDirectoriesAreRestoredOnlyWhenTheyAr
     juce::ValueTree state (IDs::UPB_Props);
     state.appendChild (list, nullptr);
 
-    const juce::Array<juce::File> expected { factory, user, extraA, extraB };
+    const juce::Array<juce::File> expected { factory, user, extraA, extraB, root.getChildFile ("gone"), aFile };
     EXPECT_EQ (PerUserBrowserState::restoreDirectories (state, defaults), expected);
 
     // Nothing stored, or nothing usable: the defaults.

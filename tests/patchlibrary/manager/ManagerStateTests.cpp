@@ -74,15 +74,17 @@ TEST_F (ManagerStateTest, ExtraFoldersStoredByAnEarlierInstanceAreScannedAndKept
 
     makeManager();
 
-    // A folder that no longer exists is dropped; the rest follow Factory and User.
-    EXPECT_EQ (manager->currentDirectories, (juce::Array<juce::File> { factory, user, extra }));
+    // A folder away at this start stays listed, to be scanned when it is back; the extra
+    // folders follow Factory and User.
+    EXPECT_EQ (manager->currentDirectories, (juce::Array<juce::File> { factory, user, gone, extra }));
     ASSERT_TRUE (runMessageLoopUntil ([this]
                                       { return entryNamed ("Delta").isValid(); }));
     EXPECT_EQ (entryNamed ("Delta")[pathID].toString(), extraPatch.getFullPathName());
 
     // What the next properties write stores still names the extra folder.
     const auto list = manager->getPerUserState()->getChildWithName (PerUserBrowserState::IDs::GlobalDirectoryList);
-    EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
+    EXPECT_EQ (list["Dir2"].toString(), gone.getFullPathName());
+    EXPECT_EQ (list["Dir3"].toString(), extra.getFullPathName());
 }
 
 TEST_F (ManagerStateTest, StoredBrowserValuesOfTheWrongKindBecomeTheDefaultsAndUnknownChildrenAreDropped)

@@ -49,7 +49,22 @@ public:
 
     juce::File getDataFolder() const { return home.getChildFile ("data/Zandrel/Vellix"); }
     juce::File getPatchFolder() const { return getDataFolder().getChildFile ("Patches"); }
+    juce::File getUserPatchFolder() const { return getDataFolder().getChildFile ("User Patches"); }
     juce::File getLibraryFile() const { return getDataFolder().getChildFile ("UPB_md_lib.xml"); }
+    juce::File getPropertiesFile() const { return home.getChildFile ("config/Zandrel/Vellix/props.xml"); }
+
+    /** A patch of the user's own: a factory patch under another name and collection. */
+    bool writeOwnPatch (const juce::File& file, const juce::String& name, const juce::String& collection) const
+    {
+        const auto text = juce::File (VELLIXHOST_FACTORY_PATCHES).getChildFile ("Acid Squelch.xml").loadFileAsString();
+
+        if (! text.contains ("name=\"Acid Squelch\"") || ! text.contains ("collection=\"Factory\""))
+            return false;
+
+        return file.getParentDirectory().createDirectory()
+            && file.replaceWithText (text.replace ("name=\"Acid Squelch\"", "name=\"" + name + "\"")
+                                         .replace ("collection=\"Factory\"", "collection=\"" + collection + "\""));
+    }
 
     /** The command line that runs a program with these folders as the user's. */
     juce::StringArray asUser (const juce::StringArray& command) const
@@ -91,7 +106,9 @@ struct Start
     juce::String output;
 };
 
-Start runProcess (const juce::StringArray& commandLine)
+/** Runs one start; one that has not ended within the bound (a start that hangs) is ended
+    and did not run. A start prints a few lines only, so its output waits in the pipe. */
+Start runProcess (const juce::StringArray& commandLine, int boundMs = 120000)
 {
     Start start;
     juce::ChildProcess process;
@@ -99,9 +116,17 @@ Start runProcess (const juce::StringArray& commandLine)
     if (! process.start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return start;
 
+    const auto finished = process.waitForProcessToFinish (boundMs);
+
+    if (! finished)
+        process.kill();
+
     start.output = process.readAllProcessOutput();
 
-    if (! process.waitForProcessToFinish (120000) || process.getExitCode() != 0)
+    if (! finished)
+        start.output << "\n(still running after " << boundMs << " ms: ended)";
+
+    if (! finished || process.getExitCode() != 0)
         return start;
 
     start.ran = true;
@@ -162,6 +187,18 @@ bool writeLibrary (const juce::ValueTree& library, const juce::File& file)
 
 constexpr const char* startUpPatch = "Roduzaraded Ived";
 constexpr double audibleDb = -40.0;
+
+/** The patch directories the properties file stores for the next start, one a line. */
+std::string storedDirectories (const juce::File& propertiesFile)
+{
+    const auto list = readLibrary (propertiesFile).getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
+    juce::StringArray directories;
+
+    for (int i = 0; i < list.getNumProperties(); ++i)
+        directories.add (list[list.getPropertyName (i)].toString());
+
+    return directories.joinIntoString ("\n").toStdString();
+}
 
 TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingStored)
 {
@@ -339,6 +376,149 @@ TEST (LibraryAcrossStarts, ADamagedLibraryOnAFullDiskStaysWithNoEmptyCopyBesideI
         EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ({ "UPB_md_lib.xml", "UPB_md_lib.xml.unreadable" }));
         EXPECT_EQ (contentOf (user.getLibraryFile().getSiblingFile ("UPB_md_lib.xml.unreadable")), damagedContent);
         EXPECT_EQ (readLibrary (user.getLibraryFile()).getNumChildren(), user.count);
+    }
+}
+
+// A folder of patches the user added to the browser's directory list, on a drive that is not
+// mounted at one start (or with an empty mount point in its place): that start keeps the folder
+// on the stored list and its patches in the library with their favourites, and the start that
+// finds the drive again has everything as it was.
+TEST (LibraryAcrossStarts, AnExtraFolderAwayAtOneStartStaysListedWithItsPatchesAndFavourites)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+    const juce::String host (VELLIXHOST_EXECUTABLE);
+
+    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = user.asUser ({ host, "start", bundle.getFullPathName() });
+    const auto drive = user.home.getChildFile ("media/Sounds/Vellix Patches");
+    ASSERT_TRUE (user.writeOwnPatch (drive.getChildFile ("Drive Bass.xml"), "Drive Bass", "On The Drive"));
+    ASSERT_TRUE (user.writeOwnPatch (drive.getChildFile ("Deep/Drive Lead.xml"), "Drive Lead", "On The Drive"));
+
+    auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+
+    // The folder added to the list, as the add-collection menu stores it; the library is then
+    // rebuilt with it, as the menu's refresh does. The drive's patches are scanned in the
+    // background: a start that ends before that scan is in stores nothing, and the next
+    // start scans again.
+    auto props = readLibrary (user.getPropertiesFile());
+    auto list = props.getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
+    ASSERT_TRUE (list.isValid());
+    ASSERT_EQ (list.getNumProperties(), 2);
+    list.setProperty ("Dir2", drive.getFullPathName(), nullptr);
+    ASSERT_TRUE (writeLibrary (props, user.getPropertiesFile()));
+    const auto directories = storedDirectories (user.getPropertiesFile());
+
+    for (int attempt = 0; attempt < 5 && readLibrary (user.getLibraryFile()).getNumChildren() != user.count + 2; ++attempt)
+    {
+        ASSERT_TRUE (! user.getLibraryFile().exists() || user.getLibraryFile().deleteFile());
+        const auto scanned = runProcess (startCommand);
+        ASSERT_TRUE (scanned.ran) << scanned.output;
+    }
+
+    // Two favourites marked on the drive's patches.
+    auto library = readLibrary (user.getLibraryFile());
+    ASSERT_EQ (library.getNumChildren(), user.count + 2);
+
+    for (const auto* name : { "Drive Bass", "Drive Lead" })
+    {
+        auto entry = library.getChildWithProperty ("name", name);
+        ASSERT_TRUE (entry.isValid()) << name;
+        entry.setProperty ("favourite", "1", nullptr);
+    }
+
+    ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+    ASSERT_EQ (storedDirectories (user.getPropertiesFile()), directories);
+
+    const auto unmounted = drive.getSiblingFile ("Vellix Patches (not mounted)");
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> takeAway, putBack;
+    } cases[] {
+        { "the drive not mounted",
+          [&]
+          { return drive.moveFileTo (unmounted); },
+          [&]
+          { return unmounted.moveFileTo (drive); } },
+        { "an empty mount point in its place",
+          [&]
+          { return drive.moveFileTo (unmounted) && drive.createDirectory().wasOk(); },
+          [&]
+          { return drive.deleteRecursively() && unmounted.moveFileTo (drive); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        ASSERT_TRUE (c.takeAway());
+        const auto away = runProcess (startCommand);
+        ASSERT_TRUE (c.putBack());
+
+        ASSERT_TRUE (away.ran) << away.output;
+        EXPECT_EQ (away.patch, startUpPatch);
+        EXPECT_EQ (storedDirectories (user.getPropertiesFile()), directories) << "after the start without the drive";
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start without the drive";
+
+        const auto back = runProcess (startCommand);
+        ASSERT_TRUE (back.ran) << back.output;
+        EXPECT_EQ (back.patch, startUpPatch);
+        EXPECT_EQ (storedDirectories (user.getPropertiesFile()), directories) << "after the start with the drive back";
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start with the drive back";
+    }
+}
+
+// A named pipe in the patch folders, named like a patch, at a start that must scan them (no
+// library file, or one that does not read): the start never opens it, plays its start-up patch
+// at once and indexes every patch. A start that hangs is ended and fails.
+TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStartThatScans)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+    const juce::String host (VELLIXHOST_EXECUTABLE);
+
+    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    // A start takes a second or two; a hang is what this bound catches.
+    constexpr int boundMs = 60000;
+
+    for (const auto damagedLibrary : { false, true })
+    {
+        SCOPED_TRACE (damagedLibrary ? "a damaged library file" : "no library file (a first start)");
+
+        UserFolders user;
+        ASSERT_GT (user.count, 1);
+        ASSERT_TRUE (user.writeOwnPatch (user.getUserPatchFolder().getChildFile ("Mine.xml"), "Mine", "My Own"));
+
+        for (const auto& folder : { user.getPatchFolder(), user.getUserPatchFolder() })
+            ASSERT_EQ (mkfifo (folder.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
+
+        if (damagedLibrary)
+            ASSERT_TRUE (user.getLibraryFile().replaceWithText ("not a library"));
+
+        const auto start = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
+        ASSERT_TRUE (start.ran) << start.output;
+        EXPECT_EQ (start.patch, startUpPatch);
+        EXPECT_GT (start.peakDb, audibleDb);
+
+        // Every patch file, and nothing for the pipes (the User folder's scan is stored once in).
+        auto library = readLibrary (user.getLibraryFile());
+
+        for (int attempt = 0; attempt < 5 && library.getNumChildren() != user.count + 1; ++attempt)
+        {
+            const auto again = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
+            ASSERT_TRUE (again.ran) << again.output;
+            library = readLibrary (user.getLibraryFile());
+        }
+
+        EXPECT_EQ (library.getNumChildren(), user.count + 1);
+        EXPECT_TRUE (library.getChildWithProperty ("name", "Mine").isValid());
     }
 }
 } // namespace

@@ -1,0 +1,165 @@
+// What a scan of the patch folders finds there besides patch files, and what it makes of an
+// extra folder that holds nothing at all (a drive's mount point while the drive is away).
+
+#include "LibraryTestSupport.h"
+
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+#include "support/MessagePump.h"
+#include "support/RecordingTaskAlertHost.h"
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace vellix::test;
+
+namespace
+{
+/** A Unix socket bound at the path, as a running program leaves one; -1 when none can be. */
+int bindSocketAt (const juce::File& file)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+
+    if (path.size() >= sizeof (address.sun_path))
+        return -1;
+
+    std::copy (path.begin(), path.end(), address.sun_path);
+    const auto handle = socket (AF_UNIX, SOCK_STREAM, 0);
+
+    if (handle >= 0 && bind (handle, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        close (handle);
+        return -1;
+    }
+
+    return handle;
+}
+
+/** Lets a reader blocked opening the pipe go on (it then reads nothing), so that a test of a
+    scan that waits there fails instead of blocking the run. */
+void releaseReaderOf (const juce::File& pipe)
+{
+    const auto handle = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+    if (handle >= 0)
+        close (handle);
+}
+
+class FolderScanTest : public LibraryFixture
+{
+protected:
+    RecordingTaskAlertHost alertManager;
+    juce::File extra = root.getChildFile ("Drive/Vellix");
+
+    juce::ValueTree storedLibrary() const { return ZD_GzipHandler::getValueTreeFromFile (library->libraryFile); }
+};
+
+// A pipe, a socket and a device, each named like a patch, beside patch files in the folders a
+// refresh scans: the refresh opens none of them, lists none as an invalid patch, and indexes
+// the patches. A refresh that waits on the pipe is freed and fails.
+TEST_F (FolderScanTest, ARefreshReadsOnlyRegularFiles)
+{
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+
+    const auto pipes = { factory.getChildFile ("Pipe.xml"), user.getChildFile ("Deeper/Pipe.xml") };
+
+    for (const auto& pipe : pipes)
+    {
+        ASSERT_TRUE (pipe.getParentDirectory().createDirectory().wasOk());
+        ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    }
+
+    const auto socketHandle = bindSocketAt (user.getChildFile ("Socket.xml"));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (factory.getChildFile ("Zero.xml"), false));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+    bool completed = false;
+    task.runTask = [&]
+    { rescan (&task); };
+    task.onComplete = [&]
+    { completed = true; };
+    task.launchThread();
+
+    const auto ended = pumpUntil ([&]
+                                  { return completed; },
+                                  20000);
+
+    ASSERT_TRUE (ended || pumpUntil ([&]
+                                     {
+                                         for (const auto& pipe : pipes)
+                                             releaseReaderOf (pipe);
+
+                                         return completed; }));
+
+    if (socketHandle >= 0)
+        close (socketHandle);
+
+    EXPECT_TRUE (ended) << "the refresh waited on a pipe";
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Pad" }));
+    EXPECT_EQ (fileNames (library->invalidFiles), juce::StringArray());
+    EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
+}
+
+// An extra folder that is there but holds nothing is a drive's mount point while the drive is
+// away: a start and a refresh keep its patches as for a folder that is gone, with their
+// favourites, and find them again when the drive is back. An extra folder that still holds
+// something reads as ever: a patch deleted from it leaves at the next refresh, and so does one
+// deleted from the User folder, emptied or not.
+TEST_F (FolderScanTest, AnEmptyExtraFolderKeepsItsPatchesAtAStartAndARefresh)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    writePatch (extra.getChildFile ("Drive Bass.xml"), makePatch ("Drive Bass", "Drive"));
+    // Marked as the browser marks a favourite: in its file, which the library follows.
+    auto lead = makePatch ("Drive Lead", "Drive");
+    lead.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+    writePatch (extra.getChildFile ("Leads/Drive Lead.xml"), lead);
+
+    rescan();
+    ASSERT_EQ (library->libraryTree.getNumChildren(), 4);
+    const auto stored = storedLibrary();
+    ASSERT_EQ (stored.getChildWithProperty (nameID, "Drive Lead")[favID].toString(), "1");
+
+    const auto away = root.getChildFile ("Drive away");
+    ASSERT_TRUE (extra.moveFileTo (away));
+    ASSERT_TRUE (extra.createDirectory().wasOk());
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        EXPECT_TRUE (started->populateVTFromFile());
+        EXPECT_TRUE (started->libraryTree.isEquivalentTo (stored));
+        EXPECT_TRUE (storedLibrary().isEquivalentTo (stored));
+    }
+
+    {
+        SCOPED_TRACE ("a refresh");
+        rescan();
+        EXPECT_EQ (library->libraryTree.getNumChildren(), 4);
+        EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Drive Lead")[favID].toString(), "1");
+        EXPECT_EQ (storedLibrary().getNumChildren(), 4);
+    }
+
+    ASSERT_TRUE (extra.deleteRecursively());
+    ASSERT_TRUE (away.moveFileTo (extra));
+    rescan();
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Pad", "Drive Bass", "Drive Lead" }));
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Drive Lead")[favID].toString(), "1");
+
+    // Folders that hold something, and the User folder emptied: what is gone leaves.
+    ASSERT_TRUE (extra.getChildFile ("Drive Bass.xml").deleteFile());
+    ASSERT_TRUE (user.getChildFile ("Pad.xml").deleteFile());
+    rescan();
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Drive Lead" }));
+}
+} // namespace
