@@ -637,9 +637,10 @@ void Kortan_Sequencer_Panel::rotate (bool left)
 
 void Kortan_Sequencer_Panel::resetSteps()
 {
-    // The play and recording positions belong to the audio thread: the sequencer takes the
-    // request at the start of its next block.
-    processor.getSequencer().resetSequencer();
+    // Only the play and recording positions move: held and latched keys stay and the sequence
+    // goes on from its first step. They belong to the audio thread, which takes the request
+    // at the start of its next block.
+    processor.getSequencer().resetPlayPosition();
 
     auto* key = treeState.getParameter (ParameterIDs::SequencerRandomiseKey);
     const auto root = keyRootNote (key != nullptr ? juce::roundToInt (key->convertFrom0to1 (key->getValue())) : 0);
