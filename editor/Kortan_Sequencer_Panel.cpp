@@ -200,14 +200,28 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
         playMode.setMidiCCManager (*midiCCManager);
 
     playMode.setRange (0.0, 3.0, 1.0);
+
+    // One undo step per drag or wheel turn, which the slider announces as a gesture, and one
+    // per arrow key, which it does not.
     playMode.onDragStart = [this]
     {
+        playModeGestureOpen = true;
+
         if (auto* undo = treeState.undoManager)
             undo->beginNewTransaction();
     };
+    playMode.onDragEnd = [this]
+    { playModeGestureOpen = false; };
     playMode.onValueChange = [this]
     {
-        processorState.setPropertyExcludingListener (this, SN::SequencerPlayMode, playModeKnob.slider.getValue(), treeState.undoManager);
+        auto* undo = treeState.undoManager;
+
+        if (undo != nullptr && ! playModeGestureOpen)
+            undo->beginNewTransaction();
+
+        // The panel hears its own write too (it only shows the value the knob holds): a write
+        // that left it out would leave it out of the redo as well, and the knob behind.
+        processorState.setProperty (SN::SequencerPlayMode, playModeKnob.slider.getValue(), undo);
     };
 
     const std::pair<ZD_ButtonWrapper*, std::function<void()>> actions[] {
