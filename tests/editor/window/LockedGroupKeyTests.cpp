@@ -21,6 +21,14 @@ struct HostChanges : public juce::AudioProcessorListener
 
 class LockedGroupKeys : public EditorFixture
 {
+protected:
+    static double shownValue (juce::Component& c)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            return button->getToggleState() ? 1.0 : 0.0;
+
+        return dynamic_cast<juce::Slider&> (c).getValue();
+    }
 };
 
 TEST_F (LockedGroupKeys, TabReachesTheControlsButKeysChangeNothing)
@@ -58,9 +66,7 @@ TEST_F (LockedGroupKeys, TabReachesTheControlsButKeysChangeNothing)
         auto* parameter = tree.getParameter (c.parameterID);
         ASSERT_NE (parameter, nullptr);
         const auto before = parameter->getValue();
-        const auto shownBefore = dynamic_cast<juce::Button*> (c.component) != nullptr
-            ? (double) dynamic_cast<juce::Button*> (c.component)->getToggleState()
-            : dynamic_cast<juce::Slider*> (c.component)->getValue();
+        const auto shownBefore = shownValue (*c.component);
 
         // Tab from the panel's lock switch onto the control, then the key.
         delay.lockSwitch.imageSwitch.grabKeyboardFocus();
@@ -73,10 +79,7 @@ TEST_F (LockedGroupKeys, TabReachesTheControlsButKeysChangeNothing)
         deliverToMessageThread (*processor);
 
         EXPECT_EQ (parameter->getValue(), before);
-        const auto shown = dynamic_cast<juce::Button*> (c.component) != nullptr
-            ? (double) dynamic_cast<juce::Button*> (c.component)->getToggleState()
-            : dynamic_cast<juce::Slider*> (c.component)->getValue();
-        EXPECT_EQ (shown, shownBefore);
+        EXPECT_EQ (shownValue (*c.component), shownBefore);
     }
 
     EXPECT_EQ (host.changes, 0) << "the host heard of a change the lock refused";
