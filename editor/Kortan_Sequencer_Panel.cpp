@@ -200,14 +200,28 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
         playMode.setMidiCCManager (*midiCCManager);
 
     playMode.setRange (0.0, 3.0, 1.0);
+
+    // One undo step per drag or wheel turn, which the slider announces as a gesture, and one
+    // per arrow key, which it does not.
     playMode.onDragStart = [this]
     {
+        playModeGestureOpen = true;
+
         if (auto* undo = treeState.undoManager)
             undo->beginNewTransaction();
     };
+    playMode.onDragEnd = [this]
+    { playModeGestureOpen = false; };
     playMode.onValueChange = [this]
     {
-        processorState.setPropertyExcludingListener (this, SN::SequencerPlayMode, playModeKnob.slider.getValue(), treeState.undoManager);
+        auto* undo = treeState.undoManager;
+
+        if (undo != nullptr && ! playModeGestureOpen)
+            undo->beginNewTransaction();
+
+        // The panel hears its own write too (it only shows the value the knob holds): a write
+        // that left it out would leave it out of the redo as well, and the knob behind.
+        processorState.setProperty (SN::SequencerPlayMode, playModeKnob.slider.getValue(), undo);
     };
 
     const std::pair<ZD_ButtonWrapper*, std::function<void()>> actions[] {
@@ -637,9 +651,10 @@ void Kortan_Sequencer_Panel::rotate (bool left)
 
 void Kortan_Sequencer_Panel::resetSteps()
 {
-    // The play and recording positions belong to the audio thread: the sequencer takes the
-    // request at the start of its next block.
-    processor.getSequencer().resetSequencer();
+    // Only the play and recording positions move: held and latched keys stay and the sequence
+    // goes on from its first step. They belong to the audio thread, which takes the request
+    // at the start of its next block.
+    processor.getSequencer().resetPlayPosition();
 
     auto* key = treeState.getParameter (ParameterIDs::SequencerRandomiseKey);
     const auto root = keyRootNote (key != nullptr ? juce::roundToInt (key->convertFrom0to1 (key->getValue())) : 0);

@@ -147,4 +147,5 @@ private:
     juce::Rectangle<int> lengthOverlayArea (int length) const;
 
     int lastLength = 16;
+    bool playModeGestureOpen = false;
 };

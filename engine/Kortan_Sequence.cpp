@@ -75,6 +75,30 @@ void Kortan_Sequence::restartPosition (int numInWalk) noexcept
     }
 }
 
+void Kortan_Sequence::restartPlayPosition() noexcept
+{
+    recordPosition = 0;
+
+    // Moving the position under a sounding step would let its gate end step past the first.
+    if (gatePending)
+        restartAtGateEnd = true;
+    else
+        applyPlayPositionRestart();
+}
+
+void Kortan_Sequence::applyPlayPositionRestart() noexcept
+{
+    restartAtGateEnd = false;
+    restartPosition (getWalkLength());
+
+    if (noteOrder == orderForwardsBackwards)
+    {
+        // The walk starts again upwards: the step after the first is the second.
+        fbCounter = 1;
+        forward = true;
+    }
+}
+
 void Kortan_Sequence::setStepTranspose (int semitones) noexcept
 {
     for (auto& step : steps)
@@ -240,6 +264,8 @@ void Kortan_Sequence::startStep()
     // Only after a jump of the count can a step start while the previous one still sounds.
     if (gatePending)
         endGate();
+    else if (restartAtGateEnd)
+        applyPlayPositionRestart(); // the gate was dropped without ending (a stop, a jump back)
 
     triggerStepOn();
     gatePending = true;
@@ -264,7 +290,10 @@ void Kortan_Sequence::endGate()
             restartPosition (arpLength);
     }
 
-    advancePosition();
+    if (restartAtGateEnd)
+        applyPlayPositionRestart();
+    else
+        advancePosition();
 }
 
 void Kortan_Sequence::advancePosition()
@@ -338,7 +367,11 @@ void Kortan_Sequence::triggerStepOn()
 
     const auto numInWalk = (arp && ! keyList.empty()) ? (int) keyList.size() : length;
 
-    if (previous >= 0 && numInWalk > 0)
+    // After a restart there is no step before this one: an older one would put out a light
+    // (this step's own, when it was the step before last time).
+    ledPrevious = { -1, false };
+
+    if (previous >= 0 && numInWalk > 0 && previous % numInWalk != index)
         ledPrevious = { previous % numInWalk, false };
 
     const auto velocity = juce::jlimit (0, 127, (int) velocityValue);
@@ -377,6 +410,7 @@ void Kortan_Sequence::allNotesOff()
 
 void Kortan_Sequence::resetSequence()
 {
+    restartAtGateEnd = false;
     restartPosition (getWalkLength());
     fbCounter = 1;
     recordPosition = 0;

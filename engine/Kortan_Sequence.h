@@ -77,6 +77,12 @@ public:
     /** next and previous restart for a walk over numInWalk steps (Random keeps them). */
     void restartPosition (int numInWalk) noexcept;
 
+    /** The editor's Reset: the next step to start is the first by note order (the last one
+        backwards; Random stays where it is) and step recording starts again at the first
+        step. Keys, clock and the sounding step go on: a step sounding now ends at its gate
+        time, and the step after it is that first step. */
+    void restartPlayPosition() noexcept;
+
     /** Steps the position walks over: the arpeggio length in Arp mode, else the step length. */
     int getWalkLength() const noexcept;
 
@@ -110,6 +116,7 @@ public:
     int stepLength = 1000;
     juce::int64 noteOffTime = 0, swingTime = 0;
     bool gatePending = false; // a started step waits for its gate end
+    bool restartAtGateEnd = false; // a Reset waits for the sounding step to end
     int playMode = 0, noteOrder = orderForwards, mode = modeSeq;
     bool recording = false, arp = false, forward = true;
     int fbCounter = 1, recordPosition = 0;
@@ -146,6 +153,7 @@ private:
     void endGate();
     void releaseCurrentStep();
     void advancePosition();
+    void applyPlayPositionRestart() noexcept;
 
     SequencerNoteTarget* noteTarget = nullptr;
 

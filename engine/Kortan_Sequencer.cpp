@@ -173,6 +173,9 @@ void Kortan_Sequencer::processParameterChangeQueue (int numSamples)
     if (resetRequested.load (std::memory_order_acquire) && resetRequested.exchange (false))
         resetNow();
 
+    if (positionResetRequested.load (std::memory_order_acquire) && positionResetRequested.exchange (false))
+        sequence.restartPlayPosition();
+
     if (tempoChangePending.load (std::memory_order_acquire) && tempoChangePending.exchange (false))
         applyTempo (pendingTempo.load());
 
@@ -522,6 +525,20 @@ void Kortan_Sequencer::resetSequencer()
     }
 
     resetNow();
+}
+
+void Kortan_Sequencer::resetPlayPosition()
+{
+    // Message thread -> audio thread: the position belongs to the audio thread, which takes
+    // the request at the start of its next block.
+    if (! zandrel::ScopedAudioThread::isActive())
+    {
+        positionResetRequested = true;
+        signalParameterWork();
+        return;
+    }
+
+    sequence.restartPlayPosition();
 }
 
 //==============================================================================

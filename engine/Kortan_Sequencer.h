@@ -89,6 +89,12 @@ public:
         it is only requested, and done at the start of the next block. */
     void resetSequencer();
 
+    /** The editor's Reset: play and step-recording positions back to the first step by note
+        order, while held and latched keys, the clock and the sounding step go on (see
+        Kortan_Sequence::restartPlayPosition). Called off the audio thread it is only
+        requested, and done at the start of the next block. */
+    void resetPlayPosition();
+
     //==============================================================================
     /** Message thread: new random velocities and notes in the chosen key for the active
         steps, written to the host parameters; the steps take them through the parameter
@@ -178,6 +184,7 @@ private:
     std::atomic<double> pendingTempo { 120.0 };
     std::atomic<bool> tempoChangePending { false };
     std::atomic<bool> resetRequested { false };
+    std::atomic<bool> positionResetRequested { false };
 
     zandrel::StaticParameter lengthParameter, swingParameter, rateParameter,
         lowerLimitParameter, upperLimitParameter, randomiseKeyParameter,

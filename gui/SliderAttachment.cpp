@@ -98,6 +98,15 @@ void SliderAttachment::sliderValueChanged (juce::Slider*)
     if (! syncEnabled || parameter == nullptr)
         return;
 
+    // A lock keeps out whatever the user does with a control (keys and the wheel too, on a
+    // control that can still take them): the control goes back to the value the parameter
+    // holds, and neither the parameter nor the host hears of the change.
+    if (ProcessorParameterBase::isLocked (parameter))
+    {
+        showValue (slider, (double) parameter->convertFrom0to1 (parameter->getValue()));
+        return;
+    }
+
     const auto normalised = parameter->convertTo0to1 ((float) slider.getValue());
 
     if (! juce::approximatelyEqual (parameter->getValue(), normalised))

@@ -14,7 +14,8 @@ namespace zandrel::gui
     A drag writes the parameter inside one change gesture and, with an undo manager, one
     fresh undo transaction; parameter changes from any thread reach the slider on the
     message thread without notification, so they never come back as writes. A locked
-    parameter is not followed. Message thread only.
+    parameter is not followed, and a change of the slider is refused: the slider returns to
+    the parameter's value. Message thread only.
 */
 class SliderAttachment : public juce::Slider::Listener
 {

@@ -59,10 +59,10 @@ juce::Rectangle<float> faderBadgeArea (int width, int trackY, int trackHeight)
     return { 4.0f, centreY - faderBadgeHeight * 0.5f, w, faderBadgeHeight };
 }
 
-int lookFrame (double proportion, double value, double rangeStart, double interval, int numFrames)
+int lookFrame (double proportion, double interval, int numFrames)
 {
     if (interval >= 1.0)
-        return ImageStrip::steppedFrame (value, rangeStart, interval, numFrames);
+        return ImageStrip::roundedFrame (proportion, numFrames);
 
     return ImageStrip::truncatedFrame (proportion, numFrames);
 }

@@ -30,7 +30,9 @@ inline constexpr float faderBadgeHeight = 40.0f;
     window width. */
 inline constexpr float faderBadgeFontHeight = 32.0f;
 
-/** The frame a look shows: stepped ranges (interval ≥ 1) give each step its own frame;
-    continuous ranges truncate proportion × (frames − 1). noFrame for fewer than one frame. */
-int lookFrame (double proportion, double value, double rangeStart, double interval, int numFrames);
+/** The frame a look shows for a value at proportion of its range: stepped ranges (interval
+    ≥ 1) take the frame nearest to proportion × (frames − 1), so each step shows its own
+    frame on a strip of one frame a step and the steps spread over the whole turn of a
+    longer strip; continuous ranges truncate. noFrame for fewer than one frame. */
+int lookFrame (double proportion, double interval, int numFrames);
 } // namespace zandrel::gui::SliderLookGeometry

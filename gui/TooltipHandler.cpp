@@ -1,6 +1,7 @@
 #include "gui/TooltipHandler.h"
 
 #include "layout/Vellix_EditorGeometry.h"
+#include "parameters/ProcessorParameterBase.h"
 #include "parameters/ReadoutPrecision.h"
 
 #include <algorithm>
@@ -356,7 +357,9 @@ void TooltipHandler::typedValueEntered()
 
     const auto cleaned = cleanTypedValue (tip.label.getText());
 
-    if (cleaned.isNotEmpty())
+    // A lock keeps typed values out as it keeps drags out; the pop-up then shows the value
+    // the parameter still holds.
+    if (cleaned.isNotEmpty() && ! ProcessorParameterBase::isLocked (currentClient->parameter))
         currentClient->sendUpdate (cleaned);
 
     showTipForClient (currentClient);

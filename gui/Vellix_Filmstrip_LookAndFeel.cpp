@@ -69,7 +69,7 @@ void Vellix_Filmstrip_LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, i
     const auto end = slider->getMaximum();
     const auto value = slider->getValue();
     const auto proportion = end > start ? (double) (float) ((value - start) / (end - start)) : 0.0;
-    drawStripFrame (g, *slider, geometry::lookFrame (proportion, value, start, slider->getInterval(), slider->numFrames));
+    drawStripFrame (g, *slider, geometry::lookFrame (proportion, slider->getInterval(), slider->numFrames));
 
     if (slider->isShowingLearnState())
     {
@@ -93,7 +93,7 @@ void Vellix_Filmstrip_LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, i
     drawFocusCorners (g, *slider, { 35, 35, juce::jmax (w - 70, 0), juce::jmax (h - 70, 0) });
     drawGlow (g, slider->glowImage, slider->xmodAmount, { x, y, width, height });
 
-    drawStripFrame (g, *slider, geometry::lookFrame ((double) sliderPosProportional, slider->getValue(), slider->getMinimum(), slider->getInterval(), slider->numFrames));
+    drawStripFrame (g, *slider, geometry::lookFrame ((double) sliderPosProportional, slider->getInterval(), slider->numFrames));
 
     if (slider->isShowingLearnState())
     {

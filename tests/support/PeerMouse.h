@@ -31,6 +31,15 @@ public:
 
     void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre().toFloat()); }
 
+    /** A click released a moment after its press, as a quick tap: what tells a short click
+        from a long press (a label that edits on a single click) sees a short one. */
+    void quickClick (juce::Component& c, juce::Point<float> p)
+    {
+        move (c, p);
+        down (c, p);
+        send (c, p, {}, 1);
+    }
+
     /** One notch of the wheel over the point, upwards for a positive amount. */
     void wheel (juce::Component& c, juce::Point<float> p, float amount)
     {
@@ -47,11 +56,12 @@ public:
     }
 
 private:
-    void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys buttons)
+    void send (juce::Component& c, juce::Point<float> p, juce::ModifierKeys buttons, int millisecondsAfterLast = 1000)
     {
         if (auto* peer = window.getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow (c, p), buttons,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, nextTime());
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    nextTime (millisecondsAfterLast));
     }
 
     juce::Point<float> inWindow (juce::Component& c, juce::Point<float> p) const
@@ -60,9 +70,9 @@ private:
         return peer != nullptr ? peer->getComponent().getLocalPoint (&c, p) : p;
     }
 
-    juce::int64 nextTime()
+    juce::int64 nextTime (int millisecondsAfterLast = 1000)
     {
-        time += 1000;
+        time += millisecondsAfterLast;
         return time;
     }
 

@@ -1,11 +1,16 @@
 // The step sequencer in the running editor at the default width, used through the window as a
 // user does: rotate and reset move and overwrite notes and velocities whatever the step locks
-// hold, so that what plays, what the faders show and what a session saves agree; and a
+// hold, so that what plays, what the faders show and what a session saves agree, while the
+// locks keep out every other change a user makes; Reset restarts a playing sequence without
+// stopping it; the play-mode knob turns and the engine plays in the mode it shows; and a
 // sequence that stops shows no step playing.
 
 #include "EditorTestSupport.h"
 
 #include "editor/Kortan_Sequencer_Panel.h"
+#include "editor/Vellix_Global_Effect_Panel.h"
+#include "gui/TooltipHandler.h"
+#include "support/CodedImages.h"
 #include "support/PeerMouse.h"
 #include "support/StateXml.h"
 
@@ -94,8 +99,64 @@ protected:
         }
     }
 
+    /** A key as the system gives it to the focused component. */
+    void press (const juce::KeyPress& key)
+    {
+        ASSERT_NE (editor->getPeer(), nullptr);
+        editor->getPeer()->handleKeyPress (key);
+        deliverToMessageThread (*processor);
+    }
+
+    /** Tab from the start until the component has the keyboard focus. */
+    void tabOnto (juce::Component& start, juce::Component& target)
+    {
+        start.grabKeyboardFocus();
+
+        for (int presses = 0; presses < 400 && ! target.hasKeyboardFocus (false); ++presses)
+            press (juce::KeyPress (juce::KeyPress::tabKey));
+
+        ASSERT_TRUE (target.hasKeyboardFocus (false)) << "Tab never reached " << target.getName();
+    }
+
+    /** RUN: the mode switch at its lowest position, Seq. */
+    void chooseSeqMode()
+    {
+        auto& mode = panel().modeSwitch;
+        click (mode, { mode.getWidth() * 0.5f, mode.getHeight() - 2.0f });
+        ASSERT_EQ (plain (ParameterIDs::SeqArpMode), 0);
+    }
+
+    /** The steps the engine starts while rendering up to numSamples, in order (1 to 16), from
+        its step lights; stops once `count` have started. */
+    std::vector<int> stepsStarting (int count, int numSamples, const juce::MidiBuffer& events = {})
+    {
+        std::vector<int> started;
+        auto last = processor->getSequencer().getLitSteps();
+
+        for (int done = 0; done < numSamples && (int) started.size() < count; done += blockSize)
+        {
+            render (blockSize, done == 0 ? events : juce::MidiBuffer());
+            const auto lit = processor->getSequencer().getLitSteps();
+
+            if (lit != 0 && lit != last)
+                started.push_back (juce::findHighestSetBit (lit) + 1);
+
+            last = lit;
+        }
+
+        return started;
+    }
+
+    static juce::MidiBuffer key (bool down, int note = 60)
+    {
+        juce::MidiBuffer events;
+        events.addEvent (down ? juce::MidiMessage::noteOn (1, note, 1.0f) : juce::MidiMessage::noteOff (1, note), 0);
+        return events;
+    }
+
     static constexpr double rate = 48000.0;
     static constexpr int blockSize = 256;
+    static constexpr int samplesPerStep = 2000; // rate "1/48" at 120 BPM
     TestPlayHead playHead;
     std::unique_ptr<PeerMouse> mouse;
 };
@@ -451,5 +512,346 @@ INSTANTIATE_TEST_SUITE_P (Stops, StoppedSequence,
                           ::testing::Combine (::testing::Values (Stop::runSwitchOff, Stop::transportStop, Stop::keysReleased),
                                               ::testing::Bool()),
                           stopName);
+
+//==============================================================================
+/** A sequence playing with its key held or latched when Reset is clicked. */
+struct ResetCase
+{
+    const char* name;
+    int playMode;
+    bool hold; // the HOLD switch latches the key
+    bool keyReleased; // the key is let go before Reset
+    int noteOrder;
+    std::vector<int> stepsAfterReset;
+};
+
+class ResetWhilePlaying : public SequencerInTheWindow,
+                          public ::testing::WithParamInterface<ResetCase>
+{
+};
+
+TEST_P (ResetWhilePlaying, KeepsTheKeysAndGoesOnFromTheFirstStep)
+{
+    const auto& c = GetParam();
+    openSequencer (true);
+    auto& s = panel();
+
+    setPlain (ParameterIDs::SequencerLength, 8.0f);
+    setPlain (ParameterIDs::SequencerRate, 12.0f);
+    setPlain (ParameterIDs::SequencerNoteOrder, (float) c.noteOrder);
+    setPlain (ParameterIDs::SequencerRandomiseKey, 5.0f); // "E" "Major": reset notes are 64
+
+    for (size_t i = 0; i < 16; ++i)
+    {
+        setPlain (ParameterIDs::StepNotes[i], 60.0f + (float) i);
+        setPlain (ParameterIDs::StepVelocities[i], 100.0f);
+    }
+
+    processorData().setProperty (SN::SequencerPlayMode, c.playMode, nullptr);
+    chooseSeqMode();
+    render (blockSize);
+
+    auto& hold = showingComponentsOf<Vellix_Global_Effect_Panel> (*editor).front()->holdSwitch.imageSwitch;
+
+    if (c.hold)
+    {
+        click (hold);
+        ASSERT_EQ (processor->getKeyboardHoldValue().getValue(), 1);
+    }
+
+    render (blockSize, key (true));
+
+    if (c.keyReleased)
+        render (blockSize, key (false));
+
+    ASSERT_EQ (stepsStarting (2, 4 * samplesPerStep).size(), 2u) << "the sequence is not playing";
+
+    click (s.resetButton.button);
+    EXPECT_EQ (stepsStarting ((int) c.stepsAfterReset.size(), 8 * samplesPerStep), c.stepsAfterReset);
+
+    // The key stays held or latched, and the steps hold the key's root note and velocity 60.
+    auto& sequencer = processor->getSequencer();
+    auto& sequence = sequencer.getSequence();
+
+    if (c.playMode >= 2)
+    {
+        ASSERT_EQ (sequence.keyList.size(), 1u);
+        EXPECT_EQ (sequence.keyList.front().note, 60);
+    }
+
+    for (size_t i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (sequence.steps[i].getMidiNote(), 64) << "step " << i + 1;
+        EXPECT_EQ (juce::roundToInt (sequence.steps[i].velocity.getValue()), 60) << "step " << i + 1;
+    }
+
+    EXPECT_EQ (sequencer.getRecordPosition(), 0);
+
+    if (c.hold)
+    {
+        EXPECT_EQ (processor->getKeyboardHoldValue().getValue(), 1);
+        EXPECT_TRUE (hold.getToggleState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Keys, ResetWhilePlaying,
+                          ::testing::Values (ResetCase { "KeyHeld", 2, false, false, 0, { 1, 2, 3 } },
+                                             ResetCase { "KeyLatchedByHold", 2, true, true, 0, { 1, 2, 3 } },
+                                             ResetCase { "KeysLatchedByPlayMode", 3, false, true, 0, { 1, 2, 3 } },
+                                             ResetCase { "LatchedBackwards", 3, false, true, 1, { 8, 7, 6 } },
+                                             ResetCase { "LatchedForwardsAndBackwards", 3, false, true, 2, { 1, 2, 3, 4 } },
+                                             ResetCase { "NoKeyNeeded", 0, false, false, 0, { 1, 2, 3 } }),
+                          [] (const ::testing::TestParamInfo<ResetCase>& info)
+                          { return std::string (info.param.name); });
+
+//==============================================================================
+class PlayModeKnob : public SequencerInTheWindow
+{
+protected:
+    void SetUp() override
+    {
+        SequencerInTheWindow::SetUp();
+        // The knob's strip coded frame by frame: a pixel at its centre names the frame drawn.
+        coded.set (knobStrip, Coded::strip (knobTag, 127));
+    }
+
+    int frameShown()
+    {
+        auto& knob = panel().playModeKnob.slider;
+        const auto snapshot = knob.createComponentSnapshot (knob.getLocalBounds(), true, 1.0f);
+        const auto [tag, frame] = Coded::decode (snapshot.getPixelAt (snapshot.getWidth() / 2, snapshot.getHeight() / 2));
+        return tag == knobTag ? frame : -1;
+    }
+
+    /** The knob, the property and the engine all stand at mode; what undo and redo do to the
+        last change shows that it was one undo step of its own. */
+    void expectMode (int mode, int previous, const char* how)
+    {
+        SCOPED_TRACE (how);
+        auto& knob = panel().playModeKnob.slider;
+        const auto seenEverywhere = [&] (int m)
+        {
+            render (blockSize);
+            EXPECT_EQ (juce::roundToInt (knob.getValue()), m);
+            EXPECT_EQ (frameShown(), m * 42) << "the knob does not show mode " << m;
+            EXPECT_EQ ((int) processorData()[SN::SequencerPlayMode], m);
+            EXPECT_EQ (processor->getSequencer().getPlayMode(), m);
+        };
+
+        seenEverywhere (mode);
+        ASSERT_TRUE (processor->getUndoManager().undo());
+        seenEverywhere (previous);
+        ASSERT_TRUE (processor->getUndoManager().redo());
+        seenEverywhere (mode);
+    }
+
+    static constexpr int knobTag = 0x31;
+    const juce::String knobStrip { "3D/vellix-small-knob.png" };
+    ScopedCodedImages coded;
+};
+
+TEST_F (PlayModeKnob, TakesDragsWheelAndKeysAsOneUndoStepEach)
+{
+    openSequencer (true);
+    auto& s = panel();
+    auto& knob = s.playModeKnob.slider;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    ASSERT_EQ (plain (ParameterIDs::SeqArpMode), 1); // Off
+    ASSERT_EQ (frameShown(), 0);
+
+    // 250 px of the knob's own make a full turn: 100 px is 1.2 modes, which snaps to one.
+    const auto step = 100.0f;
+    mouse->move (knob, centre);
+    mouse->down (knob, centre);
+    mouse->drag (knob, centre.translated (0.0f, -step));
+    mouse->up (knob, centre.translated (0.0f, -step));
+    deliverToMessageThread (*processor);
+    expectMode (1, 0, "drag");
+
+    mouse->wheel (knob, centre, 1.0f);
+    deliverToMessageThread (*processor);
+    expectMode (2, 1, "wheel");
+
+    tabOnto (s.lengthFader.slider, knob);
+    press (juce::KeyPress (juce::KeyPress::upKey));
+    expectMode (3, 2, "arrow up");
+    press (juce::KeyPress (juce::KeyPress::upKey));
+    expectMode (3, 2, "arrow up at the end");
+    press (juce::KeyPress (juce::KeyPress::downKey));
+    expectMode (2, 3, "arrow down");
+
+    // In Seq mode as in Off.
+    chooseSeqMode();
+    tabOnto (s.lengthFader.slider, knob);
+    press (juce::KeyPress (juce::KeyPress::downKey));
+    expectMode (1, 2, "arrow down in Seq mode");
+}
+
+TEST_F (PlayModeKnob, TheEnginePlaysInEachModeItShows)
+{
+    openSequencer (true);
+    auto& s = panel();
+    auto& knob = s.playModeKnob.slider;
+    setPlain (ParameterIDs::SequencerLength, 8.0f);
+    setPlain (ParameterIDs::SequencerRate, 12.0f);
+
+    for (size_t i = 0; i < 16; ++i)
+        setPlain (ParameterIDs::StepVelocities[i], 100.0f);
+
+    chooseSeqMode();
+    render (blockSize);
+    tabOnto (s.lengthFader.slider, knob);
+
+    const auto chooseMode = [&] (int mode)
+    {
+        while (juce::roundToInt (knob.getValue()) < mode)
+            press (juce::KeyPress (juce::KeyPress::upKey));
+
+        while (juce::roundToInt (knob.getValue()) > mode)
+            press (juce::KeyPress (juce::KeyPress::downKey));
+
+        ASSERT_EQ (frameShown(), mode * 42);
+        render (blockSize);
+        ASSERT_EQ (processor->getSequencer().getPlayMode(), mode);
+    };
+
+    const auto plays = [&] (const juce::MidiBuffer& events = {})
+    { return stepsStarting (2, 3 * samplesPerStep, events).size() == 2; };
+
+    // Mode 3 first: the knob starts at 0, and a change of mode is what clears its keys.
+    chooseMode (3);
+    EXPECT_FALSE (plays()) << "mode 3 without a key";
+    EXPECT_TRUE (plays (key (true))) << "mode 3 with a key";
+    EXPECT_TRUE (plays (key (false))) << "mode 3, the key latched";
+
+    chooseMode (2);
+    EXPECT_FALSE (plays()) << "mode 2 without a key";
+    EXPECT_TRUE (plays (key (true))) << "mode 2 with a key held";
+    render (blockSize, key (false));
+    EXPECT_FALSE (plays()) << "mode 2, the key released";
+
+    chooseMode (1);
+    EXPECT_FALSE (plays()) << "mode 1, transport stopped";
+    playHead.play (0.0, 0);
+    EXPECT_TRUE (plays()) << "mode 1, transport playing";
+    playHead.stop();
+    render (blockSize);
+    EXPECT_FALSE (plays()) << "mode 1, transport stopped again";
+
+    chooseMode (0);
+    EXPECT_TRUE (plays()) << "mode 0";
+}
+
+//==============================================================================
+/** Counts what the host hears of one parameter. */
+struct HostListener : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index == watched)
+            ++changes;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
+
+    int watched = -1;
+    int changes = 0;
+};
+
+class LockedStep : public SequencerInTheWindow,
+                   public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (LockedStep, KeepsOutKeysWheelAndTypingAndEverythingAgrees)
+{
+    const auto velocities = GetParam();
+    openSequencer (true);
+    auto& s = panel();
+    const auto& id = (velocities ? ParameterIDs::StepVelocities : ParameterIDs::StepNotes)[1];
+    const auto start = velocities ? 40 : 59;
+    setPlain (id, (float) start);
+    deliverToMessageThread (*processor);
+
+    if (velocities)
+        click (s.velocitiesClickArea);
+
+    auto& fader = (velocities ? s.velocitySliders[1].slider : s.noteSliders[1].slider);
+    juce::Slider& display = velocities ? static_cast<juce::Slider&> (s.velocityDisplays[1].display)
+                                       : static_cast<juce::Slider&> (s.noteDisplays[1].display);
+    auto& lock = (velocities ? s.velocityLockSwitch : s.noteLockSwitch).imageSwitch;
+
+    const auto engineValue = [&]
+    {
+        render (blockSize);
+        auto& step = processor->getSequencer().getSequence().steps[1];
+        return velocities ? juce::roundToInt (step.velocity.getValue()) : step.getMidiNote();
+    };
+
+    const auto expectEverywhere = [&] (int value, const char* after)
+    {
+        SCOPED_TRACE (after);
+        EXPECT_EQ (plain (id), value);
+        EXPECT_EQ (juce::roundToInt (fader.getValue()), value);
+        EXPECT_EQ (juce::roundToInt (display.getValue()), value);
+        EXPECT_EQ (engineValue(), value);
+    };
+
+    // Unlocked, the keys reach the step through its display (the fader Tab would stop at is
+    // the one a lock disables).
+    tabOnto (s.modeSwitch, display);
+    press (juce::KeyPress (juce::KeyPress::upKey));
+    expectEverywhere (start + 1, "a key, unlocked");
+    press (juce::KeyPress (juce::KeyPress::downKey));
+    expectEverywhere (start, "a key back, unlocked");
+
+    click (lock);
+    ASSERT_TRUE ((bool) processorData()[velocities ? SN::VelocityLock : SN::NoteLock]);
+
+    HostListener host;
+    host.watched = parameter (id).getParameterIndex();
+    processor->addListener (&host);
+
+    tabOnto (s.modeSwitch, display);
+
+    for (const auto k : { juce::KeyPress::upKey, juce::KeyPress::upKey, juce::KeyPress::rightKey, juce::KeyPress::downKey, juce::KeyPress::downKey,
+                          juce::KeyPress::leftKey, juce::KeyPress::downKey })
+        press (juce::KeyPress (k));
+
+    expectEverywhere (start, "arrow keys");
+
+    // The wheel over the fader's cap, where its display stands, and over the middle of its travel.
+    for (const auto y : { 0.12f, 0.5f })
+        mouse->wheel (fader, { fader.getWidth() * 0.5f, fader.getHeight() * y }, 1.0f);
+
+    deliverToMessageThread (*processor);
+    expectEverywhere (start, "the wheel");
+
+    // A press on the fader shows its value pop-up; a number typed into it is refused.
+    const auto top = juce::Point<float> (fader.getWidth() * 0.5f, fader.getHeight() * 0.12f);
+    mouse->click (fader, top);
+    deliverToMessageThread (*processor);
+    auto tips = showingComponentsOf<zandrel::gui::TooltipHandler::Tip> (*editor);
+    ASSERT_EQ (tips.size(), 1u) << "no value pop-up";
+    auto& label = tips.front()->label;
+    mouse->quickClick (label, label.getLocalBounds().getCentre().toFloat());
+    auto* typing = label.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    ASSERT_TRUE (typing->hasKeyboardFocus (false));
+
+    for (const auto c : juce::String ("100"))
+        press (juce::KeyPress (c, {}, c));
+
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    expectEverywhere (start, "typing into the pop-up");
+
+    EXPECT_EQ (host.changes, 0) << "the host heard of a change the lock refused";
+    processor->removeListener (&host);
+}
+
+INSTANTIATE_TEST_SUITE_P (Views, LockedStep, ::testing::Bool(),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return info.param ? "Velocities" : "Notes"; });
+
 } // namespace
 } // namespace vellix::test

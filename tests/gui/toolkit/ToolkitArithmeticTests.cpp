@@ -63,15 +63,20 @@ TEST (FrameSelection, SteppedRangesShowTheirOwnStep)
     for (int value = 1; value <= 24; ++value)
     {
         const auto proportion = (double) (float) ((value - 1) / 23.0f);
-        EXPECT_EQ (geometry::lookFrame (proportion, value, 1.0, 1.0, 24), value - 1) << value;
+        EXPECT_EQ (geometry::lookFrame (proportion, 1.0, 24), value - 1) << value;
     }
+
+    // Fewer steps than frames (the sequencer's play-mode, order and rate knobs on the
+    // 127-frame knob): the steps spread over the whole turn, the last at the strip's end.
+    for (const auto& [steps, value, frame] : { std::tuple { 4, 1, 42 }, std::tuple { 4, 3, 126 }, std::tuple { 14, 13, 126 }, std::tuple { 14, 1, 10 } })
+        EXPECT_EQ (geometry::lookFrame ((double) (float) (value / (steps - 1.0f)), 1.0, 127), frame) << value << " of " << steps << " steps";
 
     EXPECT_EQ (strip::steppedFrame (-2.0, -2.0, 1.0, 5), 0);
     EXPECT_EQ (strip::steppedFrame (2.0, -2.0, 1.0, 5), 4);
     EXPECT_EQ (strip::steppedFrame (9.0, -2.0, 1.0, 5), 4);
     EXPECT_EQ (strip::steppedFrame (1.0, 1.0, 1.0, 0), strip::noFrame);
     // Continuous ranges keep truncation.
-    EXPECT_EQ (geometry::lookFrame (0.999, 0.999, 0.0, 0.0, 127), 125);
+    EXPECT_EQ (geometry::lookFrame (0.999, 0.0, 127), 125);
 }
 
 TEST (FrameSelection, FrameAreasAndGlowFrames)
