@@ -1,12 +1,14 @@
 #include "patchlibrary/KeptCopy.h"
 
+#include "patchlibrary/RegularFile.h"
+
 #include <cstring>
 
 namespace KeptCopy
 {
 bool haveSameContent (const juce::File& a, const juce::File& b)
 {
-    if (! a.existsAsFile() || ! b.existsAsFile() || a.getSize() != b.getSize())
+    if (! isRegularFile (a) || ! isRegularFile (b) || a.getSize() != b.getSize())
         return false;
 
     juce::FileInputStream inA (a), inB (b);
@@ -35,7 +37,8 @@ bool haveSameContent (const juce::File& a, const juce::File& b)
 
 bool copyChecked (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile() || target.exists())
+    // A pipe in the library's place would hold the start in its open for ever.
+    if (! isRegularFile (source) || target.exists())
         return false;
 
     // The temporary file is removed when it goes out of scope without taking the target's name.
@@ -69,7 +72,7 @@ bool copyChecked (const juce::File& source, const juce::File& target)
 
 juce::File keepBeside (const juce::File& file, const juce::String& suffix)
 {
-    if (! file.existsAsFile())
+    if (! isRegularFile (file))
         return {};
 
     auto candidate = file.getSiblingFile (file.getFileName() + suffix);

@@ -476,7 +476,8 @@ TEST (LibraryAcrossStarts, AnExtraFolderAwayAtOneStartStaysListedWithItsPatchesA
 
 // A named pipe in the patch folders, named like a patch, at a start that must scan them (no
 // library file, or one that does not read): the start never opens it, plays its start-up patch
-// at once and indexes every patch. A start that hangs is ended and fails.
+// at once and indexes every patch. A start that hangs is ended and fails. A pipe in the library
+// file's own place is neither opened nor replaced.
 TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStartThatScans)
 {
     const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
@@ -488,9 +489,18 @@ TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStart
     // A start takes a second or two; a hang is what this bound catches.
     constexpr int boundMs = 60000;
 
-    for (const auto damagedLibrary : { false, true })
+    enum class Library
     {
-        SCOPED_TRACE (damagedLibrary ? "a damaged library file" : "no library file (a first start)");
+        none,
+        damaged,
+        pipe
+    };
+
+    for (const auto library : { Library::none, Library::damaged, Library::pipe })
+    {
+        SCOPED_TRACE (library == Library::none ? "no library file (a first start)"
+                      : library == Library::damaged ? "a damaged library file"
+                                                    : "a pipe in the library file's place");
 
         UserFolders user;
         ASSERT_GT (user.count, 1);
@@ -499,26 +509,42 @@ TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStart
         for (const auto& folder : { user.getPatchFolder(), user.getUserPatchFolder() })
             ASSERT_EQ (mkfifo (folder.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
 
-        if (damagedLibrary)
+        if (library == Library::damaged)
             ASSERT_TRUE (user.getLibraryFile().replaceWithText ("not a library"));
+
+        if (library == Library::pipe)
+        {
+            ASSERT_TRUE (user.getLibraryFile().getParentDirectory().createDirectory().wasOk());
+            ASSERT_EQ (mkfifo (user.getLibraryFile().getFullPathName().toRawUTF8(), 0644), 0);
+        }
 
         const auto start = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
         ASSERT_TRUE (start.ran) << start.output;
         EXPECT_EQ (start.patch, startUpPatch);
         EXPECT_GT (start.peakDb, audibleDb);
 
-        // Every patch file, and nothing for the pipes (the User folder's scan is stored once in).
-        auto library = readLibrary (user.getLibraryFile());
+        if (library == Library::pipe)
+        {
+            struct stat info
+            {
+            };
+            ASSERT_EQ (stat (user.getLibraryFile().getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_TRUE (S_ISFIFO (info.st_mode));
+            continue;
+        }
 
-        for (int attempt = 0; attempt < 5 && library.getNumChildren() != user.count + 1; ++attempt)
+        // Every patch file, and nothing for the pipes (the User folder's scan is stored once in).
+        auto stored = readLibrary (user.getLibraryFile());
+
+        for (int attempt = 0; attempt < 5 && stored.getNumChildren() != user.count + 1; ++attempt)
         {
             const auto again = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
             ASSERT_TRUE (again.ran) << again.output;
-            library = readLibrary (user.getLibraryFile());
+            stored = readLibrary (user.getLibraryFile());
         }
 
-        EXPECT_EQ (library.getNumChildren(), user.count + 1);
-        EXPECT_TRUE (library.getChildWithProperty ("name", "Mine").isValid());
+        EXPECT_EQ (stored.getNumChildren(), user.count + 1);
+        EXPECT_TRUE (stored.getChildWithProperty ("name", "Mine").isValid());
     }
 }
 } // namespace
