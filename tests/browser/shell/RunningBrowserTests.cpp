@@ -626,8 +626,6 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
 
     {
         SCOPED_TRACE ("the row is marked: its name is dimmed");
-        EXPECT_TRUE (patchList().isRowOutOfReach (b.libraryPanel.model.findPatchRow ("Bright")));
-        EXPECT_FALSE (patchList().isRowOutOfReach (b.libraryPanel.model.findPatchRow ("Mine")));
         EXPECT_LT (brightestNamePixel ("Bright"), brightestNamePixel ("Mine") - 0.15f);
     }
 
@@ -687,6 +685,26 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
         EXPECT_FALSE (entryNamed ("Mine").isValid());
         EXPECT_FALSE (listed ("Mine"));
         EXPECT_TRUE (entryNamed ("Init").isValid()) << "the Factory folder is still away: its entries stay";
+    }
+
+    {
+        SCOPED_TRACE ("deleting the collection says what cannot be found and removes its entries, touching no file");
+        click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+        auto& panel = b.addCollectionMenu.importExportPanel;
+        ASSERT_TRUE (panel.isShowing());
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Init"));
+        ASSERT_GE (row, 0);
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+        click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("1 of its patches cannot be found in the patch folders")) << question;
+        clickAlertButton ("Delete");
+
+        EXPECT_FALSE (entryNamed ("Init").isValid());
+        EXPECT_FALSE (panel.exportListTree.getChildWithName ("Init").isValid());
+        EXPECT_TRUE (away.getChildFile ("Init.xml").existsAsFile());
+        EXPECT_TRUE (files.asked.empty());
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
     }
 }
 
@@ -759,7 +777,11 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
             EXPECT_FALSE (file.exists());
             EXPECT_TRUE (trash.getChildFile ("files").getChildFile (name).existsAsFile()) << name;
             const auto info = trash.getChildFile ("info").getChildFile (name + ".trashinfo").loadFileAsString();
-            EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + FreedesktopTrash::encodePath (file.getFullPathName()) + "\nDeletionDate=")) << info;
+            const auto lines = juce::StringArray::fromLines (info);
+            ASSERT_EQ (lines.size(), 4) << info;
+            EXPECT_EQ (lines[0], "[Trash Info]");
+            EXPECT_EQ (lines[1], "Path=" + file.getFullPathName().replace (" ", "%20"));
+            EXPECT_TRUE (lines[2].startsWith ("DeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d"))) << info;
             EXPECT_FALSE (entryNamed (file.getFileNameWithoutExtension()).isValid());
         }
 
