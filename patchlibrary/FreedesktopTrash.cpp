@@ -11,6 +11,7 @@
 
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
 constexpr int maxNameTries = 10000;
 const char* const infoExtension = ".trashinfo";
 
@@ -34,7 +35,6 @@ juce::String candidateName (const juce::String& fileName, int number)
     return base + " (" + juce::String (number) + ")" + extension;
 }
 
-#if JUCE_LINUX || JUCE_BSD
 juce::String systemError()
 {
     return juce::String (std::strerror (errno));
@@ -198,7 +198,6 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash (const juce::File& file, 
 
             if (! moved)
             {
-
                 if (file.existsAsFile())
                     target.deleteFile();
 
@@ -207,6 +206,7 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash (const juce::File& file, 
             }
         }
 
+        result.error.clear();
         result.moved = true;
         result.trashedFile = target;
         result.infoFile = info;
