@@ -211,7 +211,28 @@ void VOReze_UPB_PatchList::paintListBoxItem (int row, juce::Graphics& g, int wid
 
     const auto child = dataTree().getChild (row);
     const auto textWidth = (int) (width * (child.hasProperty (alphaID) ? 0.75 : 0.85));
-    lf->drawPatchListboxRow (row, g, width, height, textWidth, child.getType().toString(), rowIsSelected, isRowOutOfReach (row));
+    if (! isRowOutOfReach (row))
+    {
+        lf->drawPatchListboxRow (row, g, width, height, textWidth, child.getType().toString(), rowIsSelected);
+        return;
+    }
+
+    // Out of reach: the pill alone, then the name dimmed and ended by a barred circle, so a
+    // long name is cut rather than covered.
+    lf->drawPatchListboxRow (row, g, width, height, textWidth, {}, rowIsSelected);
+    const auto colour = (rowIsSelected ? juce::Colours::black : lf->findColour (juce::ListBox::textColourId)).withMultipliedAlpha (0.45f);
+    const auto textX = (int) (lf->listRowTextInset * (float) textWidth);
+    const auto size = 0.4f * (float) height;
+    const auto right = (float) juce::jmin (textX + (int) ((1.0f - lf->listRowTextInset) * (float) textWidth), textWidth);
+    const auto mark = juce::Rectangle<float> (size, size).withCentre ({ right - 0.6f * size, 0.5f * (float) height });
+    const auto bar = mark.reduced (size * 0.15f);
+
+    g.setColour (colour);
+    g.drawEllipse (mark, 1.5f);
+    g.drawLine (bar.getX(), bar.getBottom(), bar.getRight(), bar.getY(), 1.5f);
+    g.setFont (lf->getStyleSheet().getCustomFont());
+    g.drawText (child.getType().toString(), textX, 0, juce::jmax (0, (int) (mark.getX() - 0.3f * size) - textX), height,
+                juce::Justification::left, true);
 }
 
 bool VOReze_UPB_PatchList::isRowOutOfReach (int row)

@@ -561,7 +561,7 @@ void VOReze_UPB_LookAndFeel::drawListboxRow (int rowNumber, juce::Graphics& g, i
 }
 
 void VOReze_UPB_LookAndFeel::drawPatchListboxRow (int rowNumber, juce::Graphics& g, int width, int height, int textWidth,
-                                                  juce::String text, bool isSelected, bool unavailable)
+                                                  juce::String text, bool isSelected)
 {
     const auto even = rowNumber % 2 == 0;
     const auto base = even ? styleSheet->getBackgroundColour() : styleSheet->getDarkBackgroundColour();
@@ -582,26 +582,8 @@ void VOReze_UPB_LookAndFeel::drawPatchListboxRow (int rowNumber, juce::Graphics&
     g.setColour (findColour (juce::ScrollBar::backgroundColourId));
     g.fillRect ((int) (0.975f * (float) fullW), -1, (int) (0.025f * (float) fullW), fullH);
 
-    auto textColour = isSelected ? juce::Colours::black : findColour (juce::ListBox::textColourId);
-    const auto textX = (int) (listRowTextInset * (float) textWidth);
-    auto textAreaWidth = (int) ((1.0f - listRowTextInset) * (float) textWidth);
-
-    if (unavailable)
-    {
-        textColour = textColour.withMultipliedAlpha (0.45f);
-
-        // The mark ends the name's space, so a long name is cut rather than covered.
-        const auto size = 0.4f * (float) height;
-        const auto right = (float) juce::jmin (textX + textAreaWidth, textWidth);
-        const auto mark = juce::Rectangle<float> (size, size).withCentre ({ right - 0.6f * size, 0.5f * (float) height });
-        g.setColour (textColour);
-        g.drawEllipse (mark, 1.5f);
-        const auto bar = mark.reduced (size * 0.15f);
-        g.drawLine (bar.getX(), bar.getBottom(), bar.getRight(), bar.getY(), 1.5f);
-        textAreaWidth = juce::jmax (0, (int) (mark.getX() - 0.3f * size) - textX);
-    }
-
-    g.setColour (textColour);
+    g.setColour (isSelected ? juce::Colours::black : findColour (juce::ListBox::textColourId));
     g.setFont (styleSheet->getCustomFont());
-    g.drawText (text, textX, 0, textAreaWidth, height, juce::Justification::left, true);
+    g.drawText (text, (int) (listRowTextInset * (float) textWidth), 0, (int) ((1.0f - listRowTextInset) * (float) textWidth), height,
+                juce::Justification::left, true);
 }

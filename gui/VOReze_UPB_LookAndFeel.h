@@ -51,10 +51,8 @@ public:
     virtual void initColours();
 
     void drawListboxRow (int rowNumber, juce::Graphics&, int width, int height, juce::String text, bool isSelected);
-    /** A patch row; an `unavailable` one (its file cannot be reached now) has its name dimmed
-        and a barred circle at the end of the name's space. */
     void drawPatchListboxRow (int rowNumber, juce::Graphics&, int width, int height, int textWidth,
-                              juce::String text, bool isSelected, bool unavailable = false);
+                              juce::String text, bool isSelected);
 
     UPB_StyleSheet& getStyleSheet() const noexcept { return *styleSheet; }
 
