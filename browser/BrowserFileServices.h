@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patchlibrary/FreedesktopTrash.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,10 +22,11 @@ public:
     static constexpr int openFileFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     static constexpr int directoryFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
-    /** @returns true only when the file is gone from where it was */
+    /** Into the user's trash, where the file manager can restore it from (the home trash
+        is made when missing). @returns true only when the file is gone from where it was */
     virtual bool moveToTrash (const juce::File& file)
     {
-        return file.moveToTrash() && ! file.exists();
+        return FreedesktopTrash::moveToTrash (file).moved && ! file.exists();
     }
 
     virtual void revealToUser (const juce::File& file) { file.revealToUser(); }

@@ -59,6 +59,11 @@ juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::
 
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
 {
-    return juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash:\n\n" + nameList (notMoved, -1);
+    auto message = juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n";
+
+    for (const auto& file : notMoved)
+        message += "\n" + file.getFullPathName();
+
+    return message;
 }
 } // namespace LibraryReports

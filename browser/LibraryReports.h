@@ -21,6 +21,6 @@ std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& in
 /** With files to trash: the question, listing every one of them. Without: the report alone. */
 juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable);
 
-/** The report of files the trash refused. */
+/** The report of files the trash refused, each with its full path. */
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
 } // namespace LibraryReports

@@ -1,9 +1,11 @@
 #include "browser/VOReze_UPB_ImpExp_Collection.h"
 
+#include "browser/LibraryReports.h"
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
 using ErrorFlag = VOReze_UPB_MDL_Manager::ErrorFlag;
@@ -188,31 +190,55 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
         return;
     }
 
+    juce::StringArray names;
+    int gone = 0;
+
+    if (metadataLibrary != nullptr)
+    {
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (juce::File (libraryFile));
+
+        for (const auto& child : stored)
+        {
+            const auto name = child[nameID].toString();
+            const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+            if (child[collectionID].toString() != collection || ! entry.isValid())
+                continue;
+
+            names.add (name);
+            const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+            gone += file.existsAsFile() && metadataLibrary->isInsidePatchDirectories (file) ? 0 : 1;
+        }
+    }
+
+    auto question = getDeleteQuestion (collection);
+
+    if (gone > 0)
+        question += "\n\n" + juce::String (gone)
+            + " of its patches cannot be found in the patch folders (a folder cannot be read or the file is gone): "
+              "they are removed from the library.";
+
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 
-    alertManager.createAndShowAlert ([safeThis, collection] (int answer)
+    alertManager.createAndShowAlert ([safeThis, names] (int answer)
                                      {
                                          if (answer != 0 || safeThis == nullptr || safeThis->metadataLibrary == nullptr)
                                              return;
 
-                                         juce::StringArray names;
-                                         const auto stored = ZD_GzipHandler::getValueTreeFromFile (juce::File (safeThis->libraryFile));
+                                         auto& services = safeThis->files;
+                                         const auto removal = safeThis->metadataLibrary->removePatches (names, true, [&services] (const juce::File& file)
+                                                                                                        { return services.moveToTrash (file); });
 
-                                         for (const auto& child : stored)
-                                         {
-                                             const auto name = child[nameID].toString();
+                                         if (safeThis == nullptr)
+                                             return;
 
-                                             if (child[collectionID].toString() == collection
-                                                 && safeThis->metadataLibrary->libraryTree.getChildWithProperty (nameID, name).isValid())
-                                                 names.add (name);
-                                         }
+                                         safeThis->populateList();
 
-                                         if (! names.isEmpty())
-                                             safeThis->metadataLibrary->removePatchArray (names.strings, true);
-
-                                         safeThis->populateList(); },
-                                     "WARNING", getDeleteQuestion (collection),
-                                     "Delete", "Cancel", {}, false, false);
+                                         // What the trash refused stays, file and entry, and is named with its path.
+                                         if (! removal.notMoved.empty())
+                                             safeThis->alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::trashFailedMessage (removal.notMoved),
+                                                                                        "OK", {}, {}, false, false); },
+                                     "WARNING", question, "Delete", "Cancel", {}, false, false);
 }
 
 juce::String VOReze_UPB_ImpExp_Collection::getDeleteQuestion (const juce::String& collection)

@@ -31,7 +31,9 @@ public:
     void exportCollection (bool useGivenName);
     void importCollection();
     /** Asks, naming it, then moves the patch files of the collection whose row is selected
-        in the list now to the trash; without a selected row it only says so. */
+        in the list now to the trash; without a selected row it only says so. The question
+        counts the patches whose files are gone: their entries are dropped. Files the trash
+        refuses are named with their paths and keep their entries. */
     void deleteCollection();
 
     /** The collection of the list's selected row; empty when no row is selected. */

@@ -75,6 +75,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         // Task thread: the patch files, the manager's scan list and the result only. The
         // library is the message thread's (a program change or a host restore selects in
         // it meanwhile): the result is applied there, in onComplete.
+        patchManager.makeUserFolderIfMissing();
         refreshResult = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
                                                          patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
     };

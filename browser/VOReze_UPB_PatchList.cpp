@@ -5,6 +5,7 @@
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
 namespace
@@ -210,7 +211,68 @@ void VOReze_UPB_PatchList::paintListBoxItem (int row, juce::Graphics& g, int wid
 
     const auto child = dataTree().getChild (row);
     const auto textWidth = (int) (width * (child.hasProperty (alphaID) ? 0.75 : 0.85));
-    lf->drawPatchListboxRow (row, g, width, height, textWidth, child.getType().toString(), rowIsSelected);
+    if (! isRowOutOfReach (row))
+    {
+        lf->drawPatchListboxRow (row, g, width, height, textWidth, child.getType().toString(), rowIsSelected);
+        return;
+    }
+
+    // Out of reach: the pill alone, then the name dimmed and ended by a barred circle, so a
+    // long name is cut rather than covered.
+    lf->drawPatchListboxRow (row, g, width, height, textWidth, {}, rowIsSelected);
+    const auto colour = (rowIsSelected ? juce::Colours::black : lf->findColour (juce::ListBox::textColourId)).withMultipliedAlpha (0.45f);
+    const auto textX = (int) (lf->listRowTextInset * (float) textWidth);
+    const auto size = 0.4f * (float) height;
+    const auto right = (float) juce::jmin (textX + (int) ((1.0f - lf->listRowTextInset) * (float) textWidth), textWidth);
+    const auto mark = juce::Rectangle<float> (size, size).withCentre ({ right - 0.6f * size, 0.5f * (float) height });
+    const auto bar = mark.reduced (size * 0.15f);
+
+    g.setColour (colour);
+    g.drawEllipse (mark, 1.5f);
+    g.drawLine (bar.getX(), bar.getBottom(), bar.getRight(), bar.getY(), 1.5f);
+    g.setFont (lf->getStyleSheet().getCustomFont());
+    g.drawText (child.getType().toString(), textX, 0, juce::jmax (0, (int) (mark.getX() - 0.3f * size) - textX), height,
+                juce::Justification::left, true);
+}
+
+bool VOReze_UPB_PatchList::isRowOutOfReach (int row)
+{
+    const auto file = PatchFile::fileFromStoredPath (dataTree().getChild (row)[pathID].toString());
+    const auto folder = file.getParentDirectory().getFullPathName();
+
+    if (file == juce::File())
+        return false;
+
+    auto known = outOfReachFolders.find (folder);
+
+    if (known == outOfReachFolders.end())
+        known = outOfReachFolders.emplace (folder, library.findUnreadableFolder (file) != juce::File()).first;
+
+    return known->second;
+}
+
+juce::String VOReze_UPB_PatchList::whyUnavailable (const juce::String& name)
+{
+    const auto entry = library.libraryTree.getChildWithProperty (nameID, name);
+
+    if (name.isEmpty() || ! entry.isValid())
+        return {};
+
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (const auto folder = library.findUnreadableFolder (file); folder != juce::File())
+        return "\"" + name + "\" cannot be used: its folder cannot be read. It may have been moved or renamed, "
+            + "or its drive is not mounted.\n" + folder.getFullPathName();
+
+    if (library.locatePatchFile (name) == juce::File())
+        return "\"" + name + "\" cannot be used: its file is not in the patch folders.\n" + file.getFullPathName();
+
+    return {};
+}
+
+void VOReze_UPB_PatchList::showWarning (const juce::String& message)
+{
+    alertManager.createAndShowAlert ({}, "WARNING", message, "OK", {}, {}, false, false);
 }
 
 void VOReze_UPB_PatchList::selectedRowsChanged (int lastRow)
@@ -226,7 +288,8 @@ void VOReze_UPB_PatchList::doRowSelected (int row)
 
     const auto name = model.getPatchName (row);
 
-    if (name.isNotEmpty())
+    // A patch that cannot load is not selected: the current patch stays, and the click says why.
+    if (name.isNotEmpty() && whyUnavailable (name).isEmpty())
         library.selectPatch (name, true);
 }
 
@@ -235,19 +298,36 @@ void VOReze_UPB_PatchList::listBoxItemClicked (int row, const juce::MouseEvent& 
     if (e.getNumberOfClicks() > 1)
         return;
 
-    if (row == lastClickedRow && e.mods.isLeftButtonDown())
-        doRowSelected (row);
+    const auto menu = ! progChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown());
+    // Looked at afresh: a drive mounted since the rows were drawn makes its patches load again.
+    outOfReachFolders.clear();
 
-    if (! progChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown()))
+    if (const auto why = progChangeMode ? juce::String() : whyUnavailable (model.getPatchName (row)); why.isNotEmpty())
+    {
+        // The row stays selected for the menu's items to act on; otherwise the current patch
+        // takes the highlight back.
+        if (! menu)
+        {
+            showWarning (why);
+            updatePaintedPatchRow ({});
+        }
+    }
+    else if (row == lastClickedRow && e.mods.isLeftButtonDown())
+    {
+        doRowSelected (row);
+    }
+
+    if (menu)
         listPopup.showPopupMenu ({}, this);
 
     lastClickedRow = row;
     triggerAsyncUpdate();
 }
 
-void VOReze_UPB_PatchList::listBoxItemDoubleClicked (int, const juce::MouseEvent&)
+void VOReze_UPB_PatchList::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    if (onPatchDoubleClicked != nullptr && ! progChangeMode)
+    // The browser stays open over a patch that did not load, with the alert saying why.
+    if (onPatchDoubleClicked != nullptr && ! progChangeMode && whyUnavailable (model.getPatchName (row)).isEmpty())
         onPatchDoubleClicked();
 }
 
@@ -336,11 +416,15 @@ void VOReze_UPB_PatchList::deleteSelectedPatch()
     if (name.isEmpty())
         return;
 
+    const auto why = whyUnavailable (name);
+    const auto question = why.isEmpty() ? "Move \"" + name + "\" to the trash?"
+                                        : why + "\n\nRemove \"" + name + "\" from the library?";
+
     alertManager.createAndShowAlert ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchList> (this), name] (int button)
                                      {
                                          if (button == 0 && safeThis != nullptr)
                                              safeThis->deletePatchNamed (name); },
-                                     "DELETE PATCH", "Move \"" + name + "\" to the trash?", "Delete", "Cancel", {}, false, false);
+                                     "DELETE PATCH", question, why.isEmpty() ? "Delete" : "Remove", "Cancel", {}, false, false);
 }
 
 void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
@@ -348,41 +432,25 @@ void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
     if (library.undoManager != nullptr)
         library.undoManager->clearUndoHistory();
 
-    if (! library.libraryTree.getChildWithProperty (nameID, name).isValid())
-        return;
-
     // Only a file inside the patch folders scanned now goes to the trash.
-    const auto file = library.locatePatchFile (name);
+    const auto removal = library.removePatches ({ name }, true, [this] (const juce::File& file)
+                                                { return files.moveToTrash (file); });
 
-    if (file == juce::File())
-    {
-        alertManager.createAndShowAlert ({}, "WARNING",
-                                         "\"" + name + "\" was not found in the patch folders, so it stays in the library.",
-                                         "OK", {}, {}, false, false);
-        return;
-    }
-
-    auto entry = library.libraryTree.getChildWithProperty (nameID, name);
-
-    if (! files.moveToTrash (file))
-    {
-        alertManager.createAndShowAlert ({}, "WARNING",
-                                         "\"" + name + "\" could not be moved to the trash, so it stays in the library.\n" + file.getFullPathName(),
-                                         "OK", {}, {}, false, false);
-        return;
-    }
-
-    library.libraryTree.removeChild (entry, nullptr);
-    library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
-                            { l.nodeRemoved (entry); });
+    for (const auto& file : removal.notMoved)
+        showWarning ("\"" + name + "\" could not be moved to the trash, so it stays in the library.\n" + file.getFullPathName());
 }
 
 void VOReze_UPB_PatchList::revealSelectedPatch()
 {
-    const auto path = dataTree().getChild (selection.getSelectedRow (0))[pathID].toString();
+    const auto name = selectedName();
 
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
-        files.revealToUser (juce::File (path));
+    if (name.isEmpty())
+        return;
+
+    if (const auto why = whyUnavailable (name); why.isNotEmpty())
+        showWarning (why);
+    else
+        files.revealToUser (library.locatePatchFile (name));
 }
 
 void VOReze_UPB_PatchList::setProgChangeMode (bool on)
@@ -506,6 +574,7 @@ void VOReze_UPB_PatchList::resized()
 
 void VOReze_UPB_PatchList::handleAsyncUpdate()
 {
+    outOfReachFolders.clear();
     const auto height = rowHeightForFontSize();
     listBox.setRowHeight (height);
     listBox.getViewport()->setSingleStepSizes (20, height);

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 
 class VOReze_UPB_PatchList;
 
@@ -55,7 +56,9 @@ private:
     the highlight too. In program-change mode rows are marked and dragged onto slots instead.
 
     Deleting moves the file to the trash first and drops the library entry only when the
-    trash took it. Message thread only. */
+    trash took it. A patch whose folder cannot be read is drawn dimmed and marked; a click on
+    it says why instead of loading, and deleting it drops its entry after asking. Message
+    thread only. */
 class VOReze_UPB_PatchList : public juce::Component,
                              public juce::ListBoxModel,
                              public juce::AsyncUpdater,
@@ -88,11 +91,22 @@ public:
     void selectPrev (bool = false);
     void selectNext (bool = false);
 
-    /** Asks, then moves the selected patch's file to the trash and drops its entry. */
+    /** Asks, then moves the selected patch's file to the trash and drops its entry; for a
+        patch whose file is gone, asks whether to drop the entry alone. */
     void deleteSelectedPatch();
-    /** Moves the file to the trash and drops the entry, or says why it stays. */
+    /** Moves the file to the trash and drops the entry, or says why it stays; the entry of a
+        file that is gone is dropped. */
     void deletePatchNamed (const juce::String& name);
+    /** Shows the file, or says why it cannot. */
     void revealSelectedPatch();
+
+    /** Why the listed patch cannot be loaded now (its folder cannot be read, or its file is not
+        in the patch folders), naming the folder or the file; empty when it can. */
+    juce::String whyUnavailable (const juce::String& name);
+
+    /** Whether a row's file lies in a folder that cannot be read. Looked up once per folder
+        until the rows are next refreshed, so painting never looks at each file. */
+    bool isRowOutOfReach (int row);
 
     void setProgChangeMode (bool on);
     bool isProgChangeMode() const noexcept { return progChangeMode; }
@@ -122,6 +136,9 @@ public:
 private:
     void doRowSelected (int row);
     juce::String selectedName() const;
+    void showWarning (const juce::String& message);
+
+    std::map<juce::String, bool> outOfReachFolders;
 
     bool progChangeMode = false;
     bool isRestoringSelection = false;

@@ -1,5 +1,6 @@
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
+#include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
@@ -257,27 +258,55 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
 void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, bool notify)
 {
+    removePatches (juce::StringArray (names), notify, [] (const juce::File& file)
+                   { return FreedesktopTrash::moveToTrash (file).moved; });
+}
+
+VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juce::StringArray& names,
+                                                                       bool notify,
+                                                                       const TrashMover& trash)
+{
     // The parameter undo history is kept: undoing a selection whose entry has gone changes
     // nothing, while clearing would throw away the user's parameter edits.
+    Removal removal;
+
     for (const auto& name : names)
     {
-        const auto file = locatePatchFile (name);
+        auto entry = libraryTree.getChildWithProperty (nameID, name);
 
-        if (file == juce::File())
+        if (! entry.isValid())
             continue;
 
-        if (file.moveToTrash() && ! file.exists())
-            libraryTree.removeChild (libraryTree.getChildWithProperty (nameID, name), nullptr);
+        const auto file = locatePatchFile (name);
+
+        // Nothing of the patch is in the patch folders now: the entry alone goes, and no file
+        // elsewhere (one a damaged library names) is touched.
+        if (file == juce::File())
+        {
+            libraryTree.removeChild (entry, nullptr);
+            removal.dropped.add (name);
+        }
+        else if (trash (file) && ! file.exists())
+        {
+            libraryTree.removeChild (entry, nullptr);
+            removal.trashed.add (name);
+        }
+        else
+        {
+            removal.notMoved.push_back (file);
+        }
     }
 
-    if (notify)
+    if (notify && (! removal.trashed.isEmpty() || ! removal.dropped.isEmpty()))
     {
-        auto last = libraryTree.getChildWithProperty (nameID, names.isEmpty() ? juce::String() : names.getLast());
+        auto last = libraryTree.getChildWithProperty (nameID, names.isEmpty() ? juce::String() : names[names.size() - 1]);
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([&last] (Listener& l)
                         { l.nodeRemoved (last); });
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
+
+    return removal;
 }
 
 VOReze_UPB_MDL_Manager::ErrorFlag VOReze_UPB_MDL_Manager::importCollectionFile (juce::File file,
@@ -593,8 +622,13 @@ bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) c
 
 bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
 {
+    return findUnreadableFolder (file) != juce::File();
+}
+
+juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file) const
+{
     if (directories == nullptr)
-        return false;
+        return {};
 
     for (int index = 0; index < directories->size(); ++index)
     {
@@ -604,23 +638,23 @@ bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
             continue;
 
         if (! canLookInside (directory))
-            return true;
+            return directory;
 
         // An extra folder that holds nothing at all is where a drive is mounted when it is
         // there: its patches are away with the drive, not deleted one by one.
         if (index >= firstExtraDirectory && ! file.exists() && holdsNothing (directory))
-            return true;
+            return directory;
 
         // A folder on the way that exists but cannot be looked into hides the file too; one
         // that is gone took its files with it.
         for (auto folder = file.getParentDirectory(); folder != directory; folder = folder.getParentDirectory())
             if (folder.isDirectory() && ! canLookInside (folder))
-                return true;
+                return folder;
 
-        return false;
+        return {};
     }
 
-    return false;
+    return {};
 }
 
 bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)

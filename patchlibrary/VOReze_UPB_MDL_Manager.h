@@ -86,12 +86,27 @@ public:
         and is stored; a stopped one only empties the three lists. */
     void applyScan (ScanResult scan);
 
-    /** Moves the files of the named patches to the trash and drops their entries. Only files
-        inside the patch directories are touched; an entry whose file stays where it is, because
-        it is gone, outside the directories or could not be moved, stays in the index. With
-        `notify`, listeners hear one nodeRemoved, with the entry of the last name (invalid when
-        that entry was removed). */
+    /** removePatches into the user's trash. */
     virtual void removePatchArray (juce::Array<juce::String> names, bool notify);
+
+    /** Moves a file to the trash; true only when it is gone from where it was. */
+    using TrashMover = std::function<bool (const juce::File&)>;
+
+    /** What removePatches did. */
+    struct Removal
+    {
+        juce::StringArray trashed; // entries whose file went to the trash
+        juce::StringArray dropped; // entries whose file was gone (unreadable folder, missing, elsewhere)
+        std::vector<juce::File> notMoved; // files the trash refused: their entries stay
+    };
+
+    /** Moves the files of the named patches to the trash and drops their entries. Only files
+        inside the patch directories are touched. An entry whose file is gone (its folder cannot
+        be read, the file is missing or lies outside the directories) has nothing to trash and
+        is dropped; an entry whose file the trash refused stays, so the index keeps exactly the
+        entries whose files remain. With `notify`, and when an entry was dropped, listeners hear
+        one nodeRemoved, with the entry of the last name (invalid when that entry went). */
+    Removal removePatches (const juce::StringArray& names, bool notify, const TrashMover& trash);
 
     /** Writes the usable patches of a collection file into the User directory as patch files.
         Refusals come before anything is written, in this order: CorruptFile, WrongInstrument,
@@ -147,6 +162,11 @@ public:
     /** True when the file lies inside one of the patch directories; the library acts only on
         such files, whatever paths its (possibly damaged) file names. */
     bool isInsidePatchDirectories (const juce::File& file) const;
+
+    /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on
+        the way, that is missing or cannot be looked into. An invalid file when the file's folders
+        read (the file itself may still be gone) or it lies outside the patch directories. */
+    juce::File findUnreadableFolder (const juce::File& file) const;
 
     /** The file now stored is one the library could not use and is about to rebuild: it is
         copied beside itself at once (see getReplacedCopyFor), and nothing is written over it

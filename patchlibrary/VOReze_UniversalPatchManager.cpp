@@ -190,6 +190,7 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
 
     setMdlWildCard();
     metadataLibrary->directories = &currentDirectories;
+    makeUserFolderIfMissing();
     fillLibrary (metadataLibraryFile);
 
     metadataLibrary->listeners.add (this);
@@ -201,6 +202,19 @@ VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
     firstScan.reset();
     metadataLibrary->listeners.remove (this);
     cancelPendingUpdate();
+}
+
+void VOReze_UniversalPatchManager::makeUserFolderIfMissing() const
+{
+    if (defaultDirectories.size() < 2)
+        return;
+
+    // Only below a data folder that is there: a path on a drive that is not mounted must not
+    // be made on the disk beneath it.
+    const auto userFolder = defaultDirectories.getReference (1);
+
+    if (! userFolder.exists() && userFolder.getParentDirectory().isDirectory())
+        userFolder.createDirectory();
 }
 
 void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibraryFile)

@@ -125,6 +125,11 @@ public:
         Any thread that may call selectStartUpPatch. */
     juce::File locateStartUpPatch (const juce::String& name) const;
 
+    /** Makes the User folder, where patches are saved, when it is missing and the folder that
+        holds it exists: a User folder deleted by hand is an empty one, whose patches are gone,
+        not a folder out of reach. Called at a start and before every refresh. Any thread. */
+    void makeUserFolderIfMissing() const;
+
     /** Called by the owner at the end of its constructor, on the constructing thread: from now
         on the message thread may write the library (the background scan starts). */
     void ownerConstructed();

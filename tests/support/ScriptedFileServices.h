@@ -17,6 +17,9 @@ struct ScriptedFiles : public BrowserFileServices
         if (! accept)
             return false;
 
+        if (desktopTrash)
+            return BrowserFileServices::moveToTrash (file);
+
         return file.moveFileTo (trash.getChildFile (file.getFileName()));
     }
 
@@ -46,6 +49,8 @@ struct ScriptedFiles : public BrowserFileServices
 
     juce::File trash;
     bool accept = true;
+    /** Moves into the user's own trash (under the test's XDG_DATA_HOME) as the desktop does. */
+    bool desktopTrash = false;
     std::vector<juce::File> asked, revealed;
 
 private:

@@ -785,9 +785,10 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesWriteOnlyInsideThePatchFolders
         EXPECT_FALSE (user.getChildFile ("Mine.xml").exists());
         EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
 
+        // Nothing of Stray is in the folders: its entry alone goes, its old file stays.
         b.libraryPanel.patchList.deletePatchNamed ("Stray");
-        EXPECT_TRUE (entryNamed ("Stray").isValid());
-        ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+        EXPECT_FALSE (entryNamed ("Stray").isValid());
+        EXPECT_TRUE (b.alertManager.notifications.empty());
     }
 
     EXPECT_EQ (oldContent (oldBright), oldBrightText);

@@ -533,3 +533,274 @@ TEST_F (RunningBrowser, TheSelectedPatchNamesTheMacrosAndListsItsTagsInOrder)
 }
 } // namespace
 } // namespace vellix::test
+
+namespace vellix::test
+{
+namespace
+{
+/** The running browser with its alerts answered by clicks on their buttons. */
+class RunningBrowserAlerts : public RunningBrowser
+{
+protected:
+    VOReze_UPB_Alert* shownAlert()
+    {
+        pumpUntil ([this]
+                   {
+                       auto* alert = browser->alertManager.getNewestAlert();
+                       return alert != nullptr && alert->isShowing(); });
+        return browser->alertManager.getNewestAlert();
+    }
+
+    juce::String shownMessage()
+    {
+        auto* alert = shownAlert();
+        return alert != nullptr ? alert->getMessage() : juce::String();
+    }
+
+    /** Clicks the shown alert's button with this text. */
+    void clickAlertButton (const juce::String& text)
+    {
+        auto* alert = shownAlert();
+        ASSERT_NE (alert, nullptr) << "no alert for " << text;
+
+        for (auto* button : { &alert->button1, &alert->button2, &alert->button3 })
+        {
+            if (button->isShowing() && button->getButtonText() == text)
+            {
+                click (inBrowser (*button, button->getLocalBounds().getCentre().toFloat()));
+                ASSERT_TRUE (pumpUntil ([this, alert]
+                                        { return browser->alertManager.getNewestAlert() != alert; }));
+                settle();
+                return;
+            }
+        }
+
+        FAIL() << "no button " << text << " on: " << alert->getMessage();
+    }
+
+    /** Right-clicks a row and picks an item of its menu with the keyboard, as a user would. */
+    void chooseFromRowMenu (const juce::String& name, int item)
+    {
+        click (rowCentre (name), rightButton);
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+        for (int i = 0; i <= item; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        settle();
+    }
+
+    /** The brightest pixel of a row's name, where a name is drawn. */
+    float brightestNamePixel (const juce::String& name)
+    {
+        auto& listBox = patchList().listBox;
+        const auto area = listBox.getRowPosition (browser->libraryPanel.model.findPatchRow (name), true);
+        const auto image = listBox.createComponentSnapshot (area, true, 1.0f);
+        float brightest = 0.0f;
+
+        for (int y = image.getHeight() / 4; y < 3 * image.getHeight() / 4; ++y)
+            for (int x = 2; x < image.getWidth() / 4; ++x)
+                brightest = juce::jmax (brightest, brightnessAt (image, x, y));
+
+        return brightest;
+    }
+
+    bool listed (const juce::String& name) { return browser->libraryPanel.model.findPatchRow (name) >= 0; }
+};
+
+TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCanBeRemoved)
+{
+    auto& b = *browser;
+
+    // The Factory folder is moved away while the browser is open (a drive unmounted, say).
+    const auto away = root.getChildFile ("Patches away");
+    ASSERT_TRUE (factory.moveFileTo (away));
+    b.libraryPanel.updatePatches();
+    settle();
+    ASSERT_TRUE (listed ("Bright") && listed ("Mine"));
+
+    {
+        SCOPED_TRACE ("the row is marked: its name is dimmed");
+        EXPECT_LT (brightestNamePixel ("Bright"), brightestNamePixel ("Mine") - 0.15f);
+    }
+
+    {
+        SCOPED_TRACE ("a click says which folder cannot be read and loads nothing");
+        click (rowCentre ("Bright"));
+        const auto message = shownMessage();
+        EXPECT_TRUE (message.contains ("\"Bright\" cannot be used: its folder cannot be read")) << message;
+        EXPECT_TRUE (message.contains (factory.getFullPathName())) << message;
+        EXPECT_EQ (currentName(), "Init");
+        clickAlertButton ("OK");
+        EXPECT_EQ (patchList().listBox.getSelectedRow(), b.libraryPanel.model.findPatchRow ("Init")) << "the current patch keeps the highlight";
+
+        click (rowCentre ("Bright"), leftButton, 2);
+        EXPECT_TRUE (b.isVisible()) << "a double-click does not close the browser over a patch that did not load";
+        EXPECT_EQ (currentName(), "Init");
+        clickAlertButton ("OK");
+    }
+
+    {
+        SCOPED_TRACE ("Show Patch File says why it shows nothing");
+        chooseFromRowMenu ("Init", 1);
+        EXPECT_TRUE (shownMessage().contains (factory.getFullPathName()));
+        EXPECT_TRUE (files.revealed.empty());
+        clickAlertButton ("OK");
+    }
+
+    {
+        SCOPED_TRACE ("Delete Patch asks, then removes the entry and touches no file");
+        chooseFromRowMenu ("Bright", 0);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains (factory.getFullPathName())) << question;
+        EXPECT_TRUE (question.endsWith ("Remove \"Bright\" from the library?")) << question;
+        clickAlertButton ("Remove");
+
+        EXPECT_FALSE (entryNamed ("Bright").isValid());
+        EXPECT_FALSE (listed ("Bright"));
+        EXPECT_TRUE (away.getChildFile ("Bright.xml").existsAsFile());
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+        EXPECT_TRUE (entryNamed ("Init").isValid()) << "the other patches of the folder stay";
+
+        VOReze_UPB_MDL_Manager reread (nullptr, manager->metadataLibrary->libraryFile);
+        reread.directories = &manager->currentDirectories;
+        reread.populateVTFromFile();
+        EXPECT_FALSE (reread.libraryTree.getChildWithProperty (nameID, "Bright").isValid()) << "the library file follows";
+        EXPECT_TRUE (reread.libraryTree.getChildWithProperty (nameID, "Init").isValid());
+    }
+
+    {
+        SCOPED_TRACE ("a User folder deleted by hand is made again by a Refresh, empty");
+        ASSERT_TRUE (user.deleteRecursively());
+        click (inBrowser (b.libraryPanel.refreshButton, b.libraryPanel.refreshButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+        EXPECT_TRUE (user.isDirectory());
+        EXPECT_FALSE (entryNamed ("Mine").isValid());
+        EXPECT_FALSE (listed ("Mine"));
+        EXPECT_TRUE (entryNamed ("Init").isValid()) << "the Factory folder is still away: its entries stay";
+    }
+
+    {
+        SCOPED_TRACE ("deleting the collection says what cannot be found and removes its entries, touching no file");
+        click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+        auto& panel = b.addCollectionMenu.importExportPanel;
+        ASSERT_TRUE (panel.isShowing());
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Init"));
+        ASSERT_GE (row, 0);
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+        click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("1 of its patches cannot be found in the patch folders")) << question;
+        clickAlertButton ("Delete");
+
+        EXPECT_FALSE (entryNamed ("Init").isValid());
+        EXPECT_FALSE (panel.exportListTree.getChildWithName ("Init").isValid());
+        EXPECT_TRUE (away.getChildFile ("Init.xml").existsAsFile());
+        EXPECT_TRUE (files.asked.empty());
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
+    }
+}
+
+TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMakesItAndNamesWhatStays)
+{
+    auto& b = *browser;
+    auto& library = *manager->metadataLibrary;
+    files.desktopTrash = true;
+
+    // A fresh account: no trash folder at all.
+    const auto trash = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Trash");
+    ASSERT_TRUE (trash.getFullPathName().startsWith (root.getFullPathName()));
+    ASSERT_FALSE (trash.exists());
+
+    juce::Array<juce::File> gigFiles;
+
+    for (const auto* name : { "Gig A", "Gig B" })
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "MyGigs", nullptr);
+        gigFiles.add (writePatch (user.getChildFile (juce::String (name) + ".xml"), patch));
+        library.libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, gigFiles.getLast().getFullPathName()), nullptr);
+    }
+
+    ASSERT_TRUE (library.writeToFile());
+    b.libraryPanel.updatePatches();
+    settle();
+
+    auto& panel = b.addCollectionMenu.importExportPanel;
+    click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+    ASSERT_TRUE (b.addCollectionMenu.isShowing());
+
+    const auto deleteMyGigs = [&]
+    {
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("MyGigs"));
+        ASSERT_GE (row, 0);
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+        ASSERT_EQ (panel.getSelectedRowCollection(), "MyGigs");
+        click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
+        EXPECT_TRUE (shownMessage().startsWith ("Move the selected collection \"MyGigs\" to the trash?"));
+        clickAlertButton ("Delete");
+    };
+
+    {
+        SCOPED_TRACE ("a trash that cannot be made: each file is named with its path and keeps its entry");
+        ASSERT_TRUE (trash.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (trash.replaceWithText ("a file where the trash would be"));
+        deleteMyGigs();
+        const auto report = shownMessage();
+        EXPECT_TRUE (report.startsWith ("2 file(s) could not be moved to the trash")) << report;
+
+        for (const auto& file : gigFiles)
+        {
+            EXPECT_TRUE (report.contains (file.getFullPathName())) << report;
+            EXPECT_TRUE (file.existsAsFile());
+            EXPECT_TRUE (entryNamed (file.getFileNameWithoutExtension()).isValid());
+        }
+
+        clickAlertButton ("OK");
+        ASSERT_TRUE (trash.deleteFile());
+    }
+
+    {
+        SCOPED_TRACE ("no trash folder: it is made, the files go in with their info, the entries go");
+        deleteMyGigs();
+
+        for (const auto& file : gigFiles)
+        {
+            const auto name = file.getFileName();
+            EXPECT_FALSE (file.exists());
+            EXPECT_TRUE (trash.getChildFile ("files").getChildFile (name).existsAsFile()) << name;
+            const auto info = trash.getChildFile ("info").getChildFile (name + ".trashinfo").loadFileAsString();
+            const auto lines = juce::StringArray::fromLines (info);
+            ASSERT_EQ (lines.size(), 4) << info;
+            EXPECT_EQ (lines[0], "[Trash Info]");
+            EXPECT_EQ (lines[1], "Path=" + file.getFullPathName().replace (" ", "%20"));
+            EXPECT_TRUE (lines[2].startsWith ("DeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d"))) << info;
+            EXPECT_FALSE (entryNamed (file.getFileNameWithoutExtension()).isValid());
+        }
+
+        EXPECT_FALSE (panel.exportListTree.getChildWithName ("MyGigs").isValid());
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
+        click (inBrowser (b.addCollectionMenu.closeButton, b.addCollectionMenu.closeButton.getLocalBounds().getCentre().toFloat()));
+    }
+
+    {
+        SCOPED_TRACE ("Delete Patch through the row menu, into the same trash");
+        chooseFromRowMenu ("Mine", 0);
+        EXPECT_EQ (shownMessage(), "Move \"Mine\" to the trash?");
+        clickAlertButton ("Delete");
+        EXPECT_FALSE (user.getChildFile ("Mine.xml").exists());
+        EXPECT_TRUE (trash.getChildFile ("files/Mine.xml").existsAsFile());
+        EXPECT_TRUE (trash.getChildFile ("info/Mine.xml.trashinfo").existsAsFile());
+        EXPECT_FALSE (entryNamed ("Mine").isValid());
+        EXPECT_FALSE (listed ("Mine"));
+    }
+}
+} // namespace
+} // namespace vellix::test

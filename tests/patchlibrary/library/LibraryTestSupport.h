@@ -186,7 +186,7 @@ protected:
     std::function<bool (juce::File)> legacyTest;
     juce::UndoManager undoManager;
     std::unique_ptr<VOReze_UPB_MDL_Manager> library;
-    juce::String savedHome;
+    juce::String savedHome, savedDataHome;
 
     void SetUp() override
     {
@@ -195,7 +195,10 @@ protected:
         ASSERT_TRUE (trash.createDirectory().wasOk());
 
         savedHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        savedDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        // The user's trash follows the data folder: it must lie inside the scratch root too.
+        setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 
         library = makeLibrary (PatchLibraryPaths::getLibraryFile (root));
     }
@@ -204,6 +207,7 @@ protected:
     {
         library.reset();
         setenv ("HOME", savedHome.toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", savedDataHome.toRawUTF8(), 1);
         root.getChildFile ("locked").setReadOnly (false, false);
         root.deleteRecursively();
     }

@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/MessagePump.h"
@@ -602,7 +603,7 @@ TEST_F (MetadataLibraryTest, RefreshTaskRebuildsTheIndexOnItsOwnThread)
     EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
 }
 
-TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolders)
+TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFoldersAndDropsEntriesOfFilesGone)
 {
     writeStandardPatches();
     rescan();
@@ -621,13 +622,17 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolder
     RecordingListener listener;
     library->listeners.add (&listener);
 
+    // No trash folder at all yet: it is made, and each file gets its info.
+    ASSERT_TRUE (trash.getParentDirectory().deleteRecursively());
     library->removePatchArray ({ "Bass", "Outside", "Gone", "Escape", "Pluck" }, true);
 
-    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Lead", "Pad", "Outside", "Gone", "Escape" }));
+    // Nothing of Outside, Gone and Escape is in the folders: their entries go, no file is touched.
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Lead", "Pad" }));
     EXPECT_FALSE (factory.getChildFile ("Bass.xml").exists());
     EXPECT_FALSE (user.getChildFile ("Pluck.xml").exists());
     EXPECT_TRUE (trash.getChildFile ("Bass.xml").existsAsFile());
     EXPECT_TRUE (trash.getChildFile ("Pluck.xml").existsAsFile());
+    EXPECT_TRUE (trash.getSiblingFile ("info").getChildFile ("Bass.xml.trashinfo").loadFileAsString().contains ("Path=" + FreedesktopTrash::encodePath (factory.getChildFile ("Bass.xml").getFullPathName())));
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_TRUE (undoManager.canUndo());
 
@@ -635,16 +640,18 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolder
     EXPECT_EQ (listener.removals, 1);
     EXPECT_FALSE (listener.lastRemoved.isValid());
 
-    library->removePatchArray ({ "Lead", "Outside" }, true);
-    EXPECT_EQ (listener.removals, 2);
-    EXPECT_EQ (listener.lastRemoved[nameID].toString(), "Outside");
-
-    // Without a trash the file stays, and so does its entry.
-    trash.deleteRecursively();
-    library->removePatchArray ({ "Pad" }, false);
+    // A trash that cannot be made (a regular file in its place): the file stays, and so does its
+    // entry, named among the files not moved; nothing was removed, so nothing is announced.
+    ASSERT_TRUE (trash.getParentDirectory().deleteRecursively());
+    ASSERT_TRUE (trash.getParentDirectory().replaceWithText ("in the way"));
+    const auto removal = library->removePatches ({ "Pad" }, true, [] (const juce::File& file)
+                                                 { return FreedesktopTrash::moveToTrash (file).moved; });
     EXPECT_TRUE (user.getChildFile ("Pad.xml").existsAsFile());
     EXPECT_TRUE (indexedNames().contains ("Pad"));
-    EXPECT_EQ (listener.removals, 2);
+    ASSERT_EQ (removal.notMoved.size(), 1u);
+    EXPECT_EQ (removal.notMoved[0], user.getChildFile ("Pad.xml"));
+    EXPECT_TRUE (removal.trashed.isEmpty() && removal.dropped.isEmpty());
+    EXPECT_EQ (listener.removals, 1);
 
     library->listeners.remove (&listener);
 }
@@ -677,7 +684,7 @@ TEST_F (MetadataLibraryTest, AnEntryNamingAnOldCopyActsOnTheFileOfItsNameInsideT
     library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Ghost", "Pads"), oldCopy.getChildFile ("Ghost.xml").getFullPathName()), nullptr);
     library->removePatchArray ({ "Ghost" }, false);
     EXPECT_TRUE (user.getChildFile ("Ghost.xml").existsAsFile());
-    EXPECT_TRUE (indexedNames().contains ("Ghost"));
+    EXPECT_FALSE (indexedNames().contains ("Ghost")) << "nothing of Ghost is in the folders: its entry alone goes";
 }
 
 TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)

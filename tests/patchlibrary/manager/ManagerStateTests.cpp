@@ -87,6 +87,23 @@ TEST_F (ManagerStateTest, ExtraFoldersStoredByAnEarlierInstanceAreScannedAndKept
     EXPECT_EQ (list["Dir3"].toString(), extra.getFullPathName());
 }
 
+TEST_F (ManagerStateTest, AUserFolderDeletedByHandIsMadeAgainAtAStartAndItsPatchesLeaveTheLibrary)
+{
+    writeFactoryPatch ("Init", {});
+    writePatch (user.getChildFile ("Mine.xml"), makePatch ("Mine", {}));
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Mine").isValid(); }));
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    manager.reset();
+
+    ASSERT_TRUE (user.deleteRecursively());
+    makeManager();
+
+    EXPECT_TRUE (user.isDirectory()) << "the save target is there again, empty";
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Init" }));
+}
+
 TEST_F (ManagerStateTest, StoredBrowserValuesOfTheWrongKindBecomeTheDefaultsAndUnknownChildrenAreDropped)
 {
     namespace IDs = PerUserBrowserState::IDs;
