@@ -152,6 +152,10 @@ VellixAudioProcessor::VellixAudioProcessor()
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
     bridge.start();
+
+    // Started last, so that the decoding does not compete with building the instance.
+    if (const auto factory = interfaceResourcesFactory.load())
+        interfaceResources = factory();
 }
 
 void VellixAudioProcessor::connectToBridge()
@@ -382,6 +386,11 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
 void VellixAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
 {
     editorFactory = factory;
+}
+
+void VellixAudioProcessor::setInterfaceResourcesFactory (InterfaceResourcesFactory factory) noexcept
+{
+    interfaceResourcesFactory = factory;
 }
 
 bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
