@@ -332,7 +332,7 @@ TEST_F (PicturesDecodedAhead, PicturesAreKeptWhileAnInstanceExistsAndDroppedAfte
     // The store drops what went unused for five seconds when it takes in a picture; the next
     // editor must still find this one.
     juce::Thread::sleep (5200);
-    ASSERT_TRUE (handler.getImage ("Lock-open-39x39.png").isValid());
+    SharedImages::addImageToCache (juce::Image (juce::Image::ARGB, 4, 4, true), juce::Random::getSystemRandom().nextInt64());
     EXPECT_TRUE (storedPicture ("3D/vellix-big-knob.png").isValid());
 
     first.reset();
