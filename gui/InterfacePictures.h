@@ -2,10 +2,11 @@
 
 #include <memory>
 
-/** The image archive's pictures decoded ahead of the editors: on a thread of their own, started
-    when the first instance of the process is made, and kept in the picture store while any
-    instance exists. An editor then takes what it shows from the store; a picture not decoded
-    yet it decodes itself, or waits for the one the thread has in hand.
+/** The image archive's pictures decoded ahead of the editors: on up to three threads of their
+    own, started when the first instance of the process has been made, largest pictures first,
+    and kept in the picture store while any instance exists. An editor then takes what it shows
+    from the store; a picture not decoded yet it decodes itself, or waits for the one a thread
+    has in hand.
 
     Nothing is decoded ahead while a replacement picture source is installed
     (ImageHandler::setSource). */

@@ -179,6 +179,10 @@ void VellixAudioProcessor::connectToBridge()
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
+    // The last instance stops the decoding of the pictures and waits for the one in hand:
+    // before the message thread is parked, which that wait must not hold up.
+    interfaceResources.reset();
+
     // A host thread may destroy the instance: a callback of its own message-thread work that
     // is running is waited for, and none runs or starts until every part is gone.
     lockMessageThread();

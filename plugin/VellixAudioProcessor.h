@@ -257,7 +257,7 @@ private:
 
     //==============================================================================
     // The interface's pictures, decoded in the background once the instance is built, so that
-    // the first editor finds them ready. First, so that it goes last.
+    // the first editor finds them ready; let go first when the instance goes.
     std::shared_ptr<void> interfaceResources;
 
     // Audio thread (and host threads) -> message thread: every crossing of this instance,
