@@ -1,4 +1,5 @@
 #include "editor/VellixAudioProcessorEditor.h"
+#include "gui/InterfacePictures.h"
 #include "plugin/VellixAudioProcessor.h"
 
 namespace
@@ -13,6 +14,7 @@ juce::AudioProcessorEditor* createVellixEditor (VellixAudioProcessor& processor)
 [[maybe_unused]] const bool registered = []
 {
     VellixAudioProcessor::setEditorFactory (createVellixEditor);
+    VellixAudioProcessor::setInterfaceResourcesFactory (InterfacePictures::retain);
     return true;
 }();
 } // namespace

@@ -4,8 +4,75 @@
 #include "gui/SharedImages.h"
 #include "modules/SharedLib/CPT/zdlCPTFile.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 namespace
 {
+/** Keys being extracted and decoded now, on any thread. The message thread and the threads
+    decoding ahead may want the same key at once: the second waits, then finds the file
+    extracted and the picture in the store. */
+class KeysInHand
+{
+public:
+    void take (const juce::String& key)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        released.wait (lock, [&]
+                       { return keys.count (key) == 0; });
+        keys.insert (key);
+    }
+
+    bool tryTake (const juce::String& key)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return keys.insert (key).second;
+    }
+
+    void give (const juce::String& key)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            keys.erase (key);
+        }
+
+        released.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    std::set<juce::String> keys;
+};
+
+KeysInHand& keysInHand()
+{
+    static KeysInHand keys;
+    return keys;
+}
+
+juce::Image loadTakenKey (zandrel::zdl::CPTFile& archive, const juce::String& key)
+{
+    juce::File extracted;
+
+    try
+    {
+        extracted = archive.GetJuceFileForPath (key);
+    }
+    catch (const zandrel::zdl::Exception&)
+    {
+        return {};
+    }
+
+    if (! extracted.existsAsFile())
+        return {};
+
+    // The cache is keyed by the extracted file, whose name carries the archive's
+    // identity, so a held image is handed out again without decoding.
+    return SharedImages::getFromFile (extracted);
+}
+
 ImageHandler::Source& replacementSource()
 {
     static ImageHandler::Source source;
@@ -16,6 +83,11 @@ ImageHandler::Source& replacementSource()
 void ImageHandler::setSource (Source newSource)
 {
     replacementSource() = std::move (newSource);
+}
+
+bool ImageHandler::hasSource()
+{
+    return replacementSource() != nullptr;
 }
 
 juce::Image ImageHandler::getLooseImage (const juce::String& relativePath)
@@ -75,23 +147,20 @@ juce::Image ImageHandler::getImage (juce::String key) const
     if (cpt == nullptr)
         return {};
 
-    juce::File extracted;
+    keysInHand().take (key);
+    auto image = loadTakenKey (*cpt, key);
+    keysInHand().give (key);
+    return image;
+}
 
-    try
-    {
-        extracted = cpt->GetJuceFileForPath (key);
-    }
-    catch (const zandrel::zdl::Exception&)
-    {
-        return {};
-    }
+void ImageHandler::loadAhead (zandrel::zdl::CPTFile& archive, const juce::String& key)
+{
+    // A key another thread has in hand is that thread's to finish.
+    if (! keysInHand().tryTake (key))
+        return;
 
-    if (! extracted.existsAsFile())
-        return {};
-
-    // The cache is keyed by the extracted file, whose name carries the archive's
-    // identity, so a held image is handed out again without decoding.
-    return SharedImages::getFromFile (extracted);
+    loadTakenKey (archive, key);
+    keysInHand().give (key);
 }
 
 bool ImageHandler::isArchiveReadable() const

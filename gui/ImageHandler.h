@@ -48,6 +48,14 @@ public:
     using Source = std::function<juce::Image (const juce::String& key)>;
     static void setSource (Source newSource);
 
+    /** Whether a replacement source is installed. */
+    static bool hasSource();
+
+    /** Extracts and decodes the picture stored under the key into the picture store, unless
+        another thread has that key in hand. getImage waits for a key in hand rather than read
+        it a second time. Any thread, each with an archive reader of its own. */
+    static void loadAhead (zandrel::zdl::CPTFile& archive, const juce::String& key);
+
 private:
     zandrel::zdl::CPTFile* openArchive() const;
 

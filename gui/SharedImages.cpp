@@ -34,10 +34,26 @@ public:
         const juce::ScopedLock sl (lock);
 
         // Only the store holds a picture whose count is 1.
-        items.removeIf ([now] (const Item& item)
-                        { return item.image.getReferenceCount() <= 1 && now - item.lastUse > unusedLifetimeMs; });
+        if (keepers == 0)
+            items.removeIf ([now] (const Item& item)
+                            { return item.image.getReferenceCount() <= 1 && now - item.lastUse > unusedLifetimeMs; });
 
         items.add ({ image, hashCode, now });
+    }
+
+    void keep()
+    {
+        const juce::ScopedLock sl (lock);
+        ++keepers;
+    }
+
+    void release()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (--keepers == 0)
+            items.removeIf ([] (const Item& item)
+                            { return item.image.getReferenceCount() <= 1; });
     }
 
     JUCE_DECLARE_SINGLETON (Store, false)
@@ -53,6 +69,7 @@ private:
     };
 
     juce::Array<Item> items;
+    int keepers = 0;
     juce::CriticalSection lock;
 };
 
@@ -70,6 +87,17 @@ juce::Image getFromHashCode (juce::int64 hashCode)
 void addImageToCache (const juce::Image& image, juce::int64 hashCode)
 {
     Store::getInstance()->add (image, hashCode);
+}
+
+Keeper::Keeper()
+{
+    Store::getInstance()->keep();
+}
+
+Keeper::~Keeper()
+{
+    if (auto* store = Store::getInstanceWithoutCreating())
+        store->release();
 }
 
 juce::Image getFromFile (const juce::File& file)

@@ -7,8 +7,8 @@
     deletes it on whichever thread releases the last plug-in instance (a host's own thread),
     which stops a running timer off the message thread. This store has no timer: a picture
     nothing else holds is dropped once it has gone unused for a few seconds, checked whenever
-    a picture is added, and whatever remains goes with the framework's shutdown.
-    Any thread. */
+    a picture is added, unless a Keeper exists, and whatever remains goes with the framework's
+    shutdown. Any thread. */
 namespace SharedImages
 {
 /** The picture stored under the hash code, or a null image. */
@@ -24,4 +24,16 @@ juce::Image getFromFile (const juce::File& file);
 /** The picture in a block of memory that lives as long as the process (embedded data), decoded
     once while it is held or recently used. */
 juce::Image getFromMemory (const void* imageData, int dataSize);
+
+/** While one exists the store drops nothing, so that an editor opened later finds what an
+    earlier one or the background decoding left. When the last one goes, every picture nothing
+    else holds is dropped. Any thread. */
+class Keeper
+{
+public:
+    Keeper();
+    ~Keeper();
+
+    JUCE_DECLARE_NON_COPYABLE (Keeper)
+};
 } // namespace SharedImages

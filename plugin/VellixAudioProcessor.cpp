@@ -152,6 +152,10 @@ VellixAudioProcessor::VellixAudioProcessor()
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
     bridge.start();
+
+    // Started last, so that the decoding does not compete with building the instance.
+    if (const auto factory = interfaceResourcesFactory.load())
+        interfaceResources = factory();
 }
 
 void VellixAudioProcessor::connectToBridge()
@@ -175,6 +179,10 @@ void VellixAudioProcessor::connectToBridge()
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
+    // The last instance stops the decoding of the pictures and waits for the one in hand:
+    // before the message thread is parked, which that wait must not hold up.
+    interfaceResources.reset();
+
     // A host thread may destroy the instance: a callback of its own message-thread work that
     // is running is waited for, and none runs or starts until every part is gone.
     lockMessageThread();
@@ -397,6 +405,11 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
 void VellixAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
 {
     editorFactory = factory;
+}
+
+void VellixAudioProcessor::setInterfaceResourcesFactory (InterfaceResourcesFactory factory) noexcept
+{
+    interfaceResourcesFactory = factory;
 }
 
 bool VellixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -72,6 +72,11 @@ public:
         linked in; without it the processor has no editor. */
     using EditorFactory = juce::AudioProcessorEditor* (*) (VellixAudioProcessor&);
     static void setEditorFactory (EditorFactory factory) noexcept;
+
+    /** What the interface prepares for its editors while an instance exists (its pictures),
+        shared by the instances; the interface's library registers it with the editor factory. */
+    using InterfaceResourcesFactory = std::shared_ptr<void> (*)();
+    static void setInterfaceResourcesFactory (InterfaceResourcesFactory factory) noexcept;
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -253,6 +258,10 @@ private:
     void writeHostTempoToTree();
 
     //==============================================================================
+    // The interface's pictures, decoded in the background once the instance is built, so that
+    // the first editor finds them ready; let go first when the instance goes.
+    std::shared_ptr<void> interfaceResources;
+
     // Audio thread (and host threads) -> message thread: every crossing of this instance,
     // collected by one timer. First, so that it outlives every client.
     zandrel::MessageThreadBridge bridge;
@@ -302,6 +311,7 @@ private:
 
     // Written once while the program starts (static initialisation), read by any thread.
     static inline std::atomic<EditorFactory> editorFactory { nullptr };
+    static inline std::atomic<InterfaceResourcesFactory> interfaceResourcesFactory { nullptr };
     std::array<KeyboardStateBridge::NoteEvent, (size_t) maxPressedNotesPerBlock> pressedNotes {};
     int numPressedNotes = 0;
 

@@ -7,9 +7,12 @@
 //                                             resizing it once, over a session with synced
 //                                             times off their notches, and reports its sizes
 //                                             and any parameter an opening changed
-//     vellixhost release <bundle> host|thread  opens and closes the editor, then releases the
+//     vellixhost release <bundle> host|thread [at-once]
+//                                             opens and closes the editor, then releases the
 //                                             instance on the host's thread or, as hosts also
-//                                             do, the last of it on a thread of its own
+//                                             do, the last of it on a thread of its own; with
+//                                             at-once, releases it as soon as it is made, while
+//                                             its pictures are still being decoded
 //     vellixhost start  <bundle>              starts one instance as a host does, reports the
 //                                             patch it plays and the peak of a held middle C
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
@@ -51,7 +54,7 @@ int usage()
                  "       vellixhost params <bundle>\n"
                  "       vellixhost demo <bundle> <file.wav>\n"
                  "       vellixhost editor <bundle> <cycles>\n"
-                 "       vellixhost release <bundle> host|thread\n"
+                 "       vellixhost release <bundle> host|thread [at-once]\n"
                  "       vellixhost start <bundle>\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
@@ -384,7 +387,7 @@ int editor (HostedPlugin& plugin, int cycles)
     return 0;
 }
 /** The last instance goes after its editor was shown, on the host's thread or another. */
-int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread)
+int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread, bool atOnce)
 {
     tolerateXErrors();
 
@@ -396,18 +399,21 @@ int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread)
 
     std::unique_ptr<Vst3Plugin> vst3 (static_cast<Vst3Plugin*> (plugin.release()));
 
-    if (auto window = vst3->createEditor())
+    if (! atOnce)
     {
+        auto window = vst3->createEditor();
+
+        if (window == nullptr)
+        {
+            std::cerr << "vellixhost: the plug-in gave no editor\n";
+            return 1;
+        }
+
         window->addToDesktop (0);
         window->setVisible (true);
         runMessagesFor (250);
         window.reset();
         runMessagesFor (50);
-    }
-    else
-    {
-        std::cerr << "vellixhost: the plug-in gave no editor\n";
-        return 1;
     }
 
     if (! onAnotherThread)
@@ -431,7 +437,8 @@ int main (int argc, char** argv)
     const juce::String command (argv[1]);
 
     if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
-        && ! (command == "release" && argc == 4 && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
+        && ! (command == "release" && (argc == 4 || (argc == 5 && juce::String (argv[4]) == "at-once"))
+              && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
         && ! (command == "chord" && (argc == 4 || argc == 7)))
         return usage();
 
@@ -458,7 +465,7 @@ int main (int argc, char** argv)
         return editor (*plugin, juce::String (argv[3]).getIntValue());
 
     if (command == "release")
-        return release (std::move (plugin), juce::String (argv[3]) == "thread");
+        return release (std::move (plugin), juce::String (argv[3]) == "thread", argc == 5);
 
     if (command == "chord")
     {

@@ -1,5 +1,8 @@
 #include "gui/ImageHandler.h"
+#include "gui/InterfacePictures.h"
 #include "gui/Paths.h"
+#include "gui/SharedImages.h"
+#include "modules/SharedLib/CPT/zdlCPTFile.h"
 #include "tools/cptpack/CptArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -253,4 +257,129 @@ TEST_F (ImageSource, AnArchiveThatGoesAwayLaterGivesNullImages)
     archive.deleteFile();
     EXPECT_TRUE (handler.getImage ("Lock-open-39x39.png").isNull()) << "removed archive";
     EXPECT_TRUE (cachedFiles().isEmpty());
+}
+
+namespace
+{
+/** Pictures large enough that decoding them ahead is still going on while a test asks for
+    them or lets go, each a flat colour that tells its key. */
+class PicturesDecodedAhead : public ImageSource
+{
+protected:
+    static constexpr int numPictures = 12;
+
+    static juce::String keyOf (int i) { return "3D/picture-" + juce::String (i) + ".png"; }
+    static juce::Colour colourOf (int i) { return juce::Colour ((juce::uint8) (20 * i), (juce::uint8) (255 - 20 * i), (juce::uint8) (7 * i)); }
+
+    juce::MemoryBlock largeArchive()
+    {
+        using zandrel::cptpack::SourceEntry;
+        std::vector<SourceEntry> entries { { "3D", true, {} } };
+
+        for (int i = 0; i < numPictures; ++i)
+            entries.push_back ({ keyOf (i), false, encodedImage (juce::PNGImageFormat(), 900 + 10 * i, 700, colourOf (i)) });
+
+        juce::MemoryBlock bytes;
+        juce::String error;
+        EXPECT_TRUE (zandrel::cptpack::buildArchive (entries, "images", bytes, error)) << error;
+        return bytes;
+    }
+
+    /** The picture the store holds for a key, without decoding it: null when it holds none. */
+    juce::Image storedPicture (const juce::String& key) const
+    {
+        for (const auto& file : cachedFiles())
+            if (file.getFileName() == zandrel::zdl::CPTFile::getExtractedFileName (key))
+                return SharedImages::getFromHashCode (file.hashCode64() + file.getLastModificationTime().toMilliseconds());
+
+        return {};
+    }
+};
+} // namespace
+
+TEST_F (PicturesDecodedAhead, EveryKeyGivesItsOwnPictureWhileTheyAreDecodedAhead)
+{
+    installArchive (largeArchive());
+    const auto preload = InterfacePictures::retain();
+    ASSERT_NE (preload, nullptr);
+
+    // Asked from the last, while the decoding ahead starts from the largest: both meet on keys
+    // the other has in hand.
+    const ImageHandler handler;
+
+    for (int i = numPictures; --i >= 0;)
+    {
+        SCOPED_TRACE (keyOf (i));
+        const auto picture = handler.getImage (keyOf (i));
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (900 + 10 * i, 700));
+        EXPECT_EQ (picture.getPixelAt (picture.getWidth() - 1, picture.getHeight() - 1), colourOf (i));
+        EXPECT_TRUE (handler.getImage (keyOf (i)) == picture) << "one picture per key, decoded once";
+    }
+}
+
+TEST_F (PicturesDecodedAhead, PicturesAreKeptWhileAnInstanceExistsAndDroppedAfterTheLast)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+    auto first = InterfacePictures::retain();
+    auto second = InterfacePictures::retain();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first, second) << "one preload for the process";
+
+    ASSERT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isValid());
+
+    // The store drops what went unused for five seconds when it takes in a picture; the next
+    // editor must still find this one.
+    juce::Thread::sleep (5200);
+    SharedImages::addImageToCache (juce::Image (juce::Image::ARGB, 4, 4, true), juce::Random::getSystemRandom().nextInt64());
+    EXPECT_TRUE (storedPicture ("3D/vellix-big-knob.png").isValid());
+
+    first.reset();
+    EXPECT_TRUE (storedPicture ("3D/vellix-big-knob.png").isValid()) << "an instance remains";
+
+    second.reset();
+    EXPECT_TRUE (storedPicture ("3D/vellix-big-knob.png").isNull()) << "no instance holds it any more";
+
+    const auto held = handler.getImage ("3D/vellix-big-knob.png");
+    EXPECT_EQ (held.getPixelAt (20, 15), juce::Colours::red) << "asked again, it is decoded again";
+}
+
+TEST_F (PicturesDecodedAhead, TheLastReleaseStopsTheDecodingOnAnyThread)
+{
+    installArchive (largeArchive());
+    const ImageHandler handler;
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto preload = InterfacePictures::retain();
+        ASSERT_NE (preload, nullptr);
+        juce::Thread::sleep (round * 15);
+
+        // As hosts do, the last instance goes on a thread of their own half the time.
+        if (round % 2 == 1)
+            std::thread ([p = std::move (preload)]() mutable
+                         { p.reset(); })
+                .join();
+        else
+            preload.reset();
+
+        // Nothing is left in hand: every key can still be asked for.
+        EXPECT_EQ (handler.getImage (keyOf (round)).getPixelAt (0, 0), colourOf (round));
+    }
+}
+
+TEST_F (PicturesDecodedAhead, NothingIsDecodedAheadWhilePreloadingIsOffOrPicturesAreReplaced)
+{
+    installArchive (largeArchive());
+
+    InterfacePictures::setPreloading (false);
+    EXPECT_EQ (InterfacePictures::retain(), nullptr);
+    InterfacePictures::setPreloading (true);
+
+    ImageHandler::setSource ([] (const juce::String&)
+                             { return juce::Image(); });
+    EXPECT_EQ (InterfacePictures::retain(), nullptr);
+    ImageHandler::setSource ({});
 }
