@@ -34,4 +34,10 @@ void Kortan_PatchBrowser::resized()
     auto layout = BrowserLayout::pixels (getWidth(), getHeight());
     applyLayout (layout);
     alertManager.alertBounds = libraryPanel.getBounds();
+
+    // An alert shown before the browser had a size (the progress of a rename that outlived
+    // the previous editor) takes its place now.
+    for (auto& notification : alertManager.notifications)
+        if (auto* alert = dynamic_cast<VOReze_UPB_Alert*> (notification.get()); alert != nullptr && alert->getBounds().isEmpty())
+            alert->setBounds (alertManager.alertBounds);
 }

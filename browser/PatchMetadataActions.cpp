@@ -45,65 +45,6 @@ void PatchMetadataActions::updateIfNamed (juce::ValueTree tree, const juce::Stri
         setOrRemove (tree, key, value);
 }
 
-PatchMetadataActions::RenameResult PatchMetadataActions::renameCollection (juce::ValueTree libraryCopy,
-                                                                           const juce::String& oldName,
-                                                                           const juce::String& newName,
-                                                                           const std::function<bool()>& shouldStop,
-                                                                           const std::function<void (double)>& progress)
-{
-    RenameResult result;
-    const auto count = libraryCopy.getNumChildren();
-
-    for (int i = 0; i < count; ++i)
-    {
-        auto entry = libraryCopy.getChild (i);
-
-        if (entry[collectionID].toString() == oldName)
-        {
-            const auto path = entry[pathID].toString();
-            // The entry's own file, never one derived from its name: that could lie outside
-            // the folder or belong to another patch.
-            const auto file = PatchFile::fileFromStoredPath (path);
-            const auto rewritten = file.existsAsFile()
-                && PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
-                                       { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
-
-            // An entry shows what its file holds: one whose file kept the old name keeps it too.
-            if (rewritten)
-            {
-                entry.setProperty (collectionID, newName, nullptr);
-                result.renamedPaths.push_back (path);
-            }
-            else
-            {
-                result.failedPaths.push_back (path);
-            }
-        }
-
-        if (shouldStop != nullptr && shouldStop())
-        {
-            result.stopped = i + 1 < count;
-            break;
-        }
-
-        if (progress != nullptr)
-            progress ((double) (i + 1) / (double) count);
-    }
-
-    return result;
-}
-
-void PatchMetadataActions::applyRename (juce::ValueTree library, const RenameResult& result, const juce::String& newName)
-{
-    for (const auto& path : result.renamedPaths)
-    {
-        auto entry = library.getChildWithProperty (pathID, path);
-
-        if (entry.isValid())
-            entry.setProperty (collectionID, newName, nullptr);
-    }
-}
-
 juce::String PatchMetadataActions::acceptableCollectionName (const juce::String& typed)
 {
     const auto name = typed.trim();

@@ -70,7 +70,9 @@ juce::String VOReze_UPB_List::checkCollectionName (const juce::String& newName, 
         if (name == reserved)
             return "\"" + name + "\" is reserved and cannot name a collection.";
 
-    juce::ignoreUnused (oldName);
+    if (name == oldName)
+        return "The collection is already named \"" + name + "\".";
+
     return {};
 }
 
@@ -87,7 +89,7 @@ void VOReze_UPB_List::showRenameAlert()
                                      {
                                          const auto name = pendingName->trim();
 
-                                         if (button != 0 || name == current)
+                                         if (button != 0)
                                              return;
 
                                          if (const auto refusal = checkCollectionName (name, current); refusal.isNotEmpty())

@@ -31,7 +31,8 @@ public:
     void resized() override;
     void handleAsyncUpdate() override;
 
-    /** Why a new collection name is refused, or empty when it may be used. */
+    /** Why a new collection name is refused (empty, reserved, or the name it has), or empty
+        when it may be used. */
     static juce::String checkCollectionName (const juce::String& newName, const juce::String& oldName);
 
     /** Opens the rename alert for the collection the popup acts on. */

@@ -10,6 +10,7 @@
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "browser/VOReze_UPB_MacroSection.h"
 #include "gui/CurrentModifiers.h"
+#include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -27,10 +28,12 @@
     information and the macro section, wired together. It switches between load and save mode
     and the add-collection menu, keeps its interface state in the patch manager's
     `GUIProperties` (so a reopened editor finds the browser as it was left) and carries out
-    the actions that write patch files. Message thread only; the collection rename runs its
-    file work on the rename task's thread. */
+    the actions that write patch files. Message thread only. A collection rename belongs to
+    the patch manager, which runs its file work on the rename task's thread and finishes it
+    even when this window closes; the browser shows its progress and follows its end. */
 template <typename PatchLibrary, typename BottomBar, typename PatchInfo, typename AddCollectionMenu, typename Saving>
-class VOReze_UniversalPatchBrowser : public juce::Component
+class VOReze_UniversalPatchBrowser : public juce::Component,
+                                     private CollectionRename::Listener
 {
 public:
     /** The file services answer the browser's dialogs and trash; tests pass scripted ones. */
@@ -51,6 +54,8 @@ public:
         , files (fileServices)
         , saveActionsHelper (manager)
         , audition (manager.auditionKeyboardState)
+        , collectionRename (*manager.collectionRename)
+        , renameTask (collectionRename.task)
     {
         setLookAndFeel (&lookAndFeel);
         alertManager.lookAndFeel = &lookAndFeel;
@@ -75,10 +80,6 @@ public:
         };
         libraryPanel.collectionList.onRenameCollection = [this] (juce::String newName, juce::String oldName)
         { renameCollection (newName, oldName); };
-        renameTask.runTask = [this]
-        { runRename(); };
-        renameTask.onComplete = [this]
-        { renameFinished(); };
 
         addAndMakeVisible (bottomBar);
         bottomBar.setOpaque (true);
@@ -179,17 +180,23 @@ public:
             macroSection.setLabels (selected);
             patchInfo.setDisplay (selected);
         }
+
+        // A rename started in an editor closed since shows its progress here, and one that
+        // ended meanwhile says what it could not rename.
+        collectionRename.listeners.add (this);
+        renameTask.setAlertHost (&alertManager);
+
+        if (const auto outcome = collectionRename.takeUnheardOutcome())
+            reportRenameOutcome (*outcome);
     }
 
     ~VOReze_UniversalPatchBrowser() override
     {
-        // A rename still writing files is waited for, never cut off; the files it rewrote
-        // reach the library, which outlives this window, even though no completion runs.
-        renameTask.signalThreadShouldExit();
-        renameTask.waitForThreadToExit (-1);
+        // A rename under way goes on without this window: the patch manager finishes it.
+        collectionRename.listeners.remove (this);
 
-        if (renameTask.isRunInProgress())
-            storeRenameResult();
+        if (renameTask.getAlertHost() == &alertManager)
+            renameTask.setAlertHost (nullptr);
 
         audition.release();
         setLookAndFeel (nullptr);
@@ -492,34 +499,8 @@ public:
         if (accepted.isEmpty() || accepted == oldName || oldName == InitID.toString())
             return;
 
-        // An entry of the collection is found again inside the patch folders by its name when
-        // its stored path lies elsewhere.
-        for (const auto& entry : metadataLibrary->libraryTree)
-            if (entry[collectionID].toString() == oldName)
-                metadataLibrary->locatePatchFile (entry[nameID].toString());
-
-        renameTask.newName = accepted;
-        renameTask.oldName = oldName;
-        // The worker gets its own copy: the shown library is touched on this thread only.
-        renameTask.workingTree = metadataLibrary->libraryTree.createCopy();
-        renameSkippedPaths.clear();
-
-        // Files outside the patch folders are left as they are; the report after the rename
-        // names those of the collection.
-        for (auto i = renameTask.workingTree.getNumChildren(); --i >= 0;)
-        {
-            const auto entry = renameTask.workingTree.getChild (i);
-
-            if (! metadataLibrary->isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
-            {
-                if (entry[collectionID].toString() == oldName)
-                    renameSkippedPaths.insert (renameSkippedPaths.begin(), entry[pathID].toString());
-
-                renameTask.workingTree.removeChild (i, nullptr);
-            }
-        }
-
-        renameTask.launchThread (0);
+        // Refused while another rename runs; its alert covers the browser meanwhile.
+        collectionRename.start (accepted, oldName);
     }
 
     //==============================================================================
@@ -569,9 +550,8 @@ public:
     BrowserFileServices& files;
     PatchSaveActions saveActionsHelper;
     AuditionNote audition;
-    PatchMetadataActions::RenameResult renameResult; // written by the rename worker
-    std::vector<juce::String> renameSkippedPaths; // entries of the renamed collection not given to the worker
-    ThreadTasks::RenameCollectionTask renameTask { "RENAMING...", true, 3000, alertManager };
+    CollectionRename& collectionRename; // the patch manager's
+    ThreadTasks::RenameCollectionTask& renameTask; // the rename's, which shows its alert here
     BrowserBorder border;
 
 protected:
@@ -687,85 +667,51 @@ private:
         return true;
     }
 
-    void runRename()
+    /** The library holds a finished rename: the lists follow it and the patches it could
+        not rename are named. */
+    void collectionRenamed (const CollectionRename& rename) override
     {
-        // Task thread: the copy and the patch files only.
-        renameResult = PatchMetadataActions::renameCollection (
-            renameTask.workingTree, renameTask.oldName, renameTask.newName,
-            [this]
-            { return renameTask.threadShouldExit(); },
-            [this] (double p)
-            { renameTask.progress = p; });
-    }
+        const auto& oldName = rename.getOutcome().oldName;
+        const auto& newName = rename.getOutcome().newName;
 
-    /** Gives the library (in memory and in its file) the new collection of every entry whose
-        file the last rename rewrote, however that rename ended.
-        @returns whether the library file holds it */
-    bool storeRenameResult()
-    {
-        PatchMetadataActions::applyRename (metadataLibrary->libraryTree, renameResult, renameTask.newName);
+        // A form showing a renamed patch follows, or a quick save would write the old name back.
+        auto& shownForm = savePanel.formTree;
+        const auto& renamed = rename.getResult().renamedPaths;
 
-        // A form showing such a patch follows, or a quick save would write the old name back.
-        auto& form = savePanel.formTree;
-        const auto& renamed = renameResult.renamedPaths;
-
-        if (form[collectionID].toString() == renameTask.oldName
-            && std::find (renamed.begin(), renamed.end(), form[pathID].toString()) != renamed.end())
-            form.setProperty (collectionID, renameTask.newName, nullptr);
-
-        return metadataLibrary->writeToFile();
-    }
-
-    void renameFinished()
-    {
-        auto& library = metadataLibrary->libraryTree;
-
-        // Named now: the reload below drops the entries whose file has gone.
-        std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
-
-        auto notRenamedPaths = renameSkippedPaths;
-        notRenamedPaths.insert (notRenamedPaths.end(), renameResult.failedPaths.begin(), renameResult.failedPaths.end());
-
-        for (const auto& path : notRenamedPaths)
-        {
-            const auto name = library.getChildWithProperty (pathID, path)[nameID].toString();
-            notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
-        }
-
-        if (storeRenameResult())
-            metadataLibrary->populateVTFromFile();
+        if (shownForm[collectionID].toString() == oldName
+            && std::find (renamed.begin(), renamed.end(), shownForm[pathID].toString()) != renamed.end())
+            shownForm.setProperty (collectionID, newName, nullptr);
 
         // The rows chosen before come back, the renamed collection under its new name; when no
         // patch took the new name the old one is still chosen.
-        if (library.getChildWithProperty (collectionID, renameTask.newName).isValid())
-            libraryPanel.model.renameChosenCollection (renameTask.oldName, renameTask.newName);
+        if (metadataLibrary->libraryTree.getChildWithProperty (collectionID, newName).isValid())
+            libraryPanel.model.renameChosenCollection (oldName, newName);
 
         libraryPanel.updatePatches();
         const auto form = savePanel.formTree.createCopy();
         savePanel.setSaveMenuVTs();
 
         // The rebuilt list would look for the form's collection under its old name.
-        if (form[collectionID].toString() == renameTask.newName)
+        if (form[collectionID].toString() == newName)
             savePanel.form.setListboxState (false, collectionID.toString(), savePanel.form.collection, form);
 
         libraryPanel.patchList.updatePaintedPatchRow ({});
+        reportRenameOutcome (rename.getOutcome());
+    }
 
-        // One report: a patch left behind either keeps the old collection or, its file gone,
-        // has left the library with the reload.
-        juce::StringArray kept, removed;
-
-        for (const auto& [path, name] : notRenamed)
-            (library.getChildWithProperty (pathID, path).isValid() ? kept : removed).add (name);
-
+    /** One report: a patch left behind either keeps the old collection or, its file gone, has
+        left the library. */
+    void reportRenameOutcome (const CollectionRename::Outcome& outcome)
+    {
         juce::StringArray report;
 
-        if (! kept.isEmpty())
-            report.add (juce::String (kept.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
-                        + renameTask.oldName + "\":\n\n" + kept.joinIntoString (", "));
+        if (! outcome.kept.isEmpty())
+            report.add (juce::String (outcome.kept.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
+                        + outcome.oldName + "\":\n\n" + outcome.kept.joinIntoString (", "));
 
-        if (! removed.isEmpty())
-            report.add (juce::String (removed.size()) + " patch file(s) no longer exist; these patches have been removed from the library:\n\n"
-                        + removed.joinIntoString (", "));
+        if (! outcome.removed.isEmpty())
+            report.add (juce::String (outcome.removed.size()) + " patch file(s) no longer exist; these patches have been removed from the library:\n\n"
+                        + outcome.removed.joinIntoString (", "));
 
         if (! report.isEmpty())
             warn (report.joinIntoString ("\n\n"));

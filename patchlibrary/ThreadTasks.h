@@ -39,7 +39,8 @@ public:
     using CallableTask::CallableTask;
 };
 
-/** Moves the patches of one collection to another name. */
+/** Moves the patches of one collection to another name. Once started it runs to its end:
+    its alert going away (the window that showed it closing) does not stop it. */
 class RenameCollectionTask final : public CallableTask
 {
 public:
@@ -53,5 +54,8 @@ public:
     /** The job's own copy of the library tree, so that the job never edits the tree the
         browser shows. */
     juce::ValueTree workingTree;
+
+protected:
+    bool stopsWhenAlertGoes() const override { return false; }
 };
 } // namespace ThreadTasks

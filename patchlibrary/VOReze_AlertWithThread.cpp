@@ -9,8 +9,15 @@ VOReze_AlertWithThread::VOReze_AlertWithThread (const juce::String& titleToUse,
                                                 bool withProgressBar,
                                                 int stopTimeout,
                                                 TaskAlertHost& manager)
+    : VOReze_AlertWithThread (titleToUse, withProgressBar, stopTimeout)
+{
+    alertManager = &manager;
+}
+
+VOReze_AlertWithThread::VOReze_AlertWithThread (const juce::String& titleToUse,
+                                                bool withProgressBar,
+                                                int stopTimeout)
     : juce::Thread ("VOReze_AlertWithThread")
-    , alertManager (manager)
     , title (titleToUse)
     , stopTimeoutMs (stopTimeout)
     , hasProgressBar (withProgressBar)
@@ -41,9 +48,37 @@ void VOReze_AlertWithThread::launchThread (int)
 
     startThread (juce::Thread::Priority::normal);
     startTimer (watchPeriodMs);
+    showAlert();
+}
 
-    alert = alertManager.showTaskAlert (title, hasProgressBar ? &displayedProgress : nullptr);
+void VOReze_AlertWithThread::showAlert()
+{
+    alert = alertManager != nullptr ? alertManager->showTaskAlert (title, hasProgressBar ? &displayedProgress : nullptr)
+                                    : nullptr;
     copyStatusToAlert();
+}
+
+void VOReze_AlertWithThread::setAlertHost (TaskAlertHost* host)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (runInProgress && alert != nullptr)
+        alert->hide();
+
+    alert.reset();
+    alertManager = host;
+
+    if (runInProgress)
+        showAlert();
+}
+
+void VOReze_AlertWithThread::finishRun()
+{
+    if (! runInProgress)
+        return;
+
+    waitForThreadToExit (-1);
+    completeRun (false);
 }
 
 void VOReze_AlertWithThread::setStatusMessage (const juce::String& newMessage)
@@ -72,12 +107,17 @@ void VOReze_AlertWithThread::timerCallback()
     const auto jobStillRunning = isThreadRunning();
     displayedProgress = progress.load();
 
-    if (jobStillRunning && alert != nullptr && alert->isShowing())
+    if (jobStillRunning && (! stopsWhenAlertGoes() || (alert != nullptr && alert->isShowing())))
     {
         copyStatusToAlert();
         return;
     }
 
+    completeRun (jobStillRunning);
+}
+
+void VOReze_AlertWithThread::completeRun (bool jobStillRunning)
+{
     stopTimer();
     stopTaskThread();
 

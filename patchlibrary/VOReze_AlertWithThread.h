@@ -15,6 +15,10 @@
 
     Stopping only asks: the job must watch threadShouldExit() and return. A job is never
     killed, because a job killed in the middle of writing a file leaves it half-written.
+
+    The alert may come and go while the job runs: a task built without an alert host shows
+    none until one is lent with setAlertHost(), and one whose window closes gives its host
+    back. A task that must finish once started says so with stopsWhenAlertGoes().
 */
 class VOReze_AlertWithThread : public juce::Thread,
                                private juce::Timer
@@ -24,6 +28,11 @@ public:
                             bool hasProgressBar,
                             int stopTimeoutMs,
                             TaskAlertHost& alertManager);
+
+    /** A task that shows no alert until a host is lent to it. */
+    VOReze_AlertWithThread (const juce::String& title,
+                            bool hasProgressBar,
+                            int stopTimeoutMs);
 
     ~VOReze_AlertWithThread() override;
 
@@ -45,6 +54,18 @@ public:
     /** True from launchThread() until threadComplete() has been called. */
     bool isRunInProgress() const noexcept { return runInProgress; }
 
+    /** Where the alert of a run shows from now on; null for nowhere. A run in progress hides
+        the alert it showed elsewhere and shows one in the new host. The host must outlive
+        the task or be replaced first. Message thread only. */
+    void setAlertHost (TaskAlertHost* host);
+
+    TaskAlertHost* getAlertHost() const noexcept { return alertManager; }
+
+    /** Waits until the job has returned by itself (it is not asked to stop) and completes
+        the run at once, as the timer would. Does nothing when no run is in progress.
+        Message thread, or a thread holding the message manager's lock. */
+    void finishRun();
+
     /** Written by the job (0..1) on the task thread, shown by the alert's progress bar. */
     std::atomic<double> progress { 0.0 };
 
@@ -54,7 +75,11 @@ protected:
         their members destroyed. */
     void stopTaskThread();
 
-    TaskAlertHost& alertManager;
+    /** Whether the job is asked to stop when its alert goes away (dismissed, or its window
+        closed). A job that returns false runs until it returns by itself. */
+    virtual bool stopsWhenAlertGoes() const { return true; }
+
+    TaskAlertHost* alertManager = nullptr;
     std::unique_ptr<TaskAlert> alert;
     const juce::String title;
     juce::String statusMessage;
@@ -66,6 +91,8 @@ protected:
 private:
     void timerCallback() override;
     void copyStatusToAlert();
+    void showAlert();
+    void completeRun (bool jobStillRunning);
 
     // The progress bar reads this on the message thread; the timer copies `progress` into it.
     double displayedProgress = 0.0;

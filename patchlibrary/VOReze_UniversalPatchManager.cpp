@@ -1,5 +1,6 @@
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
+#include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -195,10 +196,14 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
 
     metadataLibrary->listeners.add (this);
     metadataLibraryTree = metadataLibrary->libraryTree;
+    collectionRename = std::make_unique<CollectionRename> (*metadataLibrary, guiProperties);
 }
 
 VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
 {
+    // A rename once started is finished: its files are rewritten and the library file holds
+    // them before the library goes.
+    collectionRename.reset();
     firstScan.reset();
     metadataLibrary->listeners.remove (this);
     cancelPendingUpdate();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class CollectionRename;
 class VOReze_AlertWithThread;
 
 /** The patch manager: the one object of a plug-in instance that knows which patch is loaded.
@@ -22,7 +23,8 @@ class VOReze_AlertWithThread;
     and restoreState. It tells its listeners before a patch is applied (prePatchChange, on the
     applying thread) and after (patchChanged, always on the message thread), the most recently
     added listener first. It also keeps what must outlive the editor: the per-user browser
-    state, the browser's interface state and the audition keyboard.
+    state, the browser's interface state, the audition keyboard and a collection rename under
+    way, which a closed editor leaves running and the manager's destruction waits for.
 
     Threads: the message thread owns every tree here (the current patch, the library, the
     per-user state) and calls every listener. A host calls restoreState and
@@ -160,6 +162,8 @@ public:
     juce::UndoManager* undoManager = nullptr;
     std::unique_ptr<VOReze_UPB_MDL_Manager> metadataLibrary;
     std::shared_ptr<juce::ValueTree> guiProperties;
+    /** Renames collections for the browser; outlives every editor. */
+    std::unique_ptr<CollectionRename> collectionRename;
     juce::MidiKeyboardState auditionKeyboardState;
     int auditionNote = 60;
     VOReze_UPB_ProgChangeReciever programChangeReceiver;

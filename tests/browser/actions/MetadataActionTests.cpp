@@ -1,6 +1,7 @@
 #include "patchlibrary/manager/ManagerTestSupport.h"
 
 #include "browser/PatchMetadataActions.h"
+#include "patchlibrary/CollectionRename.h"
 
 #include <atomic>
 #include <thread>
@@ -158,10 +159,10 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndRenamesOnlyTheEntr
 
     std::vector<double> progress;
     auto copy = library.createCopy();
-    PatchMetadataActions::RenameResult result;
+    CollectionRename::Result result;
     std::thread worker ([&]
-                        { result = PatchMetadataActions::renameCollection (copy, "Old", "New", nullptr, [&] (double p)
-                                                                           { progress.push_back (p); }); });
+                        { result = CollectionRename::renameFiles (copy, "Old", "New", nullptr, [&] (double p)
+                                                                  { progress.push_back (p); }); });
     worker.join();
     locked.setReadOnly (false);
 
@@ -179,7 +180,7 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndRenamesOnlyTheEntr
     EXPECT_EQ (result.failedPaths, (std::vector<juce::String> { broken.getFullPathName(), root.getChildFile ("Gone.xml").getFullPathName(), locked.getFullPathName() }));
 
     // Only the entries whose file now says "New" move; the others keep what their file says.
-    PatchMetadataActions::applyRename (library, result, "New");
+    CollectionRename::applyRename (library, result, "New");
     EXPECT_TRUE (library.isEquivalentTo (copy));
     juce::StringArray collections;
 
@@ -201,7 +202,7 @@ TEST_F (MetadataActionTest, AStoppedRenameLeavesTheRestUntouched)
     }
 
     int asked = 0;
-    const auto result = PatchMetadataActions::renameCollection (
+    const auto result = CollectionRename::renameFiles (
         library, "Old", "New", [&]
         { return ++asked == 2; },
         nullptr);

@@ -59,7 +59,7 @@ TEST (TransformablePopup, TicksTheCurrentItemOnlyWhenThereIsOne)
     EXPECT_EQ (separators.getShownItemHeight(), 52);
 }
 
-TEST (CollectionRename, NamesAreTrimmedAndReservedNamesRefused)
+TEST (CollectionRename, NamesAreTrimmedAndReservedOrUnchangedNamesRefused)
 {
     struct Case
     {
@@ -69,6 +69,7 @@ TEST (CollectionRename, NamesAreTrimmedAndReservedNamesRefused)
 
     const Case cases[] = {
         { "Keys", false }, { "  Keys  ", false }, { "", true }, { "   ", true }, { "ALL", true }, { "Init", true }, { "NO TAG", true }, { " Init ", true }, { "all", false }, // only the exact reserved rows are refused
+        { "Old", true }, { " Old ", true }, { "old", false }, // its own name, exactly
     };
 
     for (const auto& c : cases)

@@ -371,7 +371,7 @@ TEST_F (LibraryPanel, RenameOffersOnlyRealCollectionsAndChecksTheNewName)
 
     const Case cases[] = {
         { "  Basses  ", 0, "Basses", "" },
-        { "Factory", 0, "", "" }, // unchanged
+        { "Factory", 0, "", "WARNING" }, // unchanged
         { "", 0, "", "WARNING" }, // refused
         { "Init", 0, "", "WARNING" }, // reserved
         { "Extra", 0, "", "WARNING" }, // exists: merging is asked first, here refused

@@ -256,11 +256,14 @@ TEST_F (BrowserShell, ARenameRewritesTheCollectionsFilesAndClosingWaitsForIt)
     EXPECT_EQ (entryNamed ("R7")[collectionID].toString(), "New");
     EXPECT_EQ (b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), "New");
 
-    // The editor closes while the worker is busy: it finishes or stops between files.
+    // The editor closes while the worker is busy: the rename still renames every patch.
     writeCollection ("Old");
     b.renameCollection ("New", "Old");
     browser.reset();
-    EXPECT_LE (countIn ("New"), 60);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return entryNamed ("R59")[collectionID].toString() == "New"; }));
+    EXPECT_EQ (countIn ("New"), 60);
+    EXPECT_EQ (entryNamed ("R0")[collectionID].toString(), "New");
 }
 
 /** The names of the patches the patch column lists, in order. */
@@ -461,7 +464,7 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
     EXPECT_FALSE (message.contains ("Open")) << message;
 }
 
-TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenamedInTheLibrary)
+TEST_F (BrowserShell, ClosingTheEditorDuringARenameLetsItRenameTheWholeCollection)
 {
     constexpr int numPatches = 5;
     const auto fileOf = [this] (const juce::String& name)
@@ -474,13 +477,11 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
         const char* when;
         bool closes;
         int heldAt; // the patch (in library order) whose file the worker is reading when the editor closes; -1: none
-        bool heldFileReads; // whether that file then reads as a patch
-        int rewritten;
     } cases[] = {
-        { "closed before the first file", true, 0, false, 0 },
-        { "closed after some files", true, 2, true, 3 },
-        { "closed after all files, before the completion", true, -1, false, numPatches },
-        { "left open until the rename completes", false, -1, false, numPatches },
+        { "closed while the first file is read", true, 0 },
+        { "closed after some files", true, 2 },
+        { "closed after all files, before the completion", true, -1 },
+        { "left open until the rename completes", false, -1 },
     };
 
     for (const auto& c : cases)
@@ -504,33 +505,33 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
 
         ASSERT_EQ (order.size(), numPatches);
 
-        // The patch shown in the save form is the last one the rename gets to rewrite.
-        const auto current = order[juce::jmax (0, c.rewritten - 1)];
+        // The patch shown in the save form is the last one the rename rewrites.
+        const auto current = order[numPatches - 1];
         auto* b = &open();
         select (current);
         settle();
         ASSERT_EQ (b->savePanel.formTree[collectionID].toString(), "Old");
 
-        std::thread reader;
-        std::atomic<bool> workerReading { false };
+        std::thread writer;
+        std::atomic<bool> workerReading { false }, closed { false };
         const auto held = c.heldAt >= 0 ? fileOf (order[c.heldAt]) : juce::File();
-        juce::MemoryBlock heldBytes;
 
         if (held != juce::File())
         {
-            // The worker blocks reading this file until the editor has asked it to stop.
-            ASSERT_TRUE (held.loadFileAsData (heldBytes) && held.deleteFile());
+            // The worker blocks reading this file until the editor has closed (or, should
+            // closing wait for the worker, for a few seconds).
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (held.loadFileAsData (bytes) && held.deleteFile());
             ASSERT_EQ (mkfifo (held.getFullPathName().toRawUTF8(), 0600), 0);
-            const auto toSend = c.heldFileReads ? heldBytes : juce::MemoryBlock();
-            reader = std::thread ([b, &workerReading, held, toSend]
+            writer = std::thread ([&workerReading, &closed, held, bytes]
                                   {
                                       const auto fd = ::open (held.getFullPathName().toRawUTF8(), O_WRONLY);
                                       workerReading = true;
 
-                                      while (! b->renameTask.threadShouldExit())
+                                      for (int waited = 0; ! closed && waited < 5000; ++waited)
                                           juce::Thread::sleep (1);
 
-                                      [[maybe_unused]] const auto written = ::write (fd, toSend.getData(), toSend.getSize());
+                                      [[maybe_unused]] const auto written = ::write (fd, bytes.getData(), bytes.getSize());
                                       ::close (fd); });
 
             b->renameCollection ("New", "Old");
@@ -550,43 +551,42 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
         if (c.closes)
         {
             browser.reset();
+            closed = true;
+        }
 
-            if (reader.joinable())
-                reader.join();
-        }
-        else
+        const auto renamedInMemory = [&]
         {
-            ASSERT_TRUE (runMessageLoopUntil ([b]
-                                              { return ! b->renameTask.isRunInProgress(); }));
-        }
+            for (const auto& name : order)
+                if (entryNamed (name)[collectionID].toString() != "New")
+                    return false;
+
+            return true;
+        };
+
+        EXPECT_TRUE (runMessageLoopUntil (renamedInMemory));
+
+        if (writer.joinable())
+            writer.join();
 
         settle();
 
-        // The file the worker could not read is put back as it was.
-        if (held != juce::File() && ! c.heldFileReads)
-        {
-            ASSERT_TRUE (held.deleteFile() && held.replaceWithData (heldBytes.getData(), heldBytes.getSize()));
-        }
-
         const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
-        int renamed = 0;
 
         for (const auto& name : order)
         {
-            const auto inFile = collectionInFile (name);
-            SCOPED_TRACE (name + " holds " + inFile);
-            EXPECT_EQ (entryNamed (name)[collectionID].toString(), inFile) << "in memory";
-            EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), inFile) << "in the library file";
-            renamed += inFile == "New" ? 1 : 0;
+            SCOPED_TRACE (name);
+            EXPECT_EQ (collectionInFile (name), "New");
+            EXPECT_EQ (entryNamed (name)[collectionID].toString(), "New") << "in memory";
+            EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), "New") << "in the library file";
         }
 
-        EXPECT_EQ (renamed, c.rewritten);
-
         // A quick save, of the patch the form still shows and of one chosen again, keeps the
-        // collection its file holds.
+        // new collection.
         if (c.closes)
             b = &open();
 
+        settle();
+        EXPECT_TRUE (b->alertManager.notifications.empty()) << "nothing was left behind";
         manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
 
         for (const auto& name : { current, order[0] })
@@ -599,14 +599,12 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameKeepsEveryRewrittenPatchRenam
                 settle();
             }
 
-            const auto before = collectionInFile (name);
             b->doQuickSave();
             settle();
             EXPECT_TRUE (b->alertManager.notifications.empty());
-            EXPECT_EQ (collectionInFile (name), before);
+            EXPECT_EQ (collectionInFile (name), "New");
         }
 
-        EXPECT_EQ (collectionInFile (current), c.rewritten > 0 ? "New" : "Old");
         browser.reset();
         settle();
     }

@@ -240,6 +240,101 @@ TEST_F (AlertWithThreadTest, TaskRunsAgainAfterACompletedRunButNeverTwiceAtOnce)
     EXPECT_EQ (progressSeenAtStart, (std::vector<double> { 0.0, 0.25 }));
 }
 
+TEST_F (AlertWithThreadTest, ARenameRunsToItsEndWhereverItsAlertShows)
+{
+    // Built without a window; windows lend it their alert host while they are open.
+    ThreadTasks::RenameCollectionTask task ("RENAMING...", true, 3000);
+    RecordingTaskAlertHost other;
+    juce::WaitableEvent release;
+    std::atomic<bool> askedToStop { false };
+    std::vector<bool> completions;
+
+    task.runTask = [&]
+    {
+        release.wait (10000);
+        askedToStop = task.threadShouldExit();
+    };
+    task.onComplete = [&]
+    { completions.push_back (task.isThreadRunning()); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        int showingHere, showingThere;
+    } steps[] = {
+        { "launched with no window", [&]
+          { task.launchThread (0); },
+          0, 0 },
+        { "a window opens", [&]
+          { task.setAlertHost (&manager); },
+          1, 0 },
+        { "its alert is dismissed", [&]
+          { manager.dismissNewest(); },
+          0, 0 },
+        { "the window closes", [&]
+          { task.setAlertHost (nullptr); },
+          0, 0 },
+        { "another window opens", [&]
+          { task.setAlertHost (&other); },
+          0, 1 },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        s.step();
+        vellix::test::pumpFor (250); // more than two ticks of the task's timer
+        EXPECT_TRUE (task.isRunInProgress());
+        EXPECT_TRUE (completions.empty());
+        EXPECT_EQ (manager.numShowing(), s.showingHere);
+        EXPECT_EQ (other.numShowing(), s.showingThere);
+    }
+
+    ASSERT_NE (other.newest(), nullptr);
+    EXPECT_NE (other.newest()->progress, nullptr) << "the new alert has the progress bar";
+
+    release.signal();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! completions.empty(); }));
+    EXPECT_FALSE (askedToStop.load());
+    EXPECT_EQ (completions, std::vector<bool> { false }) << "completed once, after the job returned";
+    EXPECT_EQ (other.numShowing(), 0);
+}
+
+TEST_F (AlertWithThreadTest, FinishingARunWaitsForTheJobWithoutStoppingItAndCompletesAtOnce)
+{
+    ThreadTasks::RenameCollectionTask task ("RENAMING...", true, 20, manager);
+    std::atomic<bool> started { false }, askedToStop { false };
+    int completions = 0;
+
+    task.runTask = [&]
+    {
+        started = true;
+        juce::Thread::sleep (300);
+        askedToStop = task.threadShouldExit();
+    };
+    task.onComplete = [&]
+    { ++completions; };
+
+    task.finishRun();
+    EXPECT_EQ (completions, 0) << "no run, nothing to finish";
+
+    task.launchThread (0);
+
+    while (! started)
+        juce::Thread::sleep (1);
+
+    task.finishRun();
+    EXPECT_EQ (completions, 1);
+    EXPECT_FALSE (task.isRunInProgress());
+    EXPECT_FALSE (askedToStop.load());
+    EXPECT_EQ (manager.numShowing(), 0);
+
+    vellix::test::pumpFor (250);
+    EXPECT_EQ (completions, 1) << "the timer does not complete it again";
+}
+
 TEST_F (AlertWithThreadTest, DestroyingTheTaskDuringAJobWaitsForTheJob)
 {
     auto task = std::make_unique<ProbeTask> (manager, 20);

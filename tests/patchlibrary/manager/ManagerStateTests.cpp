@@ -1,5 +1,6 @@
 #include "ManagerTestSupport.h"
 
+#include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -212,6 +213,68 @@ TEST_F (ManagerStateTest, AFirstScanCutShortStoresNothing)
     ASSERT_TRUE (runMessageLoopUntil ([this]
                                       { return manager->metadataLibrary->libraryTree.getNumChildren() == 200; }));
     EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (libraryFile).getNumChildren(), 200);
+}
+
+TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)
+{
+    constexpr int numPatches = 40;
+    juce::StringArray names;
+
+    for (int i = 0; i < numPatches; ++i)
+    {
+        auto patch = makePatch ("Song " + juce::String (i), {});
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+        writePatch (user.getChildFile ("Song " + juce::String (i) + ".xml"), patch);
+        names.add ("Song " + juce::String (i));
+    }
+
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Song 39").isValid(); }));
+
+    const auto collections = [&] (const juce::ValueTree& library)
+    {
+        juce::StringArray found;
+
+        for (const auto& name : names)
+            found.addIfNotAlreadyThere (library.getChildWithProperty (nameID, name)[collectionID].toString());
+
+        return found.joinIntoString (",");
+    };
+
+    const auto inFiles = [&]
+    {
+        juce::StringArray found;
+
+        for (const auto& name : names)
+            found.addIfNotAlreadyThere (PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString());
+
+        return found.joinIntoString (",");
+    };
+
+    // No window: the completion still comes, on the message thread.
+    auto& rename = *manager->collectionRename;
+    ASSERT_TRUE (rename.start ("New", "Old"));
+    EXPECT_FALSE (rename.start ("Other", "Old")) << "one rename at a time";
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! rename.isRunning(); }));
+    EXPECT_EQ (collections (manager->metadataLibrary->libraryTree), "New");
+    EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "New");
+    EXPECT_EQ (inFiles(), "New");
+
+    // The manager goes while the next rename runs: the rename ends first, and the save form a
+    // browser kept follows it.
+    manager->guiProperties = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties().createCopy());
+    auto keptForm = manager->guiProperties->getChildWithName (PerUserBrowserState::IDs::IVT_State);
+    keptForm.setProperty (collectionID, "New", nullptr);
+    keptForm.setProperty (pathID, entryNamed ("Song 7")[pathID], nullptr);
+
+    ASSERT_TRUE (manager->collectionRename->start ("Newer", "New"));
+    manager.reset();
+
+    EXPECT_EQ (inFiles(), "Newer");
+    EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Newer");
+    EXPECT_EQ (keptForm[collectionID].toString(), "Newer");
 }
 
 TEST_F (ManagerStateTest, AParameterSnapshotHoldsEveryParameterAtItsCurrentValue)

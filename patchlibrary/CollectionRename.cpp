@@ -1,0 +1,188 @@
+#include "patchlibrary/CollectionRename.h"
+
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
+
+#include <algorithm>
+
+CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::shared_ptr<juce::ValueTree>& guiPropertiesHolder)
+    : library (libraryToUse)
+    , guiProperties (guiPropertiesHolder)
+{
+    task.runTask = [this]
+    {
+        result = renameFiles (
+            task.workingTree, task.oldName, task.newName,
+            [this]
+            { return task.threadShouldExit(); },
+            [this] (double p)
+            { task.progress = p; });
+    };
+
+    task.onComplete = [this]
+    { completed(); };
+}
+
+CollectionRename::~CollectionRename()
+{
+    finish();
+}
+
+bool CollectionRename::start (const juce::String& newName, const juce::String& oldName)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (task.isRunInProgress())
+        return false;
+
+    for (const auto& entry : library.libraryTree)
+        if (entry[collectionID].toString() == oldName)
+            library.locatePatchFile (entry[nameID].toString());
+
+    task.newName = newName;
+    task.oldName = oldName;
+    // The job gets its own copy: the shown library is touched on this thread only.
+    task.workingTree = library.libraryTree.createCopy();
+    result = {};
+    skippedPaths.clear();
+
+    // Files outside the patch folders are left as they are; the outcome names those of the
+    // collection.
+    for (auto i = task.workingTree.getNumChildren(); --i >= 0;)
+    {
+        const auto entry = task.workingTree.getChild (i);
+
+        if (! library.isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
+        {
+            if (entry[collectionID].toString() == oldName)
+                skippedPaths.insert (skippedPaths.begin(), entry[pathID].toString());
+
+            task.workingTree.removeChild (i, nullptr);
+        }
+    }
+
+    task.launchThread (0);
+    return true;
+}
+
+void CollectionRename::finish()
+{
+    // The library is about to go: its file takes the result, and nothing reloads it.
+    const juce::ScopedValueSetter<bool> going (finishing, true);
+    task.finishRun();
+}
+
+std::optional<CollectionRename::Outcome> CollectionRename::takeUnheardOutcome()
+{
+    if (outcomeHeard)
+        return std::nullopt;
+
+    outcomeHeard = true;
+    return outcome;
+}
+
+void CollectionRename::completed()
+{
+    auto& tree = library.libraryTree;
+
+    // Named now: the reload below drops the entries whose file has gone.
+    std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
+    auto notRenamedPaths = skippedPaths;
+    notRenamedPaths.insert (notRenamedPaths.end(), result.failedPaths.begin(), result.failedPaths.end());
+
+    for (const auto& path : notRenamedPaths)
+    {
+        const auto name = tree.getChildWithProperty (pathID, path)[nameID].toString();
+        notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+    }
+
+    applyRename (tree, result, task.newName);
+    followInStoredForm();
+
+    if (library.writeToFile() && ! finishing)
+        library.populateVTFromFile();
+
+    outcome = { task.oldName, task.newName, {}, {} };
+
+    for (const auto& [path, name] : notRenamed)
+        (tree.getChildWithProperty (pathID, path).isValid() ? outcome.kept : outcome.removed).add (name);
+
+    outcomeHeard = ! listeners.isEmpty();
+    listeners.call ([this] (Listener& l)
+                    { l.collectionRenamed (*this); });
+}
+
+void CollectionRename::followInStoredForm()
+{
+    // A kept save form showing a renamed patch follows, or a quick save from a reopened
+    // browser would write the old name back.
+    if (guiProperties == nullptr)
+        return;
+
+    auto form = guiProperties->getChildWithName (PerUserBrowserState::IDs::IVT_State);
+    const auto& renamed = result.renamedPaths;
+
+    if (form[collectionID].toString() == task.oldName
+        && std::find (renamed.begin(), renamed.end(), form[pathID].toString()) != renamed.end())
+        form.setProperty (collectionID, task.newName, nullptr);
+}
+
+CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryCopy,
+                                                        const juce::String& oldName,
+                                                        const juce::String& newName,
+                                                        const std::function<bool()>& shouldStop,
+                                                        const std::function<void (double)>& progress)
+{
+    Result renamed;
+    const auto count = libraryCopy.getNumChildren();
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto entry = libraryCopy.getChild (i);
+
+        if (entry[collectionID].toString() == oldName)
+        {
+            const auto path = entry[pathID].toString();
+            // The entry's own file, never one derived from its name: that could lie outside
+            // the folder or belong to another patch.
+            const auto file = PatchFile::fileFromStoredPath (path);
+            const auto rewritten = file.existsAsFile()
+                && PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
+                                       { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
+
+            // An entry shows what its file holds: one whose file kept the old name keeps it too.
+            if (rewritten)
+            {
+                entry.setProperty (collectionID, newName, nullptr);
+                renamed.renamedPaths.push_back (path);
+            }
+            else
+            {
+                renamed.failedPaths.push_back (path);
+            }
+        }
+
+        if (shouldStop != nullptr && shouldStop())
+        {
+            renamed.stopped = i + 1 < count;
+            break;
+        }
+
+        if (progress != nullptr)
+            progress ((double) (i + 1) / (double) count);
+    }
+
+    return renamed;
+}
+
+void CollectionRename::applyRename (juce::ValueTree tree, const Result& renamed, const juce::String& newName)
+{
+    for (const auto& path : renamed.renamedPaths)
+    {
+        auto entry = tree.getChildWithProperty (pathID, path);
+
+        if (entry.isValid())
+            entry.setProperty (collectionID, newName, nullptr);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "patchlibrary/ThreadTasks.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/** Gives a collection a new name: on the rename task's thread every patch file of the
+    collection inside the patch folders takes the new name, then, on the message thread, the
+    library takes it for every entry whose file did, and is stored.
+
+    The patch manager owns it, not the editor, so that a rename once started is finished
+    whatever becomes of the window that started it: closing the editor leaves it running and
+    its completion still reaches the library; destroying the owner waits for the job and
+    stores its result. A collection is never left split between two names, unless the process
+    is killed outright. A window shows the progress by lending the task its alert host, and
+    hears of the end as a listener.
+
+    Message thread, but for the job, which works on a copy of the library and on patch files
+    only.
+*/
+class CollectionRename
+{
+public:
+    /** What the job did to its copy of the library. */
+    struct Result
+    {
+        std::vector<juce::String> renamedPaths; // entries whose file now holds the new name, by their `path`
+        std::vector<juce::String> failedPaths; // entries whose file could not be rewritten (missing, no patch, write refused)
+        bool stopped = false;
+    };
+
+    /** The patches of the collection a finished rename left behind, by name: `kept` still have
+        the old name, `removed` left the library with their file. */
+    struct Outcome
+    {
+        juce::String oldName, newName;
+        juce::StringArray kept, removed;
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** The library holds the finished rename (`getResult`, `getOutcome`). */
+        virtual void collectionRenamed (const CollectionRename&) = 0;
+    };
+
+    /** guiProperties is the holder of the browser's interface state, which may be empty until
+        a browser fills it; the save form kept there follows the rename. */
+    CollectionRename (VOReze_UPB_MDL_Manager& library, std::shared_ptr<juce::ValueTree>& guiProperties);
+
+    /** Waits for a running rename and stores its result. */
+    ~CollectionRename();
+
+    /** Starts moving the patches of oldName to newName (both already checked). An entry of the
+        collection is found again inside the patch folders by its name when its stored path lies
+        elsewhere; a file outside the patch folders is left as it is.
+        @returns false, starting nothing, while a rename runs */
+    bool start (const juce::String& newName, const juce::String& oldName);
+
+    /** From start() until the library holds the result. */
+    bool isRunning() const noexcept { return task.isRunInProgress(); }
+
+    /** Waits until a running rename has rewritten its files and stores its result in the
+        library file at once; for an owner about to go. */
+    void finish();
+
+    const Result& getResult() const noexcept { return result; }
+    const Outcome& getOutcome() const noexcept { return outcome; }
+
+    /** The outcome of a rename that finished while no listener was there to hear of it, once. */
+    std::optional<Outcome> takeUnheardOutcome();
+
+    /** Task thread: rewrites the own file of every entry of the library copy whose
+        `collection` is `oldName` with `newName`, and gives the entry the new name only when its
+        file took it. Stops between entries when asked; `progress` gets (entries done) /
+        (entries). */
+    static Result renameFiles (juce::ValueTree libraryCopy,
+                               const juce::String& oldName,
+                               const juce::String& newName,
+                               const std::function<bool()>& shouldStop,
+                               const std::function<void (double)>& progress);
+
+    /** Gives the new collection name to the entries of the library that the job renamed. */
+    static void applyRename (juce::ValueTree library, const Result& result, const juce::String& newName);
+
+    ThreadTasks::RenameCollectionTask task { "RENAMING...", true, 3000 };
+    juce::ListenerList<Listener> listeners;
+
+private:
+    void completed();
+    void followInStoredForm();
+
+    VOReze_UPB_MDL_Manager& library;
+    std::shared_ptr<juce::ValueTree>& guiProperties;
+    Result result;
+    Outcome outcome;
+    std::vector<juce::String> skippedPaths; // entries of the collection not given to the job
+    bool outcomeHeard = true;
+    bool finishing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (CollectionRename)
+};
