@@ -31,7 +31,7 @@ CollectionRename::~CollectionRename()
 
 bool CollectionRename::start (const juce::String& newName, const juce::String& oldName)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (task.isRunInProgress())
         return false;

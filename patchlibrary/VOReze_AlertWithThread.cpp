@@ -38,7 +38,7 @@ void VOReze_AlertWithThread::threadComplete (bool) { }
 
 void VOReze_AlertWithThread::launchThread (int)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (runInProgress || isThreadRunning())
         return;
@@ -60,7 +60,9 @@ void VOReze_AlertWithThread::showAlert()
 
 void VOReze_AlertWithThread::setAlertHost (TaskAlertHost* host)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // A plug-in host may build and drop the editor on its own thread, holding the message
+    // manager's lock: the message thread's timer is held off all the same.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     if (runInProgress && alert != nullptr)
         alert->hide();
