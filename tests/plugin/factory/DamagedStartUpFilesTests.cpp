@@ -4,6 +4,7 @@
 #include "plugin/VellixAudioProcessor.h"
 #include "plugin/factory/FactoryPatchTestSupport.h"
 #include "support/BlockBytes.h"
+#include "support/LibraryCopies.h"
 #include "support/MessagePump.h"
 #include "support/PatchTrees.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -19,6 +20,7 @@ namespace
 {
 using namespace vellix::test::factory;
 namespace signal = vellix::test::signal;
+using vellix::test::libraryFilesBeside;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -125,19 +127,6 @@ juce::String keptCopyNotice (const juce::File& copy)
     return "Could not use the patch library and rebuilt it; the old one is kept as " + copy.getFullPathName() + ".";
 }
 
-/** Every file beside the library file whose name tells it is one of its copies, or one on
-    the way to be (hidden temporary files included), by name. */
-juce::StringArray libraryFilesBeside (const juce::File& libraryFile)
-{
-    juce::StringArray names;
-
-    for (const auto& file : libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().contains ("UPB_md_lib"))
-            names.add (file.getFileName());
-
-    names.sort (false);
-    return names;
-}
 } // namespace
 
 TEST (DamagedStartUpPatch, GivesTheInitSoundWithOrWithoutALibraryFile)

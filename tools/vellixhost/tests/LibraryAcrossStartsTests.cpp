@@ -2,6 +2,8 @@
 // unreadable for a while: each start is a host process of its own with the user's folders,
 // and what the library file stores must come through those starts unchanged.
 
+#include "tests/support/LibraryCopies.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,6 +14,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using vellix::test::libraryFilesBeside;
 
 namespace
 {
@@ -297,20 +301,6 @@ juce::StringArray onAFullDisk (int bytes, const juce::StringArray& command)
     juce::StringArray line { "sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + juce::String (bytes) + " -- \"$@\"", "sh" };
     line.addArray (command);
     return line;
-}
-
-/** The files beside the library file that are copies of it or on their way to be (hidden
-    temporary files included), by name. */
-juce::StringArray libraryFilesBeside (const juce::File& libraryFile)
-{
-    juce::StringArray names;
-
-    for (const auto& file : libraryFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().contains ("UPB_md_lib"))
-            names.add (file.getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 std::vector<juce::uint8> contentOf (const juce::File& file)
