@@ -22,15 +22,6 @@ int truncatedFrame (double proportion, int numFrames)
     return juce::jlimit (0, numFrames - 1, frame);
 }
 
-int steppedFrame (double value, double rangeStart, double interval, int numFrames)
-{
-    if (numFrames < 1 || interval <= 0.0)
-        return noFrame;
-
-    const auto frame = (int) std::round ((value - rangeStart) / interval);
-    return juce::jlimit (0, numFrames - 1, frame);
-}
-
 juce::Rectangle<int> frameArea (int imageWidth, int imageHeight, int numFrames, int frame)
 {
     if (numFrames < 1 || frame < 0)

@@ -18,10 +18,6 @@ int roundedFrame (double proportion, int numFrames);
     proportion that lands on a frame from falling to the one before through rounding error. */
 int truncatedFrame (double proportion, int numFrames);
 
-/** Frame of a value of a stepped range (interval ≥ 1): each step has its own frame, counted
-    from the range start; noFrame for fewer than one frame. */
-int steppedFrame (double value, double rangeStart, double interval, int numFrames);
-
 /** The source rectangle of a frame: full width, height = image height / numFrames
     (integer division), top = (int) (frame × that height). Empty for noFrame. */
 juce::Rectangle<int> frameArea (int imageWidth, int imageHeight, int numFrames, int frame);

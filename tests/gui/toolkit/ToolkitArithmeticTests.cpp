@@ -71,10 +71,7 @@ TEST (FrameSelection, SteppedRangesShowTheirOwnStep)
     for (const auto& [steps, value, frame] : { std::tuple { 4, 1, 42 }, std::tuple { 4, 3, 126 }, std::tuple { 14, 13, 126 }, std::tuple { 14, 1, 10 } })
         EXPECT_EQ (geometry::lookFrame ((double) (float) (value / (steps - 1.0f)), 1.0, 127), frame) << value << " of " << steps << " steps";
 
-    EXPECT_EQ (strip::steppedFrame (-2.0, -2.0, 1.0, 5), 0);
-    EXPECT_EQ (strip::steppedFrame (2.0, -2.0, 1.0, 5), 4);
-    EXPECT_EQ (strip::steppedFrame (9.0, -2.0, 1.0, 5), 4);
-    EXPECT_EQ (strip::steppedFrame (1.0, 1.0, 1.0, 0), strip::noFrame);
+    EXPECT_EQ (geometry::lookFrame (1.0, 1.0, 0), strip::noFrame);
     // Continuous ranges keep truncation.
     EXPECT_EQ (geometry::lookFrame (0.999, 0.0, 127), 125);
 }
