@@ -192,6 +192,20 @@ bool writeLibrary (const juce::ValueTree& library, const juce::File& file)
 constexpr const char* startUpPatch = "Roduzaraded Ived";
 constexpr double audibleDb = -40.0;
 
+const juce::File vst3Bundle (VELLIXHOST_VST3_BUNDLE);
+const juce::String hostExecutable (VELLIXHOST_EXECUTABLE);
+
+bool hostIsBuilt()
+{
+    return vst3Bundle.exists() && juce::File (hostExecutable).existsAsFile();
+}
+
+/** One start of the built VST3 in the host, as this user. */
+juce::StringArray startCommandFor (const UserFolders& user)
+{
+    return user.asUser ({ hostExecutable, "start", vst3Bundle.getFullPathName() });
+}
+
 /** The patch directories the properties file stores for the next start, one a line. */
 std::string storedDirectories (const juce::File& propertiesFile)
 {
@@ -206,16 +220,13 @@ std::string storedDirectories (const juce::File& propertiesFile)
 
 TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingStored)
 {
-    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
-    const juce::String host (VELLIXHOST_EXECUTABLE);
-
-    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+    if (! hostIsBuilt())
         GTEST_SKIP() << "VST3 bundle or host not built";
 
     UserFolders user;
     ASSERT_GT (user.count, 1);
     const auto folder = user.getPatchFolder();
-    const auto startCommand = user.asUser ({ host, "start", bundle.getFullPathName() });
+    const auto startCommand = startCommandFor (user);
 
     // The first start builds the library; a user then marks a favourite, ranks it and files
     // it in a collection of their own.
@@ -232,7 +243,7 @@ TEST (LibraryAcrossStarts, APatchFolderAwayOrUnreadableAtOneStartChangesNothingS
     ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
 
     const auto runAsRoot = geteuid() == 0;
-    const auto rootCanStartAsNobody = runAsRoot && canRunUnprivileged (host);
+    const auto rootCanStartAsNobody = runAsRoot && canRunUnprivileged (hostExecutable);
 
     const struct
     {
@@ -320,10 +331,7 @@ std::vector<juce::uint8> contentOf (const juce::File& file)
 // the rebuilt library.
 TEST (LibraryAcrossStarts, ADamagedLibraryOnAFullDiskStaysWithNoEmptyCopyBesideIt)
 {
-    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
-    const juce::String host (VELLIXHOST_EXECUTABLE);
-
-    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+    if (! hostIsBuilt())
         GTEST_SKIP() << "VST3 bundle or host not built";
 
     if (! juce::File ("/usr/bin/prlimit").existsAsFile())
@@ -331,7 +339,7 @@ TEST (LibraryAcrossStarts, ADamagedLibraryOnAFullDiskStaysWithNoEmptyCopyBesideI
 
     UserFolders user;
     ASSERT_GT (user.count, 1);
-    const auto startCommand = user.asUser ({ host, "start", bundle.getFullPathName() });
+    const auto startCommand = startCommandFor (user);
 
     const auto first = runProcess (startCommand);
     ASSERT_TRUE (first.ran) << first.output;
@@ -375,15 +383,12 @@ TEST (LibraryAcrossStarts, ADamagedLibraryOnAFullDiskStaysWithNoEmptyCopyBesideI
 // finds the drive again has everything as it was.
 TEST (LibraryAcrossStarts, AnExtraFolderAwayAtOneStartStaysListedWithItsPatchesAndFavourites)
 {
-    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
-    const juce::String host (VELLIXHOST_EXECUTABLE);
-
-    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+    if (! hostIsBuilt())
         GTEST_SKIP() << "VST3 bundle or host not built";
 
     UserFolders user;
     ASSERT_GT (user.count, 1);
-    const auto startCommand = user.asUser ({ host, "start", bundle.getFullPathName() });
+    const auto startCommand = startCommandFor (user);
     const auto drive = user.home.getChildFile ("media/Sounds/Vellix Patches");
     ASSERT_TRUE (user.writeOwnPatch (drive.getChildFile ("Drive Bass.xml"), "Drive Bass", "On The Drive"));
     ASSERT_TRUE (user.writeOwnPatch (drive.getChildFile ("Deep/Drive Lead.xml"), "Drive Lead", "On The Drive"));
@@ -470,10 +475,7 @@ TEST (LibraryAcrossStarts, AnExtraFolderAwayAtOneStartStaysListedWithItsPatchesA
 // file's own place is neither opened nor replaced.
 TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStartThatScans)
 {
-    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
-    const juce::String host (VELLIXHOST_EXECUTABLE);
-
-    if (! bundle.exists() || ! juce::File (host).existsAsFile())
+    if (! hostIsBuilt())
         GTEST_SKIP() << "VST3 bundle or host not built";
 
     // A start takes a second or two; a hang is what this bound catches.
@@ -508,7 +510,7 @@ TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStart
             ASSERT_EQ (mkfifo (user.getLibraryFile().getFullPathName().toRawUTF8(), 0644), 0);
         }
 
-        const auto start = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
+        const auto start = runProcess (startCommandFor (user), boundMs);
         ASSERT_TRUE (start.ran) << start.output;
         EXPECT_EQ (start.patch, startUpPatch);
         EXPECT_GT (start.peakDb, audibleDb);
@@ -528,7 +530,7 @@ TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStart
 
         for (int attempt = 0; attempt < 5 && stored.getNumChildren() != user.count + 1; ++attempt)
         {
-            const auto again = runProcess (user.asUser ({ host, "start", bundle.getFullPathName() }), boundMs);
+            const auto again = runProcess (startCommandFor (user), boundMs);
             ASSERT_TRUE (again.ran) << again.output;
             stored = readLibrary (user.getLibraryFile());
         }
