@@ -2,9 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cctype>
 #include <charconv>
-#include <cstring>
 
 namespace zandrel::LocaleFreeNumbers
 {
@@ -37,22 +35,5 @@ inline juce::String formatDecimals (double value, int decimals, bool keepTrailin
         shown = shown.substring (1);
 
     return shown;
-}
-
-/** Reads a leading decimal number as scanf's "%lf" does in the "C" locale (leading space and
-    a plus sign allowed); false when the text does not start with one. */
-inline bool readLeadingNumber (const char* text, double& number)
-{
-    if (text == nullptr)
-        return false;
-
-    while (std::isspace ((unsigned char) *text))
-        ++text;
-
-    if (*text == '+' && text[1] != '-')
-        ++text;
-
-    const auto* end = text + std::strlen (text);
-    return std::from_chars (text, end, number, std::chars_format::general).ec == std::errc();
 }
 } // namespace zandrel::LocaleFreeNumbers

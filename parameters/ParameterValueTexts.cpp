@@ -4,6 +4,7 @@
 #include "parameters/ReadoutPrecision.h"
 #include "parameters/TimeUnit.h"
 #include "parameters/TimebaseProcessorParameterFloat.h"
+#include "parameters/TypedNumbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -74,6 +75,73 @@ juce::String sequencerRateText (int rate)
     return pick (names, rate);
 }
 
+namespace
+{
+/** The length in whole notes of a musical value written as "1/4", "1/8." (dotted), "1/4t" or
+    "1/4 T" (triplet), with space allowed around its parts; nothing for any other text. */
+std::optional<double> musicalValueIn (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    const auto readWhole = [&p]() -> std::optional<double>
+    {
+        if (! p.isDigit())
+            return std::nullopt;
+
+        auto number = 0.0;
+
+        while (p.isDigit())
+            number = number * 10.0 + (double) (p.getAndAdvance() - '0');
+
+        return number;
+    };
+
+    const auto numerator = readWhole();
+    p = p.findEndOfWhitespace();
+
+    if (! numerator || p.getAndAdvance() != '/')
+        return std::nullopt;
+
+    p = p.findEndOfWhitespace();
+    const auto denominator = readWhole();
+
+    if (! denominator || *denominator == 0.0)
+        return std::nullopt;
+
+    p = p.findEndOfWhitespace();
+    auto length = *numerator / *denominator;
+
+    if (*p == '.')
+    {
+        length *= 1.5;
+        ++p;
+    }
+    else if (*p == 't' || *p == 'T')
+    {
+        length *= 2.0 / 3.0;
+        ++p;
+    }
+
+    return p.findEndOfWhitespace().isEmpty() ? std::optional<double> (length) : std::nullopt;
+}
+} // namespace
+
+std::optional<int> sequencerRateFromText (const juce::String& text)
+{
+    // A bare number is the rate's position in the list, as always.
+    if (! text.containsChar ('/'))
+        return zandrel::TypedNumbers::readLeadingInteger (text);
+
+    // A musical value reads as the rate of the same length ("1/2" is "2/4"); one of no rate's
+    // length names no rate rather than the nearest.
+    if (const auto length = musicalValueIn (text))
+        for (int rate = 0; sequencerRateText (rate).isNotEmpty(); ++rate)
+            if (std::abs (*musicalValueIn (sequencerRateText (rate)) - *length) < 1.0e-9)
+                return rate;
+
+    return std::nullopt;
+}
+
 juce::String noteNameText (int note) { return pick (noteNames, note); }
 
 juce::String noteWithOctaveText (int note)
@@ -83,7 +151,7 @@ juce::String noteWithOctaveText (int note)
     return noteNameText (pitchClass) + juce::String (octave);
 }
 
-int noteFromText (const juce::String& text)
+std::optional<int> noteFromText (const juce::String& text)
 {
     const auto t = text.trim().toUpperCase();
     const auto letter = t.isNotEmpty() ? t[0] : 0;
@@ -106,7 +174,7 @@ int noteFromText (const juce::String& text)
             return (rest.getIntValue() + 1) * 12 + pitchClass;
     }
 
-    return t.getIntValue();
+    return zandrel::TypedNumbers::readLeadingInteger (t);
 }
 
 juce::String scaleText (int scale)
@@ -204,6 +272,23 @@ juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit, 
     return settableNumber (range, beats, 60.0 / timeUnit.get_tempo_when_synced (false)) + " S";
 }
 
+float frequencyFromText (const juce::String& text, float lowest, float highest)
+{
+    // A period typed with its unit is read as its frequency: "250ms" is 4 Hz.
+    if (auto seconds = 0.0; TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
+        return juce::jlimit (lowest, highest, (float) (1.0 / seconds));
+
+    juce::String unit;
+    const auto number = zandrel::TypedNumbers::readLeadingNumber (text, &unit);
+
+    if (! number)
+        return zandrel::TypedNumbers::noValue;
+
+    // "k" and "kHz" are thousands.
+    const auto hertz = unit.trimStart().startsWithIgnoreCase ("k") ? *number * 1000.0 : *number;
+    return juce::jlimit (lowest, highest, (float) hertz);
+}
+
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest)
 {
     if (synced)
@@ -218,8 +303,7 @@ float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest,
             return juce::jlimit (lowest, highest, (float) (1.0 / seconds));
     }
 
-    const auto hertz = (float) text.getDoubleValue();
-    return std::isfinite (hertz) ? juce::jlimit (lowest, highest, hertz) : lowest;
+    return frequencyFromText (text, lowest, highest);
 }
 
 float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, float lowest, float highest)
@@ -245,12 +329,15 @@ float timeInBeatsFromText (const juce::String& text, bool synced, const TimeUnit
         // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
         auto seconds = 0.0;
 
-        if (TimeUnit::scan_time_with_unit (utf8, seconds)
-            || (zandrel::LocaleFreeNumbers::readLeadingNumber (utf8, seconds) && seconds >= 0.0))
+        if (TimeUnit::scan_time_with_unit (utf8, seconds))
             return limitBeats (seconds * tempo / 60.0, lowest, highest);
+
+        if (const auto number = zandrel::TypedNumbers::readLeadingNumber (text); number && *number >= 0.0)
+            return limitBeats (*number * tempo / 60.0, lowest, highest);
     }
 
-    return limitBeats (text.getDoubleValue(), lowest, highest);
+    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
+    return number ? limitBeats (*number, lowest, highest) : zandrel::TypedNumbers::noValue;
 }
 
 float secondsFromText (const juce::String& text)
@@ -260,6 +347,7 @@ float secondsFromText (const juce::String& text)
     if (TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
         return (float) seconds;
 
-    return (float) text.getDoubleValue();
+    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
+    return number ? (float) *number : zandrel::TypedNumbers::noValue;
 }
 } // namespace ParameterValueTexts

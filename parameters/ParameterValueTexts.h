@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace zandrel::ohm::mppi
 {
 class TimeUnit;
@@ -23,12 +25,17 @@ juce::String adsrRepeatText (int mode); // 1 "Off", 2 "Keyboard Repeat", anythin
 juce::String delayCrossFeedbackText (bool crossover); // "Normal" / "Crossover"
 juce::String panModeText (bool random); // "Spread" / "Random"
 juce::String sequencerRateText (int rate); // "2/4" .. "1/64"
+
+/** A typed rate: a musical value as written ("1/2" is "2/4", "1/4 t" is "1/4t", "1/8." is
+    dotted), or a bare number as the rate's position in the list. Nothing for a text that
+    names neither, a musical value of no rate's length included. */
+std::optional<int> sequencerRateFromText (const juce::String& text);
 juce::String noteNameText (int note); // "C" .. "B"
 juce::String noteWithOctaveText (int note); // MIDI note 60 "C4", 92 "G#6"
 
 /** A typed note: a name with its octave ("G#6", "c4", "Db2" reads as "C#2") or a MIDI note
-    number ("92"). Text that is neither gives the number leading it, or 0. */
-int noteFromText (const juce::String& text);
+    number ("92"). Text that is neither gives the number leading it, or nothing. */
+std::optional<int> noteFromText (const juce::String& text);
 juce::String scaleText (int scale); // "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor"
 juce::String sequencerModeText (int mode); // "Seq", "Off", "Arp"
 juce::String octaveRangeText (int range); // "C4 - C5" .. "C2 - C6"
@@ -41,6 +48,9 @@ juce::String sequencerNoteOrderText (int order, int lastNonZeroSequencerMode);
     13..24 harmonic minor, 25..36 melodic minor, 37..48 natural minor, rooted on
     C .. B within each block. This is how the sequencer reads the key. */
 juce::String randomiseKeyText (int key);
+
+// The readings of typed values below give TypedNumbers::noValue (NaN) for a text that names
+// no value; the parameter then keeps its value.
 
 // Number readouts show the digits a musician can set on the parameter's range (see
 // ReadoutPrecision); without a range, up to four decimals.
@@ -61,8 +71,13 @@ juce::String lfoRateInBeatsText (float beats, bool synced, const zandrel::ohm::m
 /** A frequency in Hz, or while synced the period in beats at 120 BPM, whatever the tempo. */
 juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
 
-/** Reads a typed LFO frequency in Hz, or while synced a period in beats at 120 BPM ("4 Beats"
-    is 0.5 Hz); limited to lowest .. highest. */
+/** Reads a typed frequency in Hz, limited to lowest .. highest: "k" and "kHz" are thousands
+    ("1.4k" is 1400), and a period typed with its unit is read as its frequency ("250ms" is
+    4 Hz). */
+float frequencyFromText (const juce::String& text, float lowest, float highest);
+
+/** Reads a typed LFO frequency as frequencyFromText does, or while synced a period in beats
+    at 120 BPM ("4 Beats" is 0.5 Hz); limited to lowest .. highest. */
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
@@ -73,8 +88,8 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 
     While the time unit is synced the time unit reads the text (beat fractions, "ms", "s");
     while free, a time typed with "ms" or "s" takes that unit and a bare number counts as
-    seconds. Text neither understands is taken as a plain number of beats, and text without a
-    number as 0. Never returns NaN or a value outside lowest .. highest.
+    seconds. Text neither understands is taken as a plain number of beats. A text without a
+    number names no value; any other reading lies inside lowest .. highest.
 */
 float timeInBeatsFromText (const juce::String& text,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,

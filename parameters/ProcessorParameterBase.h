@@ -1,11 +1,13 @@
 #pragma once
 
 #include "parameters/MessageThreadBridge.h"
+#include "parameters/TypedNumbers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -125,36 +127,22 @@ public:
     }
 
     /** The normalised value a typed infinity or not-a-number stands for: "-inf" (and the
-        decibel readout "-INF dB") the range's start, "inf" its end, "nan" the value as it
-        is (currentNormalised). Nothing for any other text, which the parameter reads its own
-        way. Letter case, surrounding space, a sign and what follows the word do not matter,
-        as for the number readers; names a parameter shows are matched before this. */
+        decibel readout "-INF dB") the range's start, "inf" or "infinity" its end, "nan" the
+        value as it is (currentNormalised). Only these words name one, in any letter case,
+        with a sign and followed by a unit; "info" does not. Nothing for any other text,
+        which the parameter reads its own way; names a parameter shows are matched before
+        this. */
     static std::optional<float> readNonFiniteText (const juce::String& text, float currentNormalised) noexcept
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        auto negative = false;
+        const auto word = TypedNumbers::readNonFiniteWord (text);
 
-        if (*p == '-' || *p == '+')
-            negative = p.getAndAdvance() == '-';
+        if (! word)
+            return std::nullopt;
 
-        const auto startsWith = [p] (const char* word)
-        {
-            auto q = p;
-
-            for (; *word != 0; ++word, ++q)
-                if (juce::CharacterFunctions::toLowerCase (*q) != (juce::juce_wchar) *word)
-                    return false;
-
-            return true;
-        };
-
-        if (startsWith ("inf"))
-            return negative ? 0.0f : 1.0f;
-
-        if (startsWith ("nan"))
+        if (std::isnan (*word))
             return currentNormalised;
 
-        return std::nullopt;
+        return *word < 0.0 ? 0.0f : 1.0f;
     }
 
     /** The bridge of the instance the parameter belongs to; set while the instance is built. */

@@ -1,6 +1,6 @@
 #include "parameters/ProcessorParameterBool.h"
 
-#include "parameters/ProcessorParameterInt.h"
+#include "parameters/TypedNumbers.h"
 
 #include <cmath>
 
@@ -19,6 +19,7 @@ ProcessorParameterBool::ProcessorParameterBool (const juce::String& id,
     , defaultValue (defaultValueToUse ? 1.0f : 0.0f)
     , valueToText (std::move (valueToTextToUse))
     , textToValue (std::move (textToValueToUse))
+    , readsOnOffWords (! textToValue)
 {
     if (! valueToText)
         valueToText = [] (bool v, int) { return v ? TRANS ("On") : TRANS ("Off"); };
@@ -31,7 +32,12 @@ ProcessorParameterBool::~ProcessorParameterBool() = default;
 
 bool ProcessorParameterBool::readOnOff (const juce::String& text)
 {
-    const auto lower = text.toLowerCase();
+    return readOnOffState (text).value_or (false);
+}
+
+std::optional<bool> ProcessorParameterBool::readOnOffState (const juce::String& text)
+{
+    const auto lower = text.trim().toLowerCase();
 
     for (const auto* word : { "on", "yes", "true" })
         if (lower == juce::translate (word))
@@ -41,7 +47,10 @@ bool ProcessorParameterBool::readOnOff (const juce::String& text)
         if (lower == juce::translate (word))
             return false;
 
-    return ProcessorParameterInt::readLeadingInteger (lower) != 0;
+    if (const auto number = TypedNumbers::readLeadingInteger (lower))
+        return *number != 0;
+
+    return std::nullopt;
 }
 
 float ProcessorParameterBool::getValue() const { return value.load(); }
@@ -72,16 +81,25 @@ juce::String ProcessorParameterBool::getText (float normalisedValue, int maximum
 
 float ProcessorParameterBool::getValueForText (const juce::String& text) const
 {
+    const auto typed = TypedNumbers::withDecimalPoints (text);
+
     // Either shown text ("White", "S/H") reads back as its state in any letter case.
-    if (const auto typed = text.trim(); typed.isNotEmpty())
+    if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
         for (const auto state : { false, true })
-            if (valueToText (state, 0).equalsIgnoreCase (typed))
+            if (valueToText (state, 0).equalsIgnoreCase (trimmed))
                 return state ? 1.0f : 0.0f;
 
-    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
         return *nonFinite;
 
-    return textToValue (text) ? 1.0f : 0.0f;
+    // A text that is neither a word nor a number names no state and leaves the switch as it is.
+    if (readsOnOffWords)
+    {
+        const auto state = readOnOffState (typed);
+        return state ? (*state ? 1.0f : 0.0f) : getValue();
+    }
+
+    return textToValue (typed) ? 1.0f : 0.0f;
 }
 
 const juce::NormalisableRange<float>& ProcessorParameterBool::getNormalisableRange() const { return range; }

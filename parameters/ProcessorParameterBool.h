@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace zandrel
 {
@@ -45,6 +46,9 @@ public:
     /** The default reading: on/yes/true, off/no/false in any case, else a non-zero leading integer. */
     static bool readOnOff (const juce::String& text);
 
+    /** As readOnOff, but nothing for a text that is neither a word nor a number. */
+    static std::optional<bool> readOnOffState (const juce::String& text);
+
     const juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f, 1.0f };
 
 private:
@@ -52,6 +56,7 @@ private:
     const float defaultValue;
     ValueToText valueToText;
     TextToValue textToValue;
+    const bool readsOnOffWords; // the default reading, which knows a text that names no state
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterBool)
 };

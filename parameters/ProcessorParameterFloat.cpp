@@ -1,6 +1,7 @@
 #include "parameters/ProcessorParameterFloat.h"
 
 #include "parameters/ReadoutPrecision.h"
+#include "parameters/TypedNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -37,7 +38,11 @@ ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
     }
 
     if (! textToValue)
-        textToValue = [] (const juce::String& text) { return (float) text.getDoubleValue(); };
+        textToValue = [] (const juce::String& text)
+        {
+            const auto number = TypedNumbers::readLeadingNumber (text);
+            return number ? (float) *number : TypedNumbers::noValue;
+        };
 }
 
 ProcessorParameterFloat::~ProcessorParameterFloat() = default;
@@ -95,13 +100,16 @@ juce::String ProcessorParameterFloat::getText (float normalisedValue, int maximu
 
 float ProcessorParameterFloat::getValueForText (const juce::String& text) const
 {
+    const auto typed = TypedNumbers::withDecimalPoints (text);
+
     // A typed "-inf" is the start of the range and "inf" its end, whatever curve or unit a
     // reader applies; "nan" is no change.
-    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
         return *nonFinite;
 
-    // A reader's own non-finite result reads as no change.
-    const auto plain = textToValue (text);
+    // A text that names no value (the reader's NaN) leaves the value as it is, and so does a
+    // reader's infinity.
+    const auto plain = textToValue (typed);
     return std::isfinite (plain) ? convertTo0to1 (plain) : getValue();
 }
 

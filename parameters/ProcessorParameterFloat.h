@@ -15,6 +15,8 @@ class ProcessorParameterFloat : public juce::RangedAudioParameter,
 {
 public:
     using ValueToText = std::function<juce::String (float, int)>;
+    /** Reads a plain value from a typed text; TypedNumbers::noValue (NaN) for a text that
+        names no value, which leaves the parameter as it is. */
     using TextToValue = std::function<float (const juce::String&)>;
 
     /** Empty text functions are replaced by plain number formatting and reading. */

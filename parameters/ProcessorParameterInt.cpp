@@ -1,5 +1,7 @@
 #include "parameters/ProcessorParameterInt.h"
 
+#include "parameters/TypedNumbers.h"
+
 #include <cmath>
 #include <limits>
 
@@ -43,36 +45,14 @@ ProcessorParameterInt::ProcessorParameterInt (const juce::String& id,
         valueToText = [] (int v, int) { return juce::String (v); };
 
     if (! textToValue)
-        textToValue = [] (const juce::String& text) { return readLeadingInteger (text); };
+        textToValue = [] (const juce::String& text) { return TypedNumbers::readLeadingInteger (text).value_or (noValue); };
 }
 
 ProcessorParameterInt::~ProcessorParameterInt() = default;
 
 int ProcessorParameterInt::readLeadingInteger (const juce::String& text)
 {
-    auto t = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-
-    if (*t == '-' || *t == '+')
-    {
-        negative = (*t == '-');
-        ++t;
-    }
-
-    juce::int64 result = 0;
-
-    while (t.isDigit())
-    {
-        result = juce::jmin (result * 10 + (juce::int64) (*t - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
-        ++t;
-    }
-
-    if (negative)
-        result = -result;
-
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(),
-                               result);
+    return TypedNumbers::readLeadingInteger (text).value_or (0);
 }
 
 float ProcessorParameterInt::getValue() const { return convertTo0to1 (value.load()); }
@@ -101,17 +81,20 @@ juce::String ProcessorParameterInt::getText (float normalisedValue, int maximumL
 
 float ProcessorParameterInt::getValueForText (const juce::String& text) const
 {
+    const auto typed = TypedNumbers::withDecimalPoints (text);
+
     // A text the parameter shows reads back as its value in any letter case: a name such as
     // "Legato" or "1/8" has no number that would say which value it is.
-    if (const auto typed = text.trim(); typed.isNotEmpty())
+    if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
         for (auto v = (int) range.start; v <= (int) range.end; ++v)
-            if (valueToText (v, 0).equalsIgnoreCase (typed))
+            if (valueToText (v, 0).equalsIgnoreCase (trimmed))
                 return convertTo0to1 ((float) v);
 
-    if (const auto nonFinite = readNonFiniteText (text, getValue()))
+    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
         return *nonFinite;
 
-    return convertTo0to1 ((float) textToValue (text));
+    const auto read = textToValue (typed);
+    return read == noValue ? getValue() : convertTo0to1 ((float) read);
 }
 
 const juce::NormalisableRange<float>& ProcessorParameterInt::getNormalisableRange() const { return range; }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace zandrel
 {
@@ -15,7 +16,11 @@ class ProcessorParameterInt : public juce::RangedAudioParameter,
 {
 public:
     using ValueToText = std::function<juce::String (int, int)>;
+    /** Reads a whole number from a typed text; noValue for a text that names no value, which
+        leaves the parameter as it is. */
     using TextToValue = std::function<int (const juce::String&)>;
+
+    static constexpr int noValue = std::numeric_limits<int>::min();
 
     /** Empty text functions are replaced by plain integer formatting and reading. */
     ProcessorParameterInt (const juce::String& id,
@@ -45,7 +50,8 @@ public:
     int get() const noexcept { return juce::roundToInt (value.load()); }
 
     /** The integer at the start of a text: leading white space and a sign are allowed,
-        anything after the digits is ignored, and a text without digits reads as 0.
+        anything after the digits is ignored, and a text without digits reads as 0 (the
+        parameter's own reading takes such a text as no value).
     */
     static int readLeadingInteger (const juce::String& text);
 

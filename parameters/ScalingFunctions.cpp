@@ -1,6 +1,7 @@
 #include "parameters/ScalingFunctions.h"
 
 #include "parameters/CurveFamilies.h"
+#include "parameters/TypedNumbers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -77,7 +78,12 @@ juce::String getPercentageString (float value, int)
 
 float getPercentageValueFromString (const juce::String& text)
 {
-    const auto value = (float) text.getDoubleValue() / 100.0f;
+    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
+
+    if (! number)
+        return zandrel::TypedNumbers::noValue;
+
+    const auto value = (float) *number / 100.0f;
     return std::isfinite (value) ? value : 0.0f;
 }
 
@@ -92,17 +98,16 @@ juce::String decibelStringFromValue (float value, int)
 
 float valueFromDecibelString (const juce::String& text)
 {
-    const auto number = text.removeCharacters ("dB");
-    const auto start = number.getCharPointer().findEndOfWhitespace();
-    auto end = start;
-    const auto decibels = juce::CharacterFunctions::readDoubleValue (end);
+    const auto stripped = text.removeCharacters ("dB");
 
-    // A text with no number in it is no level at all: read it as silence, never as 0 dB
-    // (full level). "-INF" reads as minus infinity, which gives 0 below.
-    if (end == start || std::isnan (decibels))
-        return 0.0f;
+    // "-INF", the readout of silence, reads as minus infinity decibels. A text with no level
+    // in it names no value: never 0 dB (full level).
+    const auto decibels = zandrel::TypedNumbers::readLeadingNumber (stripped);
 
-    const auto level = std::exp (decibels * ln10 / 20.0);
+    if (! decibels || std::isnan (*decibels))
+        return zandrel::TypedNumbers::noValue;
+
+    const auto level = std::exp (*decibels * ln10 / 20.0);
     return (float) std::min (level, (double) std::numeric_limits<float>::max());
 }
 } // namespace ScalingFunctions

@@ -23,6 +23,7 @@ ZANDREL_DECLARE_RANGE_MAPPING (float, Volume);
 ZANDREL_DECLARE_RANGE_MAPPING (float, DelayTime);
 
 // "50 %" style text of a fraction, rounded to two decimals of a percent, and its reading.
+// The readings give TypedNumbers::noValue (NaN) for a text that names no value.
 juce::String getPercentageString (float value, int maximumLength);
 float getPercentageValueFromString (const juce::String& text);
 

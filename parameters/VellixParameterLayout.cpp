@@ -78,6 +78,13 @@ ProcessorParameterInt::ValueToText intText (juce::String (*text) (int))
     { return text (value); };
 }
 
+/** A whole-number reading that has nothing to give for a text naming no value. */
+ProcessorParameterInt::TextToValue intValue (std::optional<int> (*read) (const juce::String&))
+{
+    return [read] (const juce::String& text)
+    { return read (text).value_or (ProcessorParameterInt::noValue); };
+}
+
 ProcessorParameterBool::ValueToText boolText (juce::String (*text) (bool))
 {
     return [text] (bool value, int)
@@ -86,17 +93,18 @@ ProcessorParameterBool::ValueToText boolText (juce::String (*text) (bool))
 
 //==============================================================================
 std::unique_ptr<ProcessorParameterInt> makeInt (const juce::String& id, const juce::String& name, int minimum, int maximum,
-                                                int defaultValue, ProcessorParameterInt::ValueToText valueToText = {})
+                                                int defaultValue, ProcessorParameterInt::ValueToText valueToText = {},
+                                                ProcessorParameterInt::TextToValue textToValue = {})
 {
     return std::make_unique<ProcessorParameterInt> (id, name, minimum, maximum, defaultValue, juce::String(), std::move (valueToText),
-                                                    ProcessorParameterInt::TextToValue());
+                                                    std::move (textToValue));
 }
 
 /** A MIDI note parameter shown and typed as a note name with its octave. */
 std::unique_ptr<ProcessorParameterInt> makeNote (const juce::String& id, const juce::String& name, int minimum, int maximum, int defaultValue)
 {
     return std::make_unique<ProcessorParameterInt> (id, name, minimum, maximum, defaultValue, juce::String(),
-                                                    intText (ParameterValueTexts::noteWithOctaveText), ParameterValueTexts::noteFromText);
+                                                    intText (ParameterValueTexts::noteWithOctaveText), intValue (ParameterValueTexts::noteFromText));
 }
 
 std::unique_ptr<ProcessorParameterBool> makeBool (const juce::String& id, const juce::String& name, bool defaultValue,
@@ -239,7 +247,10 @@ struct Builder
         append (*group, percentMod (ids::VCFModDepth, "VCF Key Tracking"));
         append (*group, percentMod (ids::VCFLfoModDepth, "VCF LFO Mod Depth"));
         append (*group, percentMod (ids::VCFEnvModDepth, "VCF ENV Mod Depth"));
-        append (*group, mod (ids::VCFFreq, "VCF Cutoff", cutoff (16.0f, 16000.0f), 16000.0f, {}, {}, "Hz"));
+        append (*group, mod (
+                            ids::VCFFreq, "VCF Cutoff", cutoff (16.0f, 16000.0f), 16000.0f, {}, [] (const juce::String& text)
+                            { return texts::frequencyFromText (text, 16.0f, 16000.0f); },
+                            "Hz"));
         append (*group, percentMod (ids::VCFResonance, "VCF Resonance"));
         return group;
     }
@@ -338,7 +349,7 @@ struct Builder
 
         auto group = makeGroup ("Sequencer", "Sequencer", makeInt (ids::SequencerLength, "Sequencer Length", 1, 16, 16));
         append (*group, makeFloat (ids::SequencerSwing, "Sequencer Swing", linear (0.0f, 1.0f), 0.0f, percentText (linear (0.0f, 1.0f)), percentValue()));
-        append (*group, makeInt (ids::SequencerRate, "Sequencer Rate", 0, 13, 0, intText (texts::sequencerRateText)));
+        append (*group, makeInt (ids::SequencerRate, "Sequencer Rate", 0, 13, 0, intText (texts::sequencerRateText), intValue (texts::sequencerRateFromText)));
 
         auto record = makeBool (ids::Record, "Record", false);
         record->restorable = false; // a patch load must never start or stop recording

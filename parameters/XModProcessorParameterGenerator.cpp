@@ -1,16 +1,17 @@
 #include "parameters/XModProcessorParameterGenerator.h"
 
-
-#include "parameters/LocaleFreeNumbers.h"
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
 #include "parameters/ReadoutPrecision.h"
 #include "parameters/ScalingFunctions.h"
 #include "parameters/TimeUnit.h"
+#include "parameters/TypedNumbers.h"
 #include "parameters/XModParameterIDs.h"
 #include "parameters/XModScalingFunctions.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace zandrel
 {
@@ -92,7 +93,12 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
 
     if (textToValue)
         textToInt = [f = std::move (textToValue)] (const juce::String& text)
-        { return juce::roundToInt (f (text)); };
+        {
+            // The float reader's NaN (no value) stays no value.
+            const auto read = f (text);
+            constexpr auto largest = (float) std::numeric_limits<int>::max();
+            return std::isfinite (read) ? juce::roundToInt (juce::jlimit (-largest, largest, read)) : ProcessorParameterInt::noValue;
+        };
 
     return makeFamily<ProcessorParameterInt> (id, name, minValue, maxValue, defaultValue, label, std::move (intToText), std::move (textToInt));
 }
@@ -109,8 +115,12 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                         {
                             // Seconds, unless the text names milliseconds.
                             auto seconds = 0.0;
-                            return ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds) ? (float) seconds
-                                                                                                        : (float) text.getDoubleValue();
+
+                            if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
+                                return (float) seconds;
+
+                            const auto number = TypedNumbers::readLeadingNumber (text);
+                            return number ? (float) *number : TypedNumbers::noValue;
                         });
 }
 
@@ -313,17 +323,25 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
     {
         auto ok = false;
         const auto seconds = timeUnit->scan_time (text.toRawUTF8(), ok, true);
-        return ok ? toLimitedBeats (seconds) : (float) text.getDoubleValue();
+
+        if (ok)
+            return toLimitedBeats (seconds);
+    }
+    else
+    {
+        // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
+        double seconds = 0.0;
+
+        if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
+            return toLimitedBeats (seconds);
+
+        if (const auto number = TypedNumbers::readLeadingNumber (text); number && *number >= 0.0)
+            return toLimitedBeats (*number);
     }
 
-    // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
-    double number = 0.0;
-
-    if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), number)
-        || (LocaleFreeNumbers::readLeadingNumber (text.toRawUTF8(), number) && number >= 0.0))
-        return toLimitedBeats (number);
-
-    return (float) text.getDoubleValue();
+    // Not understood: the plain number, unconverted; no value without one.
+    const auto number = TypedNumbers::readLeadingNumber (text);
+    return number ? (float) *number : TypedNumbers::noValue;
 }
 
 juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString (float value)

@@ -281,6 +281,40 @@ TEST (ProcessorParameterTypes, TypedInfinitiesGiveTheEndOfTheRangeTheyName)
     }
 }
 
+// Only the words inf, infinity and nan name a non-finite value; a text that names no value in
+// a kind's own reading ("info", "abc", "") leaves every kind as it is, and a comma between
+// digits is the decimal point.
+TEST (ProcessorParameterTypes, OnlyTextsNamingAValueChangeIt)
+{
+    HostProcessor host ([]
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.0f), makeInt ("I", 0, 4, 0), makeBool ("B", false));
+        return layout;
+    }());
+
+    for (const auto* id : { "F", "I", "B" })
+    {
+        auto& p = host.parameter (id);
+        p.setValueNotifyingHost (0.75f);
+        const auto before = p.getValue();
+
+        for (const auto* text : { "", "  ", "abc", "info", "-info", "Infinite", "nano", "-", ".", "x1", "maybe" })
+            EXPECT_FLOAT_EQ (p.getValueForText (text), before) << id << " read from \"" << text << "\"";
+
+        for (const auto* text : { "-infinity", "-INF dB", " -Inf " })
+            EXPECT_FLOAT_EQ (p.getValueForText (text), 0.0f) << id << " read from \"" << text << "\"";
+
+        for (const auto* text : { "INFINITY", "+inf %", "inf" })
+            EXPECT_FLOAT_EQ (p.getValueForText (text), 1.0f) << id << " read from \"" << text << "\"";
+    }
+
+    EXPECT_FLOAT_EQ (host.parameter ("F").getValueForText ("0,25"), 0.25f);
+    EXPECT_FLOAT_EQ (host.parameter ("F").getValueForText ("0, 25"), 0.0f); // no digit after the comma: 0
+    EXPECT_FLOAT_EQ (host.parameter ("I").getValueForText ("2,9"), 0.5f); // the whole number before the point
+    EXPECT_FLOAT_EQ (host.parameter ("B").getValueForText (" yes "), 1.0f);
+}
+
 TEST (ProcessorParameterTypes, FlagsAreReachedByCrossCastOnlyOnOurParameters)
 {
     auto ours = makeFloat ("Record", 0.0f, 1.0f, 0.0f);

@@ -34,21 +34,30 @@ TEST (PercentageText, ShowsFractionsAsPercentRoundedToHundredths)
 
 TEST (PercentageText, ReadsTheNumberBeforeThePercentSign)
 {
+    // A text without a number names no value (NaN), which leaves a parameter as it is.
     const std::pair<const char*, float> cases[] = {
         { "50 %", 0.5f },
         { "33.33 %", 0.3333f },
         { "-25 %", -0.25f },
         { "12.35", 0.1235f },
         { "  7.5%", 0.075f },
-        { "abc", 0.0f },
-        { "", 0.0f },
+        { "abc", notANumber },
+        { "", notANumber },
         { "nan %", 0.0f },
         { "inf %", 0.0f },
+        { "info %", notANumber },
         { "-1e999 %", 0.0f },
     };
 
     for (const auto& [text, value] : cases)
-        EXPECT_FLOAT_EQ (S::getPercentageValueFromString (text), value) << text;
+    {
+        const auto read = S::getPercentageValueFromString (text);
+
+        if (std::isnan (value))
+            EXPECT_TRUE (std::isnan (read)) << text << " reads " << read;
+        else
+            EXPECT_FLOAT_EQ (read, value) << text;
+    }
 }
 
 TEST (PercentageText, EveryShownValueReadsBackToWithinItsRounding)
@@ -94,11 +103,12 @@ TEST (DecibelText, ReadsDecibelsBackAsALinearLevel)
         EXPECT_NEAR (S::valueFromDecibelString (text), value, 1.0e-5f) << text;
 }
 
-TEST (DecibelText, TextsWithoutALevelReadAsSilenceNotFullLevel)
+TEST (DecibelText, TextsWithoutALevelNameNoLevelNotFullLevel)
 {
-    // Reading no number as 0 dB would turn the output up to full level.
-    for (const auto* text : { "", "dB", "abc", "nan dB", " - dB" })
-        EXPECT_EQ (S::valueFromDecibelString (text), 0.0f) << text;
+    // Reading no number as 0 dB would turn the output up to full level; such a text names no
+    // value (NaN), which leaves a parameter as it is.
+    for (const auto* text : { "", "dB", "abc", "nan dB", " - dB", "info dB", "-info" })
+        EXPECT_TRUE (std::isnan (S::valueFromDecibelString (text))) << text << " reads " << S::valueFromDecibelString (text);
 
     const auto huge = S::valueFromDecibelString ("+INF dB");
     EXPECT_TRUE (std::isfinite (huge));

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using Generator = zandrel::XModProcessorParameterGenerator;
@@ -281,7 +284,7 @@ TEST (XModGenerator, TimeReadingGivesBeatsLimitedToTheTimeRange)
         { false, "1000", 256.0f },
         { false, "250ms", 0.5f }, // a typed unit counts while free-running too
         { false, "3S", 6.0f },
-        { false, "no number", 0.0f },
+        { false, "no number", std::numeric_limits<float>::quiet_NaN() }, // names no value
         { false, "-3", -3.0f },
     };
 
@@ -294,7 +297,12 @@ TEST (XModGenerator, TimeReadingGivesBeatsLimitedToTheTimeRange)
         Generator generator ({}, &timeUnit);
         const auto family = generator.createFloat ("X", "X", juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f, "", {}, {});
         auto* base = Generator::getParameterBase (family[0].get());
-        EXPECT_NEAR (base->getXModTimebaseValueFromString (c.text), c.beats, 1.0e-6f);
+        const auto read = base->getXModTimebaseValueFromString (c.text);
+
+        if (std::isnan (c.beats))
+            EXPECT_TRUE (std::isnan (read)) << read;
+        else
+            EXPECT_NEAR (read, c.beats, 1.0e-6f);
     }
 
     // Through the host parameter, the reading lands inside the sub-parameter's range.

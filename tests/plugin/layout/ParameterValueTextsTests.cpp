@@ -260,6 +260,104 @@ TEST_F (ParameterValueTextsTest, DelayTimeTextsWhileFree)
 }
 
 //==============================================================================
+// Numbers as musicians type them: "k" and "kHz" are thousands, a comma between digits is the
+// decimal point, and a period typed into a frequency is read as its frequency.
+TEST_F (ParameterValueTextsTest, TypedNumbersReadAsMusiciansWriteThem)
+{
+    struct Row
+    {
+        const char* id;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { "VCFFreq", "1.4k", 1400.0f },
+        { "VCFFreq", "2k", 2000.0f },
+        { "VCFFreq", "16 kHz", 16000.0f },
+        { "VCFFreq", "1,4 KHZ", 1400.0f },
+        { "VCFFreq", "440 Hz", 440.0f },
+        { "VCFFreq", "440", 440.0f },
+        { "VCFFreq", "2ms", 500.0f },
+        { "LFOFreq", "250ms", 4.0f },
+        { "LFOFreq", "0.5 s", 2.0f },
+        { "LFOFreq", "10 s", 0.2f }, // 0.1 Hz, limited
+        { "LFOFreq", "2,5Hz", 2.5f },
+        { "LFOFreq", "0.5Hz", 0.5f },
+        { "OutputAmp", "-6,5 dB", 0.47315126f },
+        { "OutputAmp", "-6.5 dB", 0.47315126f },
+        { "ADSRAttack", "0,25 s", 0.25f },
+        { "ADSRAttack", "0,25", 0.25f },
+        { "Portamento", "0,4S", 0.4f },
+        { "ReverbPredelay", "0,12 s", 0.12f },
+        { "Vintage", "12,5 %", 0.125f },
+        { "DelayTimeL", "0,25", 0.5f }, // seconds at 120 BPM while free
+        { "VCFFreqEnvAttack", "0,25 s", 0.5f },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_NEAR (valueOf (row.id, row.typed), row.plain, 1.0e-4f * juce::jmax (1.0f, row.plain)) << row.id << " typed \"" << row.typed << "\"";
+}
+
+TEST_F (ParameterValueTextsTest, MusicalValuesReadAsWritten)
+{
+    const std::pair<const char*, const char*> typings[] = {
+        { "1/2", "2/4" },
+        { "4/8", "2/4" },
+        { "1/4 t", "1/4t" },
+        { "1/8 T", "1/8t" },
+        { "2/4T", "2/4t" },
+        { " 1 / 16 . ", "1/16." },
+        { "1/24", "1/16t" }, // the length of a sixteenth triplet
+        { "1/4", "1/4" },
+        { "3", "1/4" }, // a bare number is still the rate's position
+    };
+
+    for (const auto& [typed, shown] : typings)
+        EXPECT_EQ (textOf ("SequencerRate", valueOf ("SequencerRate", typed)), shown) << "typed \"" << typed << "\"";
+}
+
+// A text that names no value leaves every kind of parameter as it is, free or synced: the
+// host and the value pop-up hand the reading back as the new value.
+TEST_F (ParameterValueTextsTest, TextsNamingNoValueLeaveTheValueAsItIs)
+{
+    const char* const ids[] = { "VCFFreq", "LFOFreq", "OutputAmp", "Vintage", "Portamento", "ReverbPredelay", "ADSRAttack",
+                                "PPCLfoRate", "DelayTimeL", "VCFFreqLfoRate", "VCFFreqEnvAttack", "VCFFreqLfoResync", "ReverbMix",
+                                "KeyboardMode", "Polyphony", "SequencerRate", "SequencerRandomiseUpperLimit", "VCFFreqLfoShape",
+                                "Unison", "NoiseType" };
+
+    const juce::StringArray typings { "", "   ", "abc", "info", "-info dB", "Infinite", "nano", "k", "kHz", "ms", "dB",
+                                      "%", "-", ".", "/", "Beats", "x1" };
+
+    // Musical values of no rate's length, or not musical values at all.
+    const juce::StringArray noRates { "1/128", "1/3 x", "1/0", "1/2.5" };
+
+    for (const auto synced : { false, true })
+    {
+        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
+            setPlain (sync, synced ? 1.0f : 0.0f);
+
+        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+            unit->set_is_synced (synced);
+
+        for (const auto* id : ids)
+        {
+            auto& p = parameter (id);
+            p.setValueNotifyingHost (0.6f); // away from both ends and from every default
+            const auto before = p.getValue();
+
+            auto texts = typings;
+
+            if (juce::String (id) == "SequencerRate")
+                texts.addArray (noRates);
+
+            for (const auto& typed : texts)
+                EXPECT_EQ (p.getValueForText (typed), before) << id << " typed \"" << typed << "\"" << (synced ? " synced" : " free");
+        }
+    }
+}
+
+//==============================================================================
 // Whatever is typed, a time reading gives a number inside the parameter's range.
 TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
 {
@@ -292,10 +390,15 @@ TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
                 EXPECT_LE (normalised, 1.0f);
 
                 const auto& unit = juce::String (target.id).startsWith ("PPC") ? performanceUnit : delayUnit;
+                // A text without a number names no value (NaN); every other reading lies in the range.
                 const auto beats = texts::timeInBeatsFromText (juce::String::fromUTF8 (input), unit, target.lowest, target.highest);
-                EXPECT_TRUE (std::isfinite (beats));
-                EXPECT_GE (beats, target.lowest);
-                EXPECT_LE (beats, target.highest);
+
+                if (! std::isnan (beats))
+                {
+                    EXPECT_TRUE (std::isfinite (beats));
+                    EXPECT_GE (beats, target.lowest);
+                    EXPECT_LE (beats, target.highest);
+                }
             }
         }
     }
@@ -381,12 +484,12 @@ TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
     };
 
     const Row rows[] = {
-        { false, "abc", 0.03125f }, // no number at all: 0, raised to the lowest
+        { false, "abc", std::nanf ("") }, // no number at all: no value
         { false, "-1", 0.03125f }, // negative seconds are no time
         { false, "0.1", 0.2f }, // seconds at 120 BPM
         { false, "250ms", 0.5f }, // the typed unit counts while free too
         { false, "inf", 2.0f },
-        { true, "abc", 0.03125f },
+        { true, "abc", std::nanf ("") },
         { true, "1.5", 1.5f }, // beats
         { true, "0.5 s", 1.0f },
     };
@@ -394,8 +497,12 @@ TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
     for (const auto& row : rows)
     {
         unit.set_is_synced (row.synced);
-        EXPECT_NEAR (texts::timeInBeatsFromText (row.text, unit, 0.03125f, 2.0f), row.beats, 1.0e-5f)
-            << row.text << (row.synced ? " synced" : " free");
+        const auto beats = texts::timeInBeatsFromText (row.text, unit, 0.03125f, 2.0f);
+
+        if (std::isnan (row.beats))
+            EXPECT_TRUE (std::isnan (beats)) << row.text << (row.synced ? " synced" : " free") << " reads " << beats;
+        else
+            EXPECT_NEAR (beats, row.beats, 1.0e-5f) << row.text << (row.synced ? " synced" : " free");
     }
 }
 } // namespace
