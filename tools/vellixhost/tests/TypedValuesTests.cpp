@@ -48,6 +48,12 @@ protected:
         ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
     }
 
+    void renderABlock()
+    {
+        Score score;
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, blockSize).succeeded);
+    }
+
     /** What the plug-in shows after the user typed this. */
     juce::String typedInto (const char* name, const juce::String& typed)
     {
@@ -111,6 +117,34 @@ protected:
         return mismatches;
     }
 
+    struct Typing
+    {
+        bool synced;
+        const char* parameter;
+        const char* typed;
+        const char* shown;
+    };
+
+    /** Types each text with the time units free, then synced, and checks what it shows. */
+    template <size_t size>
+    void expectShown (const Typing (&typings)[size])
+    {
+        for (const auto synced : { false, true })
+        {
+            if (synced)
+                syncTheTimeUnits();
+
+            for (const auto& typing : typings)
+            {
+                if (typing.synced == synced)
+                {
+                    EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
+                        << typing.parameter << " typed \"" << typing.typed << "\"" << (synced ? " synced" : " free");
+                }
+            }
+        }
+    }
+
     std::unique_ptr<test::InstalledFactoryPatches> factoryPatches;
 
     std::unique_ptr<HostedPlugin> loaded;
@@ -162,14 +196,6 @@ TEST_F (TypedValues, EveryShownTextReadsBackAsTheValueShown)
     }
 }
 
-struct Typing
-{
-    bool synced;
-    const char* parameter;
-    const char* typed;
-    const char* shown;
-};
-
 // A time typed with "ms" or "s" takes that unit in any letter case; a bare number keeps its
 // meaning: seconds while free, beats while synced.
 TEST_F (TypedValues, TimesTakeTheirTypedUnit)
@@ -205,18 +231,78 @@ TEST_F (TypedValues, TimesTakeTheirTypedUnit)
         { true, "PPC LFO Rate", "2", "2 Beats" },
     };
 
-    for (const auto synced : { false, true })
+    expectShown (typings);
+}
+
+// Texts as musicians write them, typed after a block: "k" and "kHz" are thousands, a comma
+// between digits is the decimal point, musical values read as written, a period typed into a
+// frequency is its frequency, and bare numbers keep their meaning.
+TEST_F (TypedValues, TextsReadAsMusiciansWriteThem)
+{
+    const Typing typings[] = {
+        { false, "VCF Cutoff", "1.4k", "1400" },
+        { false, "VCF Cutoff", "2k", "2000" },
+        { false, "VCF Cutoff", "16 kHz", "16000" },
+        { false, "VCF Cutoff", "1,4 KHZ", "1400" },
+        { false, "VCF Cutoff", "440 Hz", "440" },
+        { false, "VCF Cutoff", "440", "440" },
+        { false, "Master Volume", "-6,5 dB", "-6.50 dB" },
+        { false, "Master Volume", "-6.5", "-6.50 dB" },
+        { false, "ADSR Env Attack", "0,25 s", "0.25" },
+        { false, "ADSR Env Attack", "0,25", "0.25" },
+        { false, "Glide", "0,4", "0.4S" },
+        { false, "VCF Cutoff Env Attack", "0,25 s", "0.25 s" },
+        { false, "Delay Time L", "0,25 s", "0.25 S" },
+        { false, "Sequencer Rate", "1/2", "2/4" },
+        { false, "Sequencer Rate", "1/4 t", "1/4t" },
+        { false, "Sequencer Rate", "1/8 T", "1/8t" },
+        { false, "Sequencer Rate", "1/8.", "1/8." },
+        { false, "Sequencer Rate", "3", "1/4" },
+        { false, "LFO Frequency", "250ms", "4Hz" },
+        { false, "LFO Frequency", "0,5 s", "2Hz" },
+        { false, "LFO Frequency", "2,5", "2.5Hz" },
+        { true, "VCF Cutoff", "2k", "2000" },
+        { true, "Sequencer Rate", "1/4 T", "1/4t" },
+        { true, "LFO Frequency", "250ms", "1/2 Beats" }, // 4 Hz, half a beat at 120 BPM
+        { true, "Delay Time L", "1/4", "1/4 Beats" },
+        { true, "VCF Cutoff Env Attack", "1 1/2", "1 1/2 Beats" },
+    };
+
+    renderABlock();
+    expectShown (typings);
+}
+
+// A text that names no value, typed after a block, leaves every kind of parameter as it is:
+// the host takes the reading as the new value.
+TEST_F (TypedValues, TextsNamingNoValueLeaveTheValueAsItIs)
+{
+    const char* const parameters[] = { "VCF Cutoff", "LFO Frequency", "Master Volume", "Glide", "ADSR Env Attack",
+                                       "Delay Time L", "PPC LFO Rate", "VCF Cutoff LFO Rate", "VCF Cutoff Env Attack",
+                                       "VCF Cutoff LFO Resync", "Delay Feedback", "Reverb Pre-Delay", "Sequencer Rate",
+                                       "Keyboard Mode", "Polyphony", "Step 1 Note", "VCF Cutoff LFO Shape", "Unison", "Noise Type" };
+
+    const char* const typings[] = { "", "  ", "abc", "info", "-info dB", "Infinite", "nano", "k", "ms", "dB", "%", "-", ".", "/", "Beats" };
+
+    renderABlock();
+
+    for (const auto* timeUnits : { "free", "synced" })
     {
-        if (synced)
+        if (juce::String (timeUnits) == "synced")
             syncTheTimeUnits();
 
-        for (const auto& typing : typings)
+        for (const auto* name : parameters)
         {
-            if (typing.synced == synced)
-            {
-                EXPECT_EQ (typedInto (typing.parameter, typing.typed), juce::String (typing.shown))
-                    << typing.parameter << " typed \"" << typing.typed << "\"";
-            }
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+
+            // Away from both ends and from the default, so that any move shows.
+            const auto info = plugin->getParameterInfo (index);
+            const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
+            setWithoutABlock (name, middle);
+            const auto current = plugin->getParameterText (index, middle);
+
+            for (const auto* typed : typings)
+                EXPECT_EQ (typedInto (name, typed), current) << name << " typed \"" << typed << "\", time units " << timeUnits;
         }
     }
 }
