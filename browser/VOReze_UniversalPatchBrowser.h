@@ -167,8 +167,9 @@ public:
         border.setInterceptsMouseClicks (false, false);
         addAndMakeVisible (border);
 
-        // Show the current patch without loading it again.
-        metadataLibrary->selectPatch (patchManager.currentMetadata[nameID].toString(), false);
+        // Show the current patch without loading it again. Opening the editor is no step to
+        // undo: an undo right after it would load the patch marked before.
+        metadataLibrary->markSelected (patchManager.currentMetadata[nameID].toString());
         metadataLibrary->selectedNode = metadataLibrary->libraryTree.getChildWithProperty (selectedID, true);
         auto selected = metadataLibrary->selectedNode;
         libraryPanel.patchList.nodeSelected (selected);

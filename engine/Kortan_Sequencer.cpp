@@ -504,6 +504,10 @@ void Kortan_Sequencer::setIsTransportPlaying (bool playing)
     }
 
     sequence.fbCounter = sequence.next;
+
+    // The song position places the sequence here: a Reset still waiting for the end of a step
+    // (one a stop cut short included) must not send it to the first step afterwards.
+    sequence.restartAtGateEnd = false;
 }
 
 void Kortan_Sequencer::resetNow()

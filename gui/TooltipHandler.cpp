@@ -322,6 +322,18 @@ void TooltipHandler::mouseUp (const juce::MouseEvent& e)
         startTimer (timeoutMs);
 }
 
+bool TooltipHandler::isShownText (const TooltipClient& client, const juce::String& typed)
+{
+    const auto* parameter = client.parameter;
+
+    if (parameter == nullptr || typed.isEmpty())
+        return false;
+
+    // Read by the parameter's own reader, written back by its own writer.
+    const auto shown = parameter->getText (parameter->getValueForText (typed), 6);
+    return typed.equalsIgnoreCase (shown) || typed.equalsIgnoreCase (ReadoutPrecision::withUnit (shown, parameter->getLabel()));
+}
+
 juce::String TooltipHandler::cleanTypedValue (const juce::String& typed)
 {
     juce::String kept;
@@ -355,12 +367,15 @@ void TooltipHandler::typedValueEntered()
     if (currentClient == nullptr)
         return;
 
-    const auto cleaned = cleanTypedValue (tip.label.getText());
+    // A text the pop-up shows reads back as its value, as a host's typed text does (a note
+    // name such as "E4", whose letters the number reading would drop); any other is a number.
+    const auto typed = tip.label.getText().trim();
+    const auto text = isShownText (*currentClient, typed) ? typed : cleanTypedValue (typed);
 
     // A lock keeps typed values out as it keeps drags out; the pop-up then shows the value
     // the parameter still holds.
-    if (cleaned.isNotEmpty() && ! ProcessorParameterBase::isLocked (currentClient->parameter))
-        currentClient->sendUpdate (cleaned);
+    if (text.isNotEmpty() && ! ProcessorParameterBase::isLocked (currentClient->parameter))
+        currentClient->sendUpdate (text);
 
     showTipForClient (currentClient);
 

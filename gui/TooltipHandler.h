@@ -33,7 +33,7 @@ public:
     /** The value text with its unit; empty when the client is bound to nothing. */
     virtual juce::String getTipContents();
 
-    /** Sets the bound value from a typed text (already cleaned to a number). */
+    /** Sets the bound value from a typed text: one the pop-up shows, or one cleaned to a number. */
     virtual void sendUpdate (juce::String text);
 
     bool isBound() const { return parameter != nullptr || propertyTree.isValid(); }
@@ -118,6 +118,10 @@ public:
     /** The text a typed entry is reduced to before it is applied, or an empty string when it
         is no number: letters are dropped, the rest must be one decimal number. */
     static juce::String cleanTypedValue (const juce::String& typed);
+
+    /** Whether the client's parameter reads the typed text as a value it shows in just these
+        words, in any letter case (with or without its unit): such a text is applied as typed. */
+    static bool isShownText (const TooltipClient& client, const juce::String& typed);
 
 protected:
     juce::Component* root = nullptr;

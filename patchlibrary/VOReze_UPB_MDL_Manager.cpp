@@ -416,6 +416,18 @@ void VOReze_UPB_MDL_Manager::selectPatch (const juce::String& name, bool notify)
         entry.setPropertyExcludingListener (this, selectedID, true, undoManager);
 }
 
+void VOReze_UPB_MDL_Manager::markSelected (const juce::String& name)
+{
+    auto marked = name.isNotEmpty() ? libraryTree.getChildWithProperty (nameID, name) : juce::ValueTree();
+
+    for (auto entry : libraryTree)
+        if (entry != marked && entry[selectedID] == juce::var (true))
+            entry.setPropertyExcludingListener (this, selectedID, false, nullptr);
+
+    if (marked.isValid() && marked[selectedID] != juce::var (true))
+        marked.setPropertyExcludingListener (this, selectedID, true, nullptr);
+}
+
 bool VOReze_UPB_MDL_Manager::writeToFile()
 {
     const auto file = PatchFile::fileFromStoredPath (libraryFile);

@@ -122,6 +122,11 @@ public:
         leaves no entry selected. */
     void selectPatch (const juce::String& name, bool notify);
 
+    /** Makes the entry with this name the selected one (none for a name no entry has) without
+        a load, a report to the listeners or an undo step: the mark only says which patch is
+        current, so that undoing the next selection comes back to it. */
+    void markSelected (const juce::String& name);
+
     /** Stores a copy of the index without `selected` in the library file, atomically.
         @returns true only when the file holds the index */
     bool writeToFile();

@@ -467,7 +467,7 @@ void VOReze_UniversalPatchManager::handlePatchLoad (juce::String path)
 
     if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        restoreOffMessageThread (patch, path, {});
+        restoreOffMessageThread (patch, path);
         return;
     }
 
@@ -530,7 +530,7 @@ bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
         return false;
     }
 
-    restoreOffMessageThread (patch, path, name);
+    restoreOffMessageThread (patch, path);
     return true;
 }
 
@@ -560,13 +560,12 @@ juce::File VOReze_UniversalPatchManager::locateStartUpPatch (const juce::String&
 //==============================================================================
 void VOReze_UniversalPatchManager::restoreOffMessageThread (const juce::ValueTree& patch,
                                                             const juce::String& path,
-                                                            const juce::String& selection,
                                                             PatchFile::ValueSource source)
 {
     // Host thread -> message thread: the parameters are atomics that the next block reads, so
     // they change here; the trees and the listeners are the message thread's.
     setParameters (patch.getChildWithName (paramDataID), source);
-    handOver ({ patch.createCopy(), path, selection, true });
+    handOver ({ patch.createCopy(), path, true });
 }
 
 void VOReze_UniversalPatchManager::handOver (HandedOverPatch patch)
@@ -593,7 +592,7 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
     if (! next.patch.isValid())
         return false;
 
-    if (next.announce)
+    if (next.applied)
     {
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([this] (Listener& l)
@@ -603,12 +602,12 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
         setDataNodesFromPatchLoad (next.patch);
     }
 
+    makeCurrent (next.patch);
+
     // Marked only: its parameters are in effect already, and a reload would set them again
     // over whatever a host has set since.
-    if (next.selection.isNotEmpty())
-        metadataLibrary->selectPatch (next.selection, false);
-
-    makeCurrent (next.patch);
+    if (next.applied)
+        metadataLibrary->markSelected (currentMetadata[nameID].toString());
 
     if (next.path.isNotEmpty())
         currentPatchPath = next.path;
@@ -639,7 +638,7 @@ void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::V
 {
     if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        restoreOffMessageThread (state, {}, {}, source);
+        restoreOffMessageThread (state, {}, source);
         return;
     }
 
@@ -653,21 +652,34 @@ void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::V
                     { l.prePatchChange (this); });
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-    // Inside an undo or redo of the selection the undo manager restores the parameters itself.
-    if (! isUndoingOrRedoing())
+    // Inside an undo or redo of the selection the undo manager restores the parameters and
+    // moves the library's mark itself.
+    const auto applying = ! isUndoingOrRedoing();
+
+    if (applying)
     {
         setParameters (state.getChildWithName (paramDataID), source);
         setDataNodesFromPatchLoad (state);
+
+        // The parameter tree records the new values now, in the undo step of the selection
+        // that loads the patch: an undo at once takes back the sound with the name.
+        [[maybe_unused]] const auto flushed = parameterTree->copyState();
     }
 
-    setCurrentPatch (state);
+    makeCurrent (state);
+
+    // The library marks what plays, so that undoing the next selection comes back to it.
+    if (applying)
+        metadataLibrary->markSelected (currentMetadata[nameID].toString());
+
+    handleAsyncUpdate();
 }
 
 void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)
 {
     if (! juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        handOver ({ patch.createCopy(), {}, {}, false });
+        handOver ({ patch.createCopy(), {}, false });
         return;
     }
 

@@ -193,14 +193,12 @@ private:
     {
         juce::ValueTree patch; // never changed once handed over
         juce::String path; // becomes currentPatchPath when not empty
-        juce::String selection; // selected in the library, without a reload, when not empty
-        bool announce = true; // prePatchChange first, as for a load
+        bool applied = true; // a load or a restore: prePatchChange first, and the library marks it
     };
 
     /** Sets the patch's parameters at once and hands its trees to the message thread. */
     void restoreOffMessageThread (const juce::ValueTree& patch,
                                   const juce::String& path,
-                                  const juce::String& selection,
                                   PatchFile::ValueSource source = PatchFile::ValueSource::patch);
     void restore (juce::ValueTree& state, PatchFile::ValueSource source);
     void setParameters (const juce::ValueTree& parameterData, PatchFile::ValueSource source);

@@ -136,11 +136,11 @@ VellixAudioProcessor::VellixAudioProcessor()
     // thread's: a host thread leaves the clearing to it, after the start-up selection.
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        clearConstructionHistory();
+        clearUndoHistory();
     }
     else
     {
-        constructionHistoryPending = true;
+        undoHistoryClearPending = true;
         handedOverStateCall.request();
     }
 
@@ -396,7 +396,11 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
     applyHandedOverState();
 
     if (wrapperType == wrapperType_AAX && ! patchManager.currentPatch.isValid())
+    {
+        // The start-up choice is the instance's, as it is when the constructor makes it.
         selectStartUpSound();
+        clearUndoHistory();
+    }
 
     const auto factory = editorFactory.load();
     return factory != nullptr ? factory (*this) : nullptr;
@@ -1112,29 +1116,36 @@ void VellixAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto storedProcessorState = SessionState::findChildIgnoringCase (state, SN::ProcessorStateNode);
 
-    if (! storedProcessorState.isValid())
-        return;
-
     // Only known keys with usable values: they reach the engine and the editor's controls,
     // and go back into the next saved session. No reverb preset is applied.
-    const auto incoming = SessionState::readProcessorState (storedProcessorState);
+    const auto incoming = storedProcessorState.isValid() ? SessionState::readProcessorState (storedProcessorState)
+                                                         : juce::ValueTree();
 
+    // A restored session starts with no undo history: an undo would take back the restore
+    // itself, or lead to patches of a session that is gone.
     if (onMessageThread)
     {
-        processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
-        publishProcessorState();
+        if (incoming.isValid())
+        {
+            processorData.copyPropertiesAndChildrenFrom (incoming, nullptr);
+            publishProcessorState();
+        }
+
+        clearUndoHistory();
         return;
     }
 
     // Host thread -> message thread: the tree and its listeners are the message thread's.
     // What the audio thread reads from it holds from the next block on, as the parameters do.
-    sequencer.takeRestoredValues (incoming);
-
+    if (incoming.isValid())
     {
+        sequencer.takeRestoredValues (incoming);
+
         const juce::ScopedLock sl (processorStateLock);
         handedOverProcessorState = incoming;
     }
 
+    undoHistoryClearPending = true;
     handedOverStateCall.request();
 }
 
@@ -1163,14 +1174,14 @@ void VellixAudioProcessor::applyHandedOverState()
             handedOverProcessorState = {};
     }
 
-    if (constructionHistoryPending.exchange (false))
-        clearConstructionHistory();
+    if (undoHistoryClearPending.exchange (false))
+        clearUndoHistory();
 
     if (propertiesWritePending.exchange (false))
         writePropertiesToFile();
 }
 
-void VellixAudioProcessor::clearConstructionHistory()
+void VellixAudioProcessor::clearUndoHistory()
 {
     [[maybe_unused]] const auto flushed = parameterTree.copyState();
     undoManager.clearUndoHistory();

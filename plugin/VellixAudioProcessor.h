@@ -107,8 +107,8 @@ public:
     juce::ValueTree createPropertiesTree();
 
     /** Message thread: applies what host threads handed over (a restored session's trees and
-        patch, the end of a construction, a properties write). Runs by itself at the message
-        thread's next turn; called first by what must see the newest state. */
+        patch, the end of a construction or of a restore, a properties write). Runs by itself
+        at the message thread's next turn; called first by what must see the newest state. */
     void applyHandedOverState();
 
     /** Starts a step note the way a MIDI note-on does. Audio thread, inside a block. */
@@ -208,7 +208,7 @@ private:
 
     /** Message thread: the parameter tree's pending changes are flushed into its tree (which
         records them in the undo manager), then the undo history is cleared. */
-    void clearConstructionHistory();
+    void clearUndoHistory();
 
     /** Message thread: a copy of processor_data for host threads, after every change. */
     void publishProcessorState();
@@ -351,7 +351,7 @@ private:
     // tree after each change. Both are copies nobody changes; the lock guards the handles.
     juce::CriticalSection processorStateLock;
     juce::ValueTree handedOverProcessorState, publishedProcessorState;
-    std::atomic<bool> constructionHistoryPending { false };
+    std::atomic<bool> undoHistoryClearPending { false };
     MessageThreadCall handedOverStateCall { [this]
                                             { applyHandedOverState(); } };
 

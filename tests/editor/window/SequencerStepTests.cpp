@@ -2,8 +2,9 @@
 // user does: rotate and reset move and overwrite notes and velocities whatever the step locks
 // hold, so that what plays, what the faders show and what a session saves agree, while the
 // locks keep out every other change a user makes; Reset restarts a playing sequence without
-// stopping it; the play-mode knob turns and the engine plays in the mode it shows; and a
-// sequence that stops shows no step playing.
+// stopping it; the play-mode knob turns and the engine plays in the mode it shows; a
+// sequence that stops shows no step playing; and a step's value pop-up reads the note names
+// it shows.
 
 #include "EditorTestSupport.h"
 
@@ -746,16 +747,20 @@ TEST_F (PlayModeKnob, TheEnginePlaysInEachModeItShows)
 /** Counts what the host hears of one parameter. */
 struct HostListener : public juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         if (index == watched)
+        {
             ++changes;
+            lastValue = value;
+        }
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { }
 
     int watched = -1;
     int changes = 0;
+    float lastValue = -1.0f;
 };
 
 class LockedStep : public SequencerInTheWindow,
@@ -852,6 +857,72 @@ TEST_P (LockedStep, KeepsOutKeysWheelAndTypingAndEverythingAgrees)
 INSTANTIATE_TEST_SUITE_P (Views, LockedStep, ::testing::Bool(),
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return info.param ? "Velocities" : "Notes"; });
+
+//==============================================================================
+using StepValueBox = SequencerInTheWindow;
+
+TEST_F (StepValueBox, ReadsTheNoteNamesItShowsAndNumbers)
+{
+    openSequencer (true);
+    auto& fader = panel().noteSliders[2].slider;
+    const auto& id = ParameterIDs::StepNotes[2];
+
+    HostListener host;
+    host.watched = parameter (id).getParameterIndex();
+    processor->addListener (&host);
+
+    const struct
+    {
+        const char* typed;
+        int note; // 72 (C5) when nothing changes
+    } cases[] = {
+        { "E4", 64 },
+        { "e4", 64 },
+        { "C#3", 49 },
+        { "a0", 21 }, // the lowest note
+        { "g9", 127 }, // the highest
+        { "64", 64 }, // a number, as before
+        { "200", 127 }, // out of range, limited
+        { "xyz", 72 },
+        { "#", 72 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        setPlain (id, 72.0f);
+        deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients(); // the pop-up shows that change now, not while typing
+        host.changes = 0;
+
+        // A press on the fader shows its value pop-up; a click into it edits the value.
+        mouse->click (fader, { fader.getWidth() * 0.5f, fader.getHeight() * 0.5f });
+        deliverToMessageThread (*processor);
+        auto tips = showingComponentsOf<zandrel::gui::TooltipHandler::Tip> (*editor);
+        ASSERT_EQ (tips.size(), 1u) << "no value pop-up";
+        auto& label = tips.front()->label;
+        ASSERT_EQ (label.getText(), "C5");
+        mouse->quickClick (label, label.getLocalBounds().getCentre().toFloat());
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+
+        for (const auto k : juce::String (c.typed))
+            press (juce::KeyPress (k, {}, k));
+
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+
+        EXPECT_EQ (plain (id), c.note) << "the parameter";
+        EXPECT_EQ (host.changes > 0, c.note != 72) << "what the host heard";
+
+        if (host.changes > 0)
+            EXPECT_EQ (juce::roundToInt (parameter (id).convertFrom0to1 (host.lastValue)), c.note) << "what the host heard";
+
+        render (blockSize);
+        EXPECT_EQ (processor->getSequencer().getSequence().steps[2].getMidiNote(), c.note) << "what the step plays";
+        EXPECT_EQ (label.getText(), parameter (id).getCurrentValueAsText()) << "the pop-up shows the value as stored";
+    }
+
+    processor->removeListener (&host);
+}
 
 } // namespace
 } // namespace vellix::test

@@ -335,6 +335,49 @@ TEST (SequencerClock, TransportStartPlacesThePositionFromTheSongPosition)
     }
 }
 
+TEST (SequencerClock, AResetLeftWaitingByAStopLeavesTheStartToTheSongPosition)
+{
+    // Reset while step 1 sounds waits for its gate end; the stop ends the step instead.
+    const PlacementCase cases[] = {
+        { 0, 1.0, 4 },
+        { 1, 1.0, 11 },
+        { 2, 1.0, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("order " + juce::String (c.order) + " at " + juce::String (c.songPosition));
+        auto rig = makeRunningSequence (16, rate1_16);
+        rig->setAndDeliver (ids::SequencerNoteOrder, (float) c.order);
+        rig->setPlayMode (1);
+        rig->run (1);
+
+        const auto transport = [&rig] (bool playing, double beats)
+        {
+            const zandrel::ScopedAudioThread audioThread;
+            rig->sequencer->setSongPosition (beats);
+            rig->sequencer->setIsTransportPlaying (playing);
+        };
+
+        transport (true, 0.0);
+        rig->hostPosition = 0;
+        rig->run (1000);
+        ASSERT_EQ (rig->log.notesOn().size(), 1u) << "no step sounds";
+
+        rig->sequencer->resetPlayPosition();
+        rig->deliver();
+        transport (false, 1000.0 / 22050.0);
+
+        rig->log.clear();
+        transport (true, c.songPosition);
+        rig->hostPosition = (juce::int64) (c.songPosition * 22050.0);
+        rig->run (5513);
+
+        ASSERT_EQ (rig->log.notesOn().size(), 1u);
+        EXPECT_EQ (rig->log.notesOn()[0], 60 + c.expectedStep);
+    }
+}
+
 TEST (SequencerClock, AHostJumpNeverLeavesAStepSounding)
 {
     auto rig = makeRunningSequence (16, rate1_16);

@@ -142,17 +142,23 @@ TEST_F (PatchLoadTest, UndoAndRedoMoveBetweenPatchesWithoutSettingParameters)
     select ("Beta");
     log.events.clear();
 
+    // Alpha's file changed since it was loaded: an undo brings back the values it had then,
+    // which the undo manager keeps, not the file's.
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "100" } });
+
+    // At once, before anything flushes the parameter tree later on its own.
     ASSERT_TRUE (undoManager.undo());
 
     EXPECT_EQ (currentName(), "Alpha");
     EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName());
-    EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f) << "parameters are the undo manager's to restore";
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f) << "parameters are the undo manager's to restore";
     EXPECT_EQ (log.describe(), (std::vector<std::string> { "l.pre", "l.changed" }));
 
     ASSERT_TRUE (undoManager.redo());
 
     EXPECT_EQ (currentName(), "Beta");
     EXPECT_EQ (manager->currentPatchPath, fileB.getFullPathName());
+    EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f);
     EXPECT_EQ (log.count ("changed"), 2);
 
     manager->listeners.remove (&listener);

@@ -75,6 +75,7 @@ TEST_F (PatchHandOver, UnderTheAAXWrapperTheFirstEditorSelectsTheStartUpPatch)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p().createEditor());
     EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 500.0f);
+    EXPECT_FALSE (p().getUndoManager().canUndo()) << "the start-up choice can be undone";
 
     // A second editor leaves the user's choice alone.
     p().getPatchManager().metadataLibrary->selectPatch ("Bright", true);
@@ -105,6 +106,51 @@ TEST_F (PatchHandOver, TheSessionCarriesTheCurrentPatchsMetadata)
                { return currentPatchName() == VellixAudioProcessor::startUpPatchName; });
     EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_FLOAT_EQ (plain (ids::VCFFreq), 2000.0f);
+}
+
+TEST_F (PatchHandOver, ARestoredSessionHasNothingToUndoAndAnUndoneLoadComesBackToIt)
+{
+    writePatch ("Cold", { { ids::VCFFreq, "300" }, { ids::SawAmp, "0" } });
+
+    // The session: Bright loaded, its cutoff turned.
+    p().getPatchManager().metadataLibrary->selectPatch ("Bright", true);
+    setPlain (ids::VCFFreq, 2000.0f);
+    juce::MemoryBlock session;
+    p().getStateInformation (session);
+
+    for (const auto onAHostThread : { false, true })
+    {
+        SCOPED_TRACE (onAHostThread ? "restored on a host thread" : "restored on the message thread");
+
+        // An instance that had a patch loaded before the host gave it the session.
+        create();
+        p().getPatchManager().metadataLibrary->selectPatch ("Cold", true);
+        const auto restore = [&]
+        { p().setStateInformation (session.getData(), (int) session.getSize()); };
+
+        if (onAHostThread)
+            runMessageLoopWhile (restore);
+        else
+            restore();
+
+        deliverToMessageThread();
+        ASSERT_EQ (currentPatchName(), "Bright");
+        EXPECT_FALSE (p().getUndoManager().canUndo());
+
+        // A load undone comes back to the session's patch and sound, not to the earlier one.
+        p().getPatchManager().metadataLibrary->selectPatch (VellixAudioProcessor::startUpPatchName, true);
+        ASSERT_TRUE (p().getUndoManager().undo());
+        deliverToMessageThread();
+        EXPECT_EQ (currentPatchName(), "Bright");
+        EXPECT_NEAR (plain (ids::VCFFreq), 2000.0f, 1.0f);
+        EXPECT_NEAR (plain (ids::SawAmp), 1.0f, 0.001f);
+        EXPECT_FALSE (p().getUndoManager().canUndo());
+
+        ASSERT_TRUE (p().getUndoManager().redo());
+        deliverToMessageThread();
+        EXPECT_EQ (currentPatchName(), VellixAudioProcessor::startUpPatchName);
+        EXPECT_NEAR (plain (ids::VCFFreq), 500.0f, 1.0f);
+    }
 }
 
 TEST_F (PatchHandOver, AProgramChangeLoadsTheSlotsPatchOnTheMessageThread)

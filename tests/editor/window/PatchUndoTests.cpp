@@ -1,0 +1,246 @@
+// Undo and redo of patch loads in the running editor, after a restart as the Standalone and
+// hosts make one (a new instance given the session back): the restored session starts with
+// nothing to undo, and after every undo and redo of a load the header, the browser's patch
+// information, the save form and the instance name the patch that plays.
+
+#include "EditorTestSupport.h"
+
+#include "browser/Kortan_PatchBrowser.h"
+#include "support/PeerMouse.h"
+
+#include <map>
+
+namespace vellix::test
+{
+namespace
+{
+namespace ids = ParameterIDs;
+
+/** What a patch sets: the cutoff and the drive. */
+struct Sound
+{
+    float cutoff, drive;
+};
+
+const std::map<juce::String, Sound> patchSounds {
+    { VellixAudioProcessor::startUpPatchName, { 700.0f, 0.1f } },
+    { "Velvet Keys", { 1500.0f, 0.2f } },
+    { "Glass Bell", { 3000.0f, 0.3f } },
+    { "Soft Pad", { 5000.0f, 0.4f } },
+    { "Night Choir", { 9000.0f, 0.5f } },
+};
+
+const juce::StringArray userPatches { "Soft Pad", "Night Choir" };
+
+struct RestartCase
+{
+    const char* name;
+    const char* patch; // loaded before the restart
+    bool restoredOnAHostThread;
+};
+
+class UndoAfterARestart : public EditorFixture,
+                          public ::testing::WithParamInterface<RestartCase>
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+
+        // Without the pictures a message covers the view and takes its clicks.
+        installBuiltPictures();
+
+        const auto user = configHome.factoryPatchFolder().getSiblingFile ("User Patches");
+
+        for (const auto& [name, sound] : patchSounds)
+        {
+            const auto folder = userPatches.contains (name) ? user : configHome.factoryPatchFolder();
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            const auto patch = makePatchTree (name, "Init", { { ids::VCFFreq, juce::String (sound.cutoff) }, { ids::DistortionGain, juce::String (sound.drive) } });
+            ASSERT_TRUE (PatchFile::writeFile (patch, folder.getChildFile (name + ".xml")));
+        }
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        EditorFixture::TearDown();
+    }
+
+    void openEditor()
+    {
+        open().setSize (1185, 10);
+        settle();
+        mouse = std::make_unique<PeerMouse> (*editor);
+    }
+
+    void closeEditor()
+    {
+        mouse.reset();
+        close();
+    }
+
+    Kortan_PatchBrowser& browser() { return container().gui.patchBrowser; }
+
+    void click (juce::Component& c, juce::Point<float> at)
+    {
+        ASSERT_TRUE (c.isShowing()) << c.getName();
+        mouse->click (c, at);
+    }
+
+    void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre().toFloat()); }
+
+    void openBrowser()
+    {
+        if (! browser().isVisible())
+            click (header().browseButton);
+
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return browser().isShowing(); }));
+    }
+
+    /** A click on the patch's row in the browser's patch list. */
+    void load (const juce::String& name)
+    {
+        auto& model = browser().libraryPanel.model;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return model.findPatchRow (name) >= 0; }))
+            << name << " is not listed";
+
+        auto& list = browser().libraryPanel.patchList.listBox;
+        const auto row = list.getRowPosition (model.findPatchRow (name), true).toFloat();
+        click (list, { row.getX() + 0.3f * row.getWidth(), row.getCentreY() });
+        ASSERT_EQ (processor->getPatchManager().getCurrentPatchName(), name) << "the click loaded nothing";
+    }
+
+    /** The footer's buttons, pressed without waiting for anything the load left to do later. */
+    bool undo()
+    {
+        const auto could = processor->getUndoManager().canUndo();
+        click (footer().undoButton);
+        return could;
+    }
+
+    void redo() { click (footer().redoButton); }
+
+    float plain (const juce::String& id)
+    {
+        auto& parameter = *processor->getParameterTree().getParameter (id);
+        return parameter.convertFrom0to1 (parameter.getValue());
+    }
+
+    void expectSound (Sound sound)
+    {
+        EXPECT_NEAR (plain (ids::VCFFreq), sound.cutoff, 1.0f) << "the cutoff";
+        EXPECT_NEAR (plain (ids::DistortionGain), sound.drive, 0.001f) << "the drive";
+    }
+
+    /** Every place that names the current patch names this one. A new instance's save form
+        is "Untitled" until a patch is chosen. */
+    void expectNamed (const juce::String& name, bool saveFormFilled = true)
+    {
+        settle();
+        EXPECT_EQ (header().paramDisplay->nameLabel.getText(), name) << "the header";
+        EXPECT_EQ (processor->getPatchManager().copyCurrentMetadata()[nameID].toString(), name) << "the instance";
+        EXPECT_EQ (processor->getProgramName (0), name) << "the host's program name";
+
+        if (browser().isVisible())
+        {
+            EXPECT_EQ (browser().patchInfo.nameLabel.getText(), name) << "the patch information";
+
+            if (saveFormFilled)
+                EXPECT_EQ (browser().savePanel.boxes[SaveFormModel::nameBox].getText(), name) << "the save form";
+        }
+    }
+
+    void restore (const juce::MemoryBlock& session, bool onAHostThread)
+    {
+        const auto restoreNow = [&]
+        { processor->setStateInformation (session.getData(), (int) session.getSize()); };
+
+        if (onAHostThread)
+            runMessageLoopWhile (restoreNow);
+        else
+            restoreNow();
+
+        settle();
+    }
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+TEST_P (UndoAfterARestart, FindsNothingToUndoAndThenMovesBetweenTheLoadedPatches)
+{
+    const auto& c = GetParam();
+    const Sound turned { patchSounds.at (c.patch).cutoff, 0.85f };
+
+    // The first run: the patch loaded in the browser, the drive turned, the session kept.
+    createProcessor();
+    openEditor();
+    openBrowser();
+    load (c.patch);
+    auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
+    drive.setValueNotifyingHost (drive.convertTo0to1 (turned.drive));
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    closeEditor();
+
+    // Quit and start: a new instance, the session given back, then the editor.
+    createProcessor();
+    restore (session, c.restoredOnAHostThread);
+    openEditor();
+    expectSound (turned);
+    expectNamed (c.patch, false);
+
+    {
+        SCOPED_TRACE ("Undo right after the start");
+        EXPECT_FALSE (undo()) << "the restored session has something to undo";
+        expectSound (turned);
+        expectNamed (c.patch, false);
+    }
+
+    openBrowser();
+    expectNamed (c.patch, false);
+    EXPECT_FALSE (undo()) << "opening the browser left something to undo";
+
+    load ("Glass Bell");
+    load ("Night Choir");
+
+    const struct
+    {
+        const char* press;
+        bool undoes;
+        juce::String named;
+        Sound sound;
+    } steps[] = {
+        { "Undo", true, "Glass Bell", patchSounds.at ("Glass Bell") },
+        { "Redo", false, "Night Choir", patchSounds.at ("Night Choir") },
+        { "Undo", true, "Glass Bell", patchSounds.at ("Glass Bell") },
+        { "Undo", true, c.patch, turned }, // back to the session as it came back
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.press) + " to " + step.named);
+
+        if (step.undoes)
+            EXPECT_TRUE (undo()) << "nothing to undo";
+        else
+            redo();
+
+        expectSound (step.sound);
+        expectNamed (step.named);
+    }
+
+    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "undo reaches back before the restore";
+}
+
+INSTANTIATE_TEST_SUITE_P (Sessions, UndoAfterARestart,
+                          ::testing::Values (RestartCase { "FactoryPatchOnTheMessageThread", "Velvet Keys", false },
+                                             RestartCase { "FactoryPatchOnAHostThread", "Velvet Keys", true },
+                                             RestartCase { "UserPatchOnTheMessageThread", "Soft Pad", false },
+                                             RestartCase { "UserPatchOnAHostThread", "Soft Pad", true }),
+                          [] (const ::testing::TestParamInfo<RestartCase>& info)
+                          { return std::string (info.param.name); });
+} // namespace
+} // namespace vellix::test
