@@ -282,7 +282,9 @@ TEST (LibraryFileNamingFilesElsewhere, KeepsItsEntriesWhereTheirFilesAre)
             return;
 
         if (c.filesThere)
+        {
             ASSERT_TRUE (patchFolder().copyDirectoryTo (c.oldRoot.getChildFile ("Patches")));
+        }
 
         auto library = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
         ASSERT_GT (library.getNumChildren(), 0);
