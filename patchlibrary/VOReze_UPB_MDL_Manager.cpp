@@ -490,7 +490,10 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     {
         auto entry = child.createCopy();
         entry.removeProperty (selectedID, nullptr);
-        entries.push_back ({ entry, placeFile (PatchFile::fileFromStoredPath (entry[pathID].toString())), false });
+
+        // One look at a file that is there, as the start of a library of thousands needs.
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file), false });
     }
 
     followMovedFiles (entries);

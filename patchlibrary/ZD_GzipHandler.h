@@ -26,14 +26,13 @@ public:
     [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file);
 
     /** Files and their uncompressed content beyond this size are refused, so that a damaged
-        or hostile file cannot exhaust memory. Collection files hold whole patches (about 40 KB
+        or hostile file cannot exhaust memory. Collection files hold whole patches (about 30 KB
         each), so a large collection needs this much. */
     static constexpr size_t maxDataSize = (size_t) 256 * 1024 * 1024;
 
     /** The bound for the files every start reads, the library file and props.xml: a library of
-        5,025 patches is about 2.5 MB and props.xml a few KB, so a file past this is damaged,
-        and refusing it costs a start a fraction of a second instead of seconds and hundreds
-        of MB. */
+        5,025 patches is about 2 MB and props.xml a few KB, so a file past this is damaged, and
+        refusing it costs a start a fraction of a second instead of seconds and hundreds of MB. */
     static constexpr size_t maxStartUpFileSize = (size_t) 64 * 1024 * 1024;
 
     /** Trees nested deeper than this are refused (real files nest a few levels). */
