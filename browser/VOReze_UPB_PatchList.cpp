@@ -238,15 +238,15 @@ void VOReze_UPB_PatchList::paintListBoxItem (int row, juce::Graphics& g, int wid
 bool VOReze_UPB_PatchList::isRowOutOfReach (int row)
 {
     const auto file = PatchFile::fileFromStoredPath (dataTree().getChild (row)[pathID].toString());
-    const auto folder = file.getParentDirectory().getFullPathName();
 
     if (file == juce::File())
         return false;
 
-    auto known = outOfReachFolders.find (folder);
+    // By file: outside the patch folders one file of a folder may be there and another not.
+    auto known = outOfReachFolders.find (file.getFullPathName());
 
     if (known == outOfReachFolders.end())
-        known = outOfReachFolders.emplace (folder, library.findUnreadableFolder (file) != juce::File()).first;
+        known = outOfReachFolders.emplace (file.getFullPathName(), library.findUnreadableFolder (file) != juce::File()).first;
 
     return known->second;
 }

@@ -8,6 +8,7 @@
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <map>
 #include <set>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -222,18 +223,51 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     if (! scan.complete)
         return;
 
-    // A folder the scan could not look into says nothing of its patches: their entries stay as
-    // they were, favourites, ranks and collections included, as at a start. Each keeps its name,
-    // so a scanned file of that name is the duplicate it was while the folder read.
-    std::vector<juce::ValueTree> kept;
-    std::set<juce::String> keptNames;
+    // The file name each scanned patch came from: an entry whose own file is not there has
+    // been found elsewhere when the scan met a file of its file name holding its patch.
+    std::map<juce::String, juce::String> scannedFileNames;
+
+    for (const auto& entry : scan.index)
+        scannedFileNames.emplace (entry[nameID].toString(), PatchFile::fileFromStoredPath (entry[pathID].toString()).getFileName());
+
+    const auto foundElsewhere = [&scannedFileNames] (const juce::ValueTree& entry, const juce::File& file)
+    {
+        const auto found = scannedFileNames.find (entry[nameID].toString());
+        return found != scannedFileNames.end() && found->second == file.getFileName();
+    };
+
+    std::vector<StoredEntry> entries;
 
     for (const auto& entry : libraryTree)
     {
-        if (isOutOfReach (PatchFile::fileFromStoredPath (entry[pathID].toString())))
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        entries.push_back ({ entry, placeFile (file), foundElsewhere (entry, file) });
+    }
+
+    const auto emptiedFolders = findEmptiedFolders (entries);
+
+    // What the scan cannot see says nothing of its patches: their entries stay as they were,
+    // favourites, ranks and collections included, as at a start. That is a folder that cannot
+    // be looked into, an extra folder that holds nothing (a drive away), and a file outside the
+    // patch folders, there or not. Each keeps its name, so a scanned file of that name is the
+    // duplicate it was while the folder read. An entry found elsewhere gives way to the scanned
+    // entry of its file, which carries what the user gave the patch.
+    std::vector<juce::ValueTree> kept;
+    std::set<juce::String> keptNames;
+
+    for (const auto& stored : entries)
+    {
+        const auto& placement = stored.placement;
+        const auto outside = placement.place == Place::here
+            && ! isInsidePatchDirectories (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
+        const auto keep = outside || placement.place == Place::away
+            || (placement.place == Place::unknownFolder && ! stored.followed)
+            || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+
+        if (keep)
         {
-            kept.push_back (entry);
-            keptNames.insert (entry[nameID].toString());
+            kept.push_back (stored.entry);
+            keptNames.insert (stored.entry[nameID].toString());
         }
     }
 
@@ -452,7 +486,8 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
 {
     removeAllEntries (libraryTree);
 
-    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile));
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile),
+                                                              ZD_GzipHandler::maxStartUpFileSize);
 
     if (! stored.hasType (MetadataLibraryID))
         return false;
@@ -461,25 +496,41 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
     // never make a valid entry go in place of a stale one.
+    std::vector<StoredEntry> entries;
+
     for (const auto& child : stored)
     {
-        const auto file = PatchFile::fileFromStoredPath (child[pathID].toString());
+        auto entry = child.createCopy();
+        entry.removeProperty (selectedID, nullptr);
 
-        // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted or
-        // unreadable says nothing of its patches, whose favourites and ranks live here.
-        if (file.existsAsFile() || isOutOfReach (file))
-        {
-            auto entry = child.createCopy();
-            entry.removeProperty (selectedID, nullptr);
-            libraryTree.appendChild (entry, nullptr);
-        }
-        else
-        {
-            ++removedCount;
-        }
+        // One look at a file that is there, as the start of a library of thousands needs.
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file), false });
     }
 
-    if (removedCount > 0)
+    followMovedFiles (entries);
+    const auto emptiedFolders = findEmptiedFolders (entries);
+    bool anyFollowed = false;
+
+    for (const auto& stored : entries)
+    {
+        // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted,
+        // unreadable or not known at this start says nothing of its patches, whose favourites
+        // and ranks live here.
+        const auto& placement = stored.placement;
+        const auto keep = stored.followed || placement.place == Place::here || placement.place == Place::away
+            || placement.place == Place::unknownFolder
+            || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+
+        if (keep)
+            libraryTree.appendChild (stored.entry, nullptr);
+        else
+            ++removedCount;
+
+        anyFollowed = anyFollowed || stored.followed;
+    }
+
+    if (removedCount > 0 || anyFollowed)
     {
         writeToFile();
         removedCount = 0;
@@ -488,16 +539,80 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     return true;
 }
 
-bool VOReze_UPB_MDL_Manager::isUsableStoredLibrary (const juce::ValueTree& stored) const
+void VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries) const
 {
-    if (! stored.hasType (MetadataLibraryID))
-        return false;
+    // The entries whose own file is not there but may be found: gone from a folder that reads,
+    // in an extra folder that holds nothing, or outside every patch folder. Each is looked for
+    // by its file name in the folders a scan reads, in the order a scan finds files.
+    std::map<juce::String, std::vector<size_t>> wanted;
+    std::set<juce::String> claimed;
 
-    for (const auto& entry : stored)
-        if (! isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
-            return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto file = PatchFile::fileFromStoredPath (entries[i].entry[pathID].toString());
+        const auto place = entries[i].placement.place;
 
-    return true;
+        if (place == Place::here)
+            claimed.insert (file.getFullPathName());
+        else if (place != Place::away && file != juce::File())
+            wanted[file.getFileName()].push_back (i);
+    }
+
+    if (wanted.empty() || directories == nullptr)
+        return;
+
+    for (const auto& directory : *directories)
+    {
+        if (! isUsableDirectory (directory) || ! canLookInside (directory))
+            continue;
+
+        juce::Array<juce::File> files;
+
+        if (! listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, nullptr, files))
+            return;
+
+        for (const auto& file : files)
+        {
+            const auto found = wanted.find (file.getFileName());
+
+            if (found == wanted.end() || claimed.count (file.getFullPathName()) > 0)
+                continue;
+
+            // Only a file that holds the same patch: another patch of that file name is not it.
+            auto patch = PatchFile::readFile (file);
+
+            if (! patch.hasType (PatchFile::patchID) || testForInvalidPatch (patch, file))
+                continue;
+
+            const auto name = patch.getChildWithName (metaDataID)[nameID].toString();
+
+            for (const auto index : found->second)
+            {
+                auto& candidate = entries[index];
+
+                if (candidate.followed || candidate.entry[nameID].toString() != name)
+                    continue;
+
+                candidate.entry.setProperty (pathID, file.getFullPathName(), nullptr);
+                candidate.followed = true;
+                claimed.insert (file.getFullPathName());
+                break;
+            }
+        }
+    }
+}
+
+std::set<juce::String> VOReze_UPB_MDL_Manager::findEmptiedFolders (const std::vector<StoredEntry>& entries)
+{
+    // An extra folder that holds nothing while its patches turn up elsewhere was emptied by the
+    // user, not left empty by a drive that is away.
+    std::set<juce::String> emptied;
+
+    for (const auto& stored : entries)
+        if (stored.placement.place == Place::emptyExtra && stored.followed)
+            emptied.insert (stored.placement.folder.getFullPathName());
+
+    return emptied;
 }
 
 juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
@@ -639,10 +754,15 @@ bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
 
 juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file) const
 {
-    if (directories == nullptr)
-        return {};
+    return placeFile (file).folder;
+}
 
-    for (int index = 0; index < directories->size(); ++index)
+VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return { Place::gone, {} };
+
+    for (int index = 0; directories != nullptr && index < directories->size(); ++index)
     {
         const auto& directory = directories->getReference (index);
 
@@ -650,23 +770,28 @@ juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file)
             continue;
 
         if (! canLookInside (directory))
-            return directory;
+            return { Place::away, directory };
 
         // An extra folder that holds nothing at all is where a drive is mounted when it is
         // there: its patches are away with the drive, not deleted one by one.
         if (index >= firstExtraDirectory && ! file.exists() && holdsNothing (directory))
-            return directory;
+            return { Place::emptyExtra, directory };
 
         // A folder on the way that exists but cannot be looked into hides the file too; one
         // that is gone took its files with it.
         for (auto folder = file.getParentDirectory(); folder != directory; folder = folder.getParentDirectory())
             if (folder.isDirectory() && ! canLookInside (folder))
-                return folder;
+                return { Place::away, folder };
 
-        return {};
+        return { isRegularFile (file) ? Place::here : Place::gone, {} };
     }
 
-    return {};
+    // Outside every patch folder known now: a folder the user saved into, or an extra folder
+    // this start does not know of, whose file cannot be told gone.
+    if (isRegularFile (file))
+        return { Place::here, {} };
+
+    return { Place::unknownFolder, file.getParentDirectory() };
 }
 
 bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)

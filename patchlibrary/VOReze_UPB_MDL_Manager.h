@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class VOReze_AlertWithThread;
@@ -55,9 +56,11 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
-        and names not matching `wildcard` skipped) and stores it. The entries of a folder that
-        cannot be looked into are kept as they were, as populateVTFromFile keeps them; a
-        scanned file of a kept entry's name is a duplicate. With a task, progress goes to
+        and names not matching `wildcard` skipped) and stores it. What the scan cannot see is
+        kept as populateVTFromFile keeps it (a folder that cannot be looked into, an extra
+        folder that holds nothing, a file outside the directories, there or not), unless the
+        scan found the entry's file elsewhere (its file name, holding its patch); a scanned
+        file of a kept entry's name is a duplicate. With a task, progress goes to
         the task and a stop request ends the scan: a stopped scan leaves the index and the
         library file as they were. `workingList` ends up holding the last directory's files.
         Message thread: scanPatchFiles followed by applyScan. */
@@ -81,9 +84,9 @@ public:
                                juce::Array<juce::File>& workingList,
                                const std::function<bool (juce::File)>& legacyTest) const;
 
-    /** Message thread: a complete scan replaces the index (but for the entries of folders
-        that cannot be looked into, which stay) and the invalid, legacy and duplicate lists,
-        and is stored; a stopped one only empties the three lists. */
+    /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
+        which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, and
+        is stored; a stopped one only empties the three lists. */
     void applyScan (ScanResult scan);
 
     /** removePatches into the user's trash. */
@@ -131,18 +134,17 @@ public:
         @returns true only when the file holds the index */
     bool writeToFile();
 
-    /** Replaces the index by the library file's content; entries whose patch file has gone
-        are dropped and the file is rewritten without them. An entry whose file cannot be
-        looked for (its patch directory missing or unreadable, or a folder on the way
-        unreadable) is kept: it may come back with its folder.
-        @returns false when the file holds no library (missing, damaged or of another kind);
-                 the index is then empty */
+    /** Replaces the index by the library file's content. An entry stays wherever its file is;
+        one whose file cannot be looked for stays too: its patch directory is missing or
+        unreadable, or a folder on the way is unreadable, or it lies outside every patch
+        directory known now (a folder the user saved into, or an extra folder this start does
+        not know of). An entry whose file is gone follows a file of the same name that a patch
+        directory holds when that file holds the same patch; otherwise it is dropped. An extra
+        directory that holds nothing is away with all its entries, unless some of them were
+        found elsewhere: then it was emptied. The file is rewritten when an entry went or moved.
+        @returns false when the file holds no library (missing, damaged, larger than any real
+                 library, or of another kind); the index is then empty */
     bool populateVTFromFile();
-
-    /** True when a tree read from a library file is an index this library can take: an
-        `MD_LIB` root whose entries all name files inside the patch directories. A library
-        written before the patch folders moved names files elsewhere, gone or not. */
-    bool isUsableStoredLibrary (const juce::ValueTree& stored) const;
 
     /** The patch file of the entry with this name, inside the patch directories scanned now.
         An entry naming a file elsewhere (a library written before the folders moved) is found
@@ -169,8 +171,10 @@ public:
     bool isInsidePatchDirectories (const juce::File& file) const;
 
     /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on
-        the way, that is missing or cannot be looked into. An invalid file when the file's folders
-        read (the file itself may still be gone) or it lies outside the patch directories. */
+        the way, that is missing or cannot be looked into; an extra directory that holds nothing;
+        for a file outside every patch directory that is not there, the folder it lies in. An
+        invalid file when the file's folders read (the file itself may still be gone) or it is
+        a regular file outside the patch directories. */
     juce::File findUnreadableFolder (const juce::File& file) const;
 
     /** The file now stored is one the library could not use and is about to rebuild: it is
@@ -206,6 +210,32 @@ public:
     int removedCount = 0;
 
 private:
+    /** Where an entry's file stands now. */
+    enum class Place
+    {
+        here, // a regular file, wherever it lies
+        away, // its patch directory, or a folder on the way, is missing or cannot be looked into
+        emptyExtra, // its extra directory holds nothing: a drive's mount point, or a folder emptied
+        unknownFolder, // not there, outside every patch directory known now
+        gone // not there, in folders that read
+    };
+
+    struct Placement
+    {
+        Place place = Place::gone;
+        juce::File folder; // what keeps the file out of reach (away, emptyExtra, unknownFolder)
+    };
+
+    struct StoredEntry
+    {
+        juce::ValueTree entry;
+        Placement placement;
+        bool followed = false;
+    };
+
+    Placement placeFile (const juce::File& file) const;
+    void followMovedFiles (std::vector<StoredEntry>& entries) const;
+    static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     juce::File getUserDirectory() const;
     bool isOutOfReach (const juce::File& file) const;
     bool keepCopyOfStoredFile (const juce::File& file);

@@ -168,7 +168,8 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
     , parameterTree (&parameters)
 {
     // The stored tree replaces the defaults before anyone else holds them.
-    if (auto stored = PerUserBrowserState::findStored (ZD_GzipHandler::getValueTreeFromFile (propertiesFile));
+    if (auto stored = PerUserBrowserState::findStored (
+            ZD_GzipHandler::getValueTreeFromFile (propertiesFile, ZD_GzipHandler::maxStartUpFileSize));
         stored.isValid())
     {
         // Checked here, where it is read: the browser's readers trust these values.
@@ -224,14 +225,14 @@ void VOReze_UniversalPatchManager::makeUserFolderIfMissing() const
 
 void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibraryFile)
 {
-    // A library file that does not read, or that was written before the patch folders moved,
-    // would give an empty browser and no start-up patch: it is rebuilt from the patch files
-    // as if it were missing, and replaced once the whole scan is in.
+    // A library file that does not read would give an empty browser and no start-up patch: it
+    // is rebuilt from the patch files as if it were missing, and replaced once the whole scan
+    // is in. One that reads is sound whatever its entries name: each is placed or kept by
+    // itself.
     if (metadataLibraryFile.existsAsFile())
     {
-        if (metadataLibrary->isUsableStoredLibrary (ZD_GzipHandler::getValueTreeFromFile (metadataLibraryFile)))
+        if (metadataLibrary->populateVTFromFile())
         {
-            metadataLibrary->populateVTFromFile();
             indexFactoryDirectoryIfAbsent();
             return;
         }

@@ -316,8 +316,9 @@ private:
     }
 };
 
-/** Inflates the whole zlib stream; nothing when it is damaged, truncated or too large. */
-std::optional<juce::MemoryBlock> inflate (const juce::MemoryBlock& compressed)
+/** Inflates the whole zlib stream; nothing when it is damaged, truncated or larger than
+    `maxSize`, where inflating stops. */
+std::optional<juce::MemoryBlock> inflate (const juce::MemoryBlock& compressed, size_t maxSize)
 {
     if (compressed.getSize() < zlibHeaderBytes + zlibTrailerBytes)
         return {};
@@ -337,7 +338,7 @@ std::optional<juce::MemoryBlock> inflate (const juce::MemoryBlock& compressed)
 
         plain.write (chunk, (size_t) numRead);
 
-        if (plain.getDataSize() > ZD_GzipHandler::maxDataSize)
+        if (plain.getDataSize() > maxSize)
             return {};
     }
 
@@ -355,7 +356,7 @@ std::optional<juce::MemoryBlock> inflate (const juce::MemoryBlock& compressed)
 /** The file's bytes as read through one open handle. The framework's whole-file helpers
     compare against the size of whatever file is at the path by then, which fails when a
     writer replaces the file in the meantime. */
-std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file)
+std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file, size_t maxSize)
 {
     juce::FileInputStream in (file);
 
@@ -374,7 +375,7 @@ std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file)
 
         bytes.write (chunk, (size_t) numRead);
 
-        if (bytes.getDataSize() > ZD_GzipHandler::maxDataSize)
+        if (bytes.getDataSize() > maxSize)
             return {};
     }
 
@@ -385,17 +386,18 @@ std::optional<juce::MemoryBlock> loadWholeFile (const juce::File& file)
 }
 } // namespace
 
-juce::ValueTree ZD_GzipHandler::getValueTreeFromFile (juce::File file)
+juce::ValueTree ZD_GzipHandler::getValueTreeFromFile (juce::File file, size_t maxSize)
 {
     if (! isRegularFile (file))
         return {};
 
-    const auto compressed = loadWholeFile (file);
+    maxSize = juce::jmin (maxSize, maxDataSize);
+    const auto compressed = loadWholeFile (file, maxSize);
 
     if (! compressed)
         return {};
 
-    const auto plain = inflate (*compressed);
+    const auto plain = inflate (*compressed, maxSize);
 
     if (! plain)
         return {};

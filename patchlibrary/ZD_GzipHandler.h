@@ -14,8 +14,9 @@ public:
     ZD_GzipHandler() = delete;
 
     /** Returns the tree stored in the file, or an invalid tree when the file is missing,
-        is a folder, cannot be read, is damaged or truncated, or is not of this form. */
-    static juce::ValueTree getValueTreeFromFile (juce::File file);
+        is a folder, cannot be read, is damaged or truncated, is not of this form, or it or its
+        uncompressed content is larger than `maxSize` (which is then all that is inflated). */
+    static juce::ValueTree getValueTreeFromFile (juce::File file, size_t maxSize = maxDataSize);
 
     /** Replaces the file's content with the tree, creating missing parent folders.
         The tree is written to a temporary file in the same folder which then replaces the
@@ -25,8 +26,14 @@ public:
     [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file);
 
     /** Files and their uncompressed content beyond this size are refused, so that a damaged
-        or hostile file cannot exhaust memory. */
+        or hostile file cannot exhaust memory. Collection files hold whole patches (about 30 KB
+        each), so a large collection needs this much. */
     static constexpr size_t maxDataSize = (size_t) 256 * 1024 * 1024;
+
+    /** The bound for the files every start reads, the library file and props.xml: a library of
+        5,025 patches is about 2 MB and props.xml a few KB, so a file past this is damaged, and
+        refusing it costs a start a fraction of a second instead of seconds and hundreds of MB. */
+    static constexpr size_t maxStartUpFileSize = (size_t) 64 * 1024 * 1024;
 
     /** Trees nested deeper than this are refused (real files nest a few levels). */
     static constexpr int maxNestingDepth = 256;

@@ -19,7 +19,7 @@ juce::ValueTree PluginPropertiesFile::read()
     if (! file.existsAsFile())
         return {};
 
-    auto root = ZD_GzipHandler::getValueTreeFromFile (file);
+    auto root = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
     const juce::ScopedLock sl (lock);
 
     if (root.hasType (rootType))

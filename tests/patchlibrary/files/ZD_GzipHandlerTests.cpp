@@ -411,6 +411,42 @@ TEST_F (ZD_GzipHandlerTest, DamagedContentInsideAValidStreamIsRefused)
     }
 }
 
+// A file is refused once its content inflates past the reader's bound (a compressed file of a
+// few hundred KB can inflate to hundreds of MB); one that compresses badly is refused by its
+// own size.
+TEST_F (ZD_GzipHandlerTest, AFileLargerThanTheReadersBoundIsRefused)
+{
+    auto padded = sampleTree();
+    padded.setProperty ("padding", juce::String::repeatedString ("x", 100000), nullptr);
+    const auto plainSize = binaryFormOf (padded).getSize();
+    const auto repetitive = writeBytes ("repetitive.xml", zlibWrap (binaryFormOf (padded)));
+
+    juce::MemoryBlock noise (100000);
+    juce::Random (9).fillBitsRandomly (noise.getData(), noise.getSize());
+    juce::ValueTree blob ("props");
+    blob.setProperty ("noise", noise, nullptr);
+    const auto incompressible = writeBytes ("incompressible.xml", zlibWrap (binaryFormOf (blob)));
+    ASSERT_GT ((size_t) incompressible.getSize(), binaryFormOf (blob).getSize());
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        size_t bound;
+        bool read;
+    } cases[] {
+        { "content at the bound", repetitive, plainSize, true },
+        { "content a byte past it", repetitive, plainSize - 1, false },
+        { "content far past it", repetitive, plainSize / 50, false },
+        { "a file past it that inflates to less than it", incompressible, (size_t) incompressible.getSize() - 1, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (c.file, c.bound).isValid(), c.read) << c.what;
+
+    EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (repetitive).isValid()) << "without a bound of its own";
+}
+
 TEST_F (ZD_GzipHandlerTest, WellFormedEdgesOfTheFormAreAccepted)
 {
     // Moderate nesting is real data, not an attack.

@@ -1,5 +1,6 @@
-// What a scan of the patch folders finds there besides patch files, and what it makes of an
-// extra folder that holds nothing at all (a drive's mount point while the drive is away).
+// What a scan of the patch folders finds there besides patch files, what it makes of an extra
+// folder that holds nothing at all (a drive's mount point while the drive is away), and where
+// the entry of a patch moved by hand between the folders goes.
 
 #include "LibraryTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "support/RecordingTaskAlertHost.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -161,5 +163,105 @@ TEST_F (FolderScanTest, AnEmptyExtraFolderKeepsItsPatchesAtAStartAndARefresh)
     ASSERT_TRUE (user.getChildFile ("Pad.xml").deleteFile());
     rescan();
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Drive Lead" }));
+}
+
+// Patches moved by hand from an extra folder into User: the entry goes with its file when the
+// file keeps its file name and holds the same patch, at a start (the entry itself, favourite
+// and collection included) and at a refresh (the entry of the file, which carries them too);
+// an extra folder emptied that way is not a drive away. A file of that name holding another
+// patch, or the patch under another file name, is not followed. Nothing is trashed.
+TEST_F (FolderScanTest, APatchMovedToAnotherFolderTakesItsEntryAlong)
+{
+    directories.add (extra);
+    const auto driveBass = extra.getChildFile ("Drive Bass.xml");
+    const auto driveLead = extra.getChildFile ("Leads/Drive Lead.xml");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> move;
+        std::map<juce::String, juce::File> atAStart, atARefresh; // where each patch's entry is
+    };
+
+    const auto moveTo = [] (const juce::File& from, const juce::File& to)
+    { return to.getParentDirectory().createDirectory().wasOk() && from.moveFileTo (to); };
+    const auto other = makePatch ("Someone Else", "Pads");
+
+    const Case cases[] {
+        { "the extra folder emptied into User",
+          [&]
+          { return moveTo (driveBass, user.getChildFile ("Drive Bass.xml")) && moveTo (driveLead, user.getChildFile ("Drive Lead.xml"))
+                && extra.getChildFile ("Leads").deleteRecursively(); },
+          { { "Drive Bass", user.getChildFile ("Drive Bass.xml") }, { "Drive Lead", user.getChildFile ("Drive Lead.xml") } },
+          { { "Drive Bass", user.getChildFile ("Drive Bass.xml") }, { "Drive Lead", user.getChildFile ("Drive Lead.xml") } } },
+        { "one patch moved into a folder of User, the other left",
+          [&]
+          { return moveTo (driveBass, user.getChildFile ("Moved/Drive Bass.xml")); },
+          { { "Drive Bass", user.getChildFile ("Moved/Drive Bass.xml") }, { "Drive Lead", driveLead } },
+          { { "Drive Bass", user.getChildFile ("Moved/Drive Bass.xml") }, { "Drive Lead", driveLead } } },
+        { "the extra folder emptied, and a file of that name in User holds another patch",
+          [&]
+          { return driveBass.deleteFile() && extra.getChildFile ("Leads").deleteRecursively()
+                && writePatch (user.getChildFile ("Drive Bass.xml"), other).existsAsFile(); },
+          { { "Drive Bass", driveBass }, { "Drive Lead", driveLead } },
+          { { "Drive Bass", driveBass }, { "Drive Lead", driveLead }, { "Someone Else", user.getChildFile ("Drive Bass.xml") } } },
+        { "the patch moved under another file name",
+          [&]
+          { return moveTo (driveBass, user.getChildFile ("Bass Copy.xml")); },
+          { { "Drive Lead", driveLead } },
+          { { "Drive Bass", user.getChildFile ("Bass Copy.xml") }, { "Drive Lead", driveLead } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (extra.deleteRecursively() && user.deleteRecursively() && user.createDirectory().wasOk());
+
+        // Marked as the browser marks them: in the file, which the library follows.
+        auto bass = makePatch ("Drive Bass", "Drive");
+        bass.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+        writePatch (driveBass, bass);
+        writePatch (driveLead, makePatch ("Drive Lead", "Drive"));
+
+        library = makeLibrary (juce::File (library->libraryFile));
+        rescan();
+        ASSERT_EQ (library->libraryTree.getNumChildren(), 2);
+        ASSERT_TRUE (c.move());
+
+        const auto expect = [] (const juce::ValueTree& index, const std::map<juce::String, juce::File>& where)
+        {
+            EXPECT_EQ (index.getNumChildren(), (int) where.size());
+
+            for (const auto& [name, file] : where)
+            {
+                const auto entry = index.getChildWithProperty (nameID, name);
+                EXPECT_EQ (entry[pathID].toString(), file.getFullPathName()) << name;
+
+                if (name == "Drive Bass")
+                {
+                    EXPECT_EQ (entry[favID].toString(), "1");
+                }
+            }
+        };
+
+        {
+            SCOPED_TRACE ("a start");
+            auto started = makeLibrary (juce::File (library->libraryFile));
+            ASSERT_TRUE (started->populateVTFromFile());
+            expect (started->libraryTree, c.atAStart);
+            expect (storedLibrary(), c.atAStart);
+        }
+
+        {
+            // The instance that was open while the files moved.
+            SCOPED_TRACE ("a refresh");
+            rescan();
+            expect (library->libraryTree, c.atARefresh);
+            expect (storedLibrary(), c.atARefresh);
+            EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+        }
+
+        EXPECT_FALSE (trash.exists() && trash.getNumberOfChildFiles (juce::File::findFiles) > 0);
+    }
 }
 } // namespace

@@ -474,6 +474,70 @@ TEST_F (MetadataLibraryTest, RefreshKeepsEntriesItCannotLookFor)
     }
 }
 
+// A patch saved into a folder that is not a patch folder, and one whose folder this start does
+// not know (an extra folder a props.xml that did not read would have named): a start and a
+// refresh keep both entries as they are. The one whose file is there is usable; the other is
+// marked out of reach by its folder, and follows its file when a patch folder holds it.
+TEST_F (MetadataLibraryTest, EntriesOutsideThePatchFoldersStayAtAStartAndARefresh)
+{
+    writeStandardPatches();
+    rescan();
+
+    const auto savedElsewhere = writePatch (root.getChildFile ("Saved Elsewhere/Outside.xml"), makePatch ("Outside", "Mine"));
+    const auto unknownFolder = root.getChildFile ("Unknown Extra");
+    const auto away = unknownFolder.getChildFile ("Away.xml");
+
+    // Added as the save adds an entry, with what the user gave them.
+    for (const auto& [name, file] : { std::pair { "Outside", savedElsewhere }, std::pair { "Away", away } })
+    {
+        auto entry = VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch (name, "Mine"), file.getFullPathName());
+        entry.setProperty (favID, "1", nullptr);
+        library->libraryTree.appendChild (entry, nullptr);
+    }
+
+    ASSERT_TRUE (library->writeToFile());
+    const auto stored = storedLibrary();
+    ASSERT_EQ (stored.getNumChildren(), 6);
+
+    // The same entries, in any order (a refresh puts what it keeps first).
+    const auto holdsTheStoredEntries = [&stored] (const juce::ValueTree& index)
+    {
+        if (index.getNumChildren() != stored.getNumChildren())
+            return false;
+
+        for (const auto& entry : stored)
+            if (! index.getChildWithProperty (nameID, entry[nameID]).isEquivalentTo (entry))
+                return false;
+
+        return true;
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "a start" : "a refresh after it");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        EXPECT_TRUE (started->populateVTFromFile());
+
+        if (round == 1)
+            started->rescanFromPatchFiles (nullptr, directories, scannedFiles, legacyTest);
+
+        EXPECT_TRUE (holdsTheStoredEntries (started->libraryTree));
+        EXPECT_TRUE (holdsTheStoredEntries (storedLibrary()));
+        EXPECT_EQ (started->findUnreadableFolder (savedElsewhere), juce::File());
+        EXPECT_EQ (started->findUnreadableFolder (away), unknownFolder);
+        EXPECT_EQ (fileNames (started->duplicateFiles), juce::StringArray());
+    }
+
+    // Its file in the User folder now: the entry goes with it, favourite and all.
+    writePatch (user.getChildFile ("Away.xml"), makePatch ("Away", "Mine"));
+    auto started = makeLibrary (juce::File (library->libraryFile));
+    EXPECT_TRUE (started->populateVTFromFile());
+    EXPECT_EQ (started->libraryTree.getNumChildren(), 6);
+    EXPECT_EQ (started->libraryTree.getChildWithProperty (nameID, "Away")[pathID].toString(), user.getChildFile ("Away.xml").getFullPathName());
+    EXPECT_EQ (started->libraryTree.getChildWithProperty (nameID, "Away")[favID].toString(), "1");
+    EXPECT_TRUE (storedLibrary().isEquivalentTo (started->libraryTree));
+}
+
 TEST_F (MetadataLibraryTest, SelectionIsReportedOncePerChangeAndUndoes)
 {
     writeStandardPatches();
@@ -704,10 +768,12 @@ TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)
         auto reloaded = makeLibrary (juce::File (library->libraryFile));
         reloaded->populateVTFromFile();
 
-        // Whatever survives names an existing file and carries no selection.
+        // Whatever survives names an existing file, or one whose folder is out of reach (a path
+        // changed to lie outside the patch folders), and carries no selection.
         for (const auto& entry : reloaded->libraryTree)
         {
-            EXPECT_TRUE (PatchFile::fileFromStoredPath (entry[pathID].toString()).existsAsFile());
+            const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+            EXPECT_TRUE (file.existsAsFile() || reloaded->findUnreadableFolder (file) != juce::File());
             EXPECT_FALSE (entry.hasProperty (selectedID));
         }
 

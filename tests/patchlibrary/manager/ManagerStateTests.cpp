@@ -105,6 +105,61 @@ TEST_F (ManagerStateTest, AUserFolderDeletedByHandIsMadeAgainAtAStartAndItsPatch
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "Init" }));
 }
 
+// A library naming a patch saved outside the patch folders, and a start that cannot read the
+// properties file and so does not know the extra folder the other patches lie in: the library
+// is sound, nothing is rebuilt or kept aside, and every entry stays. The start that reads the
+// properties file again has each in its folder, without a refresh.
+TEST_F (ManagerStateTest, AStartThatCannotPlaceEntriesKeepsThemForTheStartThatCan)
+{
+    const auto extra = root.getChildFile ("More Patches");
+    writeFactoryPatch ("Init", {});
+    writePatch (extra.getChildFile ("Delta.xml"), makePatch ("Delta", {}));
+    const auto outside = writePatch (root.getChildFile ("Documents/Outside.xml"), makePatch ("Outside", {}));
+
+    juce::ValueTree props ("props");
+    auto state = PerUserBrowserState::createDefaults (directories);
+    PerUserBrowserState::refreshDirectoryList (state, { factory, user, extra });
+    props.appendChild (state, nullptr);
+    ASSERT_TRUE (propertiesFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (props, propertiesFile));
+    juce::MemoryBlock readableProps;
+    ASSERT_TRUE (propertiesFile.loadFileAsData (readableProps));
+
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Delta").isValid(); }));
+
+    // Saved outside the folders, the question to add the folder answered No.
+    manager->metadataLibrary->libraryTree.appendChild (
+        VOReze_UPB_MDL_Manager::parsePatchMetadata (PatchFile::readFile (outside), outside.getFullPathName()), nullptr);
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    manager.reset();
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+    ASSERT_EQ (stored.getNumChildren(), 3);
+
+    for (const auto readable : { false, true })
+    {
+        SCOPED_TRACE (readable ? "the properties file read again" : "a properties file that does not read");
+
+        if (readable)
+            ASSERT_TRUE (propertiesFile.replaceWithData (readableProps.getData(), readableProps.getSize()));
+        else
+            ASSERT_TRUE (propertiesFile.replaceWithText ("not a properties file"));
+
+        makeManager();
+        EXPECT_EQ (manager->currentDirectories.contains (extra), readable);
+        EXPECT_FALSE (manager->metadataLibrary->getReplacedFile().replaced);
+        EXPECT_TRUE (manager->metadataLibrary->libraryTree.isEquivalentTo (stored));
+        EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (libraryFile).isEquivalentTo (stored));
+        EXPECT_FALSE (VOReze_UPB_MDL_Manager::getReplacedCopyFor (libraryFile).exists());
+
+        for (const auto* name : { "Delta", "Outside" })
+            EXPECT_EQ (manager->metadataLibrary->findUnreadableFolder (juce::File (entryNamed (name)[pathID].toString())), juce::File()) << name;
+
+        manager.reset();
+    }
+}
+
 TEST_F (ManagerStateTest, StoredBrowserValuesOfTheWrongKindBecomeTheDefaultsAndUnknownChildrenAreDropped)
 {
     namespace IDs = PerUserBrowserState::IDs;

@@ -203,22 +203,6 @@ TEST (DamagedStartUpPatch, GivesTheInitSoundWithOrWithoutALibraryFile)
 
 TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
 {
-    const auto pathsMovedTo = [] (const juce::String& oldRoot)
-    {
-        return [oldRoot] (const juce::File& file)
-        {
-            auto library = ZD_GzipHandler::getValueTreeFromFile (file);
-            ASSERT_GT (library.getNumChildren(), 0);
-
-            for (auto entry : library)
-                entry.setProperty (pathID, oldRoot + "/Patches/" + juce::File (entry[pathID].toString()).getFileName(), nullptr);
-
-            ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (library, file));
-        };
-    };
-
-    const auto oldCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-old-data", {});
-
     const Damage damages[] {
         { "truncated", truncateToHalf },
         { "garbage", fillWithGarbage },
@@ -226,13 +210,6 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         { "another kind of tree",
           [] (const juce::File& file)
           { ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (juce::ValueTree ("props"), file)); } },
-        { "paths into a folder that no longer exists", pathsMovedTo ("/nonexistent/old/Zandrel/Vellix") },
-        { "paths into an old copy of the data folder",
-          [&] (const juce::File& file)
-          {
-              ASSERT_TRUE (patchFolder().copyDirectoryTo (oldCopy.getChildFile ("Patches")));
-              pathsMovedTo (oldCopy.getFullPathName()) (file);
-          } },
     };
 
     for (const auto& damage : damages)
@@ -274,6 +251,64 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
         juce::MemoryBlock keptContent;
         EXPECT_TRUE (VOReze_UPB_MDL_Manager::getReplacedCopyFor (data.libraryFile).loadFileAsData (keptContent));
         EXPECT_EQ (bytesOf (keptContent), bytesOf (damagedContent));
+    }
+}
+
+// A library written before the data folder moved is no damaged one: an entry whose file is
+// still where it names (an old copy of the folder) stays there, and one whose file has gone
+// follows the file of its name that holds its patch in the patch folder. Nothing is rebuilt,
+// kept aside or told, and every entry is there.
+TEST (LibraryFileNamingFilesElsewhere, KeepsItsEntriesWhereTheirFilesAre)
+{
+    const auto oldCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-old-data", {});
+
+    const struct
+    {
+        const char* what;
+        juce::File oldRoot;
+        bool filesThere;
+    } cases[] {
+        { "paths into a folder that no longer exists", juce::File ("/nonexistent/old/Zandrel/Vellix"), false },
+        { "paths into an old copy of the data folder", oldCopy, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        InstalledData data;
+        data.writeLibraryFile();
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        if (c.filesThere)
+        {
+            ASSERT_TRUE (patchFolder().copyDirectoryTo (c.oldRoot.getChildFile ("Patches")));
+        }
+
+        auto library = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+        ASSERT_GT (library.getNumChildren(), 0);
+
+        for (auto entry : library)
+            entry.setProperty (pathID, c.oldRoot.getChildFile ("Patches/" + juce::File (entry[pathID].toString()).getFileName()).getFullPathName(), nullptr);
+
+        ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (library, data.libraryFile));
+
+        {
+            VellixAudioProcessor processor;
+            EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+            EXPECT_EQ (processor.takeStartUpNotice(), juce::String());
+            EXPECT_GT (levelOfAHeldNote (processor), audibleDb);
+        }
+
+        EXPECT_EQ (libraryFilesBeside (data.libraryFile), juce::StringArray ("UPB_md_lib.xml"));
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+        EXPECT_EQ (stored.getNumChildren(), patchFiles().size());
+
+        for (const auto& entry : stored)
+            EXPECT_EQ (juce::File (entry[pathID].toString()).getParentDirectory(),
+                       c.filesThere ? c.oldRoot.getChildFile ("Patches") : data.factoryFolder)
+                << entry[nameID].toString();
 
         oldCopy.deleteRecursively();
     }

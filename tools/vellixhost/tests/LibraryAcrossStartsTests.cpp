@@ -1,6 +1,7 @@
-// The built VST3 started again and again by a user whose factory patch folder is away or
-// unreadable for a while: each start is a host process of its own with the user's folders,
-// and what the library file stores must come through those starts unchanged.
+// The built VST3 started again and again by a user whose patch folders, properties file or
+// library file change between starts: each start is a host process of its own with the user's
+// folders, and what the library file stores must come through those starts as the user left
+// it, every patch with what the user gave it.
 
 #include "tests/support/LibraryCopies.h"
 
@@ -538,5 +539,324 @@ TEST (LibraryAcrossStarts, ANamedPipeInThePatchFoldersNeitherStopsNorSlowsAStart
         EXPECT_EQ (stored.getNumChildren(), user.count + 1);
         EXPECT_TRUE (stored.getChildWithProperty ("name", "Mine").isValid());
     }
+}
+
+/** The files the user's trash holds. */
+juce::StringArray trashedFiles (const UserFolders& user)
+{
+    juce::StringArray names;
+
+    for (const auto& trash : { user.home.getChildFile ("data/Trash/files"), user.home.getChildFile (".local/share/Trash/files") })
+        for (const auto& file : trash.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (file.getFileName());
+
+    return names;
+}
+
+/** The library entry a save makes of a patch written by writeOwnPatch (a copy of the factory
+    patch it is made from, under its name, collection and path). */
+juce::ValueTree entryForOwnPatch (const juce::ValueTree& library, const juce::File& file, const juce::String& name, const juce::String& collection)
+{
+    auto entry = library.getChildWithProperty ("name", "Acid Squelch").createCopy();
+
+    if (entry.isValid())
+    {
+        entry.setProperty ("name", name, nullptr);
+        entry.setProperty ("collection", collection, nullptr);
+        entry.setProperty ("path", file.getFullPathName(), nullptr);
+    }
+
+    return entry;
+}
+
+/** Adds an extra patch folder to the stored directory list, as the add-collection menu stores
+    it, and runs starts until the library holds `entries` (the extra folder is scanned in the
+    background, and a start that ends before that scan is in stores nothing). */
+void addExtraFolder (const UserFolders& user, const juce::File& folder, int entries)
+{
+    auto props = readLibrary (user.getPropertiesFile());
+    auto list = props.getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
+    ASSERT_EQ (list.getNumProperties(), 2);
+    list.setProperty ("Dir2", folder.getFullPathName(), nullptr);
+    ASSERT_TRUE (writeLibrary (props, user.getPropertiesFile()));
+
+    for (int attempt = 0; attempt < 5 && readLibrary (user.getLibraryFile()).getNumChildren() != entries; ++attempt)
+    {
+        ASSERT_TRUE (! user.getLibraryFile().exists() || user.getLibraryFile().deleteFile());
+        const auto scanned = runProcess (startCommandFor (user));
+        ASSERT_TRUE (scanned.ran) << scanned.output;
+    }
+
+    ASSERT_EQ (readLibrary (user.getLibraryFile()).getNumChildren(), entries);
+}
+
+// A patch saved into a folder the browser does not list, the question to add the folder
+// answered No: the library holds an entry whose file lies outside the patch folders. Such a
+// library is sound: the starts after it change nothing, keep no copy aside, and the file stays.
+TEST (LibraryAcrossStarts, APatchSavedOutsideThePatchFoldersKeepsTheLibraryAsItIs)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = startCommandFor (user);
+
+    const auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+
+    const auto outside = user.home.getChildFile ("Documents/My Sounds/Outside Pad.xml");
+    ASSERT_TRUE (user.writeOwnPatch (outside, "Outside Pad", "Mine"));
+    auto library = readLibrary (user.getLibraryFile());
+    ASSERT_EQ (library.getNumChildren(), user.count);
+    auto entry = entryForOwnPatch (library, outside, "Outside Pad", "Mine");
+    ASSERT_TRUE (entry.isValid());
+    entry.setProperty ("favourite", "1", nullptr);
+    library.appendChild (entry, nullptr);
+    ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start + 1));
+        const auto next = runProcess (startCommand);
+        ASSERT_TRUE (next.ran) << next.output;
+        EXPECT_EQ (next.patch, startUpPatch);
+
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library));
+        EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ("UPB_md_lib.xml"));
+        EXPECT_TRUE (outside.existsAsFile());
+        EXPECT_EQ (trashedFiles (user), juce::StringArray());
+    }
+}
+
+// A start that cannot read props.xml does not know the extra folder the user added: its
+// patches lie outside every folder it knows. That start keeps them all, with their
+// favourites, and keeps no copy of the library aside; the next start that reads props.xml has
+// them in their folder again, without a refresh.
+TEST (LibraryAcrossStarts, APropertiesFileThatDoesNotReadAtOneStartKeepsTheExtraFoldersPatches)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = startCommandFor (user);
+    const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
+    const juce::StringArray extraPatches { "Extra One", "Extra Two", "Extra Three" };
+
+    for (const auto& name : extraPatches)
+        ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile (name + ".xml"), name, "Extra"));
+
+    ASSERT_TRUE (user.writeOwnPatch (user.getUserPatchFolder().getChildFile ("Mine.xml"), "Mine", "Mine"));
+
+    const auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+    addExtraFolder (user, extra, user.count + 4);
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    auto library = readLibrary (user.getLibraryFile());
+    library.getChildWithProperty ("name", "Extra Two").setProperty ("favourite", "1", nullptr);
+    ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+    const auto props = user.getPropertiesFile();
+    juce::MemoryBlock readableProps;
+    ASSERT_TRUE (props.loadFileAsData (readableProps));
+    const auto directories = storedDirectories (props);
+    ASSERT_NE (directories.find (extra.getFullPathName().toStdString()), std::string::npos);
+
+    const auto cutShort = [&]
+    { return props.replaceWithData (readableProps.getData(), readableProps.getSize() / 2); };
+    const auto garbage = [&]
+    {
+        juce::MemoryBlock noise (readableProps.getSize());
+        juce::Random (54).fillBitsRandomly (noise.getData(), noise.getSize());
+        return props.replaceWithData (noise.getData(), noise.getSize());
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> damage;
+    } cases[] {
+        { "a named pipe", [&]
+          { return props.deleteFile() && mkfifo (props.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "a link to /dev/zero", [&]
+          { return props.deleteFile() && juce::File ("/dev/zero").createSymbolicLink (props, false); } },
+        { "cut short", cutShort },
+        { "garbage", garbage },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+        ASSERT_TRUE (c.damage());
+
+        const auto unread = runProcess (startCommand);
+        ASSERT_TRUE (unread.ran) << unread.output;
+        EXPECT_EQ (unread.patch, startUpPatch);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start without props.xml";
+        EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ("UPB_md_lib.xml"));
+
+        // props.xml as the user had it.
+        ASSERT_TRUE (props.deleteFile() && props.replaceWithData (readableProps.getData(), readableProps.getSize()));
+        const auto read = runProcess (startCommand);
+        ASSERT_TRUE (read.ran) << read.output;
+        EXPECT_EQ (storedDirectories (props), directories);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start with props.xml";
+        EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ("UPB_md_lib.xml"));
+
+        for (const auto& name : extraPatches)
+            EXPECT_TRUE (extra.getChildFile (name + ".xml").existsAsFile()) << name;
+
+        EXPECT_EQ (trashedFiles (user), juce::StringArray());
+    }
+}
+
+// Patches moved by hand from an extra folder into User Patches, emptying the extra folder or
+// not: at the next start each entry goes with its file, favourite and collection included, the
+// files stay where the user put them, and the starts after it change nothing.
+TEST (LibraryAcrossStarts, PatchesMovedOutOfAnExtraFolderKeepTheirEntries)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray moved, left;
+    } cases[] {
+        { "the extra folder emptied", { "Extra One", "Extra Two" }, {} },
+        { "one patch moved, one left", { "Extra Two" }, { "Extra One" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        UserFolders user;
+        ASSERT_GT (user.count, 1);
+        const auto startCommand = startCommandFor (user);
+        const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
+
+        for (const auto* name : { "Extra One", "Extra Two" })
+            ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile (juce::String (name) + ".xml"), name, "Extra"));
+
+        const auto first = runProcess (startCommand);
+        ASSERT_TRUE (first.ran) << first.output;
+        addExtraFolder (user, extra, user.count + 2);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        // A favourite marked in the library, and a collection of the user's own.
+        auto library = readLibrary (user.getLibraryFile());
+        auto marked = library.getChildWithProperty ("name", "Extra Two");
+        marked.setProperty ("favourite", "1", nullptr);
+        marked.setProperty ("collection", "Keepers", nullptr);
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+        for (const auto& name : c.moved)
+            ASSERT_TRUE (extra.getChildFile (name + ".xml").moveFileTo (user.getUserPatchFolder().getChildFile (name + ".xml")));
+
+        auto expected = library.createCopy();
+
+        for (const auto& name : c.moved)
+            expected.getChildWithProperty ("name", name).setProperty ("path", user.getUserPatchFolder().getChildFile (name + ".xml").getFullPathName(), nullptr);
+
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE ("start " + juce::String (start + 1));
+            const auto next = runProcess (startCommand);
+            ASSERT_TRUE (next.ran) << next.output;
+            EXPECT_EQ (next.patch, startUpPatch);
+            EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (expected));
+            EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ("UPB_md_lib.xml"));
+
+            for (const auto& name : c.moved)
+                EXPECT_TRUE (user.getUserPatchFolder().getChildFile (name + ".xml").existsAsFile()) << name;
+
+            for (const auto& name : c.left)
+                EXPECT_TRUE (extra.getChildFile (name + ".xml").existsAsFile()) << name;
+
+            EXPECT_EQ (trashedFiles (user), juce::StringArray());
+        }
+    }
+}
+
+// A library file of a few hundred KB that inflates to 250 MB (a real library of 5,025 patches
+// makes a few MB) is damaged: the start refuses it at once, keeps it aside as any damaged
+// library and rebuilds the library with every patch.
+TEST (LibraryAcrossStarts, ALibraryThatInflatesFarPastAnyRealOneIsRebuiltAsDamaged)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = startCommandFor (user);
+    ASSERT_TRUE (user.writeOwnPatch (user.getUserPatchFolder().getChildFile ("Mine.xml"), "Mine", "Mine"));
+
+    const auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+
+    for (int attempt = 0; attempt < 5 && readLibrary (user.getLibraryFile()).getNumChildren() != user.count + 1; ++attempt)
+        ASSERT_TRUE (runProcess (startCommand).ran);
+
+    const auto library = readLibrary (user.getLibraryFile());
+    ASSERT_EQ (library.getNumChildren(), user.count + 1);
+
+    // Every entry as it was, and the root padded with 250 MB of one letter, written in the
+    // framework's binary form piece by piece.
+    {
+        juce::MemoryOutputStream compressed;
+
+        {
+            juce::GZIPCompressorOutputStream zipped (compressed, -1, 0);
+            constexpr int paddingBytes = 250 * 1000 * 1000;
+            zipped.writeString (library.getType().toString());
+            zipped.writeCompressedInt (library.getNumProperties() + 1);
+
+            for (int i = 0; i < library.getNumProperties(); ++i)
+            {
+                zipped.writeString (library.getPropertyName (i).toString());
+                library[library.getPropertyName (i)].writeToStream (zipped);
+            }
+
+            zipped.writeString ("padding");
+            zipped.writeCompressedInt (paddingBytes + 2); // the text's marker, letters and end
+            zipped.writeByte (5);
+            const juce::String letters = juce::String::repeatedString ("x", 1000 * 1000);
+
+            for (int written = 0; written < paddingBytes; written += letters.length())
+                zipped.write (letters.toRawUTF8(), (size_t) letters.length());
+
+            zipped.writeByte (0);
+            zipped.writeCompressedInt (library.getNumChildren());
+
+            for (const auto& entry : library)
+                entry.writeToStream (zipped);
+        }
+
+        ASSERT_LT (compressed.getDataSize(), (size_t) 1024 * 1024);
+        ASSERT_TRUE (user.getLibraryFile().replaceWithData (compressed.getData(), compressed.getDataSize()));
+    }
+
+    const auto bomb = contentOf (user.getLibraryFile());
+
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || readLibrary (user.getLibraryFile()).getNumChildren() != user.count + 1); ++attempt)
+    {
+        const auto next = runProcess (startCommand);
+        ASSERT_TRUE (next.ran) << next.output;
+        EXPECT_EQ (next.patch, startUpPatch);
+    }
+
+    EXPECT_EQ (libraryFilesBeside (user.getLibraryFile()), juce::StringArray ({ "UPB_md_lib.xml", "UPB_md_lib.xml.unreadable" }));
+    EXPECT_EQ (contentOf (user.getLibraryFile().getSiblingFile ("UPB_md_lib.xml.unreadable")), bomb);
+
+    const auto rebuilt = readLibrary (user.getLibraryFile());
+    EXPECT_EQ (rebuilt.getNumChildren(), user.count + 1);
+    EXPECT_FALSE (rebuilt.hasProperty ("padding"));
 }
 } // namespace
