@@ -93,6 +93,22 @@ void SaveFormModel::setSaveMenuVTs (const juce::ValueTree& library)
     types.setDataList (library, typesID.toString(), true);
     timbres.setDataList (library, timbresID.toString(), true);
 
+    // The form's tags stay rows though no patch in the library has them any more (a deleted
+    // patch's that the form still shows, or one just added), or the lists' next refresh would
+    // choose "NO TAG" over them and the form would lose them.
+    collection.addRowsQuietly ({ formTree[collectionID].toString() });
+    category.addRowsQuietly ({ formTree[categoryID].toString() });
+
+    for (auto* key : { "types", "timbres" })
+    {
+        juce::StringArray tags;
+
+        for (int i = 0; i < TagEditListModel::maxSelections; ++i)
+            tags.add (formTree[numberedKey (key, i)].toString());
+
+        (juce::String (key) == "types" ? types : timbres).addRowsQuietly (tags);
+    }
+
     for (auto* list : { &collection, &category, &types, &timbres })
         list->updatePaintedRows();
 }
