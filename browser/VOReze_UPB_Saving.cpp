@@ -208,9 +208,9 @@ void VOReze_UPB_Saving::nodeSelected (juce::ValueTree& entry)
 
 void VOReze_UPB_Saving::nodeRemoved (juce::ValueTree&)
 {
-    // The form is kept whole: a half-typed form is the user's, and a form showing the deleted
-    // patch shows what still plays, which a save writes back.
-    setSaveMenuVTs();
+    // The form is kept whole, tags included: a half-typed form is the user's, and a form
+    // showing the deleted patch shows what still plays, which a save writes back.
+    form.setSaveMenuVTs (metadataLibrary->libraryTree, true);
 }
 
 void VOReze_UPB_Saving::addTag (int listIndex)

@@ -198,6 +198,7 @@ public:
     ~VOReze_UniversalPatchBrowser() override
     {
         patchManager.listeners.remove (this);
+
         // A rename under way goes on without this window: the patch manager finishes it.
         collectionRename.listeners.remove (this);
 

@@ -797,7 +797,7 @@ juce::String VOReze_UniversalPatchManager::describeUnloadable (const juce::Strin
 
     if (const auto folder = metadataLibrary->findUnreadableFolder (file); folder != juce::File())
         return intro + "cannot be loaded: its folder cannot be read. It may have been moved or renamed, "
-             + "or its drive is not mounted. The current patch stays.\n" + folder.getFullPathName();
+            + "or its drive is not mounted. The current patch stays.\n" + folder.getFullPathName();
 
     if (! isRegularFile (file))
         return intro + "cannot be loaded: its file is missing. The current patch stays.\n" + file.getFullPathName();
