@@ -86,12 +86,32 @@ void SaveFormModel::valueTreePropertyChanged (juce::ValueTree& row, const juce::
         setTagKeys (timbres, "timbres");
 }
 
-void SaveFormModel::setSaveMenuVTs (const juce::ValueTree& library)
+void SaveFormModel::setSaveMenuVTs (const juce::ValueTree& library, bool keepFormTags)
 {
     collection.setDataList (library, collectionID.toString(), false);
     category.setDataList (library, categoryID.toString(), false);
     types.setDataList (library, typesID.toString(), true);
     timbres.setDataList (library, timbresID.toString(), true);
+
+    // Without their rows the lists' next refresh would choose "NO TAG" over the form's tags,
+    // and the form would lose them.
+    if (keepFormTags)
+    {
+        const auto keepNumbered = [this] (TagEditListModel& list, const juce::String& key)
+        {
+            juce::StringArray tags;
+
+            for (int i = 0; i < TagEditListModel::maxSelections; ++i)
+                tags.add (formTree[numberedKey (key, i)].toString());
+
+            list.addRowsQuietly (tags);
+        };
+
+        collection.addRowsQuietly ({ formTree[collectionID].toString() });
+        category.addRowsQuietly ({ formTree[categoryID].toString() });
+        keepNumbered (types, "types");
+        keepNumbered (timbres, "timbres");
+    }
 
     for (auto* list : { &collection, &category, &types, &timbres })
         list->updatePaintedRows();

@@ -43,8 +43,10 @@ public:
     /** Empties every box and so the form's name, author, notes and macro labels. */
     void clearTextBoxes();
 
-    /** Rebuilds the four lists from the library's entries and selects their tags again. */
-    void setSaveMenuVTs (const juce::ValueTree& library);
+    /** Rebuilds the four lists from the library's entries and selects their tags again. With
+        `keepFormTags`, the tags the form holds stay rows though no entry has them any more
+        (after the patch the form shows was deleted: it still plays, and a save writes it back). */
+    void setSaveMenuVTs (const juce::ValueTree& library, bool keepFormTags = false);
 
     /** Shows a library entry's metadata in the form, boxes and lists; the "Init" patch only
         empties them. */

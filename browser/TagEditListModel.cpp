@@ -93,6 +93,29 @@ void TagEditListModel::setDataList (const juce::ValueTree& library, const juce::
     sortData();
 }
 
+void TagEditListModel::addRowsQuietly (const juce::StringArray& tags)
+{
+    const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+    auto added = false;
+
+    for (const auto& tag : tags)
+    {
+        if (isUsableTag (tag) && findRow (tag) < 0)
+        {
+            dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
+            added = true;
+        }
+    }
+
+    if (! added)
+        return;
+
+    if (selection != nullptr)
+        selection->updateContent();
+
+    sortData();
+}
+
 void TagEditListModel::sortData()
 {
     if (dataTree.hasType (editCollectionID))

@@ -29,6 +29,9 @@ public:
         selected names for updatePaintedRows. Empty tags and "Init" never become rows. */
     void setDataList (const juce::ValueTree& library, const juce::String& key, bool multiKey);
 
+    /** Adds rows for tags that no library entry has (a form's own), selecting none. */
+    void addRowsQuietly (const juce::StringArray& tags);
+
     /** Collections in factory order, then by name; other lists by name; "NO TAG" first. */
     void sortData();
 

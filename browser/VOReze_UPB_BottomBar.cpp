@@ -80,24 +80,37 @@ void VOReze_UPB_BottomBar::resized()
         child->setBounds (places[i++]);
 }
 
-int VOReze_UPB_BottomBar::pickRandomRow (int numRows, const juce::SparseSet<int>& selectedRows, juce::Random& random)
+int VOReze_UPB_BottomBar::pickRandomRow (int numRows,
+                                         const juce::SparseSet<int>& selectedRows,
+                                         juce::Random& random,
+                                         const std::function<bool (int row)>& canLoad)
 {
     if (numRows < 2)
         return -1;
 
-    auto free = false;
+    // Rows passed over: the selected ones, and each found unable to load.
+    std::vector<bool> passed ((size_t) numRows);
+    int left = 0;
 
-    for (int row = 0; row < numRows && ! free; ++row)
-        free = ! selectedRows.contains (row);
+    for (int row = 0; row < numRows; ++row)
+    {
+        passed[(size_t) row] = selectedRows.contains (row);
+        left += passed[(size_t) row] ? 0 : 1;
+    }
 
-    if (! free)
-        return -1;
-
-    for (;;)
+    while (left > 0)
     {
         const auto row = random.nextInt (numRows);
 
-        if (! selectedRows.contains (row))
+        if (passed[(size_t) row])
+            continue;
+
+        if (canLoad == nullptr || canLoad (row))
             return row;
+
+        passed[(size_t) row] = true;
+        --left;
     }
+
+    return -1;
 }

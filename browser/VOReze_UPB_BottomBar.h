@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /** The strip along the browser's foot with its three button sets: loading (browse and
@@ -33,8 +34,13 @@ public:
     /** Where each child goes in a bar of this size, in member order. */
     static std::vector<juce::Rectangle<int>> layoutFor (int width, int height);
 
-    /** A row for Random: none with fewer than two rows, never one already selected. */
-    static int pickRandomRow (int numRows, const juce::SparseSet<int>& selectedRows, juce::Random& random);
+    /** A row for Random: none with fewer than two rows, never one already selected, and never
+        one whose patch cannot load (none when no other row can). Each row drawn is asked
+        once; draws continue the same sequence. */
+    static int pickRandomRow (int numRows,
+                              const juce::SparseSet<int>& selectedRows,
+                              juce::Random& random,
+                              const std::function<bool (int row)>& canLoad = {});
 
     /** The bar's fill: the background colour with red, green and blue at 0.8. */
     static juce::Colour fillFor (juce::Colour background);

@@ -246,11 +246,6 @@ void VOReze_UPB_PatchInfo::nodeSelected (juce::ValueTree& entry)
         setDisplay (entry);
 }
 
-void VOReze_UPB_PatchInfo::nodeRemoved (juce::ValueTree&)
-{
-    clearDisplay();
-}
-
 void VOReze_UPB_PatchInfo::refreshLabels()
 {
     for (auto* label : std::initializer_list<juce::Label*> { &nameHeading, &nameLabel, &authorHeading, &authorLabel,

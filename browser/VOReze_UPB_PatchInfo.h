@@ -41,7 +41,8 @@ public:
 
 /** The selected patch's name, author, notes and tags in the browser's top band. Notes that
     do not fit their line open a larger box over the tags while the pointer rests on them.
-    Message thread only. */
+    Entries leaving the library leave it as it is: it shows the current patch, which still
+    plays when its own entry is deleted. Message thread only. */
 class VOReze_UPB_PatchInfo : public juce::Component,
                              public juce::AsyncUpdater,
                              public VOReze_UPB_MDL_Manager::Listener
@@ -55,7 +56,6 @@ public:
     void refreshLabels();
 
     void nodeSelected (juce::ValueTree& entry) override;
-    void nodeRemoved (juce::ValueTree& entry) override;
     void handleAsyncUpdate() override { refreshLabels(); }
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -63,6 +63,10 @@ PatchListboxRowComponent::PatchListboxRowComponent (VOReze_UPB_PatchList& owner,
     alphaIcon.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (favButton);
     favButton.setClickingTogglesState (true);
+    // A click on a row leaves the keyboard focus with the column, whose arrow keys step over
+    // patches that cannot load; from the heart they would reach the list box, which moves
+    // the highlight row by row without loading.
+    favButton.setWantsKeyboardFocus (false);
     favButton.onClick = [this]
     {
         if (rowData.isValid())
@@ -354,6 +358,7 @@ void VOReze_UPB_PatchList::nodeSelected (juce::ValueTree& entry)
     if ((bool) entry[selectedID])
     {
         currentEntry = entry;
+        currentPatchRow = -1;
         updatePaintedPatchRow ({});
     }
 }
@@ -369,6 +374,9 @@ void VOReze_UPB_PatchList::updatePaintedPatchRow (const juce::String& name)
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         handleUpdateNowIfNeeded();
 
+    if (row >= 0 && shown == currentEntry[nameID].toString())
+        currentPatchRow = row;
+
     {
         const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
         listBox.updateContent();
@@ -382,26 +390,60 @@ void VOReze_UPB_PatchList::updatePaintedPatchRow (const juce::String& name)
     triggerAsyncUpdate();
 }
 
+void VOReze_UPB_PatchList::followCurrentPatch (const juce::ValueTree& entry)
+{
+    currentEntry = entry;
+    currentPatchRow = -1;
+
+    if (currentEntry.isValid())
+    {
+        updatePaintedPatchRow ({});
+        return;
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+        listBox.deselectAllRows();
+    }
+
+    triggerAsyncUpdate();
+}
+
 void VOReze_UPB_PatchList::selectPrev (bool)
 {
-    if (! currentEntry.isValid())
-        return;
-
-    const auto target = model.getNeighbour (currentEntry[nameID].toString(), -1);
-
-    if (target.isNotEmpty())
-        library.selectPatch (target, true);
+    step (-1);
 }
 
 void VOReze_UPB_PatchList::selectNext (bool)
 {
+    step (1);
+}
+
+void VOReze_UPB_PatchList::step (int delta)
+{
     if (! currentEntry.isValid())
         return;
 
-    const auto target = model.getNeighbour (currentEntry[nameID].toString(), 1);
+    const auto current = currentEntry[nameID].toString();
+    auto row = model.findPatchRow (current);
 
-    if (target.isNotEmpty())
-        library.selectPatch (target, true);
+    if (row >= 0)
+        row += delta;
+    else if (currentPatchRow >= 0 && ! library.libraryTree.getChildWithProperty (nameID, current).isValid())
+        row = delta > 0 ? currentPatchRow : currentPatchRow - 1; // the rows below moved up into its place
+    else
+        return; // filtered out: the column does not know where it would stand
+
+    // A selection the load cannot follow would leave the highlight, the information and the
+    // save form on a patch the header and the sound do not play.
+    for (; row >= 0 && row < getNumRows(); row += delta)
+    {
+        if (const auto target = model.getPatchName (row); library.canLoadPatch (target))
+        {
+            library.selectPatch (target, true);
+            return;
+        }
+    }
 }
 
 juce::String VOReze_UPB_PatchList::selectedName() const

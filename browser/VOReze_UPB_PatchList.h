@@ -87,7 +87,14 @@ public:
         loading it. */
     void updatePaintedPatchRow (const juce::String& name);
 
-    /** Load the listed patch above or below the library's selected one; no wrap-around. */
+    /** Follows a patch made current by other means than a selection in the library (a
+        host's session): the column takes it as its current entry and highlights its row, or,
+        for an invalid entry (a patch the library does not hold), no row. Loads nothing. */
+    void followCurrentPatch (const juce::ValueTree& entry);
+
+    /** Load the nearest listed patch above or below the library's selected one that can load,
+        passing over those that cannot; no wrap-around. When the selected patch has left the
+        library (deleted), the step starts from the row where it stood. */
     void selectPrev (bool = false);
     void selectNext (bool = false);
 
@@ -135,6 +142,7 @@ public:
 
 private:
     void doRowSelected (int row);
+    void step (int delta);
     juce::String selectedName() const;
     void showWarning (const juce::String& message);
 
@@ -142,6 +150,9 @@ private:
 
     bool progChangeMode = false;
     bool isRestoringSelection = false;
+    /** The row of the current patch when it was last listed: steps start there once it has
+        left the library. */
+    int currentPatchRow = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchList)
 };

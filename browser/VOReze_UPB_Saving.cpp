@@ -206,13 +206,11 @@ void VOReze_UPB_Saving::nodeSelected (juce::ValueTree& entry)
         patchSelected (entry);
 }
 
-void VOReze_UPB_Saving::nodeRemoved (juce::ValueTree& entry)
+void VOReze_UPB_Saving::nodeRemoved (juce::ValueTree&)
 {
-    setSaveMenuVTs();
-
-    // Another row's removal must not wipe a form being typed.
-    if (! entry.isValid() || form.showsEntry (entry))
-        clearTextBoxes();
+    // The form is kept whole, tags included: a half-typed form is the user's, and a form
+    // showing the deleted patch shows what still plays, which a save writes back.
+    form.setSaveMenuVTs (metadataLibrary->libraryTree, true);
 }
 
 void VOReze_UPB_Saving::addTag (int listIndex)

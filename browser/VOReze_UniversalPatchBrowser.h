@@ -33,7 +33,8 @@
     even when this window closes; the browser shows its progress and follows its end. */
 template <typename PatchLibrary, typename BottomBar, typename PatchInfo, typename AddCollectionMenu, typename Saving>
 class VOReze_UniversalPatchBrowser : public juce::Component,
-                                     private CollectionRename::Listener
+                                     private CollectionRename::Listener,
+                                     private VOReze_UniversalPatchManager::Listener
 {
 public:
     /** The file services answer the browser's dialogs and trash; tests pass scripted ones. */
@@ -172,7 +173,9 @@ public:
         metadataLibrary->markSelected (patchManager.currentMetadata[nameID].toString());
         metadataLibrary->selectedNode = metadataLibrary->libraryTree.getChildWithProperty (selectedID, true);
         auto selected = metadataLibrary->selectedNode;
-        libraryPanel.patchList.nodeSelected (selected);
+        // A current patch the library does not hold (a session's, whose file has gone) leaves
+        // no row highlighted, rather than the row of the patch the library chose before.
+        libraryPanel.patchList.followCurrentPatch (selected);
 
         // The save form is the one kept in the interface state ("Untitled" in a new instance,
         // as it was left otherwise); choosing a patch fills it.
@@ -189,10 +192,14 @@ public:
 
         if (const auto outcome = collectionRename.takeUnheardOutcome())
             reportRenameOutcome (*outcome);
+
+        patchManager.listeners.add (this);
     }
 
     ~VOReze_UniversalPatchBrowser() override
     {
+        patchManager.listeners.remove (this);
+
         // A rename under way goes on without this window: the patch manager finishes it.
         collectionRename.listeners.remove (this);
 
@@ -758,10 +765,36 @@ private:
             libraryPanel.refreshTask.launchThread (0);
     }
 
+    /** A patch made current without the library's selection (a host's session) takes the
+        highlight and the patch information with it; one the library does not hold leaves
+        neither on another patch. The save form is the user's and stays. */
+    void patchChanged (VOReze_UniversalPatchManager*) override
+    {
+        auto& list = libraryPanel.patchList;
+        const auto name = patchManager.currentMetadata[nameID].toString();
+
+        if (list.currentEntry.isValid() && list.currentEntry[nameID].toString() == name)
+            return;
+
+        const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+        list.followCurrentPatch (entry);
+
+        if (entry.isValid())
+        {
+            patchInfo.setDisplay (entry);
+            macroSection.setLabels (entry);
+        }
+        else
+        {
+            patchInfo.clearDisplay();
+        }
+    }
+
     void loadRandomPatch()
     {
         auto& list = libraryPanel.patchList;
-        const auto row = BottomBar::pickRandomRow (list.getNumRows(), list.listBox.getSelectedRows(), random);
+        const auto row = BottomBar::pickRandomRow (list.getNumRows(), list.listBox.getSelectedRows(), random, [this] (int r)
+                                                   { return metadataLibrary->canLoadPatch (libraryPanel.model.getPatchName (r)); });
 
         if (row >= 0)
             metadataLibrary->selectPatch (libraryPanel.model.getPatchName (row), true);

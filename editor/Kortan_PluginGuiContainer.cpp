@@ -89,14 +89,31 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     // What the start-up could not use is said once, by the first editor.
     if (const auto notice = processor.takeStartUpNotice(); notice.isNotEmpty())
         alertManager.showNotification ("WARNING", notice);
+
+    processor.getPatchManager().onProgramChangeRefused = [this] (const juce::String& why)
+    { tellProgramChangeRefused (why); };
 }
 
 Kortan_PluginGuiContainer::~Kortan_PluginGuiContainer()
 {
+    processor.getPatchManager().onProgramChangeRefused = nullptr;
     settingsWindow.reset();
     processorData->removeListener (this);
     userState->removeListener (this);
     gui.removeMouseListener (&frame.header);
+}
+
+void Kortan_PluginGuiContainer::tellProgramChangeRefused (const juce::String& why)
+{
+    // A controller sending program changes in a row must not pile up notices.
+    if (programChangeNotice != nullptr && ! programChangeNotice->readyToRemove)
+    {
+        programChangeNotice->setMessage (why);
+        return;
+    }
+
+    alertManager.showNotification ("WARNING", why);
+    programChangeNotice = alertManager.notifications.back().get();
 }
 
 void Kortan_PluginGuiContainer::markStartingXModTarget()

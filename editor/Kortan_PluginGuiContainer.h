@@ -52,8 +52,12 @@ public:
 
 private:
     std::unique_ptr<juce::DialogWindow> settingsWindow;
+    /** The notice of a refused program change while it is unread: the next refusal replaces
+        its text rather than stacking another. */
+    juce::Component::SafePointer<VOReze_NotificationComponent> programChangeNotice;
 
     void markStartingXModTarget();
+    void tellProgramChangeRefused (const juce::String& why);
 
     JUCE_DECLARE_NON_COPYABLE (Kortan_PluginGuiContainer)
 };

@@ -661,6 +661,23 @@ juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
     return {};
 }
 
+bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::String& name) const
+{
+    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+    if (name.isEmpty() || ! entry.isValid())
+        return false;
+
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (! isRegularFile (file) || isOutOfReach (file))
+        return false;
+
+    auto patch = PatchFile::readFile (file);
+    return patch.hasType (PatchFile::patchID) && ! testForInvalidPatch (patch, file)
+        && patch.getChildWithName (metaDataID)[nameID].toString() == name;
+}
+
 juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)
 {
     juce::ValueTree entry { MdlChildID };

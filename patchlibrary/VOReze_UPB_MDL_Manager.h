@@ -153,6 +153,12 @@ public:
         that no action ever writes or trashes a file outside the patch directories. */
     juce::File locatePatchFile (const juce::String& name);
 
+    /** Whether selecting the entry of this name loads it now: its stored file is a regular
+        file whose folders read, holding a usable patch of that name. Reads the file. Steps,
+        random picks and program changes pass over an entry that cannot load, so that the
+        selection never moves to a patch the sound does not follow. */
+    bool canLoadPatch (const juce::String& name) const;
+
     /** A new entry for a patch tree read from `path`. */
     static juce::ValueTree parsePatchMetadata (juce::ValueTree patch, const juce::String& path);
 

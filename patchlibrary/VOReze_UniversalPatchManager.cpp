@@ -785,5 +785,35 @@ void VOReze_UniversalPatchManager::selectProgramChangePatch (const juce::String&
     if (name.isEmpty() || name == currentMetadata[nameID].toString())
         return;
 
+    // Selected, a patch that cannot load would take the browser's highlight and information
+    // while the sound stays: the current patch stays everywhere, and the user is told why.
+    if (! metadataLibrary->canLoadPatch (name))
+    {
+        if (onProgramChangeRefused != nullptr)
+            onProgramChangeRefused (describeUnloadable (name));
+
+        return;
+    }
+
     metadataLibrary->selectPatch (name, true);
+}
+
+juce::String VOReze_UniversalPatchManager::describeUnloadable (const juce::String& name) const
+{
+    const auto intro = "Program change: \"" + name + "\" ";
+    const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
+
+    if (! entry.isValid())
+        return intro + "is not in the library. The current patch stays.";
+
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (const auto folder = metadataLibrary->findUnreadableFolder (file); folder != juce::File())
+        return intro + "cannot be loaded: its folder cannot be read. It may have been moved or renamed, "
+            + "or its drive is not mounted. The current patch stays.\n" + folder.getFullPathName();
+
+    if (! isRegularFile (file))
+        return intro + "cannot be loaded: its file is missing. The current patch stays.\n" + file.getFullPathName();
+
+    return intro + "cannot be loaded: its file does not hold that patch. The current patch stays.\n" + file.getFullPathName();
 }

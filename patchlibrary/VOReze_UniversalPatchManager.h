@@ -154,6 +154,11 @@ public:
         other than `path` is copied. */
     void parseUserInputtedMetadata (juce::ValueTree& metadata, juce::ValueTree form);
 
+    /** Message thread: told why a program change loaded nothing, its slot naming a patch the
+        library does not hold or one that cannot load now; the current patch stays. Set by an
+        open editor, which shows it. */
+    std::function<void (const juce::String& why)> onProgramChangeRefused;
+
     juce::File propertiesFile;
     juce::Array<juce::File> currentDirectories;
     juce::Array<juce::File> defaultDirectories;
@@ -215,6 +220,7 @@ private:
     void fillLibrary (const juce::File& metadataLibraryFile);
     void indexFactoryDirectoryIfAbsent();
     void selectProgramChangePatch (const juce::String& name);
+    juce::String describeUnloadable (const juce::String& name) const;
     void mergeFirstScan();
 
     std::unique_ptr<FirstScan> firstScan;
