@@ -1,11 +1,13 @@
 #pragma once
 
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 /** The texts with which the library panel reports a refresh's duplicate and invalid patch
-    files. Counts are always the full numbers of files. */
+    files (counts are always the full numbers of files), and why a patch's file cannot be used. */
 namespace LibraryReports
 {
 /** File names without extension, each followed by ", "; after `maxNames` names "..." ends
@@ -23,4 +25,9 @@ juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::
 
 /** The report of files the trash refused, each with its full path. */
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
+
+/** Why the library entry of this name has no own file to load, show, change or trash now
+    ("its folder cannot be read ...", "its file cannot be found", "its file does not hold this
+    patch"), naming the folder or the file; empty when it has one (see locatePatchFile). */
+juce::String whyNoOwnFile (const VOReze_UPB_MDL_Manager& library, const juce::String& name);
 } // namespace LibraryReports

@@ -52,28 +52,20 @@ juce::ValueTree PatchSaveActions::buildPatch (const juce::ValueTree& form, bool 
 juce::File PatchSaveActions::currentFile() const
 {
     const auto stored = PatchFile::fileFromStoredPath (manager.currentPatchPath);
-    auto& library = *manager.metadataLibrary;
 
-    if (stored.existsAsFile() && library.isInsidePatchDirectories (stored))
-        return stored;
-
-    // A path from before the folders moved: the patch of that name inside them, if any.
-    if (stored != juce::File() && ! library.isInsidePatchDirectories (stored))
-        return library.locatePatchFile (manager.currentMetadata[nameID].toString());
-
-    return stored;
+    // The file the current patch came from, wherever it lies, and only while it holds it.
+    return PatchFile::holdsPatchNamed (stored, manager.currentMetadata[nameID].toString()) ? stored : juce::File();
 }
 
 PatchSaveActions::Problem PatchSaveActions::checkQuickSave (const juce::ValueTree& form) const
 {
     const auto stored = PatchFile::fileFromStoredPath (manager.currentPatchPath);
-    const auto file = currentFile();
 
-    if (file == juce::File() && stored != juce::File() && ! manager.metadataLibrary->isInsidePatchDirectories (stored))
-        return Problem::outsidePatchFolders;
-
-    if (! file.existsAsFile())
+    if (! stored.existsAsFile())
         return Problem::fileNotFound;
+
+    if (currentFile() == juce::File())
+        return Problem::notThisPatch;
 
     if (manager.currentMetadata[nameID].toString() != form[nameID].toString())
         return Problem::nameMismatch;

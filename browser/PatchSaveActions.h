@@ -24,7 +24,7 @@ public:
         none,
         invalidName, // empty after trimming, or not a legal file name as typed
         fileNotFound, // quick save without a current file, or the file is gone
-        outsidePatchFolders, // quick save of a file outside the patch folders, with no file of its name inside
+        notThisPatch, // quick save of a file that no longer holds the current patch
         nameMismatch, // quick save with a form name other than the current patch's
         nameInOtherFile, // another library entry already has this name, in another file
         writeFailed // the file could not be written; nothing changed
@@ -54,9 +54,9 @@ public:
         listeners `patchOverwritten` when the current file itself was rewritten. */
     Problem save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave);
 
-    /** The current patch file of a quick save. Only a file inside the patch folders scanned
-        now is ever rewritten: a current path outside them gives the file of the patch's name
-        inside them, or a default File when there is none. */
+    /** The current patch file of a quick save: the file the current patch came from or was
+        saved to, inside the patch folders or not, while it still holds that patch; a default
+        File otherwise, so that no other file is ever overwritten. */
     juce::File currentFile() const;
 
 private:

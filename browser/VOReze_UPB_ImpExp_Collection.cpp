@@ -206,8 +206,7 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
                 continue;
 
             names.add (name);
-            const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-            gone += file.existsAsFile() && metadataLibrary->isInsidePatchDirectories (file) ? 0 : 1;
+            gone += metadataLibrary->locatePatchFile (name) == juce::File() ? 1 : 0;
         }
     }
 
@@ -215,8 +214,8 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
 
     if (gone > 0)
         question += "\n\n" + juce::String (gone)
-            + " of its patches cannot be found in the patch folders (a folder cannot be read or the file is gone): "
-              "they are removed from the library.";
+            + " of its patches cannot be found (a folder cannot be read, or the file is gone or holds another patch): "
+              "they are removed from the library and no file of theirs is touched.";
 
     juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
 

@@ -1,5 +1,6 @@
 #include "browser/VOReze_UPB_PatchList.h"
 
+#include "browser/LibraryReports.h"
 #include "browser/ListboxSorter.h"
 #include "browser/RowDrag.h"
 #include "gui/UPB_StyleSheet.h"
@@ -7,6 +8,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/RegularFile.h"
 
 namespace
 {
@@ -252,26 +254,14 @@ bool VOReze_UPB_PatchList::isRowOutOfReach (int row)
     if (known == outOfReachFolders.end())
         known = outOfReachFolders.emplace (file.getFullPathName(), library.findUnreadableFolder (file) != juce::File()).first;
 
-    return known->second;
+    // A folder that can be entered but not listed still hands out the files it holds.
+    return known->second && ! isRegularFile (file);
 }
 
 juce::String VOReze_UPB_PatchList::whyUnavailable (const juce::String& name)
 {
-    const auto entry = library.libraryTree.getChildWithProperty (nameID, name);
-
-    if (name.isEmpty() || ! entry.isValid())
-        return {};
-
-    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-
-    if (const auto folder = library.findUnreadableFolder (file); folder != juce::File())
-        return "\"" + name + "\" cannot be used: its folder cannot be read. It may have been moved or renamed, "
-            + "or its drive is not mounted.\n" + folder.getFullPathName();
-
-    if (library.locatePatchFile (name) == juce::File())
-        return "\"" + name + "\" cannot be used: its file is not in the patch folders.\n" + file.getFullPathName();
-
-    return {};
+    const auto why = LibraryReports::whyNoOwnFile (library, name);
+    return why.isEmpty() ? why : "\"" + name + "\" cannot be used: " + why;
 }
 
 void VOReze_UPB_PatchList::showWarning (const juce::String& message)
@@ -474,7 +464,7 @@ void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
     if (library.undoManager != nullptr)
         library.undoManager->clearUndoHistory();
 
-    // Only a file inside the patch folders scanned now goes to the trash.
+    // Only the entry's own file goes to the trash; without one the entry alone goes.
     const auto removal = library.removePatches ({ name }, true, [this] (const juce::File& file)
                                                 { return files.moveToTrash (file); });
 

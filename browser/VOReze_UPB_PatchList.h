@@ -107,12 +107,14 @@ public:
     /** Shows the file, or says why it cannot. */
     void revealSelectedPatch();
 
-    /** Why the listed patch cannot be loaded now (its folder cannot be read, or its file is not
-        in the patch folders), naming the folder or the file; empty when it can. */
+    /** Why the listed patch cannot be loaded now (its folder cannot be read, its file is gone
+        or holds another patch), naming the folder or the file; empty when it can, wherever
+        its file lies. */
     juce::String whyUnavailable (const juce::String& name);
 
-    /** Whether a row's file lies in a folder that cannot be read. Looked up once per folder
-        until the rows are next refreshed, so painting never looks at each file. */
+    /** Whether a row's file lies in a folder that cannot be read and cannot be reached by its
+        path either. Folders are looked up once until the rows are next refreshed, so painting
+        looks at a file only when its folder does not read. */
     bool isRowOutOfReach (int row);
 
     void setProgChangeMode (bool on);

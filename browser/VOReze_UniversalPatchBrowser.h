@@ -3,6 +3,7 @@
 #include "browser/AuditionNote.h"
 #include "browser/BrowserFileServices.h"
 #include "browser/BrowserLayout.h"
+#include "browser/LibraryReports.h"
 #include "browser/PatchMetadataActions.h"
 #include "browser/PatchSaveActions.h"
 #include "browser/VOReze_UPB_AlertManager.h"
@@ -309,9 +310,10 @@ public:
 
         const auto problem = saveActionsHelper.checkQuickSave (savePanel.formTree);
 
-        if (problem == PatchSaveActions::Problem::outsidePatchFolders)
+        if (problem == PatchSaveActions::Problem::notThisPatch)
         {
-            warnNotInPatchFolders (patchManager.currentMetadata[nameID].toString());
+            warn ("'" + patchManager.currentPatchPath + "'\nThis file no longer holds the patch '" + patchManager.currentMetadata[nameID].toString()
+                  + "', so it has not been overwritten.");
             return;
         }
 
@@ -595,11 +597,6 @@ private:
         return manager.guiProperties;
     }
 
-    void warnNotInPatchFolders (const juce::String& name)
-    {
-        warn ("\"" + name + "\" was not found in the patch folders, so it has not been changed.\nRefresh the library to find your patches again.");
-    }
-
     void warn (const juce::String& message)
     {
         alertManager.createAndShowAlert ([] (int) {}, "WARNING", message, "OK", {}, {}, false, false);
@@ -646,12 +643,15 @@ private:
         if (patchName.isEmpty())
             patchName = metadataLibrary->libraryTree.getChildWithProperty (pathID, entry[pathID])[nameID].toString();
 
-        // Only a file inside the patch folders scanned now is ever rewritten.
+        // Only the entry's own file is ever rewritten, wherever it lies; without one the change
+        // is refused with the reason, never made to a file of the same name elsewhere.
         const auto file = metadataLibrary->locatePatchFile (patchName);
 
         if (file == juce::File())
         {
-            warnNotInPatchFolders (patchName.isNotEmpty() ? patchName : entry.getType().toString());
+            const auto why = LibraryReports::whyNoOwnFile (*metadataLibrary, patchName);
+            const auto shownName = patchName.isNotEmpty() ? patchName : entry.getType().toString();
+            warn ("\"" + shownName + "\" has not been changed: " + (why.isNotEmpty() ? why : "it is not in the library."));
             showWhatTheFilesHold();
             return false;
         }

@@ -36,32 +36,11 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
     if (task.isRunInProgress())
         return false;
 
-    for (const auto& entry : library.libraryTree)
-        if (entry[collectionID].toString() == oldName)
-            library.locatePatchFile (entry[nameID].toString());
-
     task.newName = newName;
     task.oldName = oldName;
     // The job gets its own copy: the shown library is touched on this thread only.
     task.workingTree = library.libraryTree.createCopy();
     result = {};
-    skippedPaths.clear();
-
-    // Files outside the patch folders are left as they are; the outcome names those of the
-    // collection.
-    for (auto i = task.workingTree.getNumChildren(); --i >= 0;)
-    {
-        const auto entry = task.workingTree.getChild (i);
-
-        if (! library.isInsidePatchDirectories (PatchFile::fileFromStoredPath (entry[pathID].toString())))
-        {
-            if (entry[collectionID].toString() == oldName)
-                skippedPaths.insert (skippedPaths.begin(), entry[pathID].toString());
-
-            task.workingTree.removeChild (i, nullptr);
-        }
-    }
-
     task.launchThread (0);
     return true;
 }
@@ -88,10 +67,7 @@ void CollectionRename::completed()
 
     // Named now: the reload below drops the entries whose file has gone.
     std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
-    auto notRenamedPaths = skippedPaths;
-    notRenamedPaths.insert (notRenamedPaths.end(), result.failedPaths.begin(), result.failedPaths.end());
-
-    for (const auto& path : notRenamedPaths)
+    for (const auto& path : result.failedPaths)
     {
         const auto name = tree.getChildWithProperty (pathID, path)[nameID].toString();
         notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
@@ -144,12 +120,11 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
         if (entry[collectionID].toString() == oldName)
         {
             const auto path = entry[pathID].toString();
-            // The entry's own file, never one derived from its name: that could lie outside
-            // the folder or belong to another patch.
+            // The entry's own file, wherever it lies, never one derived from its name: that
+            // could belong to another patch. A file holding another patch is not its own.
             const auto file = PatchFile::fileFromStoredPath (path);
-            const auto rewritten = file.existsAsFile()
-                && PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
-                                       { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
+            const auto rewritten = PatchFile::rewritePatchNamed (file, entry[nameID].toString(), [&] (juce::ValueTree& patch)
+                                                                 { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
 
             // An entry shows what its file holds: one whose file kept the old name keeps it too.
             if (rewritten)

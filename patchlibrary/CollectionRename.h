@@ -11,7 +11,7 @@
 #include <vector>
 
 /** Gives a collection a new name: on the rename task's thread every patch file of the
-    collection inside the patch folders takes the new name, then, on the message thread, the
+    collection takes the new name, then, on the message thread, the
     library takes it for every entry whose file did, and is stored.
 
     The patch manager owns it, not the editor, so that a rename once started is finished
@@ -59,9 +59,9 @@ public:
     /** Waits for a running rename and stores its result. */
     ~CollectionRename();
 
-    /** Starts moving the patches of oldName to newName (both already checked). An entry of the
-        collection is found again inside the patch folders by its name when its stored path lies
-        elsewhere; a file outside the patch folders is left as it is.
+    /** Starts moving the patches of oldName to newName (both already checked). Each entry's
+        own file is rewritten, wherever it lies, and only when it still holds the patch of the
+        entry's name; no file is looked for by name elsewhere.
         @returns false, starting nothing, while a rename runs */
     bool start (const juce::String& newName, const juce::String& oldName);
 
@@ -102,7 +102,6 @@ private:
     std::shared_ptr<juce::ValueTree>& guiProperties;
     Result result;
     Outcome outcome;
-    std::vector<juce::String> skippedPaths; // entries of the collection not given to the job
     bool outcomeHeard = true;
     bool finishing = false;
 

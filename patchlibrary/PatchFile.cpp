@@ -1,6 +1,7 @@
 #include "patchlibrary/PatchFile.h"
 
 #include "parameters/ProcessorParameterBase.h"
+#include "patchlibrary/PatchBrowserIDs.h"
 
 #include <algorithm>
 
@@ -127,6 +128,19 @@ bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree&
     auto patch = readFile (file);
 
     if (! patch.hasType (patchID))
+        return false;
+
+    if (change != nullptr)
+        change (patch);
+
+    return writeFile (patch, file);
+}
+
+bool rewritePatchNamed (const juce::File& file, const juce::String& name, const std::function<void (juce::ValueTree& patch)>& change)
+{
+    auto patch = readFile (file);
+
+    if (name.isEmpty() || ! patch.hasType (patchID) || patch.getChildWithName (metaDataID)[nameID].toString() != name)
         return false;
 
     if (change != nullptr)

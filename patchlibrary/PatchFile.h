@@ -43,6 +43,11 @@ juce::String toText (const juce::ValueTree& tree);
 */
 [[nodiscard]] bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change);
 
+/** rewrite, only when the file holds the patch of this name: a library entry's own file, never
+    another patch (or anything else) that stands where the entry says its file is. */
+[[nodiscard]] bool rewritePatchNamed (const juce::File& file, const juce::String& name,
+                                      const std::function<void (juce::ValueTree& patch)>& change);
+
 /** A file name (without extension) for a patch name: characters that separate paths or are
     illegal in file names are dropped, and leading dots (hidden files, "..") and surrounding
     blanks are removed. Empty when nothing usable is left. */

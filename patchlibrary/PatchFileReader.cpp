@@ -1,5 +1,8 @@
 #include "patchlibrary/PatchFileReader.h"
 
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/RegularFile.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -540,6 +543,16 @@ juce::ValueTree readFile (const juce::File& file)
         return {};
 
     return parseXml (bytes->getData(), bytes->getSize());
+}
+
+bool holdsPatchNamed (const juce::File& file, const juce::String& name)
+{
+    // Checked first: reading a pipe waits for a writer that never comes.
+    if (name.isEmpty() || ! isRegularFile (file))
+        return false;
+
+    const auto patch = readFile (file);
+    return patch.hasType (patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name;
 }
 
 std::optional<float> readParameterValue (const juce::var& value)

@@ -34,6 +34,12 @@ juce::ValueTree parseXml (const void* data, size_t numBytes);
 /** parseXml of a regular file's content; invalid when it cannot be read. */
 juce::ValueTree readFile (const juce::File& file);
 
+/** Whether the file is a regular file holding the patch of this name (root `patch` whose
+    `metadata` carries it): a library entry's own file. Nothing else a library names (another
+    patch of the same file name, a file a damaged library file points at) is ever written,
+    trashed or taken for the entry. */
+bool holdsPatchNamed (const juce::File& file, const juce::String& name);
+
 /** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
     nothing for a missing value and for values that are not finite as a float. */
 std::optional<float> readParameterValue (const juce::var& value);

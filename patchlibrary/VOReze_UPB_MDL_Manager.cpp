@@ -313,8 +313,8 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
 
         const auto file = locatePatchFile (name);
 
-        // Nothing of the patch is in the patch folders now: the entry alone goes, and no file
-        // elsewhere (one a damaged library names) is touched.
+        // No own file to trash: the entry alone goes, and no other file (a patch of the same
+        // name elsewhere, one a damaged library names) is touched.
         if (file == juce::File())
         {
             libraryTree.removeChild (entry, nullptr);
@@ -615,50 +615,15 @@ std::set<juce::String> VOReze_UPB_MDL_Manager::findEmptiedFolders (const std::ve
     return emptied;
 }
 
-juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name)
+juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name) const
 {
-    auto entry = libraryTree.getChildWithProperty (nameID, name);
+    const auto entry = libraryTree.getChildWithProperty (nameID, name);
 
     if (name.isEmpty() || ! entry.isValid())
         return {};
 
-    const auto stored = PatchFile::fileFromStoredPath (entry[pathID].toString());
-
-    if (stored.existsAsFile() && isInsidePatchDirectories (stored))
-        return stored;
-
-    const auto fileName = PatchFile::legalFileName (name);
-
-    if (fileName.isEmpty() || directories == nullptr)
-        return {};
-
-    for (const auto& directory : *directories)
-    {
-        if (! isUsableDirectory (directory))
-            continue;
-
-        for (const auto& entryFound : juce::RangedDirectoryIterator (directory, true, fileName + PatchFile::fileExtension,
-                                                                     juce::File::findFiles | juce::File::ignoreHiddenFiles,
-                                                                     juce::File::FollowSymlinks::noCycles))
-        {
-            const auto candidate = entryFound.getFile();
-
-            // The name must match exactly: the wildcard match ignores case.
-            if (candidate.getFileName() != fileName + PatchFile::fileExtension || ! isRegularFile (candidate)
-                || ! isInsidePatchDirectories (candidate))
-                continue;
-
-            const auto patch = PatchFile::readFile (candidate);
-
-            if (patch.hasType (PatchFile::patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name)
-            {
-                entry.setProperty (pathID, candidate.getFullPathName(), nullptr);
-                return candidate;
-            }
-        }
-    }
-
-    return {};
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+    return PatchFile::holdsPatchNamed (file, name) ? file : juce::File();
 }
 
 bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::String& name) const

@@ -99,16 +99,17 @@ public:
     struct Removal
     {
         juce::StringArray trashed; // entries whose file went to the trash
-        juce::StringArray dropped; // entries whose file was gone (unreadable folder, missing, elsewhere)
+        juce::StringArray dropped; // entries without an own file (folder unreadable, file gone or another patch)
         std::vector<juce::File> notMoved; // files the trash refused: their entries stay
     };
 
-    /** Moves the files of the named patches to the trash and drops their entries. Only files
-        inside the patch directories are touched. An entry whose file is gone (its folder cannot
-        be read, the file is missing or lies outside the directories) has nothing to trash and
-        is dropped; an entry whose file the trash refused stays, so the index keeps exactly the
-        entries whose files remain. With `notify`, and when an entry was dropped, listeners hear
-        one nodeRemoved, with the entry of the last name (invalid when that entry went). */
+    /** Moves the files of the named patches to the trash and drops their entries. Only an
+        entry's own file (see locatePatchFile) is touched, wherever it lies. An entry without
+        one (its folder cannot be read, its file is gone or holds no patch of its name) has
+        nothing to trash and is dropped, touching no file; an entry whose file the trash refused
+        stays, so the index keeps exactly the entries whose files remain. With `notify`, and when
+        an entry was dropped, listeners hear one nodeRemoved, with the entry of the last name
+        (invalid when that entry went). */
     Removal removePatches (const juce::StringArray& names, bool notify, const TrashMover& trash);
 
     /** Writes the usable patches of a collection file into the User directory as patch files.
@@ -146,12 +147,12 @@ public:
                  library, or of another kind); the index is then empty */
     bool populateVTFromFile();
 
-    /** The patch file of the entry with this name, inside the patch directories scanned now.
-        An entry naming a file elsewhere (a library written before the folders moved) is found
-        again by its name there: the file named after the patch that reads as a patch of that
-        name; the entry then takes its path. Empty when there is no such entry or file, so
-        that no action ever writes or trashes a file outside the patch directories. */
-    juce::File locatePatchFile (const juce::String& name);
+    /** The entry's own patch file: the file its stored path names, inside the patch
+        directories or not (a Save As may put it anywhere), when that is a regular file holding
+        the patch of this name. Empty when there is no such entry or file. Nothing is ever
+        looked for by name elsewhere: a file of the same name in another folder is another
+        patch, and a damaged library naming other files makes no action touch them. */
+    juce::File locatePatchFile (const juce::String& name) const;
 
     /** Whether selecting the entry of this name loads it now: its stored file is a regular
         file whose folders read, holding a usable patch of that name. Reads the file. Steps,
@@ -172,8 +173,7 @@ public:
     /** True when the index already has an entry with the `name` of this metadata. */
     bool testForDuplicatePatch (juce::ValueTree& metadata);
 
-    /** True when the file lies inside one of the patch directories; the library acts only on
-        such files, whatever paths its (possibly damaged) file names. */
+    /** True when the file lies inside one of the patch directories. */
     bool isInsidePatchDirectories (const juce::File& file) const;
 
     /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on

@@ -499,7 +499,12 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
     if (! (bool) entry[selectedID])
         return;
 
-    handlePatchLoad (entry[pathID].toString());
+    // The entry's own file only, wherever it lies: a file holding another patch would sound
+    // one patch while the browser names another.
+    const auto path = entry[pathID].toString();
+
+    if (PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (path), entry[nameID].toString()))
+        handlePatchLoad (path);
 }
 
 bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)

@@ -203,39 +203,51 @@ TEST_F (SaveActionTest, QuickSaveIsRefusedWithoutAFileOrWithAnotherName)
     EXPECT_EQ (actions.checkQuickSave (makeForm ("Here")), PatchSaveActions::Problem::fileNotFound);
 }
 
-TEST_F (SaveActionTest, QuickSaveWritesOnlyInsideThePatchFoldersScannedNow)
+TEST_F (SaveActionTest, QuickSaveWritesTheCurrentPatchsOwnFileWhereverItLiesAndOnlyWhileItHoldsIt)
 {
-    // The current patch came from a copy outside the patch folders (a session or library from
-    // before the data folder moved): a quick save writes the patch of that name inside them.
+    // The current patch came from a file outside the patch folders (a Save As the user kept
+    // there); the User folder holds another file of the same name, which is not its file.
     PatchSaveActions actions (*manager);
     const auto inside = PatchSaveActions::fileForName (user, "Keeper");
     ASSERT_EQ (actions.save (makeForm ("Keeper"), inside, false), PatchSaveActions::Problem::none);
+    const auto insideBytes = inside.loadFileAsString();
 
-    const auto elsewhere = root.getChildFile ("old copy");
-    const auto outside = writePatch (elsewhere.getChildFile ("Keeper.xml"), makePatch ("Keeper", {}));
-    const auto outsideBytes = outside.loadFileAsString();
+    const auto outside = writePatch (root.getChildFile ("elsewhere/Keeper.xml"), makePatch ("Keeper", {}));
     manager->handlePatchLoad (outside.getFullPathName());
     ASSERT_EQ (manager->currentPatchPath, outside.getFullPathName());
 
     auto form = makeForm ("Keeper");
     form.setProperty (authorID, "Bob", nullptr);
-    EXPECT_EQ (actions.currentFile(), inside);
+    EXPECT_EQ (actions.currentFile(), outside);
     ASSERT_EQ (actions.checkQuickSave (form), PatchSaveActions::Problem::none);
     ASSERT_EQ (actions.save (form, actions.currentFile(), true), PatchSaveActions::Problem::none);
 
-    EXPECT_EQ (outside.loadFileAsString(), outsideBytes);
-    EXPECT_EQ (PatchFile::readFile (inside).getChildWithName (metaDataID)[authorID].toString(), "Bob");
-    EXPECT_EQ (manager->currentPatchPath, inside.getFullPathName());
+    EXPECT_EQ (PatchFile::readFile (outside).getChildWithName (metaDataID)[authorID].toString(), "Bob");
+    EXPECT_EQ (inside.loadFileAsString(), insideBytes);
+    EXPECT_EQ (manager->currentPatchPath, outside.getFullPathName());
 
-    // Nothing of that name inside the folders: refused, and the outside file stays as it was.
-    const auto stray = writePatch (elsewhere.getChildFile ("Stray.xml"), makePatch ("Stray", {}));
-    const auto strayBytes = stray.loadFileAsString();
-    manager->handlePatchLoad (stray.getFullPathName());
-    ASSERT_EQ (currentName(), "Stray");
-    EXPECT_EQ (actions.currentFile(), juce::File());
-    EXPECT_EQ (actions.checkQuickSave (makeForm ("Stray")), PatchSaveActions::Problem::outsidePatchFolders);
-    EXPECT_EQ (stray.loadFileAsString(), strayBytes);
-    EXPECT_FALSE (user.getChildFile ("Stray.xml").exists());
+    // A current file that no longer holds the patch is never overwritten.
+    const struct
+    {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] {
+        { "another patch in its place", [&]
+          { writePatch (outside, makePatch ("Someone Else", {})); } },
+        { "no patch in its place", [&]
+          { ASSERT_TRUE (outside.replaceWithText ("<notes>mine</notes>")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.replace();
+        const auto bytes = outside.loadFileAsString();
+        EXPECT_EQ (actions.currentFile(), juce::File());
+        EXPECT_EQ (actions.checkQuickSave (form), PatchSaveActions::Problem::notThisPatch);
+        EXPECT_EQ (outside.loadFileAsString(), bytes);
+        EXPECT_EQ (inside.loadFileAsString(), insideBytes);
+    }
 }
 
 TEST_F (SaveActionTest, ANameAnotherFileAlreadyCarriesIsFoundBeforeWriting)

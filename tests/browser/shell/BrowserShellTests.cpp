@@ -182,21 +182,36 @@ TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
     manager->listeners.remove (&recorder);
 }
 
-TEST_F (BrowserShell, AQuickSaveOfAPatchOnlyOutsideThePatchFoldersIsRefusedWithAnAlert)
+TEST_F (BrowserShell, AQuickSaveWritesTheCurrentFileOutsideThePatchFoldersAndNeverAFileItNoLongerHolds)
 {
-    const auto stray = writePatch (root.getChildFile ("old copy/Stray.xml"), makePatch ("Stray", { { ids::VCFFreq, "100" } }));
-    const auto strayText = stray.loadFileAsString();
+    // Kept outside the patch folders; the User folder holds another file of the same name.
+    const auto stray = writePatch (root.getChildFile ("elsewhere/Stray.xml"), makePatch ("Stray", { { ids::VCFFreq, "100" } }));
+    const auto sameName = writePatch (user.getChildFile ("Stray.xml"), makePatch ("Stray", { { ids::VCFFreq, "200" } }));
+    const auto sameNameText = sameName.loadFileAsString();
     manager->handlePatchLoad (stray.getFullPathName());
 
     auto& b = open();
     manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
     b.savePanel.formTree.setProperty (nameID, "Stray", nullptr);
+    b.savePanel.formTree.setProperty (authorID, "Bob", nullptr);
 
     b.doQuickSave();
     settle();
+    EXPECT_TRUE (b.alertManager.notifications.empty());
+    EXPECT_EQ (PatchFile::readFile (stray).getChildWithName (metaDataID)[authorID].toString(), "Bob");
+    EXPECT_EQ (sameName.loadFileAsString(), sameNameText);
+    EXPECT_EQ (manager->currentPatchPath, stray.getFullPathName());
+
+    // Another patch in its place: not overwritten, and the alert names the file.
+    writePatch (stray, makePatch ("Someone Else", {}));
+    const auto otherText = stray.loadFileAsString();
+    b.doQuickSave();
+    settle();
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
-    EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
-    EXPECT_EQ (stray.loadFileAsString(), strayText);
+    const auto message = b.alertManager.getNewestAlert()->getMessage();
+    EXPECT_TRUE (message.contains (stray.getFullPathName()) && message.contains ("no longer holds the patch 'Stray'")) << message;
+    EXPECT_EQ (stray.loadFileAsString(), otherText);
+    EXPECT_EQ (sameName.loadFileAsString(), sameNameText);
 }
 
 TEST_F (BrowserShell, AQuickSaveUnderAnotherNameNamesThisPlatformsCommandKey)
@@ -711,87 +726,113 @@ TEST_F (BrowserShell, TheFramedBrowserIsPaintedInBothModes)
     }
 }
 
-TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesWriteOnlyInsideThePatchFoldersScannedNow)
+// Library entries naming files outside the patch folders (an old copy of the data folder, a
+// Save As kept elsewhere) act on those files; a file of the same name in the folders is another
+// file and is never touched. An entry whose own file is gone is refused with the reason, or
+// leaves the library with no file touched.
+TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWhereverItLies)
 {
-    // The data folder was copied elsewhere; the library still names the old copy's files.
     const auto oldFolder = root.getChildFile ("old copy");
     ASSERT_TRUE (factory.copyDirectoryTo (oldFolder.getChildFile ("Patches")));
     ASSERT_TRUE (user.copyDirectoryTo (oldFolder.getChildFile ("User Patches")));
     const auto oldBright = oldFolder.getChildFile ("Patches/Bright.xml");
     const auto oldMine = oldFolder.getChildFile ("User Patches/Mine.xml");
 
-    auto strayOnly = makePatch ("Stray", { { ids::VCFFreq, "100" } });
-    strayOnly.getChildWithName (metaDataID).setProperty (collectionID, "Strays", nullptr);
-    const auto oldStray = writePatch (oldFolder.getChildFile ("Patches/Stray.xml"), strayOnly);
+    const auto addEntry = [this] (const juce::String& name, const juce::String& collection, const juce::File& file)
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "100" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+        return patch;
+    };
 
-    auto& library = *manager->metadataLibrary;
     entryNamed ("Bright").setProperty (pathID, oldBright.getFullPathName(), nullptr);
     entryNamed ("Mine").setProperty (pathID, oldMine.getFullPathName(), nullptr);
-    library.libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (strayOnly, oldStray.getFullPathName()), nullptr);
+    const auto stray = writePatch (oldFolder.getChildFile ("Patches/Stray.xml"), addEntry ("Stray", "Strays", oldFolder.getChildFile ("Patches/Stray.xml")));
+    // Lost's own file has gone; the User folder holds a patch file of its name.
+    const auto lostInFolders = writePatch (user.getChildFile ("Lost.xml"), addEntry ("Lost", "Lost Ones", oldFolder.getChildFile ("User Patches/Lost.xml")));
 
-    const auto oldContent = [] (const juce::File& f)
-    { return f.loadFileAsString(); };
-    const auto oldBrightText = oldContent (oldBright), oldMineText = oldContent (oldMine), oldStrayText = oldContent (oldStray);
+    std::map<juce::File, juce::String> inFolders;
+
+    for (const auto& file : { factory.getChildFile ("Bright.xml"), user.getChildFile ("Mine.xml"), lostInFolders })
+        inFolders[file] = file.loadFileAsString();
 
     auto& b = open();
     files.trash = root.getChildFile ("trash");
     ASSERT_TRUE (files.trash.createDirectory().wasOk());
 
     {
-        SCOPED_TRACE ("a heart and a rank on an entry found again by name");
+        SCOPED_TRACE ("a heart and a rank on an entry naming an old copy");
         auto bright = entryNamed ("Bright");
         b.setPatchFavState (true, bright);
         b.setPatchAlphaState (2, bright);
-        const auto metadata = PatchFile::readFile (factory.getChildFile ("Bright.xml")).getChildWithName (metaDataID);
+        const auto metadata = PatchFile::readFile (oldBright).getChildWithName (metaDataID);
         EXPECT_EQ (metadata[favID].toString(), "1");
         EXPECT_EQ (metadata[alphaID].toString(), "2");
-        EXPECT_EQ (entryNamed ("Bright")[pathID].toString(), factory.getChildFile ("Bright.xml").getFullPathName());
+        EXPECT_EQ (entryNamed ("Bright")[pathID].toString(), oldBright.getFullPathName());
+        EXPECT_TRUE (b.alertManager.notifications.empty());
     }
 
     {
-        SCOPED_TRACE ("an entry with no patch of its name in the folders is refused");
-        auto stray = entryNamed ("Stray");
-        b.setPatchFavState (true, stray);
+        SCOPED_TRACE ("a heart on an entry whose only file lies outside the folders");
+        auto entry = entryNamed ("Stray");
+        EXPECT_TRUE (b.setPatchFavState (true, entry));
+        EXPECT_EQ (PatchFile::readFile (stray).getChildWithName (metaDataID)[favID].toString(), "1");
+        EXPECT_TRUE (b.alertManager.notifications.empty());
+    }
+
+    {
+        SCOPED_TRACE ("a heart on an entry whose own file is gone is refused with the reason");
+        const auto storedLibrary = libraryFile.loadFileAsString();
+        auto lost = entryNamed ("Lost");
+        EXPECT_FALSE (b.setPatchFavState (true, lost));
         ASSERT_EQ (b.alertManager.notifications.size(), 1u);
-        EXPECT_TRUE (b.alertManager.getNewestAlert()->getMessage().startsWith ("\"Stray\" was not found in the patch folders"));
+        const auto message = b.alertManager.getNewestAlert()->getMessage();
+        EXPECT_TRUE (message.startsWith ("\"Lost\" has not been changed: its file cannot be found.")) << message;
+        EXPECT_TRUE (message.contains (oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName())) << message;
         b.alertManager.notifications.clear();
-        EXPECT_NE ((int) entryNamed ("Stray")[favID], 1);
+        EXPECT_NE ((int) entryNamed ("Lost")[favID], 1);
+        EXPECT_EQ (entryNamed ("Lost")[pathID].toString(), oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName());
+        EXPECT_EQ (libraryFile.loadFileAsString(), storedLibrary);
+    }
+
+    {
+        SCOPED_TRACE ("a delete");
+        b.libraryPanel.patchList.deletePatchNamed ("Mine");
+        EXPECT_FALSE (oldMine.exists());
+        EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
+
+        // Nothing of Lost's own is left: its entry alone goes.
+        b.libraryPanel.patchList.deletePatchNamed ("Lost");
+        EXPECT_FALSE (entryNamed ("Lost").isValid());
+        EXPECT_FALSE (files.trash.getChildFile ("Lost.xml").exists());
+        EXPECT_TRUE (b.alertManager.notifications.empty());
     }
 
     {
         SCOPED_TRACE ("a rename");
         auto moved = makePatch ("Moved", { { ids::VCFFreq, "100" } });
         moved.getChildWithName (metaDataID).setProperty (collectionID, "Strays", nullptr);
-        writePatch (user.getChildFile ("Moved.xml"), moved);
+        const auto movedInFolders = writePatch (user.getChildFile ("Moved.xml"), moved);
+        const auto movedInFoldersText = movedInFolders.loadFileAsString();
         const auto oldMoved = writePatch (oldFolder.getChildFile ("User Patches/Moved.xml"), moved);
-        const auto oldMovedText = oldContent (oldMoved);
-        library.libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (moved, oldMoved.getFullPathName()), nullptr);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (moved, oldMoved.getFullPathName()), nullptr);
 
         b.renameCollection ("Kept", "Strays");
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return ! b.renameTask.isRunInProgress(); }));
         settle();
-        EXPECT_EQ (PatchFile::readFile (user.getChildFile ("Moved.xml")).getChildWithName (metaDataID)[collectionID].toString(), "Kept");
-        EXPECT_EQ (oldContent (oldMoved), oldMovedText);
-        EXPECT_EQ (entryNamed ("Stray")[collectionID].toString(), "Strays");
-        b.alertManager.notifications.clear();
-    }
 
-    {
-        SCOPED_TRACE ("a delete");
-        b.libraryPanel.patchList.deletePatchNamed ("Mine");
-        EXPECT_FALSE (user.getChildFile ("Mine.xml").exists());
-        EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
+        for (const auto& file : { oldMoved, stray })
+            EXPECT_EQ (PatchFile::readFile (file).getChildWithName (metaDataID)[collectionID].toString(), "Kept") << file.getFullPathName();
 
-        // Nothing of Stray is in the folders: its entry alone goes, its old file stays.
-        b.libraryPanel.patchList.deletePatchNamed ("Stray");
-        EXPECT_FALSE (entryNamed ("Stray").isValid());
+        EXPECT_EQ (movedInFolders.loadFileAsString(), movedInFoldersText);
+        EXPECT_EQ (entryNamed ("Stray")[collectionID].toString(), "Kept");
         EXPECT_TRUE (b.alertManager.notifications.empty());
     }
 
-    EXPECT_EQ (oldContent (oldBright), oldBrightText);
-    EXPECT_EQ (oldContent (oldMine), oldMineText);
-    EXPECT_EQ (oldContent (oldStray), oldStrayText);
+    for (const auto& [file, text] : inFolders)
+        EXPECT_EQ (file.loadFileAsString(), text) << "untouched: " << file.getFullPathName();
 }
 
 } // namespace

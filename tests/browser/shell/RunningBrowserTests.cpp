@@ -1,5 +1,10 @@
 #include "ShellTestSupport.h"
 
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellix::test
 {
 namespace
@@ -110,10 +115,14 @@ TEST_F (RunningBrowser, AHeartShowsWhatThePatchFileHoldsAfterAClick)
     ASSERT_TRUE (elsewhere.createDirectory().wasOk());
 
     // Bright's only file now lies outside the patch folders, Mine's no longer reads as a patch
-    // and Locked's owner marked it read-only.
+    // and Locked's owner marked it read-only. Twin's own file has gone, while the User folder
+    // holds another file of its name.
     const auto movedBright = elsewhere.getChildFile ("Bright.xml");
     ASSERT_TRUE (factory.getChildFile ("Bright.xml").moveFileTo (movedBright));
     entryNamed ("Bright").setProperty (pathID, movedBright.getFullPathName(), nullptr);
+    const auto twin = makePatch ("Twin", { { ids::VCFFreq, "100" } });
+    const auto twinInFolders = writePatch (user.getChildFile ("Twin.xml"), twin);
+    manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (twin, elsewhere.getChildFile ("gone/Twin.xml").getFullPathName()), nullptr);
     const auto mineFile = user.getChildFile ("Mine.xml");
     ASSERT_TRUE (mineFile.replaceWithText ("<notAPatch/>"));
     const auto locked = makePatch ("Locked", { { ids::VCFFreq, "100" } });
@@ -132,8 +141,9 @@ TEST_F (RunningBrowser, AHeartShowsWhatThePatchFileHoldsAfterAClick)
         size_t alerts;
     } cases[] = {
         { "a file in the patch folders is rewritten", "Init", factory.getChildFile ("Init.xml"), true, 0 },
-        { "a file outside the patch folders", "Bright", movedBright, false, 1 },
-        { "a file that does not read as a patch", "Mine", mineFile, false, 0 },
+        { "a file outside the patch folders", "Bright", movedBright, true, 0 },
+        { "a file gone, another of its name in the folders", "Twin", twinInFolders, false, 1 },
+        { "a file that does not read as a patch", "Mine", mineFile, false, 1 },
         { "a read-only file", "Locked", lockedFile, false, 0 },
     };
 
@@ -611,6 +621,45 @@ protected:
     }
 
     bool listed (const juce::String& name) { return browser->libraryPanel.model.findPatchRow (name) >= 0; }
+
+    /** A click with the command key held from the move onto the target on. */
+    void commandClick (juce::Point<float> at)
+    {
+        const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+        eventTime += 1000;
+        send (at, command);
+        send (at, command.withFlags (juce::ModifierKeys::leftButtonModifier));
+        send (at, command);
+        send (at, {});
+        settle();
+    }
+
+    void clickOn (juce::Component& c) { click (inBrowser (c, c.getLocalBounds().getCentre().toFloat())); }
+
+    /** The library as its file holds it, read by a library of its own. */
+    juce::ValueTree storedEntry (const juce::String& name)
+    {
+        VOReze_UPB_MDL_Manager reread (nullptr, manager->metadataLibrary->libraryFile);
+        reread.directories = &manager->currentDirectories;
+        reread.populateVTFromFile();
+        return reread.libraryTree.getChildWithProperty (nameID, name).createCopy();
+    }
+
+    /** The user's own trash, under the test's XDG_DATA_HOME. */
+    juce::File userTrash() const
+    {
+        return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Trash");
+    }
+
+    /** Adds a patch file to the library as a refresh would have found it. */
+    juce::File addPatch (const juce::File& file, const juce::String& name, const juce::String& collection, const juce::String& frequency = "300")
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, frequency } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, collection, nullptr);
+        writePatch (file, patch);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+        return file;
+    }
 };
 
 TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCanBeRemoved)
@@ -697,7 +746,7 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
         click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
         click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
         const auto question = shownMessage();
-        EXPECT_TRUE (question.contains ("1 of its patches cannot be found in the patch folders")) << question;
+        EXPECT_TRUE (question.contains ("1 of its patches cannot be found")) << question;
         clickAlertButton ("Delete");
 
         EXPECT_FALSE (entryNamed ("Init").isValid());
@@ -801,6 +850,229 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
         EXPECT_FALSE (entryNamed ("Mine").isValid());
         EXPECT_FALSE (listed ("Mine"));
     }
+}
+
+// A Save As into a folder the browser does not list, the offer to add the folder declined: the
+// patch is the user's like any other. It loads again, shows its file, and its heart and tags go
+// into that file.
+TEST_F (RunningBrowserAlerts, APatchSavedIntoAnUnlistedFolderLoadsShowsAndTakesChangesInItsOwnFile)
+{
+    auto& b = *browser;
+    const auto unlisted = root.getChildFile ("My Sounds");
+    ASSERT_TRUE (unlisted.createDirectory().wasOk());
+    const auto saved = unlisted.getChildFile ("Keeper.xml");
+    auto& save = b.bottomBar.saveButton;
+
+    {
+        SCOPED_TRACE ("Save As into the unlisted folder, No to adding it");
+        b.showSaveMenu();
+        b.savePanel.saveLocation = user;
+        settle();
+        files.nextChoice = saved;
+        clickOn (save);
+        EXPECT_TRUE (shownMessage().startsWith ("Could not find the directory for your newly saved patch.")) << shownMessage();
+        clickAlertButton ("No");
+
+        ASSERT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (currentName(), "Keeper");
+        ASSERT_TRUE (listed ("Keeper"));
+        EXPECT_EQ (storedEntry ("Keeper")[pathID].toString(), saved.getFullPathName());
+    }
+
+    {
+        SCOPED_TRACE ("another patch, then the saved one again");
+        click (rowCentre ("Bright"));
+        ASSERT_EQ (currentName(), "Bright");
+        click (rowCentre ("Keeper"));
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to explain";
+        EXPECT_EQ (currentName(), "Keeper");
+        EXPECT_EQ (manager->currentPatchPath, saved.getFullPathName());
+    }
+
+    {
+        SCOPED_TRACE ("Show Patch File");
+        chooseFromRowMenu ("Keeper", 1);
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+        ASSERT_EQ (files.revealed.size(), 1u);
+        EXPECT_EQ (files.revealed[0], saved);
+    }
+
+    {
+        SCOPED_TRACE ("the heart");
+        click (onHeart ("Keeper", 0.5f));
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+        EXPECT_EQ (fileFavourite (saved), "1");
+        EXPECT_EQ (storedEntry ("Keeper")[favID].toString(), "1");
+    }
+
+    {
+        SCOPED_TRACE ("a tag typed on the save page, then a quick save");
+        b.showSaveMenu();
+        settle();
+        auto& field = b.savePanel.addFields[2];
+        clickOn (field);
+
+        for (const auto character : juce::String ("Warm"))
+            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        clickOn (field.addButton);
+        ASSERT_EQ (b.savePanel.formTree["types0"].toString(), "Warm");
+
+        commandClick (inBrowser (save, save.getLocalBounds().getCentre().toFloat()));
+        EXPECT_TRUE (shownMessage().startsWith ("This action will overwrite the currently selected patch.")) << shownMessage();
+        clickAlertButton ("OK");
+
+        const auto metadata = PatchFile::readFile (saved).getChildWithName (metaDataID);
+        EXPECT_EQ (metadata[typesID].toString(), "Warm,");
+        EXPECT_EQ (metadata[favID].toString(), "1");
+        EXPECT_EQ (storedEntry ("Keeper")[pathID].toString(), saved.getFullPathName());
+        EXPECT_EQ (storedEntry ("Keeper")["types0"].toString(), "Warm");
+    }
+
+    EXPECT_EQ (unlisted.findChildFiles (juce::File::findFiles, false).size(), 1) << "one file, the patch's own";
+}
+
+// An extra folder is away (its drive not mounted); the User folder holds a different patch of
+// the same name as one of its patches. Nothing done to the away patch's entry ever reaches that
+// other file: a heart is refused with the reason, Delete Patch removes the entry alone, and a
+// collection's Delete trashes only its patches' own files.
+TEST_F (RunningBrowserAlerts, AnEntryWhoseFolderIsAwayNeverActsOnAnotherFileOfItsName)
+{
+    auto& b = *browser;
+    auto& library = *manager->metadataLibrary;
+    files.desktopTrash = true;
+    const auto trash = userTrash();
+
+    const auto extra = root.getChildFile ("Drive/Extra Patches");
+    addPatch (extra.getChildFile ("Extra One.xml"), "Extra One", "Extras");
+    addPatch (extra.getChildFile ("Extra Two.xml"), "Extra Two", "Extras");
+    const auto ownOutside = addPatch (root.getChildFile ("My Sounds/Extra Three.xml"), "Extra Three", "Extras");
+    manager->currentDirectories.add (extra);
+    ASSERT_TRUE (library.writeToFile());
+
+    // The drive goes; the User folder holds other patches of the same names.
+    ASSERT_TRUE (extra.getParentDirectory().moveFileTo (root.getChildFile ("Drive (not mounted)")));
+    std::map<juce::File, juce::String> others;
+
+    for (const auto* name : { "Extra One", "Extra Two" })
+    {
+        const auto file = writePatch (user.getChildFile (juce::String (name) + ".xml"), makePatch (name, { { ids::VCFFreq, "9999" } }));
+        others[file] = file.loadFileAsString();
+    }
+
+    const auto othersUntouched = [&]
+    {
+        for (const auto& [file, text] : others)
+        {
+            EXPECT_EQ (file.loadFileAsString(), text) << file.getFullPathName();
+            EXPECT_FALSE (trash.getChildFile ("files").getChildFile (file.getFileName()).exists()) << file.getFileName();
+        }
+    };
+
+    b.libraryPanel.updatePatches();
+    settle();
+    ASSERT_TRUE (listed ("Extra Two"));
+
+    {
+        SCOPED_TRACE ("a heart on the away patch is refused with the reason and writes nothing");
+        const auto storedLibrary = libraryFile.loadFileAsString();
+        click (onHeart ("Extra Two", 0.5f));
+        const auto message = shownMessage();
+        EXPECT_TRUE (message.startsWith ("\"Extra Two\" has not been changed: its folder cannot be read")) << message;
+        EXPECT_TRUE (message.contains (extra.getFullPathName())) << message;
+        clickAlertButton ("OK");
+
+        auto* row = rowOf ("Extra Two");
+        ASSERT_NE (row, nullptr);
+        EXPECT_FALSE (row->favButton.getToggleState());
+        EXPECT_NE ((int) entryNamed ("Extra Two")[favID], 1);
+        EXPECT_EQ (entryNamed ("Extra Two")[pathID].toString(), extra.getChildFile ("Extra Two.xml").getFullPathName());
+        EXPECT_EQ (libraryFile.loadFileAsString(), storedLibrary);
+        othersUntouched();
+    }
+
+    {
+        SCOPED_TRACE ("Delete Patch asks to remove the entry, and Remove touches no file");
+        chooseFromRowMenu ("Extra Two", 0);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains (extra.getFullPathName())) << question;
+        EXPECT_TRUE (question.endsWith ("Remove \"Extra Two\" from the library?")) << question;
+        clickAlertButton ("Remove");
+
+        EXPECT_FALSE (entryNamed ("Extra Two").isValid());
+        EXPECT_FALSE (listed ("Extra Two"));
+        EXPECT_FALSE (storedEntry ("Extra Two").isValid());
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+        othersUntouched();
+    }
+
+    {
+        SCOPED_TRACE ("the collection's Delete trashes its patches' own files only");
+        clickOn (b.libraryPanel.addCollectionButton);
+        auto& panel = b.addCollectionMenu.importExportPanel;
+        ASSERT_TRUE (panel.isShowing());
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Extras"));
+        ASSERT_GE (row, 0);
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+        clickOn (panel.deleteButton);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("1 of its patches cannot be found")) << question;
+        clickAlertButton ("Delete");
+
+        ASSERT_EQ (files.asked.size(), 1u);
+        EXPECT_EQ (files.asked[0], ownOutside);
+        EXPECT_FALSE (ownOutside.exists());
+        EXPECT_TRUE (trash.getChildFile ("files/Extra Three.xml").existsAsFile());
+
+        for (const auto* name : { "Extra One", "Extra Three" })
+        {
+            EXPECT_FALSE (entryNamed (name).isValid()) << name;
+            EXPECT_FALSE (storedEntry (name).isValid()) << name;
+        }
+
+        othersUntouched();
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
+    }
+}
+
+// A folder its owner may enter but not list (mode 0311) still hands out each file by its path:
+// such a patch is as usable as any, loads, takes its heart in its file and goes to the trash.
+TEST_F (RunningBrowserAlerts, APatchInAFolderThatCanBeEnteredButNotListedLoadsChangesAndGoesToTheTrash)
+{
+    // Permissions do not bind the superuser, who lists any folder.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "needs an unprivileged user: root lists a folder of mode 0311";
+
+    auto& b = *browser;
+    files.desktopTrash = true;
+    const auto extra = root.getChildFile ("Unlisted Patches");
+    const auto gem = addPatch (extra.getChildFile ("Gem.xml"), "Gem", "Gems");
+    manager->currentDirectories.add (extra);
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    ASSERT_EQ (chmod (extra.getFullPathName().toRawUTF8(), 0311), 0);
+
+    // Listable again before the scratch folder is removed, whatever happens below.
+    const std::unique_ptr<const juce::File, void (*) (const juce::File*)> listableAgain (&extra, [] (const juce::File* folder)
+                                                                                         { chmod (folder->getFullPathName().toRawUTF8(), 0755); });
+    b.libraryPanel.updatePatches();
+    settle();
+    ASSERT_TRUE (listed ("Gem"));
+
+    click (rowCentre ("Gem"));
+    EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+    EXPECT_EQ (currentName(), "Gem");
+
+    click (onHeart ("Gem", 0.5f));
+    EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+    EXPECT_EQ (fileFavourite (gem), "1");
+
+    chooseFromRowMenu ("Gem", 0);
+    EXPECT_EQ (shownMessage(), "Move \"Gem\" to the trash?");
+    clickAlertButton ("Delete");
+    EXPECT_FALSE (gem.exists());
+    EXPECT_TRUE (userTrash().getChildFile ("files/Gem.xml").existsAsFile());
+    EXPECT_FALSE (entryNamed ("Gem").isValid());
+    EXPECT_FALSE (storedEntry ("Gem").isValid());
 }
 } // namespace
 } // namespace vellix::test

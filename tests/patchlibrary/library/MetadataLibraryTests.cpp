@@ -667,16 +667,35 @@ TEST_F (MetadataLibraryTest, RefreshTaskRebuildsTheIndexOnItsOwnThread)
     EXPECT_DOUBLE_EQ (task.progress.load(), 1.0);
 }
 
-TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFoldersAndDropsEntriesOfFilesGone)
+// Each entry acts on its own file: the file its stored path names, inside the patch folders or
+// not, while it holds the patch of the entry's name. An entry without one leaves, and no other
+// file is touched: not a patch of the same name elsewhere, nor what a damaged library names.
+TEST_F (MetadataLibraryTest, RemovingPatchesTrashesEachEntrysOwnFileWhereverItLiesAndNoOtherFile)
 {
     writeStandardPatches();
     rescan();
 
-    // Entries a damaged library could hold: a file outside the folders and a file that has gone.
-    const auto outside = writePatch (root.getChildFile ("Elsewhere/Outside.xml"), makePatch ("Outside", "Leads"));
-    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Outside", "Leads"), outside.getFullPathName()), nullptr);
-    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Gone", "Leads"), user.getChildFile ("Gone.xml").getFullPathName()), nullptr);
-    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Escape", "Leads"), factory.getFullPathName() + "/../Elsewhere/Outside.xml"), nullptr);
+    const auto elsewhere = root.getChildFile ("Elsewhere");
+    const auto addEntry = [&] (const juce::String& name, const juce::File& file)
+    { library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch (name, "Leads"), file.getFullPathName()), nullptr); };
+
+    // Saved outside the folders, as a Save As the user kept there leaves it.
+    const auto outside = writePatch (elsewhere.getChildFile ("Outside.xml"), makePatch ("Outside", "Leads"));
+    addEntry ("Outside", outside);
+
+    // Files that are not the entry's own, each of which must stay as it is.
+    const auto sameName = writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Pads"));
+    const auto otherPatch = writePatch (elsewhere.getChildFile ("Other.xml"), makePatch ("Someone Else", "Pads"));
+    const auto notAPatch = writeRaw (elsewhere.getChildFile ("notes.xml"), "<notes>mine</notes>");
+    addEntry ("Gone", elsewhere.getChildFile ("Away/Gone.xml")); // gone, a patch of its name in the folders
+    addEntry ("Impostor", otherPatch); // another patch's file
+    addEntry ("Notes", notAPatch); // no patch at all
+    addEntry ("Escape", juce::File (factory.getFullPathName() + "/../Elsewhere/Other.xml"));
+
+    std::map<juce::File, juce::String> untouched;
+
+    for (const auto& file : { sameName, otherPatch, notAPatch })
+        untouched[file] = file.loadFileAsString();
 
     // The user's parameter edits stay undoable.
     juce::ValueTree parameterState { "parameter_data" };
@@ -688,16 +707,25 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolder
 
     // No trash folder at all yet: it is made, and each file gets its info.
     ASSERT_TRUE (trash.getParentDirectory().deleteRecursively());
-    library->removePatchArray ({ "Bass", "Outside", "Gone", "Escape", "Pluck" }, true);
+    library->removePatchArray ({ "Bass", "Outside", "Gone", "Impostor", "Notes", "Escape", "Pluck" }, true);
 
-    // Nothing of Outside, Gone and Escape is in the folders: their entries go, no file is touched.
+    // Every entry goes; only the own files of Bass, Pluck and Outside went to the trash.
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "Lead", "Pad" }));
-    EXPECT_FALSE (factory.getChildFile ("Bass.xml").exists());
-    EXPECT_FALSE (user.getChildFile ("Pluck.xml").exists());
-    EXPECT_TRUE (trash.getChildFile ("Bass.xml").existsAsFile());
-    EXPECT_TRUE (trash.getChildFile ("Pluck.xml").existsAsFile());
+
+    for (const auto& file : { factory.getChildFile ("Bass.xml"), user.getChildFile ("Pluck.xml"), outside })
+    {
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+        EXPECT_TRUE (trash.getChildFile (file.getFileName()).existsAsFile()) << file.getFullPathName();
+    }
+
     EXPECT_TRUE (trash.getSiblingFile ("info").getChildFile ("Bass.xml.trashinfo").loadFileAsString().contains ("Path=" + FreedesktopTrash::encodePath (factory.getChildFile ("Bass.xml").getFullPathName())));
-    EXPECT_TRUE (outside.existsAsFile());
+
+    for (const auto& [file, text] : untouched)
+    {
+        EXPECT_EQ (file.loadFileAsString(), text) << file.getFullPathName();
+        EXPECT_FALSE (trash.getChildFile (file.getFileName()).exists()) << file.getFullPathName();
+    }
+
     EXPECT_TRUE (undoManager.canUndo());
 
     // One notice, with the last name's entry, which is gone.
@@ -720,35 +748,54 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesOnlyFilesInsideThePatchFolder
     library->listeners.remove (&listener);
 }
 
-TEST_F (MetadataLibraryTest, AnEntryNamingAnOldCopyActsOnTheFileOfItsNameInsideTheFolders)
+// An entry naming a copy of its patch outside the folders (a library written before the data
+// folder was copied to where it is scanned now) acts on that copy; a file of the patch's name in
+// the folders is another file, which nothing but a scan may make the entry's own.
+TEST_F (MetadataLibraryTest, AnEntryActsOnTheFileItNamesNeverOnAFileFoundByItsName)
 {
     writeStandardPatches();
     rescan();
 
-    // The library was written before the data folder was copied to where it is scanned now.
     const auto oldCopy = root.getChildFile ("Old Copy");
     ASSERT_TRUE (factory.copyDirectoryTo (oldCopy));
-    const auto stale = [&] (const juce::String& name, const juce::String& relative)
-    { library->libraryTree.getChildWithProperty (nameID, name).setProperty (pathID, oldCopy.getChildFile (relative).getFullPathName(), nullptr); };
-    stale ("Bass", "Bass.xml");
-    stale ("Lead", "Leads/Lead.xml");
+    const auto point = [&] (const juce::String& name, const juce::File& file)
+    { library->libraryTree.getChildWithProperty (nameID, name).setProperty (pathID, file.getFullPathName(), nullptr); };
+    point ("Bass", oldCopy.getChildFile ("Bass.xml"));
+    point ("Lead", oldCopy.getChildFile ("Leads/Lead.xml"));
+    // Pluck's own file has gone; the User folder's Pluck.xml, holding Pluck, is another file.
+    point ("Pluck", oldCopy.getChildFile ("Pluck.xml"));
 
-    // Found again by name, wherever it lies below the folders.
-    library->removePatchArray ({ "Bass", "Lead" }, false);
-    EXPECT_FALSE (factory.getChildFile ("Leads/Lead.xml").exists());
-    EXPECT_TRUE (oldCopy.getChildFile ("Leads/Lead.xml").existsAsFile());
-    EXPECT_FALSE (factory.getChildFile ("Bass.xml").exists());
+    const struct
+    {
+        const char* name;
+        juce::File own, insideFolders;
+    } cases[] {
+        { "Bass", oldCopy.getChildFile ("Bass.xml"), factory.getChildFile ("Bass.xml") },
+        { "Lead", oldCopy.getChildFile ("Leads/Lead.xml"), factory.getChildFile ("Leads/Lead.xml") },
+        { "Pluck", {}, user.getChildFile ("Pluck.xml") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = library->libraryTree.getChildWithProperty (nameID, c.name)[pathID].toString();
+        EXPECT_EQ (library->locatePatchFile (c.name), c.own);
+        EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, c.name)[pathID].toString(), path) << "the entry keeps its path";
+    }
+
+    library->removePatchArray ({ "Bass", "Lead", "Pluck" }, false);
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Pad" }));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (c.insideFolders.existsAsFile()) << "the file of its name in the folders stays";
+
+        EXPECT_FALSE (c.own.exists()) << "its own file went to the trash";
+    }
+
     EXPECT_TRUE (trash.getChildFile ("Bass.xml").existsAsFile());
-    EXPECT_TRUE (oldCopy.getChildFile ("Bass.xml").existsAsFile()) << "the old copy is not touched";
-    EXPECT_FALSE (indexedNames().contains ("Bass"));
-
-    // A file of that name that holds another patch is not it.
-    auto impostor = makePatch ("Someone Else", "Pads");
-    writePatch (user.getChildFile ("Ghost.xml"), impostor);
-    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Ghost", "Pads"), oldCopy.getChildFile ("Ghost.xml").getFullPathName()), nullptr);
-    library->removePatchArray ({ "Ghost" }, false);
-    EXPECT_TRUE (user.getChildFile ("Ghost.xml").existsAsFile());
-    EXPECT_FALSE (indexedNames().contains ("Ghost")) << "nothing of Ghost is in the folders: its entry alone goes";
+    EXPECT_FALSE (trash.getChildFile ("Pluck.xml").exists());
 }
 
 TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)

@@ -208,6 +208,50 @@ TEST_F (PatchLoadTest, AFailedLoadChangesNothing)
     manager->listeners.remove (&listener);
 }
 
+// Selecting an entry loads the file it names, inside the patch folders or not, and only while
+// that file holds the entry's patch: another patch in its place, or in another file of its name,
+// is never loaded under the entry's name.
+TEST_F (PatchLoadTest, SelectingAnEntryLoadsItsOwnFileWhereverItLiesAndNoOtherPatch)
+{
+    writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    makeManager();
+    select ("Alpha");
+
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    const auto addEntry = [this] (const juce::String& name, const juce::File& file)
+    { manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch (name, {}), file.getFullPathName()), nullptr); };
+
+    const auto outside = writePatch (elsewhere.getChildFile ("Outside.xml"), makePatch ("Outside", { { "VCFFreq", "1000" } }));
+    addEntry ("Outside", outside);
+    const auto other = writePatch (elsewhere.getChildFile ("Ghost.xml"), makePatch ("Someone Else", { { "VCFFreq", "2000" } }));
+    addEntry ("Ghost", other);
+    writePatch (user.getChildFile ("Twin.xml"), makePatch ("Twin", { { "VCFFreq", "3000" } }));
+    addEntry ("Twin", elsewhere.getChildFile ("gone/Twin.xml"));
+
+    const struct
+    {
+        const char* name;
+        juce::File loaded; // none: the patch before stays
+        float frequency;
+    } cases[] {
+        { "Ghost", {}, 440.0f },
+        { "Twin", {}, 440.0f },
+        { "Outside", outside, 1000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = manager->currentPatchPath;
+        const auto beforeName = currentName();
+        select (c.name);
+
+        EXPECT_EQ (currentName(), c.loaded == juce::File() ? beforeName : juce::String (c.name));
+        EXPECT_EQ (manager->currentPatchPath, c.loaded == juce::File() ? before : c.loaded.getFullPathName());
+        EXPECT_NEAR (plain ("VCFFreq"), c.frequency, 0.5f);
+    }
+}
+
 TEST_F (PatchLoadTest, OnlyTheSelectionOnTheMessageThreadLoadsAPatch)
 {
     writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
