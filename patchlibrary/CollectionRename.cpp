@@ -3,6 +3,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::s
             [this]
             { return task.threadShouldExit(); },
             [this] (double p)
-            { task.progress = p; });
+            { task.progress = p; },
+            onReachingFile);
     };
 
     task.onComplete = [this]
@@ -132,7 +134,8 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
                                                         const juce::String& oldName,
                                                         const juce::String& newName,
                                                         const std::function<bool()>& shouldStop,
-                                                        const std::function<void (double)>& progress)
+                                                        const std::function<void (double)>& progress,
+                                                        const std::function<void (const juce::File&)>& reaching)
 {
     Result renamed;
     const auto count = libraryCopy.getNumChildren();
@@ -147,7 +150,11 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
             // The entry's own file, never one derived from its name: that could lie outside
             // the folder or belong to another patch.
             const auto file = PatchFile::fileFromStoredPath (path);
-            const auto rewritten = file.existsAsFile()
+
+            if (reaching != nullptr)
+                reaching (file);
+
+            const auto rewritten = isRegularFile (file)
                 && PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
                                        { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
 

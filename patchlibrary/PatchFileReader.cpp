@@ -1,5 +1,7 @@
 #include "patchlibrary/PatchFileReader.h"
 
+#include "patchlibrary/RegularFile.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -531,7 +533,8 @@ juce::ValueTree parseXml (const void* data, size_t numBytes)
 
 juce::ValueTree readFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // Never a pipe, socket or device, whatever its name: opening a pipe waits for a writer.
+    if (! isRegularFile (file))
         return {};
 
     const auto bytes = loadBoundedFile (file);
