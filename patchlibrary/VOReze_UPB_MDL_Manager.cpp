@@ -8,6 +8,7 @@
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <algorithm>
 #include <set>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -46,24 +47,39 @@ bool stopRequested (VOReze_AlertWithThread* task)
 
 /** The files a scan examines in one directory, in a stable order: regular files only, so
     that no pipe, socket or device in a patch folder is ever opened.
-    @returns false when the task asked to stop before the listing was complete
+    @returns false when a stop was asked for before the listing was complete
 */
 bool listPatchFiles (const juce::File& directory,
                      const juce::String& wildcard,
                      VOReze_AlertWithThread* task,
                      juce::Array<juce::File>& files)
 {
-    // noCycles: a link back up the tree must not make the scan endless.
+    juce::StringArray patterns;
+    patterns.addTokens (wildcard, ";,", "\"'");
+    patterns.trim();
+    patterns.removeEmptyStrings();
+
+    // Every entry, folders included, is one step of the walk, and a stop is looked for at each:
+    // asked for files alone, the framework's walk goes through a whole tree without a match
+    // (a disk's root, say) in one call, and whoever waits for the scan waits that long.
+    // noCycles: a link back up the tree must not make the walk endless.
     for (const auto& entry : juce::RangedDirectoryIterator (directory,
                                                             true,
-                                                            wildcard,
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                            "*",
+                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
                                                             juce::File::FollowSymlinks::noCycles))
     {
         if (stopRequested (task))
             return false;
 
-        if (isRegularFile (entry.getFile()))
+        if (entry.isDirectory())
+            continue;
+
+        const auto name = entry.getFile().getFileName();
+        const auto matches = std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& pattern)
+                                          { return name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()); });
+
+        if (matches && isRegularFile (entry.getFile()))
             files.add (entry.getFile());
     }
 
