@@ -452,6 +452,7 @@ public:
 
         libraryPanel.updatePatches();
         savePanel.setSaveMenuVTs();
+        libraryPanel.sayIfLibraryNotStored();
         return true;
     }
 
@@ -664,6 +665,7 @@ private:
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
         metadataLibrary->writeToFile();
+        libraryPanel.sayIfLibraryNotStored();
         return true;
     }
 
@@ -697,6 +699,7 @@ private:
 
         libraryPanel.patchList.updatePaintedPatchRow ({});
         reportRenameOutcome (rename.getOutcome());
+        libraryPanel.sayIfLibraryNotStored();
     }
 
     /** One report: a patch left behind either keeps the old collection or, its file gone, has

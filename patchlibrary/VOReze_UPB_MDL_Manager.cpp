@@ -439,6 +439,17 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
     if (file == juce::File())
         return false;
 
+    const auto stored = storeIndex (file);
+
+    if (stored)
+        notStoredNoticeTaken = false;
+
+    lastWriteFailed = ! stored;
+    return stored;
+}
+
+bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
+{
     // The file being rebuilt may hold favourites and ranks a user wants back: it goes nowhere
     // until its copy is safe.
     if (! keepCopyOfStoredFile (file))
@@ -450,6 +461,11 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
         entry.removeProperty (selectedID, nullptr);
 
     return ZD_GzipHandler::writeValueTreeToFile (copy, file);
+}
+
+bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()
+{
+    return lastWriteFailed && ! notStoredNoticeTaken.exchange (true);
 }
 
 bool VOReze_UPB_MDL_Manager::populateVTFromFile()

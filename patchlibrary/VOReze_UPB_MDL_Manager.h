@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -126,6 +127,12 @@ public:
         @returns true only when the file holds the index */
     bool writeToFile();
 
+    /** True the first time it is asked after the library file could not take a write (a full
+        disk, something other than a file in its place), then false until a write succeeds and
+        a later one fails: whoever tells the user that changes are not stored tells it once,
+        however many changes follow. Any thread. */
+    bool takeNotStoredNotice();
+
     /** Replaces the index by the library file's content; entries whose patch file has gone
         are dropped and the file is rewritten without them. An entry whose file cannot be
         looked for (its patch directory missing or unreadable, or a folder on the way
@@ -201,6 +208,7 @@ public:
     int removedCount = 0;
 
 private:
+    bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
     bool isOutOfReach (const juce::File& file) const;
     bool keepCopyOfStoredFile (const juce::File& file);
@@ -211,6 +219,7 @@ private:
     bool keepStoredCopy = false;
     bool replacingStoredFile = false;
     juce::File keptCopy;
+    std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };
