@@ -652,6 +652,14 @@ bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) c
     return false;
 }
 
+bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory, int index)
+{
+    if (directory.getFullPathName().isEmpty())
+        return false;
+
+    return ! canLookInside (directory) || (index >= firstExtraDirectory && holdsNothing (directory));
+}
+
 bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
 {
     return findUnreadableFolder (file) != juce::File();

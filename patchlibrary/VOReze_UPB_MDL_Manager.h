@@ -170,6 +170,12 @@ public:
         such files, whatever paths its (possibly damaged) file names. */
     bool isInsidePatchDirectories (const juce::File& file) const;
 
+    /** Whether the patch directory at this index of the directory list is out of reach now,
+        as findUnreadableFolder finds it for its patches: missing or not to be looked into, or,
+        for an extra directory, holding nothing at all (a drive's mount point while the drive is
+        away). A directory without a path (a removed Factory or User row) is none of these. */
+    static bool isDirectoryOutOfReach (const juce::File& directory, int index);
+
     /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on
         the way, that is missing or cannot be looked into. An invalid file when the file's folders
         read (the file itself may still be gone) or it lies outside the patch directories. */

@@ -9,6 +9,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellix::test
 {
 namespace
@@ -30,6 +33,13 @@ protected:
     {
         BrowserShell::SetUp();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        showNewBrowser();
+    }
+
+    /** A new browser over the manager, in a window of its own. */
+    void showNewBrowser()
+    {
+        browser.reset();
         auto& b = open();
         b.addToDesktop (0);
         b.setVisible (true);
@@ -812,6 +822,100 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
     }
 }
 
+// The directories page with extra folders as a user meets them: one that reads, one away (a
+// drive not mounted), an empty mount point in its place, and one that cannot be read (not by
+// root, who reads any folder). Those away or unreadable are dimmed and marked as their patches
+// are in the patch column, and the page looks again each time it opens.
+TEST_F (RunningBrowser, TheDirectoriesPageMarksAFolderThatIsAwayOrCannotBeRead)
+{
+    const auto drive = [this] (const juce::String& name)
+    { return root.getChildFile ("drives").getChildFile (name); };
+
+    writePatch (drive ("Reads").getChildFile ("Drive Bass.xml"), makePatch ("Drive Bass", {}));
+    ASSERT_TRUE (drive ("Empty").createDirectory().wasOk());
+    writePatch (drive ("Locked").getChildFile ("Drive Lead.xml"), makePatch ("Drive Lead", {}));
+    ASSERT_EQ (chmod (drive ("Locked").getFullPathName().toRawUTF8(), 0), 0);
+    const auto lockedReads = geteuid() == 0;
+
+    const struct
+    {
+        const char* folder;
+        bool marked, markedOnceBack;
+    } cases[] = {
+        { "Reads", false, false },
+        { "Away", true, false },
+        { "Empty", true, false },
+        { "Locked", ! lockedReads, ! lockedReads },
+    };
+
+    // As a start finds them in the stored directory list.
+    for (const auto& c : cases)
+        manager->currentDirectories.add (drive (c.folder));
+
+    showNewBrowser();
+    auto& b = *browser;
+    auto& menu = b.addCollectionMenu;
+    auto& list = menu.directoryList;
+    const auto openMenu = [&]
+    {
+        click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_TRUE (list.isShowing());
+        settle();
+    };
+
+    /** The brightest pixel of a row's texts, the scroll bar's strip left out. */
+    const auto brightestText = [&] (int row)
+    {
+        list.scrollToEnsureRowIsOnscreen (row);
+        const auto area = list.getRowPosition (row, true);
+        EXPECT_TRUE (list.getLocalBounds().contains (area)) << "row " << row << " is in view";
+        const auto image = list.createComponentSnapshot (area, true, 1.0f);
+        float brightest = 0.0f;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 2; x < (int) (0.95f * (float) image.getWidth()); ++x)
+                brightest = juce::jmax (brightest, brightnessAt (image, x, y));
+
+        return brightest;
+    };
+
+    const auto checkMarks = [&] (bool back)
+    {
+        const auto factoryRow = brightestText (0);
+        EXPECT_NEAR (brightestText (1), factoryRow, 0.05f) << "the User folder reads";
+
+        for (int i = 0; i < (int) std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE (c.folder);
+            ASSERT_EQ (menu.directories[2 + i], drive (c.folder));
+
+            if (back ? c.markedOnceBack : c.marked)
+                EXPECT_LT (brightestText (2 + i), factoryRow - 0.15f) << "dimmed";
+            else
+                EXPECT_NEAR (brightestText (2 + i), factoryRow, 0.05f) << "as bright as the Factory row";
+        }
+    };
+
+    {
+        SCOPED_TRACE ("opened");
+        openMenu();
+        checkMarks (false);
+    }
+
+    {
+        SCOPED_TRACE ("opened again after the drives came back");
+        click (inBrowser (menu.closeButton, menu.closeButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_FALSE (menu.isVisible());
+        writePatch (drive ("Away").getChildFile ("Away Pad.xml"), makePatch ("Away Pad", {}));
+        writePatch (drive ("Empty").getChildFile ("Empty Pad.xml"), makePatch ("Empty Pad", {}));
+        openMenu();
+        checkMarks (true);
+    }
+
+    chmod (drive ("Locked").getFullPathName().toRawUTF8(), 0755);
+}
+
 /** The bytes of a file, or nothing for anything that is not a regular file. */
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
@@ -891,12 +995,8 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return entryNamed ("Gig C").isValid() && entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
         select ("Init");
-        auto& b = open();
-        b.addToDesktop (0);
-        b.setVisible (true);
-        ASSERT_TRUE (pumpUntil ([&b]
-                                { return b.isShowing() && b.getPeer() != nullptr; }));
-        settle();
+        showNewBrowser();
+        auto& b = *browser;
 
         const auto trashed = [&] (const juce::String& name)
         { return ! user.getChildFile (name + ".xml").exists() && trash.getChildFile ("files/" + name + ".xml").existsAsFile(); };
@@ -905,8 +1005,6 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             SCOPED_TRACE ("deleting a patch keeps the others and says the library is not stored");
             chooseFromRowMenu ("Gig A", 0);
             clickAlertButton ("Delete");
-            EXPECT_TRUE (shownMessage().startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << shownMessage();
-            clickAlertButton ("OK");
 
             EXPECT_TRUE (trashed ("Gig A"));
             EXPECT_FALSE (listed ("Gig A"));
@@ -914,6 +1012,9 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             for (const auto* name : { "Init", "Bright", "Mine", "Gig B", "Gig C" })
                 ASSERT_TRUE (listed (name)) << name;
 
+            const auto notice = shownMessage();
+            ASSERT_TRUE (notice.startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << notice;
+            clickAlertButton ("OK");
             libraryFileIsAsItWas();
         }
 
