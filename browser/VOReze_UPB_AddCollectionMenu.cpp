@@ -2,9 +2,10 @@
 
 #include "browser/BrowserIcons.h"
 #include "browser/DirectoryListRules.h"
+#include "browser/OutOfReachMark.h"
+#include "browser/VOReze_UPB_Saving.h"
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
-#include "browser/VOReze_UPB_Saving.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
 AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse,
@@ -49,15 +50,18 @@ void AddCollectionListBox::paintListBoxItem (int row, juce::Graphics& g, int wid
     const auto h2 = height + 2;
     g.setColour (background);
     g.fillRect (-1, -1, w2, h2);
+    const auto strip = (int) (0.975f * (float) w2);
     g.setColour (findColour (juce::ScrollBar::backgroundColourId));
-    g.fillRect ((int) (0.975f * (float) w2), -1, (int) (0.025f * (float) w2), h2);
+    g.fillRect (strip, -1, (int) (0.025f * (float) w2), h2);
 
     const auto text = DirectoryListRules::rowText (directories, row, rowIsSelected);
     const auto bar = text.indexOfChar ('|');
     const auto left = text.substring (0, bar + 1);
     const auto right = text.substring (bar);
     const auto font = sheet.getCustomFont();
-    g.setColour (findColour (juce::ListBox::textColourId));
+    const auto textColour = findColour (juce::ListBox::textColourId);
+    const auto away = isRowOutOfReach (row);
+    g.setColour (away ? textColour.withMultipliedAlpha (0.45f) : textColour);
     g.setFont (font);
 
     const auto m = juce::jmin (30, w2);
@@ -66,7 +70,29 @@ void AddCollectionListBox::paintListBoxItem (int row, juce::Graphics& g, int wid
     const auto r2 = r - lw;
     const auto gap = juce::jmin (20, r2);
     g.drawText (left, m - 1, -1, lw, h2, juce::Justification::left, true);
-    g.drawText (right, m - 1 + lw + gap, -1, r2 - gap, h2, juce::Justification::left, true);
+
+    // A folder away or unreadable is marked as its patches are in the patch column, the mark
+    // left of the strip at the row's end.
+    if (away)
+        OutOfReachMark::drawMarkedText (g, right, juce::Rectangle<int> (m - 1 + lw + gap, -1, r2 - gap, h2).withRight (strip).toFloat(),
+                                        textColour, font);
+    else
+        g.drawText (right, m - 1 + lw + gap, -1, r2 - gap, h2, juce::Justification::left, true);
+}
+
+bool AddCollectionListBox::isRowOutOfReach (int row)
+{
+    if (! juce::isPositiveAndBelow (row, directories.size()))
+        return false;
+
+    // Looked at once per list update: painting must not wait on a slow drive at every repaint.
+    const auto path = directories.getReference (row).getFullPathName();
+    auto known = outOfReach.find ({ row, path });
+
+    if (known == outOfReach.end())
+        known = outOfReach.emplace (std::pair { row, path }, VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (directories[row], row)).first;
+
+    return known->second;
 }
 
 void AddCollectionListBox::listBoxItemClicked (int, const juce::MouseEvent& e)
@@ -149,6 +175,7 @@ void AddCollectionListBox::resized()
 
 void AddCollectionListBox::handleAsyncUpdate()
 {
+    outOfReach.clear();
     setRowHeight (juce::jmax (1, 2 * (int) (35.0f * UPB_StyleSheet::fontSizeMultiplier)));
     updateContent();
     repaint();
@@ -214,6 +241,9 @@ VOReze_UPB_AddCollectionMenu::~VOReze_UPB_AddCollectionMenu() = default;
 void VOReze_UPB_AddCollectionMenu::setOpened()
 {
     directoriesAtOpen = directories;
+
+    // A drive may have come or gone since the list was last shown.
+    directoryList.triggerAsyncUpdate();
 }
 
 bool VOReze_UPB_AddCollectionMenu::directoriesChanged() const

@@ -10,12 +10,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class VOReze_UPB_BottomBar;
 class VOReze_UPB_Saving;
 
-/** The list of patch directories: factory, user, then the extra ones. */
+/** The list of patch directories: factory, user, then the extra ones. A folder that is away
+    or cannot be read is drawn dimmed and marked, as its patches are in the patch column; what
+    is away is looked at again whenever the list is updated (and the menu opened). */
 class AddCollectionListBox : public juce::ListBox,
                              private juce::ListBoxModel,
                              public juce::AsyncUpdater
@@ -38,10 +41,15 @@ public:
     BrowserFileServices& files;
     TransformablePopup popup;
 
+    /** Whether the row's folder is away or cannot be read. */
+    bool isRowOutOfReach (int row);
+
 private:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+
+    std::map<std::pair<int, juce::String>, bool> outOfReach; // by row and path, until the next update
 };
 
 /** The pane in which the user chooses the folders the library is built from, and imports or

@@ -195,16 +195,13 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
 
     if (metadataLibrary != nullptr)
     {
-        const auto stored = ZD_GzipHandler::getValueTreeFromFile (juce::File (libraryFile));
-
-        for (const auto& child : stored)
+        // The patches the browser shows: a library file that could not be stored holds less.
+        for (const auto& entry : metadataLibrary->libraryTree)
         {
-            const auto name = child[nameID].toString();
-            const auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, name);
-
-            if (child[collectionID].toString() != collection || ! entry.isValid())
+            if (entry[collectionID].toString() != collection)
                 continue;
 
+            const auto name = entry[nameID].toString();
             names.add (name);
             gone += metadataLibrary->locatePatchFile (name) == juce::File() ? 1 : 0;
         }

@@ -94,6 +94,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     {
         metadataLibrary->applyScan (std::exchange (refreshResult, {}));
         rebuildLists();
+        sayIfLibraryNotStored();
 
         if (! launchLegacyPatchesDialogue())
             launchInvalidPatchesDialogue();
@@ -310,14 +311,27 @@ void VOReze_UPB_PatchLibrary::nodeRemoved (juce::ValueTree&)
         : 0;
     const auto relative = range > 0 ? (double) viewport->getViewPositionY() / range : 0.0;
 
-    metadataLibrary->writeToFile();
-    metadataLibrary->populateVTFromFile();
+    if (metadataLibrary->writeToFile())
+        metadataLibrary->populateVTFromFile();
+
     updatePatches();
 
     const auto newRange = viewport->getViewedComponent() != nullptr
         ? viewport->getViewedComponent()->getHeight() - viewport->getViewHeight()
         : 0;
     viewport->setViewPosition (viewport->getViewPositionX(), juce::jmax (0, juce::roundToInt (relative * newRange)));
+    sayIfLibraryNotStored();
+}
+
+void VOReze_UPB_PatchLibrary::sayIfLibraryNotStored()
+{
+    if (! metadataLibrary->takeNotStoredNotice())
+        return;
+
+    alertManager.createAndShowAlert ({}, "WARNING",
+                                     "The patch library could not be stored in:\n" + metadataLibrary->libraryFile
+                                         + "\nThe browser keeps your changes while the plug-in is open, but the library file does not hold them.",
+                                     "OK", {}, {}, false, false);
 }
 
 void VOReze_UPB_PatchLibrary::nodeAdded (juce::ValueTree&)

@@ -57,8 +57,15 @@ public:
     virtual bool launchLegacyPatchesDialogue();
     void launchClearProgramChangesDialogue();
 
+    /** After a change of the library: when its file could not take the change, says so, once
+        for a run of such changes (see VOReze_UPB_MDL_Manager::takeNotStoredNotice). */
+    void sayIfLibraryNotStored();
+
     void textEditorTextChanged (juce::TextEditor&) override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    /** Entries were removed: the library is stored and, when its file took it, read back
+        (which drops entries whose files have gone); when it did not, the index stays as it is,
+        since the file holds less than the browser shows. */
     void nodeRemoved (juce::ValueTree&) override;
     /** Entries the library took in while the panel shows (the background scan of a first
         start, or of a rebuilt library): the columns and the other panels follow at once. */

@@ -2,6 +2,7 @@
 
 #include "browser/LibraryReports.h"
 #include "browser/ListboxSorter.h"
+#include "browser/OutOfReachMark.h"
 #include "browser/RowDrag.h"
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
@@ -223,22 +224,13 @@ void VOReze_UPB_PatchList::paintListBoxItem (int row, juce::Graphics& g, int wid
         return;
     }
 
-    // Out of reach: the pill alone, then the name dimmed and ended by a barred circle, so a
-    // long name is cut rather than covered.
+    // Out of reach: the pill alone, then the name marked.
     lf->drawPatchListboxRow (row, g, width, height, textWidth, {}, rowIsSelected);
-    const auto colour = (rowIsSelected ? juce::Colours::black : lf->findColour (juce::ListBox::textColourId)).withMultipliedAlpha (0.45f);
+    const auto colour = rowIsSelected ? juce::Colours::black : lf->findColour (juce::ListBox::textColourId);
     const auto textX = (int) (lf->listRowTextInset * (float) textWidth);
-    const auto size = 0.4f * (float) height;
     const auto right = (float) juce::jmin (textX + (int) ((1.0f - lf->listRowTextInset) * (float) textWidth), textWidth);
-    const auto mark = juce::Rectangle<float> (size, size).withCentre ({ right - 0.6f * size, 0.5f * (float) height });
-    const auto bar = mark.reduced (size * 0.15f);
-
-    g.setColour (colour);
-    g.drawEllipse (mark, 1.5f);
-    g.drawLine (bar.getX(), bar.getBottom(), bar.getRight(), bar.getY(), 1.5f);
-    g.setFont (lf->getStyleSheet().getCustomFont());
-    g.drawText (child.getType().toString(), textX, 0, juce::jmax (0, (int) (mark.getX() - 0.3f * size) - textX), height,
-                juce::Justification::left, true);
+    OutOfReachMark::drawMarkedText (g, child.getType().toString(), { (float) textX, 0.0f, right - (float) textX, (float) height },
+                                    colour, lf->getStyleSheet().getCustomFont());
 }
 
 bool VOReze_UPB_PatchList::isRowOutOfReach (int row)

@@ -462,6 +462,7 @@ public:
 
         libraryPanel.updatePatches();
         savePanel.setSaveMenuVTs();
+        libraryPanel.sayIfLibraryNotStored();
         return true;
     }
 
@@ -672,6 +673,7 @@ private:
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
         metadataLibrary->writeToFile();
+        libraryPanel.sayIfLibraryNotStored();
         return true;
     }
 
@@ -705,6 +707,7 @@ private:
 
         libraryPanel.patchList.updatePaintedPatchRow ({});
         reportRenameOutcome (rename.getOutcome());
+        libraryPanel.sayIfLibraryNotStored();
     }
 
     /** One report: a patch left behind either keeps the old collection or, its file gone, has

@@ -2,6 +2,7 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -34,19 +35,17 @@ juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& li
 {
     juce::Array<juce::File> files;
 
-    // The stored file, not the index in memory, decides which patches belong to the collection.
-    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (library.libraryFile));
-
-    for (const auto& child : stored)
+    // The index the browser shows, not the library file: a file that could not be stored (a
+    // full disk, something else in its place) holds less, or nothing, of what the user sees.
+    for (const auto& entry : library.libraryTree)
     {
-        if (child[collectionID].toString() != collection
-            || ! library.libraryTree.getChildWithProperty (nameID, child[nameID]).isValid())
+        if (entry[collectionID].toString() != collection)
             continue;
 
-        const auto file = PatchFile::fileFromStoredPath (child[pathID].toString());
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
-        // A damaged library file could name any file of the user's; only patches are shared.
-        if (file.existsAsFile() && library.isInsidePatchDirectories (file))
+        // A damaged library file could have named any file of the user's; only patches are shared.
+        if (isRegularFile (file) && library.isInsidePatchDirectories (file))
             files.add (file);
     }
 

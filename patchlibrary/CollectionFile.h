@@ -23,9 +23,9 @@ juce::String getImportPatterns();
     when the dialog was cancelled or the name is empty. */
 juce::File getExportFileFor (const juce::File& chosen);
 
-/** The patch files of a collection, in the order of the library file: entries of the stored
-    library file whose `collection` matches exactly, whose name the index in memory has, and
-    whose file exists inside the patch directories. */
+/** The patch files of a collection, in the order of the index the browser shows: entries
+    whose `collection` matches exactly and whose file is a regular file inside the patch
+    directories. */
 juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library, const juce::String& collection);
 
 /** The collection tree for these patch files; files that do not read as XML are left out. */

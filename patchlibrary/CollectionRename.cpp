@@ -3,6 +3,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::s
             [this]
             { return task.threadShouldExit(); },
             [this] (double p)
-            { task.progress = p; });
+            { task.progress = p; },
+            onReachingFile);
     };
 
     task.onComplete = [this]
@@ -108,7 +110,8 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
                                                         const juce::String& oldName,
                                                         const juce::String& newName,
                                                         const std::function<bool()>& shouldStop,
-                                                        const std::function<void (double)>& progress)
+                                                        const std::function<void (double)>& progress,
+                                                        const std::function<void (const juce::File&)>& reaching)
 {
     Result renamed;
     const auto count = libraryCopy.getNumChildren();
@@ -123,8 +126,13 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
             // The entry's own file, wherever it lies, never one derived from its name: that
             // could belong to another patch. A file holding another patch is not its own.
             const auto file = PatchFile::fileFromStoredPath (path);
-            const auto rewritten = PatchFile::rewritePatchNamed (file, entry[nameID].toString(), [&] (juce::ValueTree& patch)
-                                                                 { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
+
+            if (reaching != nullptr)
+                reaching (file);
+
+            const auto rewritten = isRegularFile (file)
+                && PatchFile::rewritePatchNamed (file, entry[nameID].toString(), [&] (juce::ValueTree& patch)
+                                                 { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
 
             // An entry shows what its file holds: one whose file kept the old name keeps it too.
             if (rewritten)

@@ -80,19 +80,25 @@ public:
 
     /** Task thread: rewrites the own file of every entry of the library copy whose
         `collection` is `oldName` with `newName`, and gives the entry the new name only when its
-        file took it. Stops between entries when asked; `progress` gets (entries done) /
-        (entries). */
+        file took it. Only regular files are read, so no pipe or device named like a patch can
+        hold the job (and an owner waiting for it). Stops between entries when asked; `progress`
+        gets (entries done) / (entries); `reaching` hears of each file before it is read. */
     static Result renameFiles (juce::ValueTree libraryCopy,
                                const juce::String& oldName,
                                const juce::String& newName,
                                const std::function<bool()>& shouldStop,
-                               const std::function<void (double)>& progress);
+                               const std::function<void (double)>& progress,
+                               const std::function<void (const juce::File&)>& reaching = {});
 
     /** Gives the new collection name to the entries of the library that the job renamed. */
     static void applyRename (juce::ValueTree library, const Result& result, const juce::String& newName);
 
     ThreadTasks::RenameCollectionTask task { "RENAMING...", true, 3000 };
     juce::ListenerList<Listener> listeners;
+
+    /** Task thread: told of each patch file the job is about to rewrite, so that a test can
+        hold the job at an exact file. Set before start(). */
+    std::function<void (const juce::File&)> onReachingFile;
 
 private:
     void completed();

@@ -1,5 +1,7 @@
 #include "patchlibrary/FreedesktopTrash.h"
 
+#include "patchlibrary/RegularFile.h"
+
 #if JUCE_LINUX || JUCE_BSD
 #include <cerrno>
 #include <cstdio>
@@ -194,7 +196,8 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash (const juce::File& file, 
             result.error = renameError == EXDEV ? juce::String ("it cannot be copied into the trash") : systemError();
 
             // Another file system: copied in, then deleted, so the home trash holds it all the same.
-            const auto moved = renameError == EXDEV && file.copyFileTo (target) && file.deleteFile();
+            // Only a regular file is copied: opening a pipe would wait for a writer.
+            const auto moved = renameError == EXDEV && isRegularFile (file) && file.copyFileTo (target) && file.deleteFile();
 
             if (! moved)
             {

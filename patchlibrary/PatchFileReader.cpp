@@ -534,7 +534,8 @@ juce::ValueTree parseXml (const void* data, size_t numBytes)
 
 juce::ValueTree readFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // Never a pipe, socket or device, whatever its name: opening a pipe waits for a writer.
+    if (! isRegularFile (file))
         return {};
 
     const auto bytes = loadBoundedFile (file);

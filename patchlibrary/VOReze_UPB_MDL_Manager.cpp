@@ -8,6 +8,7 @@
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -47,24 +48,39 @@ bool stopRequested (VOReze_AlertWithThread* task)
 
 /** The files a scan examines in one directory, in a stable order: regular files only, so
     that no pipe, socket or device in a patch folder is ever opened.
-    @returns false when the task asked to stop before the listing was complete
+    @returns false when a stop was asked for before the listing was complete
 */
 bool listPatchFiles (const juce::File& directory,
                      const juce::String& wildcard,
                      VOReze_AlertWithThread* task,
                      juce::Array<juce::File>& files)
 {
-    // noCycles: a link back up the tree must not make the scan endless.
+    juce::StringArray patterns;
+    patterns.addTokens (wildcard, ";,", "\"'");
+    patterns.trim();
+    patterns.removeEmptyStrings();
+
+    // Every entry, folders included, is one step of the walk, and a stop is looked for at each:
+    // asked for files alone, the framework's walk goes through a whole tree without a match
+    // (a disk's root, say) in one call, and whoever waits for the scan waits that long.
+    // noCycles: a link back up the tree must not make the walk endless.
     for (const auto& entry : juce::RangedDirectoryIterator (directory,
                                                             true,
-                                                            wildcard,
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                            "*",
+                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
                                                             juce::File::FollowSymlinks::noCycles))
     {
         if (stopRequested (task))
             return false;
 
-        if (isRegularFile (entry.getFile()))
+        if (entry.isDirectory())
+            continue;
+
+        const auto name = entry.getFile().getFileName();
+        const auto matches = std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& pattern)
+                                          { return name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()); });
+
+        if (matches && isRegularFile (entry.getFile()))
             files.add (entry.getFile());
     }
 
@@ -469,6 +485,17 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
     if (file == juce::File())
         return false;
 
+    const auto stored = storeIndex (file);
+
+    if (stored)
+        notStoredNoticeTaken = false;
+
+    lastWriteFailed = ! stored;
+    return stored;
+}
+
+bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
+{
     // The file being rebuilt may hold favourites and ranks a user wants back: it goes nowhere
     // until its copy is safe.
     if (! keepCopyOfStoredFile (file))
@@ -480,6 +507,11 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
         entry.removeProperty (selectedID, nullptr);
 
     return ZD_GzipHandler::writeValueTreeToFile (copy, file);
+}
+
+bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()
+{
+    return lastWriteFailed && ! notStoredNoticeTaken.exchange (true);
 }
 
 bool VOReze_UPB_MDL_Manager::populateVTFromFile()
@@ -727,6 +759,14 @@ bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) c
             return true;
 
     return false;
+}
+
+bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory, int index)
+{
+    if (directory.getFullPathName().isEmpty())
+        return false;
+
+    return ! canLookInside (directory) || (index >= firstExtraDirectory && holdsNothing (directory));
 }
 
 bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const

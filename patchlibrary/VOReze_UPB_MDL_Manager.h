@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <vector>
@@ -135,6 +136,12 @@ public:
         @returns true only when the file holds the index */
     bool writeToFile();
 
+    /** True the first time it is asked after the library file could not take a write (a full
+        disk, something other than a file in its place), then false until a write succeeds and
+        a later one fails: whoever tells the user that changes are not stored tells it once,
+        however many changes follow. Any thread. */
+    bool takeNotStoredNotice();
+
     /** Replaces the index by the library file's content. An entry stays wherever its file is;
         one whose file cannot be looked for stays too: its patch directory is missing or
         unreadable, or a folder on the way is unreadable, or it lies outside every patch
@@ -175,6 +182,12 @@ public:
 
     /** True when the file lies inside one of the patch directories. */
     bool isInsidePatchDirectories (const juce::File& file) const;
+
+    /** Whether the patch directory at this index of the directory list is out of reach now,
+        as findUnreadableFolder finds it for its patches: missing or not to be looked into, or,
+        for an extra directory, holding nothing at all (a drive's mount point while the drive is
+        away). A directory without a path (a removed Factory or User row) is none of these. */
+    static bool isDirectoryOutOfReach (const juce::File& directory, int index);
 
     /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on
         the way, that is missing or cannot be looked into; an extra directory that holds nothing;
@@ -242,6 +255,7 @@ private:
     Placement placeFile (const juce::File& file) const;
     void followMovedFiles (std::vector<StoredEntry>& entries) const;
     static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
+    bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
     bool isOutOfReach (const juce::File& file) const;
     bool keepCopyOfStoredFile (const juce::File& file);
@@ -252,6 +266,7 @@ private:
     bool keepStoredCopy = false;
     bool replacingStoredFile = false;
     juce::File keptCopy;
+    std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };

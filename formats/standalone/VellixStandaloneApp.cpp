@@ -10,6 +10,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "patchlibrary/RegularFile.h"
 #include "plugin/Paths.h"
 
 namespace
@@ -38,7 +39,7 @@ public:
     {
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                     appProperties.getUserSettings(),
+                                                                     openSettings(),
                                                                      false);
 
         // The framework's window gets its native window as it is built and then resizes it
@@ -78,7 +79,24 @@ public:
     }
 
 private:
+    /** The settings file, or, when something other than a regular file is in its place, settings
+        kept for this run only: the framework's file would open it (a pipe waits there for a
+        writer for ever) and later replace it. A missing file is the framework's to make. */
+    juce::PropertySet* openSettings()
+    {
+        const auto file = appProperties.getStorageParameters().getDefaultFile();
+
+        if (file.exists() && ! isRegularFile (file))
+        {
+            sessionSettings = std::make_unique<juce::PropertySet>();
+            return sessionSettings.get();
+        }
+
+        return appProperties.getUserSettings();
+    }
+
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertySet> sessionSettings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

@@ -1,6 +1,7 @@
 // vellixhost: loads a built Vellix bundle the way a host does and drives it.
 //
-//     vellixhost info   <bundle>              identity and parameter count
+//     vellixhost info   <bundle>              identity and parameter count, then how long
+//                                             deleting the instance took
 //     vellixhost params <bundle>              every parameter with its current value
 //     vellixhost demo   <bundle> <file.wav>   renders the demo and reports its levels
 //     vellixhost editor <bundle> <cycles>     opens and closes the editor on the desktop,
@@ -14,7 +15,8 @@
 //                                             at-once, releases it as soon as it is made, while
 //                                             its pictures are still being decoded
 //     vellixhost start  <bundle>              starts one instance as a host does, reports the
-//                                             patch it plays and the peak of a held middle C
+//                                             patch it plays, the peak of a held middle C and
+//                                             how long deleting the instance took
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -452,14 +454,19 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (command == "info")
-        return info (*plugin);
+    if (command == "info" || command == "start")
+    {
+        const auto status = command == "info" ? info (*plugin) : start (*plugin);
+
+        // How long deleting the instance keeps a host waiting (a host's scan deletes at once).
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        plugin.reset();
+        std::cout << "released in " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - before) << " ms\n";
+        return status;
+    }
 
     if (command == "params")
         return params (*plugin);
-
-    if (command == "start")
-        return start (*plugin);
 
     if (command == "editor")
         return editor (*plugin, juce::String (argv[3]).getIntValue());

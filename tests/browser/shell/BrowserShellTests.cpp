@@ -3,9 +3,7 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/BuildFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <atomic>
 
 namespace vellix::test
 {
@@ -527,27 +525,23 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameLetsItRenameTheWholeCollectio
         settle();
         ASSERT_EQ (b->savePanel.formTree[collectionID].toString(), "Old");
 
-        std::thread writer;
         std::atomic<bool> workerReading { false }, closed { false };
         const auto held = c.heldAt >= 0 ? fileOf (order[c.heldAt]) : juce::File();
 
         if (held != juce::File())
         {
-            // The worker blocks reading this file until the editor has closed (or, should
-            // closing wait for the worker, for a few seconds).
-            juce::MemoryBlock bytes;
-            ASSERT_TRUE (held.loadFileAsData (bytes) && held.deleteFile());
-            ASSERT_EQ (mkfifo (held.getFullPathName().toRawUTF8(), 0600), 0);
-            writer = std::thread ([&workerReading, &closed, held, bytes]
-                                  {
-                                      const auto fd = ::open (held.getFullPathName().toRawUTF8(), O_WRONLY);
-                                      workerReading = true;
+            // The worker is held at this file until the editor has closed (or, should closing
+            // wait for the worker, for a few seconds).
+            manager->collectionRename->onReachingFile = [&workerReading, &closed, held] (const juce::File& file)
+            {
+                if (file != held)
+                    return;
 
-                                      for (int waited = 0; ! closed && waited < 5000; ++waited)
-                                          juce::Thread::sleep (1);
+                workerReading = true;
 
-                                      [[maybe_unused]] const auto written = ::write (fd, bytes.getData(), bytes.getSize());
-                                      ::close (fd); });
+                for (int waited = 0; ! closed && waited < 5000; ++waited)
+                    juce::Thread::sleep (1);
+            };
 
             b->renameCollection ("New", "Old");
 
@@ -579,10 +573,10 @@ TEST_F (BrowserShell, ClosingTheEditorDuringARenameLetsItRenameTheWholeCollectio
         };
 
         EXPECT_TRUE (runMessageLoopUntil (renamedInMemory));
-
-        if (writer.joinable())
-            writer.join();
-
+        closed = true;
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return ! manager->collectionRename->isRunning(); }));
+        manager->collectionRename->onReachingFile = nullptr;
         settle();
 
         const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);

@@ -5,6 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "patchlibrary/CollectionFile.h"
+#include "patchlibrary/RegularFile.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+#include "support/LibraryCopies.h"
+#include "support/NamedPipeTrap.h"
+#include "support/ScopedFileSizeLimit.h"
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellix::test
 {
 namespace
@@ -26,6 +38,13 @@ protected:
     {
         BrowserShell::SetUp();
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+        showNewBrowser();
+    }
+
+    /** A new browser over the manager, in a window of its own. */
+    void showNewBrowser()
+    {
+        browser.reset();
         auto& b = open();
         b.addToDesktop (0);
         b.setVisible (true);
@@ -541,6 +560,7 @@ TEST_F (RunningBrowser, TheSelectedPatchNamesTheMacrosAndListsItsTagsInOrder)
     EXPECT_EQ (b.macroSection.labels[0].getText(), "Cutoff");
     EXPECT_EQ (b.patchInfo.tagLabels[0].getText(), "Lead");
 }
+
 } // namespace
 } // namespace vellix::test
 
@@ -1073,6 +1093,268 @@ TEST_F (RunningBrowserAlerts, APatchInAFolderThatCanBeEnteredButNotListedLoadsCh
     EXPECT_TRUE (userTrash().getChildFile ("files/Gem.xml").existsAsFile());
     EXPECT_FALSE (entryNamed ("Gem").isValid());
     EXPECT_FALSE (storedEntry ("Gem").isValid());
+}
+
+// The directories page with extra folders as a user meets them: one that reads, one away (a
+// drive not mounted), an empty mount point in its place, and one that cannot be read (not by
+// root, who reads any folder). Those away or unreadable are dimmed and marked as their patches
+// are in the patch column, and the page looks again each time it opens.
+TEST_F (RunningBrowser, TheDirectoriesPageMarksAFolderThatIsAwayOrCannotBeRead)
+{
+    const auto drive = [this] (const juce::String& name)
+    { return root.getChildFile ("drives").getChildFile (name); };
+
+    writePatch (drive ("Reads").getChildFile ("Drive Bass.xml"), makePatch ("Drive Bass", {}));
+    ASSERT_TRUE (drive ("Empty").createDirectory().wasOk());
+    writePatch (drive ("Locked").getChildFile ("Drive Lead.xml"), makePatch ("Drive Lead", {}));
+    ASSERT_EQ (chmod (drive ("Locked").getFullPathName().toRawUTF8(), 0), 0);
+    const auto lockedReads = geteuid() == 0;
+
+    const struct
+    {
+        const char* folder;
+        bool marked, markedOnceBack;
+    } cases[] = {
+        { "Reads", false, false },
+        { "Away", true, false },
+        { "Empty", true, false },
+        { "Locked", ! lockedReads, ! lockedReads },
+    };
+
+    // As a start finds them in the stored directory list.
+    for (const auto& c : cases)
+        manager->currentDirectories.add (drive (c.folder));
+
+    showNewBrowser();
+    auto& b = *browser;
+    auto& menu = b.addCollectionMenu;
+    auto& list = menu.directoryList;
+    const auto openMenu = [&]
+    {
+        click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_TRUE (list.isShowing());
+        settle();
+    };
+
+    /** The brightest pixel of a row's texts, the scroll bar's strip left out. */
+    const auto brightestText = [&] (int row)
+    {
+        list.scrollToEnsureRowIsOnscreen (row);
+        const auto area = list.getRowPosition (row, true);
+        EXPECT_TRUE (list.getLocalBounds().contains (area)) << "row " << row << " is in view";
+        const auto image = list.createComponentSnapshot (area, true, 1.0f);
+        float brightest = 0.0f;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 2; x < (int) (0.95f * (float) image.getWidth()); ++x)
+                brightest = juce::jmax (brightest, brightnessAt (image, x, y));
+
+        return brightest;
+    };
+
+    const auto checkMarks = [&] (bool back)
+    {
+        const auto factoryRow = brightestText (0);
+        EXPECT_NEAR (brightestText (1), factoryRow, 0.05f) << "the User folder reads";
+
+        for (int i = 0; i < (int) std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            SCOPED_TRACE (c.folder);
+            ASSERT_EQ (menu.directories[2 + i], drive (c.folder));
+
+            if (back ? c.markedOnceBack : c.marked)
+                EXPECT_LT (brightestText (2 + i), factoryRow - 0.15f) << "dimmed";
+            else
+                EXPECT_NEAR (brightestText (2 + i), factoryRow, 0.05f) << "as bright as the Factory row";
+        }
+    };
+
+    {
+        SCOPED_TRACE ("opened");
+        openMenu();
+        checkMarks (false);
+    }
+
+    {
+        SCOPED_TRACE ("opened again after the drives came back");
+        click (inBrowser (menu.closeButton, menu.closeButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_FALSE (menu.isVisible());
+        writePatch (drive ("Away").getChildFile ("Away Pad.xml"), makePatch ("Away Pad", {}));
+        writePatch (drive ("Empty").getChildFile ("Empty Pad.xml"), makePatch ("Empty Pad", {}));
+        openMenu();
+        checkMarks (true);
+    }
+
+    chmod (drive ("Locked").getFullPathName().toRawUTF8(), 0755);
+}
+
+/** The bytes of a file, or nothing for anything that is not a regular file. */
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (isRegularFile (file))
+        file.loadFileAsData (bytes);
+
+    return bytes;
+}
+
+// A session whose library file cannot be stored: something other than a file in its place, or
+// a damaged library on a full disk (the damaged file goes nowhere until a copy is kept, and no
+// copy fits). Deleting a patch, a collection, and exporting one all act on what the browser
+// shows; the browser keeps showing it, says once that the change is not stored, and the
+// library file stays as it was.
+TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShowsAndSaysSoOnce)
+{
+    enum class Library
+    {
+        pipe,
+        damagedOnAFullDisk
+    };
+
+    files.desktopTrash = true;
+    const auto trash = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})).getChildFile ("Trash");
+    ASSERT_TRUE (trash.getFullPathName().startsWith (root.getFullPathName()));
+    const juce::StringArray gigs { "Gig A", "Gig B", "Gig C" };
+
+    for (const auto library : { Library::pipe, Library::damagedOnAFullDisk })
+    {
+        SCOPED_TRACE (library == Library::pipe ? "a pipe in the library file's place" : "a damaged library on a full disk");
+
+        browser.reset();
+        settle();
+        manager.reset();
+        ASSERT_TRUE (trash.deleteRecursively());
+        ASSERT_TRUE (libraryFile.deleteFile());
+        writePatch (user.getChildFile ("Mine.xml"), makePatch ("Mine", { { ids::VCFFreq, "700" } }));
+
+        for (const auto& name : gigs)
+        {
+            auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "MyGigs", nullptr);
+            writePatch (user.getChildFile (name + ".xml"), patch);
+        }
+
+        std::unique_ptr<NamedPipeTrap> pipe;
+        std::optional<ScopedFileSizeLimit> fullDisk;
+
+        if (library == Library::pipe)
+        {
+            pipe = std::make_unique<NamedPipeTrap> (libraryFile);
+            ASSERT_TRUE (pipe->wasMade());
+        }
+        else
+        {
+            // Random bytes, more than the room left.
+            juce::MemoryBlock damaged (8192);
+            juce::Random (54).fillBitsRandomly (damaged.getData(), damaged.getSize());
+            ASSERT_TRUE (libraryFile.replaceWithData (damaged.getData(), damaged.getSize()));
+            fullDisk.emplace (4096);
+        }
+
+        const auto storedBefore = bytesOf (libraryFile);
+        const auto libraryFileIsAsItWas = [&]
+        {
+            EXPECT_EQ (libraryFilesBeside (libraryFile), juce::StringArray ("UPB_md_lib.xml")) << "no copy, nothing half-written";
+
+            if (pipe != nullptr)
+                EXPECT_TRUE (pipe->isStillThere());
+            else
+                EXPECT_EQ (bytesOf (libraryFile), storedBefore);
+        };
+
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return entryNamed ("Gig C").isValid() && entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
+        select ("Init");
+        showNewBrowser();
+        auto& b = *browser;
+
+        const auto trashed = [&] (const juce::String& name)
+        { return ! user.getChildFile (name + ".xml").exists() && trash.getChildFile ("files/" + name + ".xml").existsAsFile(); };
+
+        {
+            SCOPED_TRACE ("deleting a patch keeps the others and says the library is not stored");
+            chooseFromRowMenu ("Gig A", 0);
+            clickAlertButton ("Delete");
+
+            EXPECT_TRUE (trashed ("Gig A"));
+            EXPECT_FALSE (listed ("Gig A"));
+
+            for (const auto* name : { "Init", "Bright", "Mine", "Gig B", "Gig C" })
+                ASSERT_TRUE (listed (name)) << name;
+
+            const auto notice = shownMessage();
+            ASSERT_TRUE (notice.startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << notice;
+            clickAlertButton ("OK");
+            libraryFileIsAsItWas();
+        }
+
+        {
+            SCOPED_TRACE ("a second delete says nothing again");
+            chooseFromRowMenu ("Mine", 0);
+            clickAlertButton ("Delete");
+            EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+            EXPECT_TRUE (trashed ("Mine"));
+            EXPECT_FALSE (listed ("Mine"));
+            EXPECT_TRUE (listed ("Bright") && listed ("Gig B"));
+            libraryFileIsAsItWas();
+        }
+
+        auto& panel = b.addCollectionMenu.importExportPanel;
+        click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
+        ASSERT_TRUE (panel.isShowing());
+        const auto chooseMyGigs = [&]
+        {
+            const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("MyGigs"));
+            ASSERT_GE (row, 0);
+            click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+            ASSERT_EQ (panel.getSelectedRowCollection(), "MyGigs");
+        };
+
+        {
+            SCOPED_TRACE ("an export writes the collection's patches the browser shows");
+            const auto exported = root.getChildFile ("exports/Gigs" + CollectionFile::getExtension());
+            files.nextChoice = exported;
+            chooseMyGigs();
+            click (inBrowser (panel.exportButton, panel.exportButton.getLocalBounds().getCentre().toFloat()));
+            EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+
+            juce::StringArray names;
+
+            for (const auto& patch : ZD_GzipHandler::getValueTreeFromFile (exported))
+                names.add (patch.getChildWithName (metaDataID)[nameID].toString());
+
+            EXPECT_EQ (names, juce::StringArray ({ "Gig B", "Gig C" }));
+        }
+
+        {
+            SCOPED_TRACE ("deleting the collection moves the patches the browser shows");
+            chooseMyGigs();
+            click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
+            EXPECT_TRUE (shownMessage().startsWith ("Move the selected collection \"MyGigs\" to the trash?")) << shownMessage();
+            clickAlertButton ("Delete");
+            EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+
+            for (const auto* name : { "Gig B", "Gig C" })
+            {
+                EXPECT_TRUE (trashed (name)) << name;
+                EXPECT_FALSE (entryNamed (name).isValid()) << name;
+            }
+
+            EXPECT_FALSE (panel.exportListTree.getChildWithName ("MyGigs").isValid());
+            EXPECT_TRUE (listed ("Init") && listed ("Bright"));
+            libraryFileIsAsItWas();
+        }
+
+        fullDisk.reset();
+        browser.reset();
+        settle();
+        manager.reset();
+        pipe.reset();
+        ASSERT_TRUE (libraryFile.deleteFile());
+    }
 }
 } // namespace
 } // namespace vellix::test

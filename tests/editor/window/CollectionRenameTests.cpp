@@ -8,10 +8,6 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/PeerMouse.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -161,25 +157,20 @@ protected:
         settle();
     }
 
-    /** Makes the patch's file a pipe: the rename's worker blocks reading it until `release`
-        (or, should nothing release it, five seconds) has passed. True once the worker reads. */
+    /** Holds the rename's worker as it reaches the patch's file, until `released` (or, should
+        nothing release it, five seconds) has passed. */
     void holdWorkerAt (const juce::String& name)
     {
-        const auto file = fileOf (name);
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes) && file.deleteFile());
-        ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+        processor->getPatchManager().collectionRename->onReachingFile = [this, held = fileOf (name)] (const juce::File& file)
+        {
+            if (file != held)
+                return;
 
-        writer = std::thread ([this, file, bytes]
-                              {
-                                  const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
-                                  workerReading = true;
+            workerReading = true;
 
-                                  for (int waited = 0; ! released && waited < 5000; ++waited)
-                                      juce::Thread::sleep (1);
-
-                                  [[maybe_unused]] const auto written = ::write (fd, bytes.getData(), bytes.getSize());
-                                  ::close (fd); });
+            for (int waited = 0; ! released && waited < 5000; ++waited)
+                juce::Thread::sleep (1);
+        };
     }
 
     void waitUntilTheWorkerReads()
@@ -191,15 +182,10 @@ protected:
     void TearDown() override
     {
         released = true;
-
-        if (writer.joinable())
-            writer.join();
-
         EditorFixture::TearDown();
     }
 
     juce::StringArray names; // the collection's patches
-    std::thread writer;
     std::atomic<bool> workerReading { false }, released { false };
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
@@ -266,7 +252,6 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
                                       released = true; });
             processor.reset();
             releaser.join();
-            writer.join();
 
             // A restart finds the library as the files are: every patch under the new name.
             EXPECT_EQ (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile())), allIn ("New")) << "in the library file";
@@ -284,7 +269,6 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
             EXPECT_EQ (newestAlert()->getBounds(), b.alertManager.alertBounds);
             EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), newestAlert()) << "nothing else can be started meanwhile";
             released = true;
-            writer.join();
             EXPECT_TRUE (pumpUntil ([&b]
                                     { return b.alertManager.notifications.empty(); },
                                     20000));
@@ -294,7 +278,6 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
         else
         {
             released = true;
-            writer.join();
             EXPECT_TRUE (pumpUntil ([this]
                                     { return collectionsInLibrary (library()) == allIn ("New"); },
                                     20000))
@@ -332,7 +315,6 @@ TEST_F (CollectionRenameInEditor, DestroyingTheInstanceDuringARenameOnAHostsThre
                                                        released = true; });
                              delete instance;
                              releaser.join(); });
-    writer.join();
 
     for (const auto& name : names)
         EXPECT_EQ (collectionInFile (name), "New") << name;

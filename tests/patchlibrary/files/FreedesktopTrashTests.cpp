@@ -1,4 +1,5 @@
 #include "patchlibrary/FreedesktopTrash.h"
+#include "support/NamedPipeTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,54 @@ TEST_F (FreedesktopTrashTest, WhatCannotBeMovedStaysAndLeavesNoInfoBehind)
 
     const auto result = FreedesktopTrash::moveToTrash (file, trash, deletion);
     EXPECT_TRUE (result.moved) << "the same file goes once the trash can be made";
+}
+
+// A patch folder on another drive than the home trash: a file there is copied into the trash
+// and then removed. A pipe in a patch file's place is never opened to be copied (a reader waits
+// for a writer there), so it stays where it is, and no info is left for it.
+TEST_F (FreedesktopTrashTest, FromAnotherFileSystemAFileIsCopiedInAndAPipeIsLeftUnopened)
+{
+    const auto otherDrive = juce::File ("/dev/shm").getNonexistentChildFile ("vellix-trash-drive", {});
+
+    struct stat here
+    {
+    }, there {};
+
+    if (! otherDrive.createDirectory().wasOk() || ! root.createDirectory().wasOk()
+        || stat (otherDrive.getFullPathName().toRawUTF8(), &there) != 0 || stat (root.getFullPathName().toRawUTF8(), &here) != 0
+        || here.st_dev == there.st_dev)
+    {
+        otherDrive.deleteRecursively();
+        GTEST_SKIP() << "no second file system to put a patch folder on";
+    }
+
+    const auto patch = otherDrive.getChildFile ("Drive Pad.xml");
+    ASSERT_TRUE (patch.replaceWithText ("pad"));
+    const auto pipePath = otherDrive.getChildFile ("Drive Pipe.xml");
+    vellix::test::NamedPipeTrap pipe (pipePath);
+    ASSERT_TRUE (pipe.wasMade());
+
+    {
+        SCOPED_TRACE ("a file");
+        const auto result = FreedesktopTrash::moveToTrash (patch, trash, deletion);
+        EXPECT_TRUE (result.moved) << result.error;
+        EXPECT_FALSE (patch.exists());
+        EXPECT_EQ (trash.getChildFile ("files/Drive Pad.xml").loadFileAsString(), "pad");
+        EXPECT_TRUE (trash.getChildFile ("info/Drive Pad.xml.trashinfo").existsAsFile());
+    }
+
+    {
+        SCOPED_TRACE ("a pipe");
+        FreedesktopTrash::Result result;
+        EXPECT_TRUE (pipe.returnsWithoutOpening ([&]
+                                                 { result = FreedesktopTrash::moveToTrash (pipePath, trash, deletion); }));
+        EXPECT_FALSE (result.moved);
+        EXPECT_TRUE (pipe.isStillThere());
+        EXPECT_FALSE (trash.getChildFile ("files/Drive Pipe.xml").exists());
+        EXPECT_FALSE (trash.getChildFile ("info/Drive Pipe.xml.trashinfo").exists());
+    }
+
+    otherDrive.deleteRecursively();
 }
 
 TEST_F (FreedesktopTrashTest, TheHomeTrashFollowsXdgDataHomeAndDefaultsBelowHome)

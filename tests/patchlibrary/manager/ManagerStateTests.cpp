@@ -1,8 +1,10 @@
 #include "ManagerTestSupport.h"
 
+#include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/NamedPipeTrap.h"
 
 #include <limits>
 
@@ -330,6 +332,68 @@ TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)
     EXPECT_EQ (inFiles(), "Newer");
     EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Newer");
     EXPECT_EQ (keptForm[collectionID].toString(), "Newer");
+}
+
+// A pipe where a patch file of a collection was (a file swapped since the library was built):
+// exporting the collection and renaming it never open it, so neither the export nor the
+// manager's end, which waits for a confirmed rename, can wait on it.
+TEST_F (ManagerStateTest, APipeInAPatchFilesPlaceHoldsUpNeitherAnExportNorARenameNorTheManagersEnd)
+{
+    const juce::StringArray names { "Song A", "Song B", "Song C" };
+
+    for (const auto& name : names)
+    {
+        auto patch = makePatch (name, {});
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+        writePatch (user.getChildFile (name + ".xml"), patch);
+    }
+
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Song C").isValid(); }));
+
+    const auto piped = user.getChildFile ("Song B.xml");
+    ASSERT_TRUE (piped.deleteFile());
+    NamedPipeTrap trap (piped);
+    ASSERT_TRUE (trap.wasMade());
+
+    const auto collectionIn = [] (const juce::ValueTree& tree)
+    { return tree.getChildWithName (metaDataID)[collectionID].toString(); };
+
+    {
+        SCOPED_TRACE ("an export takes the collection's other patches");
+        const auto exportFile = root.getChildFile ("Old" + CollectionFile::getExtension());
+        EXPECT_TRUE (trap.returnsWithoutOpening ([&]
+                                                 { EXPECT_TRUE (CollectionFile::writeExportFile (CollectionFile::scanAndStoreCollection (*manager->metadataLibrary, "Old"), exportFile)); }));
+
+        juce::StringArray exported;
+
+        for (const auto& patch : ZD_GzipHandler::getValueTreeFromFile (exportFile))
+            exported.add (patch.getChildWithName (metaDataID)[nameID].toString());
+
+        EXPECT_EQ (exported, juce::StringArray ({ "Song A", "Song C" }));
+    }
+
+    {
+        SCOPED_TRACE ("a rename ends, and the manager with it, leaving the pipe as it is");
+        ASSERT_TRUE (manager->collectionRename->start ("New", "Old"));
+        EXPECT_TRUE (trap.returnsWithoutOpening ([this]
+                                                 { manager.reset(); }));
+
+        EXPECT_TRUE (trap.isStillThere());
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+
+        for (const auto& [name, expected] : { std::pair { "Song A", "New" }, { "Song B", "Old" }, { "Song C", "New" } })
+        {
+            SCOPED_TRACE (name);
+            EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), expected) << "in the library file";
+
+            if (juce::String (name) != "Song B")
+            {
+                EXPECT_EQ (collectionIn (PatchFile::readFile (user.getChildFile (juce::String (name) + ".xml"))), expected) << "in the file";
+            }
+        }
+    }
 }
 
 TEST_F (ManagerStateTest, AParameterSnapshotHoldsEveryParameterAtItsCurrentValue)

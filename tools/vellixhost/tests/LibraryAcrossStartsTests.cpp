@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -858,5 +859,86 @@ TEST (LibraryAcrossStarts, ALibraryThatInflatesFarPastAnyRealOneIsRebuiltAsDamag
     const auto rebuilt = readLibrary (user.getLibraryFile());
     EXPECT_EQ (rebuilt.getNumChildren(), user.count + 1);
     EXPECT_FALSE (rebuilt.hasProperty ("padding"));
+}
+
+/** Folders linked into each other below `top`: `top` and each of `levels` folders kept in `store`
+    hold two links to the next level, so a walk that follows links meets 2^levels paths, and no
+    file at all. */
+bool makeLinkedFolders (const juce::File& top, const juce::File& store, int levels)
+{
+    auto folder = top;
+
+    for (int level = 1; level <= levels; ++level)
+    {
+        const auto next = store.getChildFile ("Level " + juce::String (level));
+
+        if (! folder.createDirectory() || ! next.createDirectory())
+            return false;
+
+        for (const auto* link : { "A", "B" })
+            if (! next.createSymbolicLink (folder.getChildFile (link), false))
+                return false;
+
+        folder = next;
+    }
+
+    return true;
+}
+
+// An extra folder whose tree a scan would walk for hours (a disk's root, say; here folders
+// linked into each other, whose paths double at every level, with no patch anywhere) at a start
+// that must scan it: the start plays, and deleting the instance, as a host closing it or scanning
+// its plug-ins does, does not wait for the walk. A start whose deletion waits is ended at the
+// bound and fails; how long each deletion took is printed.
+TEST (LibraryAcrossStarts, AnExtraFolderThatWouldTakeHoursToScanNeverHoldsUpDeletingTheInstance)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    // A start takes a second or two; a deletion that waits for the walk is what this catches.
+    constexpr int boundMs = 60000;
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto first = runProcess (startCommandFor (user));
+    ASSERT_TRUE (first.ran) << first.output;
+
+    const auto endless = user.home.getChildFile ("media/Endless");
+    ASSERT_TRUE (makeLinkedFolders (endless, user.home.getChildFile ("levels"), 40));
+
+    auto props = readLibrary (user.getPropertiesFile());
+    auto list = props.getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
+    ASSERT_EQ (list.getNumProperties(), 2);
+    list.setProperty ("Dir2", endless.getFullPathName(), nullptr);
+    ASSERT_TRUE (writeLibrary (props, user.getPropertiesFile()));
+
+    const struct
+    {
+        const char* what;
+        const char* command;
+    } cases[] = {
+        { "a start that plays", "start" },
+        { "a host's scan of its plug-ins", "info" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Without a library file every folder is scanned, the extra one in the background.
+        ASSERT_TRUE (user.getLibraryFile().deleteFile());
+        const auto run = runProcess (user.asUser ({ hostExecutable, c.command, vst3Bundle.getFullPathName() }), boundMs);
+        ASSERT_TRUE (run.ran) << run.output;
+
+        if (juce::String (c.command) == "start")
+        {
+            EXPECT_EQ (run.patch, startUpPatch);
+            EXPECT_GT (run.peakDb, audibleDb);
+        }
+
+        const auto released = run.output.fromFirstOccurrenceOf ("released in ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (released.isNotEmpty()) << run.output;
+        std::cout << "[          ] " << c.what << ": deleting the instance took " << released << "\n";
+    }
 }
 } // namespace
