@@ -201,8 +201,8 @@ Kortan_Sequencer_Panel::Kortan_Sequencer_Panel (VellixAudioProcessor& p, juce::A
 
     playMode.setRange (0.0, 3.0, 1.0);
 
-    // One undo step per drag or wheel turn, which the slider announces as a gesture, and one
-    // per arrow key, which it does not.
+    // One undo step per drag, wheel turn or arrow key, each of which the slider announces as a
+    // gesture; a change from anywhere else is a step of its own too.
     playMode.onDragStart = [this]
     {
         playModeGestureOpen = true;

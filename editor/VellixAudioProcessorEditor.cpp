@@ -47,6 +47,11 @@ VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
     setSize ((int) userState->getProperty (StateTrees::width, Geometry::defaultWindowWidth),
              (int) userState->getProperty (StateTrees::height, Geometry::defaultWindowHeight));
 
+    // The browser keeps its own keys: its lists and text boxes take them with a click and
+    // show them themselves.
+    keyFocusMark.hasOwnKeyRules = [this] (const juce::Component& c)
+    { return container.gui.patchBrowser.isParentOf (&c); };
+
     commandManager.registerAllCommandsForTarget (&container.gui);
     commandManager.setFirstCommandTarget (&container.gui);
     addKeyListener (commandManager.getKeyMappings());

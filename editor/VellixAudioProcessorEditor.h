@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Kortan_PluginGuiContainer.h"
+#include "gui/KeyFocusMark.h"
 #include "gui/Vellix_LookAndFeel.h"
 #include "gui/Vellix_TooltipHandler.h"
 #include "gui/Vellix_TooltipLookAndFeel.h"
@@ -57,6 +58,7 @@ private:
     juce::TooltipWindow tooltipWindow;
     Vellix_TooltipHandler tooltipHandler;
     juce::Label archiveMessage; // shown over the view while the pictures cannot be read
+    zandrel::gui::KeyFocusMark keyFocusMark { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessorEditor)
 };

@@ -14,8 +14,8 @@ void Vellix_Panel_With_Modded_Params::selectOnPress (VOReze_Slider& slider)
 {
     slider.onDragStart = [this, &slider]
     {
-        // A wheel turn changes the value only; the target follows presses.
-        if (xmodPanel != nullptr && ! slider.isWheelMoving())
+        // A wheel turn or an arrow key changes the value only; the target follows presses.
+        if (xmodPanel != nullptr && ! slider.isWheelMoving() && ! slider.isKeyMoving())
             xmodPanel->updateAttachments (slider.getName());
     };
 }

@@ -40,6 +40,15 @@ void ButtonAttachment::buttonClicked (juce::Button*)
     if (parameter == nullptr || ! (isEnabled || ignoreCallbacks))
         return;
 
+    // A lock keeps out every click and key on the switch, as it does on a knob:
+    // the switch goes back to what the parameter holds, and nothing else hears of it.
+    if (ProcessorParameterBase::isLocked (parameter))
+    {
+        const juce::ScopedValueSetter<bool> guard (ignoreCallbacks, true);
+        button.setToggleState (parameter->getValue() >= 0.5f, juce::dontSendNotification);
+        return;
+    }
+
     const auto target = parameter->convertTo0to1 (button.getToggleState() ? 1.0f : 0.0f);
 
     if (juce::approximatelyEqual (parameter->getValue(), target))

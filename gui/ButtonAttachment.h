@@ -11,7 +11,8 @@ namespace zandrel::gui
 {
 /** Binds a toggle button to a host parameter in both directions: a click writes 0 or 1
     as one complete gesture in its own undo transaction, a parameter change sets the toggle
-    without a click. A locked parameter is not followed. Message thread only. */
+    without a click. A locked parameter is not followed, and a click on its button is
+    refused: the button returns to the parameter's value. Message thread only. */
 class ButtonAttachment : public juce::Button::Listener
 {
 public:

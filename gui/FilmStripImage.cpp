@@ -1,6 +1,7 @@
 #include "gui/FilmStripImage.h"
 
 #include "gui/ImageStrip.h"
+#include "gui/SliderKeys.h"
 
 FilmStripImage::FilmStripImage (juce::Image strip, int frames, bool)
     : zandrel::gui::MidiMappable_GUI_Base (static_cast<juce::Component&> (*this))
@@ -12,6 +13,13 @@ FilmStripImage::FilmStripImage (juce::Image strip, int frames, bool)
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setWantsKeyboardFocus (true);
+    // As a knob: the keys come with Tab, never with a click.
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+bool FilmStripImage::keyPressed (const juce::KeyPress& key)
+{
+    return zandrel::gui::pressKeyAsGesture (*this, key);
 }
 
 FilmStripImage::~FilmStripImage() = default;

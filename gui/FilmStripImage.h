@@ -15,6 +15,8 @@ public:
     ~FilmStripImage() override;
 
     void paint (juce::Graphics&) override;
+    /** An arrow key moves the value as a gesture of its own. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** The frame shown for the current value; ImageStrip::noFrame when there is none. */
     int getFrameToShow();

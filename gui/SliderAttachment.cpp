@@ -115,18 +115,20 @@ void SliderAttachment::sliderValueChanged (juce::Slider*)
 
 void SliderAttachment::sliderDragStarted (juce::Slider*)
 {
-    if (parameter == nullptr)
+    // A locked parameter takes no change, so the host hears of no gesture either.
+    if (parameter == nullptr || ProcessorParameterBase::isLocked (parameter))
         return;
 
     if (undoManager != nullptr)
         undoManager->beginNewTransaction();
 
+    gestureOpen = true;
     parameter->beginChangeGesture();
 }
 
 void SliderAttachment::sliderDragEnded (juce::Slider*)
 {
-    if (parameter != nullptr)
+    if (parameter != nullptr && std::exchange (gestureOpen, false))
         parameter->endChangeGesture();
 }
 

@@ -15,7 +15,7 @@ namespace zandrel::gui
     fresh undo transaction; parameter changes from any thread reach the slider on the
     message thread without notification, so they never come back as writes. A locked
     parameter is not followed, and a change of the slider is refused: the slider returns to
-    the parameter's value. Message thread only.
+    the parameter's value, and the host hears of no gesture. Message thread only.
 */
 class SliderAttachment : public juce::Slider::Listener
 {
@@ -48,6 +48,8 @@ public:
     const bool syncEnabled;
 
 private:
+    bool gestureOpen = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderAttachment)
 };
 } // namespace zandrel::gui

@@ -1,6 +1,7 @@
 #include "gui/VOReze_Slider.h"
 
 #include "gui/CurrentModifiers.h"
+#include "gui/SliderKeys.h"
 
 VOReze_Slider::VOReze_Slider (juce::Image image, int frames)
     : zandrel::gui::MidiMappable_GUI_Base (static_cast<juce::Component&> (*this))
@@ -96,6 +97,12 @@ void VOReze_Slider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
                     { l.sliderMouseWheeled (this); });
     const juce::ScopedValueSetter<bool> moving (wheelMoving, true);
     juce::Slider::mouseWheelMove (e, wheel);
+}
+
+bool VOReze_Slider::keyPressed (const juce::KeyPress& key)
+{
+    const juce::ScopedValueSetter<bool> moving (keyMoving, zandrel::gui::movesSliderValue (key));
+    return zandrel::gui::pressKeyAsGesture (*this, key);
 }
 
 juce::Rectangle<int> VOReze_Slider::hitArea (SliderStyle style, int width, int height)

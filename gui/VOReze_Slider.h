@@ -59,6 +59,10 @@ public:
     /** True while a wheel move is handled: the framework announces it as a drag start like a
         press, and drag-start handlers that act on presses only tell the two apart by this. */
     bool isWheelMoving() const noexcept { return wheelMoving; }
+    /** An arrow key moves the value as a gesture of its own, announced as a drag start too. */
+    bool keyPressed (const juce::KeyPress&) override;
+    /** True while such a key is handled. */
+    bool isKeyMoving() const noexcept { return keyMoving; }
     bool hitTest (int x, int y) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override { }
     double snapValue (double attemptedValue, DragMode) override;
@@ -101,6 +105,7 @@ public:
 
 private:
     bool wheelMoving = false;
+    bool keyMoving = false;
 
     void initialise();
     void syncChanged (bool synced);

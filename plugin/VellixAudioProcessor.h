@@ -132,6 +132,7 @@ public:
     ZD_MIDIMaker& getMidiMaker() noexcept { return midiMaker; }
     ZD_ReverbStage& getReverbStage() noexcept { return reverbStage; }
     ZD_DelayStage& getDelayStage() noexcept { return delayStage; }
+    ZD_DistortionStage& getDistortionStage() noexcept { return distortionStage; }
     ZD_OutputAmpStage& getOutputStage() noexcept { return outputStage; }
 
     Kortan_PatchManager& getPatchManager() noexcept { return patchManager; }

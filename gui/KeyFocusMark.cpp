@@ -1,0 +1,147 @@
+#include "gui/KeyFocusMark.h"
+
+#include "gui/VOReze_ImageSwitch.h"
+#include "gui/VOReze_Slider.h"
+
+namespace zandrel::gui
+{
+namespace
+{
+/** The part of a control the frame goes round: the part that takes its clicks, so that a
+    knob's frame stays off its neighbours. */
+juce::Rectangle<int> markedPartOf (juce::Component& c)
+{
+    if (auto* slider = dynamic_cast<VOReze_Slider*> (&c))
+        return VOReze_Slider::hitArea (slider->getSliderStyle(), c.getWidth(), c.getHeight());
+
+    if (dynamic_cast<VOReze_ImageSwitch*> (&c) != nullptr)
+        return VOReze_ImageSwitch::hitArea (c.getWidth(), c.getHeight());
+
+    return c.getLocalBounds();
+}
+
+bool isTextBox (const juce::Component& c)
+{
+    return dynamic_cast<const juce::TextEditor*> (&c) != nullptr;
+}
+
+/** A text box shows its caret; a label holds the keys only on the way into or out of its
+    text box, and does nothing with them. */
+bool marksItself (const juce::Component& c)
+{
+    return isTextBox (c) || dynamic_cast<const juce::Label*> (&c) != nullptr;
+}
+} // namespace
+
+KeyFocusMark::KeyFocusMark (juce::Component& w)
+    : window (w)
+{
+    setInterceptsMouseClicks (false, false);
+    setAlwaysOnTop (true);
+
+    // Whatever hands the keys back to the window (a hidden control, a finished entry) leaves
+    // them there instead of with the first control the framework would pick.
+    window.setWantsKeyboardFocus (true);
+    window.addAndMakeVisible (this);
+    setBounds (window.getLocalBounds());
+    window.addMouseListener (&watcher, true);
+    window.addKeyListener (&watcher);
+    juce::Desktop::getInstance().addFocusChangeListener (&watcher);
+}
+
+KeyFocusMark::~KeyFocusMark()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (&watcher);
+    window.removeKeyListener (&watcher);
+    window.removeMouseListener (&watcher);
+    window.removeChildComponent (this);
+}
+
+juce::Component* KeyFocusMark::heldHere() const
+{
+    auto* holder = juce::Component::getCurrentlyFocusedComponent();
+
+    if (holder == nullptr || holder == &window || ! window.isParentOf (holder) || holder->hasFocusOutline())
+        return nullptr;
+
+    if (hasOwnKeyRules != nullptr && hasOwnKeyRules (*holder))
+        return nullptr;
+
+    return holder;
+}
+
+juce::Component* KeyFocusMark::getMarkedComponent() const
+{
+    auto* holder = heldHere();
+    return holder != nullptr && holder->isShowing() && ! marksItself (*holder) ? holder : nullptr;
+}
+
+juce::Rectangle<int> KeyFocusMark::getMarkedArea() const
+{
+    auto* marked = getMarkedComponent();
+    return marked != nullptr ? getLocalArea (marked, markedPartOf (*marked)) : juce::Rectangle<int>();
+}
+
+void KeyFocusMark::paint (juce::Graphics& g)
+{
+    const auto area = getMarkedArea();
+
+    if (area.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (frameColour));
+    g.drawRect (area, frameThickness);
+}
+
+void KeyFocusMark::pressEnded (const juce::MouseEvent& e)
+{
+    auto* holder = heldHere();
+
+    // Typing goes on where the press does not take the keys.
+    if (holder == nullptr || isTextBox (*holder))
+        return;
+
+    // Once the press has done its work (a button clicks as it ends): what it gave the keys
+    // to for typing keeps them; a control, switch or button never does, and a press
+    // elsewhere takes them from whatever held them.
+    const auto isControl = dynamic_cast<juce::Button*> (holder) != nullptr || dynamic_cast<juce::Slider*> (holder) != nullptr;
+    const auto tookThem = holder == e.originalComponent || holder->isParentOf (e.originalComponent);
+
+    if (isControl || ! tookThem)
+        window.grabKeyboardFocus();
+}
+
+bool KeyFocusMark::tabbedFromWindow (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::tabKey))
+        return false;
+
+    if (auto* holder = juce::Component::getCurrentlyFocusedComponent(); holder != nullptr && holder != &window)
+        return false;
+
+    auto traverser = window.createKeyboardFocusTraverser();
+
+    if (traverser == nullptr)
+        return false;
+
+    const auto controls = traverser->getAllComponents (&window);
+
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
+}
+
+void KeyFocusMark::holderChanged()
+{
+    repaint (shownArea);
+    shownArea = getMarkedArea();
+    repaint (shownArea);
+}
+
+void KeyFocusMark::parentSizeChanged()
+{
+    setBounds (window.getLocalBounds());
+}
+} // namespace zandrel::gui

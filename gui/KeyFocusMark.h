@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace zandrel::gui
+{
+/** Keeps the keys of a window with the control the user chose with them, and shows which
+    one that is.
+
+    Knobs, faders, switches and buttons take the keys only through Tab. The one holding them
+    is framed while it holds them, so that arrow keys, Return and Space never act on a
+    control the user cannot see is chosen. A mouse press anywhere in the window leaves the
+    keys only with what the press gave them to for typing (a text box, a list, the on-screen
+    keyboard); after a press on a control, a switch, a button or anything else the window
+    holds them itself and no control is framed, as when the window opens or when a hidden
+    control or a finished entry hands them back. Tab from the window goes to its first
+    control, Shift+Tab to its last.
+
+    The mark is a child of the window, over all its other children, that takes no clicks;
+    it makes the window want the keys. Text boxes (they show their caret), components that
+    draw their own focus outline and what `hasOwnKeyRules` names are left alone.
+    Message thread only. */
+class KeyFocusMark : public juce::Component
+{
+public:
+    explicit KeyFocusMark (juce::Component& window);
+    ~KeyFocusMark() override;
+
+    /** The control framed now, or null. */
+    juce::Component* getMarkedComponent() const;
+    /** The frame's outer edge in the window's coordinates; empty when nothing is framed. */
+    juce::Rectangle<int> getMarkedArea() const;
+
+    void paint (juce::Graphics&) override;
+
+    /** Parts of the window that keep their own rules for the keys (a browser with lists and
+        text boxes). */
+    std::function<bool (const juce::Component&)> hasOwnKeyRules;
+
+    static constexpr juce::uint32 frameColour = 0xffe8782a;
+    static constexpr int frameThickness = 2;
+
+private:
+    /** Hears the window's presses and keys and every change of the keys' holder. */
+    class Watcher : public juce::MouseListener,
+                    public juce::KeyListener,
+                    public juce::FocusChangeListener
+    {
+    public:
+        explicit Watcher (KeyFocusMark& m)
+            : mark (m)
+        {
+        }
+        void mouseUp (const juce::MouseEvent& e) override { mark.pressEnded (e); }
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return mark.tabbedFromWindow (key); }
+        void globalFocusChanged (juce::Component*) override { mark.holderChanged(); }
+
+    private:
+        KeyFocusMark& mark;
+    };
+
+    /** The keys' holder when this window's rules apply to it, else null. */
+    juce::Component* heldHere() const;
+    void pressEnded (const juce::MouseEvent&);
+    bool tabbedFromWindow (const juce::KeyPress&);
+    void holderChanged();
+    void parentSizeChanged() override;
+
+    juce::Component& window;
+    Watcher watcher { *this };
+    juce::Rectangle<int> shownArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyFocusMark)
+};
+} // namespace zandrel::gui
