@@ -6,6 +6,10 @@ namespace
 {
 juce::AudioProcessorEditor* createVellixEditor (VellixAudioProcessor& processor)
 {
+    // Only now, and beside the thread building the editor: an instance whose editor is never
+    // opened pays nothing for its pictures. What the editor did not ask for by the time it is
+    // built is not decoded.
+    const auto decoding = InterfacePictures::decodeAhead();
     return new VellixAudioProcessorEditor (processor);
 }
 
@@ -14,7 +18,7 @@ juce::AudioProcessorEditor* createVellixEditor (VellixAudioProcessor& processor)
 [[maybe_unused]] const bool registered = []
 {
     VellixAudioProcessor::setEditorFactory (createVellixEditor);
-    VellixAudioProcessor::setInterfaceResourcesFactory (InterfacePictures::retain);
+    VellixAudioProcessor::setInterfaceResourcesFactory (InterfacePictures::keep);
     return true;
 }();
 } // namespace

@@ -1,9 +1,11 @@
 #include "gui/ImageHandler.h"
 
+#include "gui/DecodedPictureFile.h"
 #include "gui/Paths.h"
 #include "gui/SharedImages.h"
 #include "modules/SharedLib/CPT/zdlCPTFile.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -52,6 +54,8 @@ KeysInHand& keysInHand()
     return keys;
 }
 
+std::atomic<bool> decodedPicturesKept { true };
+
 juce::Image loadTakenKey (zandrel::zdl::CPTFile& archive, const juce::String& key)
 {
     juce::File extracted;
@@ -65,12 +69,35 @@ juce::Image loadTakenKey (zandrel::zdl::CPTFile& archive, const juce::String& ke
         return {};
     }
 
-    if (! extracted.existsAsFile())
+    if (extracted == juce::File())
         return {};
 
-    // The cache is keyed by the extracted file, whose name carries the archive's
-    // identity, so a held image is handed out again without decoding.
-    return SharedImages::getFromFile (extracted);
+    // The store is keyed by the extracted file, whose name carries the archive's identity, so a
+    // held picture is handed out again without reading anything.
+    const auto hashCode = SharedImages::hashCodeOf (extracted);
+
+    if (auto stored = SharedImages::getFromHashCode (hashCode); stored.isValid())
+        return stored;
+
+    if (! decodedPicturesKept)
+        return SharedImages::getFromFile (extracted);
+
+    const auto decodedFile = DecodedPictureFile::beside (extracted);
+    auto picture = DecodedPictureFile::read (decodedFile);
+
+    if (! picture.isValid())
+    {
+        // Decoded once for every later editor; this one takes the mapped pixels too, which
+        // cost memory only where they are drawn.
+        picture = SharedImages::decodeFile (extracted);
+
+        if (DecodedPictureFile::write (picture, decodedFile))
+            if (auto mapped = DecodedPictureFile::read (decodedFile); mapped.isValid())
+                picture = mapped;
+    }
+
+    SharedImages::addImageToCache (picture, hashCode);
+    return picture;
 }
 
 ImageHandler::Source& replacementSource()
@@ -90,13 +117,17 @@ bool ImageHandler::hasSource()
     return replacementSource() != nullptr;
 }
 
+void ImageHandler::setKeepingDecodedPictures (bool shouldKeep)
+{
+    decodedPicturesKept = shouldKeep;
+}
+
 juce::Image ImageHandler::getLooseImage (const juce::String& relativePath)
 {
     if (const auto& source = replacementSource(); source != nullptr)
         return source (relativePath);
 
-    const juce::File file (Paths::getPathToImagesFolder() + relativePath);
-    return file.existsAsFile() ? SharedImages::getFromFile (file) : juce::Image();
+    return SharedImages::getFromFile (juce::File (Paths::getPathToImagesFolder() + relativePath));
 }
 
 ImageHandler::ImageHandler() = default;

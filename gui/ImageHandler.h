@@ -11,7 +11,9 @@ class CPTFile;
 }
 
 /** The interface's image source: turns a key, an entry's path inside the image
-    archive, into an image.
+    archive, into an image. An entry is extracted into the per-user cache and decoded there
+    once for every later process: the decoded pixels are kept beside the extracted file and
+    mapped from then on (DecodedPictureFile).
 
     A missing or unreadable archive is not an error here: every request then gives
     a null image and the editor draws without it. Message thread only.
@@ -39,7 +41,7 @@ public:
     static juce::String getPathToCPT();
 
     /** A loose picture from the installed images folder, through the image cache;
-        a null image when the file is missing. */
+        a null image when the file is missing or not a regular file. */
     static juce::Image getLooseImage (const juce::String& relativePath);
 
     /** Replaces where every picture comes from, archive keys and loose files alike, for
@@ -50,6 +52,10 @@ public:
 
     /** Whether a replacement source is installed. */
     static bool hasSource();
+
+    /** Off: every picture is decoded from its extracted file in every process, and no decoded
+        pixels are kept in the extraction cache (benchmarks compare the two ways). Any thread. */
+    static void setKeepingDecodedPictures (bool shouldKeep);
 
     /** Extracts and decodes the picture stored under the key into the picture store, unless
         another thread has that key in hand. getImage waits for a key in hand rather than read

@@ -13,17 +13,15 @@
 
 namespace
 {
-std::atomic<bool> preloading { true };
-
-/** Pictures the default view does not show, decoded after everything else. */
+/** Pictures the default view does not show. */
 const juce::StringArray shownLater { "3D/vellix-backgrounds/vellix-faders-background.png" };
 
-class Preload
+class Decoding
 {
 public:
-    // The places are read here, on the thread that makes the instance: the environment they
-    // come from is not the decoding threads' to read.
-    Preload()
+    // The places are read here, on the thread that asks: the environment they come from is
+    // not the decoding threads' to read.
+    explicit Decoding (bool withPicturesShownLater)
         : archivePath (ImageHandler::getPathToCPT())
         , extractionFolder (Paths::getExtractionCacheFolder())
     {
@@ -35,7 +33,7 @@ public:
             const zandrel::zdl::CPTFile archive (archivePath, extractionFolder);
 
             for (const auto& entry : archive.getTableOfContents())
-                if (! entry.isFolder)
+                if (! entry.isFolder && (withPicturesShownLater || ! shownLater.contains (entry.name)))
                     keys.push_back ({ entry.name, entry.dataSize });
         }
         catch (const zandrel::zdl::Exception&)
@@ -44,20 +42,20 @@ public:
         }
 
         // Largest first, so that the threads finish together; what the default view does
-        // not show comes last.
+        // not show comes last when it comes at all.
         std::stable_sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
                           {
                               const auto aLater = shownLater.contains (a.name), bLater = shownLater.contains (b.name);
                               return aLater != bLater ? bLater : a.size > b.size; });
 
-        const auto numThreads = juce::jlimit (1, maxThreads, juce::SystemStats::getNumCpus() - 1);
+        const auto numThreads = std::min ((int) keys.size(), juce::jlimit (1, maxThreads, juce::SystemStats::getNumCpus() - 1));
 
         for (int i = 0; i < numThreads; ++i)
             threads.emplace_back ([this]
                                   { run(); });
     }
 
-    ~Preload()
+    ~Decoding()
     {
         stopRequested = true;
 
@@ -95,32 +93,33 @@ private:
     const juce::String archivePath;
     const juce::File extractionFolder;
     std::vector<Key> keys;
+    // Until the editor that asked has taken what was decoded for it.
     SharedImages::Keeper keeper;
     std::atomic<size_t> nextKey { 0 };
     std::atomic<bool> stopRequested { false };
     std::vector<std::thread> threads;
 };
 
-std::mutex preloadMutex;
-std::weak_ptr<Preload> currentPreload;
+std::mutex decodingMutex;
+std::weak_ptr<Decoding> currentDecoding;
 } // namespace
 
-std::shared_ptr<void> InterfacePictures::retain()
+std::shared_ptr<void> InterfacePictures::decodeAhead (bool withPicturesShownLater)
 {
-    if (! preloading || ImageHandler::hasSource())
+    if (ImageHandler::hasSource())
         return {};
 
-    const std::lock_guard<std::mutex> lock (preloadMutex);
+    const std::lock_guard<std::mutex> lock (decodingMutex);
 
-    if (auto preload = currentPreload.lock())
-        return preload;
+    if (auto decoding = currentDecoding.lock())
+        return decoding;
 
-    auto preload = std::make_shared<Preload>();
-    currentPreload = preload;
-    return preload;
+    auto decoding = std::make_shared<Decoding> (withPicturesShownLater);
+    currentDecoding = decoding;
+    return decoding;
 }
 
-void InterfacePictures::setPreloading (bool shouldPreload)
+std::shared_ptr<void> InterfacePictures::keep()
 {
-    preloading = shouldPreload;
+    return std::make_shared<SharedImages::Keeper>();
 }

@@ -2,24 +2,25 @@
 
 #include <memory>
 
-/** The image archive's pictures decoded ahead of the editors: on up to three threads of their
-    own, started when the first instance of the process has been made, largest pictures first,
-    and kept in the picture store while any instance exists. An editor then takes what it shows
-    from the store; a picture not decoded yet it decodes itself, or waits for the one a thread
-    has in hand.
+/** The work an editor's pictures need, done only once an editor is asked for: an instance
+    whose editor is never opened (a host's scan, an offline render, a session with its windows
+    closed) decodes nothing and starts no thread for them.
 
     Nothing is decoded ahead while a replacement picture source is installed
     (ImageHandler::setSource). */
 class InterfacePictures
 {
 public:
-    /** Held by every instance. The first starts the decoding; the last stops it by asking,
-        waits for the picture in hand, and lets the store drop what nothing else holds. Null
-        while preloading is off. Any thread. */
-    static std::shared_ptr<void> retain();
+    /** While held, the archive's pictures are decoded on up to three threads of their own,
+        largest first, those the default view does not show only when asked for, beside the
+        thread that builds an editor; that thread takes what they decoded from the picture
+        store, decodes itself what none has begun and waits for what one has in hand. The last
+        holder lets go by asking the threads to stop, and waits only for the pictures they have
+        in hand. One decoding for the process at a time; null while a replacement source is
+        installed. Any thread. */
+    static std::shared_ptr<void> decodeAhead (bool withPicturesShownLater = false);
 
-    /** Off: every picture is decoded when an editor first asks for it, and the store drops
-        what went unused for a few seconds, as before there was a preload (benchmarks compare
-        the two). Takes effect for instances made afterwards. */
-    static void setPreloading (bool shouldPreload);
+    /** While held, the picture store drops nothing, so that an editor opened later finds what
+        an earlier one decoded. Any thread. */
+    static std::shared_ptr<void> keep();
 };

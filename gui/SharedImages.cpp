@@ -1,5 +1,7 @@
 #include "gui/SharedImages.h"
 
+#include "modules/SharedLib/CPT/zdlCPTFormat.h"
+
 namespace SharedImages
 {
 namespace
@@ -100,14 +102,31 @@ Keeper::~Keeper()
         store->release();
 }
 
+juce::int64 hashCodeOf (const juce::File& file)
+{
+    return file.hashCode64() + file.getLastModificationTime().toMilliseconds();
+}
+
+juce::Image decodeFile (const juce::File& file)
+{
+    // Only a regular file is read: a named pipe in a picture's place would hold the caller
+    // until some writer came.
+    juce::MemoryBlock content;
+
+    if (! zandrel::zdl::cpt::readWholeFile (file.getFullPathName(), content))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (content.getData(), content.getSize());
+}
+
 juce::Image getFromFile (const juce::File& file)
 {
-    const auto hashCode = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
+    const auto hashCode = hashCodeOf (file);
 
     if (auto cached = getFromHashCode (hashCode); cached.isValid())
         return cached;
 
-    auto image = juce::ImageFileFormat::loadFrom (file);
+    auto image = decodeFile (file);
     addImageToCache (image, hashCode);
     return image;
 }

@@ -17,8 +17,14 @@ juce::Image getFromHashCode (juce::int64 hashCode);
 /** Stores a valid picture under the hash code. */
 void addImageToCache (const juce::Image& image, juce::int64 hashCode);
 
+/** What a picture decoded from the file is stored under: it changes when the file does. */
+juce::int64 hashCodeOf (const juce::File& file);
+
+/** The picture in a regular file, decoded now; a null image for anything else. */
+juce::Image decodeFile (const juce::File& file);
+
 /** The picture in the file, decoded once while it is held or recently used; a null image when
-    the file does not read as one. */
+    the file is not a regular file or does not read as a picture. */
 juce::Image getFromFile (const juce::File& file);
 
 /** The picture in a block of memory that lives as long as the process (embedded data), decoded

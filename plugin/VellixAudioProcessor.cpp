@@ -152,10 +152,6 @@ VellixAudioProcessor::VellixAudioProcessor()
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
     bridge.start();
-
-    // Started last, so that the decoding does not compete with building the instance.
-    if (const auto factory = interfaceResourcesFactory.load())
-        interfaceResources = factory();
 }
 
 void VellixAudioProcessor::connectToBridge()
@@ -179,8 +175,7 @@ void VellixAudioProcessor::connectToBridge()
 
 VellixAudioProcessor::~VellixAudioProcessor()
 {
-    // The last instance stops the decoding of the pictures and waits for the one in hand:
-    // before the message thread is parked, which that wait must not hold up.
+    // The last instance lets the pictures its editors left go.
     interfaceResources.reset();
 
     // A host thread may destroy the instance: a callback of its own message-thread work that
@@ -401,6 +396,11 @@ juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()
         selectStartUpSound();
         clearUndoHistory();
     }
+
+    // Kept from the first editor on, so that a later one finds its pictures decoded; an instance
+    // never shown holds nothing.
+    if (const auto resources = interfaceResourcesFactory.load(); resources != nullptr && interfaceResources == nullptr)
+        interfaceResources = resources();
 
     const auto factory = editorFactory.load();
     return factory != nullptr ? factory (*this) : nullptr;

@@ -73,8 +73,9 @@ public:
     using EditorFactory = juce::AudioProcessorEditor* (*) (VellixAudioProcessor&);
     static void setEditorFactory (EditorFactory factory) noexcept;
 
-    /** What the interface prepares for its editors while an instance exists (its pictures),
-        shared by the instances; the interface's library registers it with the editor factory. */
+    /** What the interface keeps for later editors once an instance has made one (its decoded
+        pictures), shared by the instances; the interface's library registers it with the
+        editor factory. */
     using InterfaceResourcesFactory = std::shared_ptr<void> (*)();
     static void setInterfaceResourcesFactory (InterfaceResourcesFactory factory) noexcept;
     int getNumPrograms() override;
@@ -259,8 +260,8 @@ private:
     void writeHostTempoToTree();
 
     //==============================================================================
-    // The interface's pictures, decoded in the background once the instance is built, so that
-    // the first editor finds them ready; let go first when the instance goes.
+    // The interface's pictures, kept from the instance's first editor on, so that a later one
+    // finds them decoded; let go first when the instance goes.
     std::shared_ptr<void> interfaceResources;
 
     // Audio thread (and host threads) -> message thread: every crossing of this instance,

@@ -13,6 +13,8 @@
 
 #include <iostream>
 
+#include <png.h>
+
 namespace
 {
 using namespace vellix::artwork;
@@ -36,10 +38,71 @@ bool writeIfChanged (const juce::File& file, const juce::MemoryBlock& data)
     return file.replaceWithData (data.getData(), data.getSize());
 }
 
+/** Writes rows of 8-bit RGB or RGBA as a PNG without row filters. Nothing here needs a
+    destructor, so libpng's error jump skips none. */
+bool writeUnfilteredPng (juce::MemoryOutputStream& out, const png_byte* rows, int width, int height, bool hasAlpha)
+{
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+
+    if (info == nullptr || setjmp (png_jmpbuf (png)) != 0)
+    {
+        png_destroy_write_struct (&png, &info);
+        return false;
+    }
+
+    png_set_write_fn (
+        png, &out, [] (png_structp p, png_bytep data, png_size_t size)
+        { static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (p))->write (data, size); },
+        [] (png_structp) {});
+
+    png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8, hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level (png, 9);
+    png_write_info (png, info);
+
+    const auto stride = (size_t) width * (hasAlpha ? 4 : 3);
+
+    for (int y = 0; y < height; ++y)
+        png_write_row (png, rows + stride * (size_t) y);
+
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return true;
+}
+
+/** PNG without row filters: the editor decodes its pictures while a musician waits for it, and
+    unfiltered rows decode more than twice as fast, while deflate at its best keeps the files
+    smaller than the framework's filtered ones. Straight (not premultiplied) colours, as PNG
+    holds them. */
 juce::MemoryBlock encodePng (const juce::Image& image)
 {
+    const auto hasAlpha = image.hasAlphaChannel();
+    const auto channels = hasAlpha ? 4 : 3;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    std::vector<png_byte> rows ((size_t) (image.getWidth() * image.getHeight() * channels));
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto colour = pixels.getPixelColour (x, y);
+            auto* p = rows.data() + (size_t) ((y * image.getWidth() + x) * channels);
+            p[0] = colour.getRed();
+            p[1] = colour.getGreen();
+            p[2] = colour.getBlue();
+
+            if (hasAlpha)
+                p[3] = colour.getAlpha();
+        }
+    }
+
     juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
+
+    if (! writeUnfilteredPng (out, rows.data(), image.getWidth(), image.getHeight(), hasAlpha))
+        return {};
+
     return out.getMemoryBlock();
 }
 
@@ -427,7 +490,8 @@ int main (int argc, char** argv)
     {
         const auto image = paintPicture (picture, fonts, texts);
         const auto file = output.getChildFile (folderFor (picture.destination)).getChildFile (picture.path);
-        ok = writeIfChanged (file, encodePng (image)) && ok;
+        const auto png = encodePng (image);
+        ok = ! png.isEmpty() && writeIfChanged (file, png) && ok;
 
         const juce::String key (picture.path);
         paintedImages[key] = image;
@@ -460,7 +524,8 @@ int main (int argc, char** argv)
     groups.emplace_back ("COMPILED-IN ICONS  (SVG, drawn off-white)", std::move (svgItems));
 
     const auto sheet = contactSheet (groups, paintedImages, fonts);
-    ok = writeIfChanged (output.getChildFile ("contact-sheet.png"), encodePng (sheet)) && ok;
+    const auto sheetPng = encodePng (sheet);
+    ok = ! sheetPng.isEmpty() && writeIfChanged (output.getChildFile ("contact-sheet.png"), sheetPng) && ok;
 
     if (! ok)
     {

@@ -12,8 +12,8 @@
 //                                             opens and closes the editor, then releases the
 //                                             instance on the host's thread or, as hosts also
 //                                             do, the last of it on a thread of its own; with
-//                                             at-once, releases it as soon as it is made, while
-//                                             its pictures are still being decoded
+//                                             at-once, releases it as soon as it is made,
+//                                             without opening its editor
 //     vellixhost start  <bundle>              starts one instance as a host does, reports the
 //                                             patch it plays, the peak of a held middle C and
 //                                             how long deleting the instance took

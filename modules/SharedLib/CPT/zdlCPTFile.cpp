@@ -71,6 +71,18 @@ bool isKeptInFileName (unsigned char c, bool isFirst)
 
     return c == '-' || c == '_' || c == ' ' || c == '(' || c == ')';
 }
+
+/** Makes the folder and those above it. Other threads and processes extract into the same
+    folders at the same moment: a folder one of them made first counts as made here. */
+bool makeFolder (const juce::File& folder)
+{
+    // Each lost race leaves one more level made, so a few attempts always reach the end.
+    for (int attempt = 0; attempt < 16; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
 } // namespace
 
 CPTFile::CPTFile (const juce::String& path, const juce::File& folderForExtraction)
@@ -343,12 +355,12 @@ juce::File CPTFile::GetJuceFileForPath (const juce::String& path)
 
     // Extractions are renamed into place only when complete, and the name carries
     // the archive's identity, so a file of the entry's size is this entry.
-    if (target.existsAsFile() && ! target.isSymbolicLink() && target.getSize() == (juce::int64) entry->dataSize)
+    if (cpt::isRegularFile (target.getFullPathName()) && ! target.isSymbolicLink() && target.getSize() == (juce::int64) entry->dataSize)
         return target;
 
     CPTFileInput input (archiveFile.getFullPathName(), entry->dataOffset, entry->dataSize);
 
-    if (! target.getParentDirectory().createDirectory())
+    if (! makeFolder (target.getParentDirectory()))
         return {};
 
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);

@@ -4,6 +4,12 @@
 
 #include <cstdio>
 
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 /** Layout constants of the image archive and the few file calls its reader needs. */
 namespace zandrel::zdl::cpt
 {
@@ -28,12 +34,49 @@ inline juce::uint64 roundUpToBlock (juce::uint64 n) noexcept
     return (n + blockSize - 1) / blockSize * blockSize;
 }
 
+/** Whether a regular file (not a folder, pipe or device) is at the path. */
+inline bool isRegularFile (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    return juce::File (path).existsAsFile();
+#else
+    struct stat info {};
+    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+/** Opens a regular file for binary reading; null for anything else. A named pipe would block
+    the opening until some writer came, a device would never end: both count as missing. */
 inline std::FILE* openForReading (const juce::String& path)
 {
 #if JUCE_WINDOWS
     return _wfopen (path.toWideCharPointer(), L"rb");
 #else
-    return std::fopen (path.toRawUTF8(), "rb");
+    struct stat info {};
+
+    // Looked at before opening, so that no device is opened; checked again on what was opened,
+    // since the name may have been given to something else in between.
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return nullptr;
+
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return nullptr;
+
+    const auto flags = ::fcntl (fd, F_GETFL);
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || flags < 0 || ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    if (auto* file = ::fdopen (fd, "rb"))
+        return file;
+
+    ::close (fd);
+    return nullptr;
 #endif
 }
 
@@ -71,4 +114,22 @@ struct FileCloser
 };
 
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+/** The whole content of a regular file, or false for anything else or a failed read. */
+inline bool readWholeFile (const juce::String& path, juce::MemoryBlock& content)
+{
+    content.reset();
+    FileHandle file (openForReading (path));
+
+    if (file == nullptr)
+        return false;
+
+    const auto size = sizeOfOpenFile (file.get());
+
+    if (size < 0 || seekTo (file.get(), 0) != 0)
+        return false;
+
+    content.setSize ((size_t) size);
+    return std::fread (content.getData(), 1, content.getSize(), file.get()) == content.getSize();
+}
 } // namespace zandrel::zdl::cpt

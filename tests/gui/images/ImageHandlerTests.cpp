@@ -1,3 +1,4 @@
+#include "gui/DecodedPictureFile.h"
 #include "gui/ImageHandler.h"
 #include "gui/InterfacePictures.h"
 #include "gui/Paths.h"
@@ -10,8 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -63,6 +69,35 @@ juce::MemoryBlock encodedImage (juce::ImageFileFormat&& format, int width, int h
     juce::MemoryOutputStream out;
     EXPECT_TRUE (format.writeImageToStream (image, out));
     return out.getMemoryBlock();
+}
+
+/** Runs the call on a thread of its own and says whether it came back within a bound far above
+    what it needs. One that does not (an opening waiting on a named pipe for a writer) is set
+    free by opening the pipe as a writer and reading nothing from it. */
+bool returnsWithoutAWriter (const std::function<void()>& call, const juce::File& pipe)
+{
+    auto done = std::async (std::launch::async, call);
+
+    if (done.wait_for (std::chrono::seconds (20)) == std::future_status::ready)
+        return true;
+
+    while (done.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+        if (const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK); fd >= 0)
+            ::close (fd);
+
+    return false;
+}
+
+bool makeNamedPipe (const juce::File& file)
+{
+    return file.getParentDirectory().createDirectory() && ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+/** Lets the picture store drop every picture nothing else holds, as a process starting afresh
+    finds it. */
+void emptyPictureStore()
+{
+    InterfacePictures::keep().reset();
 }
 
 /** Points every per-user folder at a fresh temporary folder. */
@@ -205,9 +240,11 @@ TEST_F (ImageSource, ImagesAreExtractedOnceIntoTheUserCacheAndShared)
     const auto again = handler.getImage ("3D/vellix-big-knob.png");
     EXPECT_TRUE (again == knob) << "the held image is handed out again, not decoded anew";
 
+    // The entry as it was stored, and its decoded pixels for later processes.
     const auto files = cachedFiles();
-    ASSERT_EQ (files.size(), 1);
+    ASSERT_EQ (files.size(), 2);
     EXPECT_TRUE (files[0].isAChildOf (Paths::getExtractionCacheFolder()));
+    EXPECT_TRUE (DecodedPictureFile::beside (files[0]) == files[1] || DecodedPictureFile::beside (files[1]) == files[0]);
     EXPECT_TRUE (tmp.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << "nothing in the shared temporary folder";
 }
 
@@ -259,6 +296,133 @@ TEST_F (ImageSource, AnArchiveThatGoesAwayLaterGivesNullImages)
     EXPECT_TRUE (cachedFiles().isEmpty());
 }
 
+TEST_F (ImageSource, ALaterProcessTakesThePixelsDecodedOnce)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+
+    // With and without an alpha channel (PNG and JPEG).
+    for (const auto* key : { "3D/vellix-big-knob.png", "3D/vellix-big-knob.jpg" })
+    {
+        SCOPED_TRACE (key);
+        auto first = handler.getImage (key);
+        ASSERT_TRUE (first.isValid());
+        const auto bounds = first.getBounds();
+        const auto centre = first.getPixelAt (bounds.getCentreX(), bounds.getCentreY());
+        first = {};
+        emptyPictureStore();
+
+        // The extracted file garbled at its size: only the decoded pixels can give the picture.
+        const auto extracted = Paths::getExtractionCacheFolder().findChildFiles (juce::File::findFiles, true, zandrel::zdl::CPTFile::getExtractedFileName (key));
+        ASSERT_EQ (extracted.size(), 1);
+        juce::MemoryBlock zeros ((size_t) extracted[0].getSize(), true);
+        ASSERT_TRUE (extracted[0].replaceWithData (zeros.getData(), zeros.getSize()));
+
+        const auto later = handler.getImage (key);
+        ASSERT_TRUE (later.isValid());
+        EXPECT_EQ (later.getBounds(), bounds);
+        EXPECT_EQ (later.getPixelAt (bounds.getCentreX(), bounds.getCentreY()), centre);
+
+        // Drawn as any picture is.
+        juce::Image drawn (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        juce::Graphics (drawn).drawImageAt (later, 0, 0);
+        EXPECT_EQ (drawn.getPixelAt (bounds.getCentreX(), bounds.getCentreY()), centre);
+    }
+}
+
+TEST_F (ImageSource, DecodedPixelsThatDoNotFitAreDecodedAgain)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+    const juce::String key ("3D/vellix-big-knob.png");
+    ASSERT_TRUE (handler.getImage (key).isValid());
+
+    const auto extracted = Paths::getExtractionCacheFolder().findChildFiles (juce::File::findFiles, true, zandrel::zdl::CPTFile::getExtractedFileName (key));
+    ASSERT_EQ (extracted.size(), 1);
+    const auto pixels = DecodedPictureFile::beside (extracted[0]);
+    const juce::int64 wholeSize = 64 + 40 * 30 * 4;
+    ASSERT_EQ (pixels.getSize(), wholeSize);
+
+    const auto changeBytes = [&] (size_t at, std::vector<juce::uint8> bytes)
+    {
+        juce::MemoryBlock content;
+        ASSERT_TRUE (pixels.loadFileAsData (content));
+        content.copyFrom (bytes.data(), (int) at, bytes.size());
+        ASSERT_TRUE (pixels.replaceWithData (content.getData(), content.getSize()));
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        { "cut short", [&]
+          { std::filesystem::resize_file (pixels.getFullPathName().toStdString(), (std::uintmax_t) wholeSize - 1); } },
+        { "a byte longer", [&]
+          { std::filesystem::resize_file (pixels.getFullPathName().toStdString(), (std::uintmax_t) wholeSize + 1); } },
+        { "the other byte order", [&]
+          { changeBytes (0, { 0x50, 0x44, 0x58, 0x56 }); } },
+        { "another version", [&]
+          { changeBytes (4, { 2, 0, 0, 0 }); } },
+        { "a width that does not fit the rows", [&]
+          { changeBytes (12, { 41, 0, 0, 0 }); } },
+        { "an unknown pixel layout", [&]
+          { changeBytes (8, { 3, 0, 0, 0 }); } },
+        { "a folder", [&]
+          { pixels.deleteFile(); pixels.createDirectory(); } },
+        { "a named pipe", [&]
+          { pixels.deleteFile(); makeNamedPipe (pixels); } },
+        { "removed", [&]
+          { pixels.deleteFile(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        emptyPictureStore();
+        c.damage();
+
+        juce::Image picture;
+        ASSERT_TRUE (returnsWithoutAWriter ([&]
+                                            { picture = handler.getImage (key); },
+                                            pixels));
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (40, 30));
+        EXPECT_EQ (picture.getPixelAt (20, 15), juce::Colours::red);
+        EXPECT_TRUE (pixels.existsAsFile() && pixels.getSize() == wholeSize) << "written again";
+    }
+}
+
+TEST_F (ImageSource, NamedPipesInThePlaceOfPicturesCountAsMissing)
+{
+    const auto loose = juce::File (Paths::getPathToImagesFolder()).getChildFile ("Grey switch BLACK-UP.png");
+
+    const struct
+    {
+        const char* what;
+        juce::File pipe;
+        std::function<void()> ask;
+    } cases[] = {
+        { "the archive", archive, [&]
+          {
+              const ImageHandler handler;
+              EXPECT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isNull());
+              EXPECT_FALSE (handler.isArchiveReadable());
+              InterfacePictures::decodeAhead().reset();
+          } },
+        { "a loose picture", loose, []
+          { EXPECT_TRUE (ImageHandler::getLooseImage ("Grey switch BLACK-UP.png").isNull()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (makeNamedPipe (c.pipe));
+        EXPECT_TRUE (returnsWithoutAWriter (c.ask, c.pipe));
+        c.pipe.deleteFile();
+    }
+}
+
 namespace
 {
 /** Pictures large enough that decoding them ahead is still going on while a test asks for
@@ -300,8 +464,8 @@ protected:
 TEST_F (PicturesDecodedAhead, EveryKeyGivesItsOwnPictureWhileTheyAreDecodedAhead)
 {
     installArchive (largeArchive());
-    const auto preload = InterfacePictures::retain();
-    ASSERT_NE (preload, nullptr);
+    const auto decoding = InterfacePictures::decodeAhead();
+    ASSERT_NE (decoding, nullptr);
 
     // Asked from the last, while the decoding ahead starts from the largest: both meet on keys
     // the other has in hand.
@@ -322,10 +486,9 @@ TEST_F (PicturesDecodedAhead, PicturesAreKeptWhileAnInstanceExistsAndDroppedAfte
 {
     installArchive (imageArchive());
     const ImageHandler handler;
-    auto first = InterfacePictures::retain();
-    auto second = InterfacePictures::retain();
+    auto first = InterfacePictures::keep();
+    auto second = InterfacePictures::keep();
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (first, second) << "one preload for the process";
 
     ASSERT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isValid());
 
@@ -353,33 +516,75 @@ TEST_F (PicturesDecodedAhead, TheLastReleaseStopsTheDecodingOnAnyThread)
     for (int round = 0; round < 8; ++round)
     {
         SCOPED_TRACE (round);
-        auto preload = InterfacePictures::retain();
-        ASSERT_NE (preload, nullptr);
+        auto decoding = InterfacePictures::decodeAhead();
+        ASSERT_NE (decoding, nullptr);
         juce::Thread::sleep (round * 15);
 
-        // As hosts do, the last instance goes on a thread of their own half the time.
+        // As hosts do, the last editor may be made on a thread of their own.
         if (round % 2 == 1)
-            std::thread ([p = std::move (preload)]() mutable
-                         { p.reset(); })
+            std::thread ([d = std::move (decoding)]() mutable
+                         { d.reset(); })
                 .join();
         else
-            preload.reset();
+            decoding.reset();
 
         // Nothing is left in hand: every key can still be asked for.
         EXPECT_EQ (handler.getImage (keyOf (round)).getPixelAt (0, 0), colourOf (round));
     }
 }
 
-TEST_F (PicturesDecodedAhead, NothingIsDecodedAheadWhilePreloadingIsOffOrPicturesAreReplaced)
+TEST_F (PicturesDecodedAhead, NothingIsDecodedAheadWhilePicturesAreReplaced)
 {
     installArchive (largeArchive());
 
-    InterfacePictures::setPreloading (false);
-    EXPECT_EQ (InterfacePictures::retain(), nullptr);
-    InterfacePictures::setPreloading (true);
-
     ImageHandler::setSource ([] (const juce::String&)
                              { return juce::Image(); });
-    EXPECT_EQ (InterfacePictures::retain(), nullptr);
+    EXPECT_EQ (InterfacePictures::decodeAhead(), nullptr);
     ImageHandler::setSource ({});
+}
+
+TEST_F (PicturesDecodedAhead, ThreadsExtractingIntoAnEmptyCacheAtOnceAllGetWholeFiles)
+{
+    using zandrel::cptpack::SourceEntry;
+    constexpr int numThreads = 6, keysPerThread = 3;
+    std::vector<SourceEntry> entries { { "3D", true, {} } };
+
+    for (int i = 0; i < numThreads * keysPerThread; ++i)
+        entries.push_back ({ keyOf (i), false, encodedImage (juce::PNGImageFormat(), 10 + i, 10, colourOf (i)) });
+
+    juce::MemoryBlock bytes;
+    juce::String error;
+    ASSERT_TRUE (zandrel::cptpack::buildArchive (entries, "images", bytes, error)) << error;
+    installArchive (bytes);
+
+    // Each thread meets the others making the cache's folders for its first key.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        cacheHome.deleteRecursively();
+        std::atomic<int> waiting { numThreads };
+        std::vector<juce::int64> sizes (entries.size(), -1);
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+            threads.emplace_back ([&, t]
+                                  {
+                                      zandrel::zdl::CPTFile reader (archive.getFullPathName(), Paths::getExtractionCacheFolder());
+                                      --waiting;
+
+                                      while (waiting > 0)
+                                          std::this_thread::yield();
+
+                                      for (int k = t; k < numThreads * keysPerThread; k += numThreads)
+                                      {
+                                          const auto file = reader.GetJuceFileForPath (keyOf (k));
+                                          sizes[(size_t) k + 1] = file.existsAsFile() ? file.getSize() : -1;
+                                      } });
+
+        for (auto& thread : threads)
+            thread.join();
+
+        for (size_t k = 1; k < entries.size(); ++k)
+            EXPECT_EQ (sizes[k], (juce::int64) entries[k].data.getSize()) << entries[k].name;
+    }
 }
