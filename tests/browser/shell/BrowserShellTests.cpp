@@ -782,8 +782,9 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWherever
         EXPECT_FALSE (b.setPatchFavState (true, lost));
         ASSERT_EQ (b.alertManager.notifications.size(), 1u);
         const auto message = b.alertManager.getNewestAlert()->getMessage();
-        EXPECT_TRUE (message.startsWith ("\"Lost\" has not been changed: its file cannot be found.")) << message;
-        EXPECT_TRUE (message.contains (oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName())) << message;
+        // Its folder is gone with the old copy: the reason names that folder.
+        EXPECT_TRUE (message.startsWith ("\"Lost\" has not been changed: its folder cannot be read.")) << message;
+        EXPECT_TRUE (message.contains (oldFolder.getChildFile ("User Patches").getFullPathName())) << message;
         b.alertManager.notifications.clear();
         EXPECT_NE ((int) entryNamed ("Lost")[favID], 1);
         EXPECT_EQ (entryNamed ("Lost")[pathID].toString(), oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName());
@@ -792,15 +793,17 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWherever
 
     {
         SCOPED_TRACE ("a delete");
-        b.libraryPanel.patchList.deletePatchNamed ("Mine");
-        EXPECT_FALSE (oldMine.exists());
-        EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
 
-        // Nothing of Lost's own is left: its entry alone goes.
+        // Nothing of Lost's own is left: its entry alone goes. (Deleted first: a library stored
+        // and read again would let the entry follow the User folder's file of its name and patch.)
         b.libraryPanel.patchList.deletePatchNamed ("Lost");
         EXPECT_FALSE (entryNamed ("Lost").isValid());
         EXPECT_FALSE (files.trash.getChildFile ("Lost.xml").exists());
         EXPECT_TRUE (b.alertManager.notifications.empty());
+
+        b.libraryPanel.patchList.deletePatchNamed ("Mine");
+        EXPECT_FALSE (oldMine.exists());
+        EXPECT_TRUE (files.trash.getChildFile ("Mine.xml").existsAsFile());
     }
 
     {

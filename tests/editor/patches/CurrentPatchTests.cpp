@@ -3,7 +3,7 @@
 // header and the sound name the same one, and a patch that cannot load is passed over or
 // refused with the reason, never half selected.
 
-#include "EditorTestSupport.h"
+#include "editor/window/EditorTestSupport.h"
 
 #include "browser/VOReze_UPB_Alert.h"
 #include "patchlibrary/PerUserBrowserState.h"

@@ -3,7 +3,7 @@
 // nothing to undo, and after every undo and redo of a load the header, the browser's patch
 // information, the save form and the instance name the patch that plays.
 
-#include "EditorTestSupport.h"
+#include "editor/window/EditorTestSupport.h"
 
 #include "browser/Kortan_PatchBrowser.h"
 #include "support/PeerMouse.h"

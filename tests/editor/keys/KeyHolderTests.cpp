@@ -5,7 +5,7 @@
 // refuses keys and clicks, so that switch, parameter, host and sound agree; and every arrow
 // key press is an undo step of its own.
 
-#include "EditorTestSupport.h"
+#include "editor/window/EditorTestSupport.h"
 
 #include "editor/Kortan_Sequencer_Panel.h"
 #include "editor/Vellix_Delay_Amp_Panel.h"
