@@ -37,23 +37,28 @@ KeyFocusMark::KeyFocusMark (juce::Component& w)
     : window (w)
 {
     setInterceptsMouseClicks (false, false);
-    setAlwaysOnTop (true);
+    setAccessible (false);
 
-    // Whatever hands the keys back to the window (a hidden control, a finished entry) leaves
-    // them there instead of with the first control the framework would pick.
-    window.setWantsKeyboardFocus (true);
+    // Holding the keys for "no control". Always on top, it is also the first of the window's
+    // Tab order, and so what the framework picks when the window gets the keys back with no
+    // control chosen (a hidden control or a closed entry hands them to the window).
+    setWantsKeyboardFocus (true);
+    setAlwaysOnTop (true);
     window.addAndMakeVisible (this);
     setBounds (window.getLocalBounds());
     window.addMouseListener (&watcher, true);
-    window.addKeyListener (&watcher);
     juce::Desktop::getInstance().addFocusChangeListener (&watcher);
 }
 
 KeyFocusMark::~KeyFocusMark()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (&watcher);
-    window.removeKeyListener (&watcher);
     window.removeMouseListener (&watcher);
+
+    // Leaving, the mark hands the keys to nobody rather than to a control of a closing window.
+    if (hasKeyboardFocus (false))
+        giveAwayKeyboardFocus();
+
     window.removeChildComponent (this);
 }
 
@@ -61,7 +66,7 @@ juce::Component* KeyFocusMark::heldHere() const
 {
     auto* holder = juce::Component::getCurrentlyFocusedComponent();
 
-    if (holder == nullptr || holder == &window || ! window.isParentOf (holder) || holder->hasFocusOutline())
+    if (holder == nullptr || holder == this || ! window.isParentOf (holder) || holder->hasFocusOutline())
         return nullptr;
 
     if (hasOwnKeyRules != nullptr && hasOwnKeyRules (*holder))
@@ -108,29 +113,7 @@ void KeyFocusMark::pressEnded (const juce::MouseEvent& e)
     const auto tookThem = holder == e.originalComponent || holder->isParentOf (e.originalComponent);
 
     if (isControl || ! tookThem)
-        window.grabKeyboardFocus();
-}
-
-bool KeyFocusMark::tabbedFromWindow (const juce::KeyPress& key)
-{
-    if (! key.isKeyCode (juce::KeyPress::tabKey))
-        return false;
-
-    if (auto* holder = juce::Component::getCurrentlyFocusedComponent(); holder != nullptr && holder != &window)
-        return false;
-
-    auto traverser = window.createKeyboardFocusTraverser();
-
-    if (traverser == nullptr)
-        return false;
-
-    const auto controls = traverser->getAllComponents (&window);
-
-    if (controls.empty())
-        return false;
-
-    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
-    return true;
+        grabKeyboardFocus();
 }
 
 void KeyFocusMark::holderChanged()

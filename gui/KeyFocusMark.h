@@ -13,15 +13,15 @@ namespace zandrel::gui
     is framed while it holds them, so that arrow keys, Return and Space never act on a
     control the user cannot see is chosen. A mouse press anywhere in the window leaves the
     keys only with what the press gave them to for typing (a text box, a list, the on-screen
-    keyboard); after a press on a control, a switch, a button or anything else the window
-    holds them itself and no control is framed, as when the window opens or when a hidden
-    control or a finished entry hands them back. Tab from the window goes to its first
-    control, Shift+Tab to its last.
+    keyboard); after a press on a control, a switch, a button or anything else no control
+    holds them and none is framed, as when the window opens or gets the system's focus back
+    with no control chosen, or when a finished entry hands them back.
 
-    The mark is a child of the window, over all its other children, that takes no clicks;
-    it makes the window want the keys. Text boxes (they show their caret), components that
-    draw their own focus outline and what `hasOwnKeyRules` names are left alone.
-    Message thread only. */
+    "No control" is the mark itself: a child of the window over all its other children that
+    takes no clicks and does nothing with keys, first in the Tab order, so Tab from it goes
+    to the first control and Shift+Tab to the last. Text boxes (they show their caret),
+    components that draw their own focus outline and what `hasOwnKeyRules` names are left
+    alone. Message thread only. */
 class KeyFocusMark : public juce::Component
 {
 public:
@@ -43,9 +43,8 @@ public:
     static constexpr int frameThickness = 2;
 
 private:
-    /** Hears the window's presses and keys and every change of the keys' holder. */
+    /** Hears the window's presses and every change of the keys' holder. */
     class Watcher : public juce::MouseListener,
-                    public juce::KeyListener,
                     public juce::FocusChangeListener
     {
     public:
@@ -53,8 +52,8 @@ private:
             : mark (m)
         {
         }
+
         void mouseUp (const juce::MouseEvent& e) override { mark.pressEnded (e); }
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return mark.tabbedFromWindow (key); }
         void globalFocusChanged (juce::Component*) override { mark.holderChanged(); }
 
     private:
@@ -64,7 +63,6 @@ private:
     /** The keys' holder when this window's rules apply to it, else null. */
     juce::Component* heldHere() const;
     void pressEnded (const juce::MouseEvent&);
-    bool tabbedFromWindow (const juce::KeyPress&);
     void holderChanged();
     void parentSizeChanged() override;
 

@@ -247,6 +247,10 @@ TEST_F (KeysInTheWindow, OnlyTheControlHoldingTheKeysIsFramedAndAClickFramesNone
 
         EXPECT_FALSE (differsOver (unmarked, afterClick, *other)) << "over " << other->getName();
     }
+
+    // From no control, Tab reaches the controls again.
+    press (juce::KeyPress::tabKey);
+    EXPECT_FALSE (noControlHoldsTheKeys());
 }
 
 //==============================================================================
