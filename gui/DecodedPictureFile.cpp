@@ -92,6 +92,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MappedPixelData)
 };
 #endif
+
+/** Decoded pixels take some twenty times the room of the pictures they come from: those of other
+    archives (another version's folder beside this one) go when this one's first are written,
+    and a version still in use somewhere decodes again. Its extracted files stay. */
+void removeOtherArchivesPixels (const juce::File& folder)
+{
+    if (! folder.findChildFiles (juce::File::findFiles, false, "*.pixels").isEmpty())
+        return;
+
+    for (const auto& other : folder.getParentDirectory().findChildFiles (juce::File::findDirectories, false))
+        if (other != folder)
+            for (const auto& file : other.findChildFiles (juce::File::findFiles, false, "*.pixels"))
+                file.deleteFile();
+}
 } // namespace
 
 juce::File beside (const juce::File& extractedFile)
@@ -158,6 +172,8 @@ bool write (const juce::Image& picture, const juce::File& file)
     header.width = (juce::uint32) pixels.width;
     header.height = (juce::uint32) pixels.height;
     header.lineStride = header.width * (juce::uint32) pixelStride;
+
+    removeOtherArchivesPixels (file.getParentDirectory());
 
     // Moved into place whole: a mapping of the file that was there stays as it was.
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
