@@ -3,8 +3,8 @@
 #include "modules/SharedLib/CPT/zdlCPTFormat.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/mman.h>
- #include <sys/stat.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #endif
 
 namespace DecodedPictureFile
@@ -30,7 +30,10 @@ static_assert (sizeof (Header) == 64, "the pixels start 64 bytes in");
 
 int pixelStrideOf (juce::uint32 format)
 {
-    return format == (juce::uint32) juce::Image::ARGB ? 4 : format == (juce::uint32) juce::Image::RGB ? 3 : 0;
+    if (format == (juce::uint32) juce::Image::ARGB)
+        return 4;
+
+    return format == (juce::uint32) juce::Image::RGB ? 3 : 0;
 }
 
 #if ! JUCE_WINDOWS
@@ -124,7 +127,7 @@ juce::Image read (const juce::File& file)
     if (handle == nullptr)
         return {};
 
-    struct stat info {};
+    struct stat info = {};
     Header header;
 
     if (::fstat (fileno (handle.get()), &info) != 0 || (juce::uint64) info.st_size < sizeof (Header)
