@@ -9,9 +9,9 @@
 //                  pixels decoded by an earlier process from the extraction cache (those it
 //                  lacks are decoded on three threads beside the one building it); the pictures
 //                  are kept while an instance exists
-//   new-decoding   the new way without decoded pixels in the cache: every process decodes the
+//   new_decoding   the new way without decoded pixels in the cache: every process decodes the
 //                  pictures the first editor shows, on three threads beside the one building it
-//   new-first-run  the new way on an empty extraction cache, as the first run on a machine
+//   new_first_run  the new way on an empty extraction cache, as the first run on a machine
 //
 //   Creation/<way>/idle:<ms>   one instance made without an editor, left idle (0: a host's scan,
 //                              which destroys it at once; 3000: a session with its window closed),
@@ -28,7 +28,7 @@
 // Run under an X server for the openings (xvfb-run -a -s "-screen 0 2800x1800x24"
 // bench/bench_editor_opening); without one they are skipped. The creation runs without a display,
 // as in a headless host. The pictures are the build's; each way's extraction cache is filled by
-// one opening before the first case (new-first-run empties it before each of its runs).
+// one opening before the first case (new_first_run empties it before each of its runs).
 
 #include "editor/VellixAudioProcessorEditor.h"
 #include "gui/ImageHandler.h"
@@ -184,7 +184,7 @@ enum class Way
     newFirstRun
 };
 
-const std::map<Way, juce::String> wayNames { { Way::today, "today" }, { Way::newWay, "new" }, { Way::newDecoding, "new-decoding" }, { Way::newFirstRun, "new-first-run" } };
+const std::map<Way, juce::String> wayNames { { Way::today, "today" }, { Way::newWay, "new" }, { Way::newDecoding, "new_decoding" }, { Way::newFirstRun, "new_first_run" } };
 
 /** The pictures as the framework's writer stores them: filtered rows. */
 bool writeFilteredArchive (const juce::File& target)
@@ -343,8 +343,8 @@ BENCHMARK_CAPTURE (Creation, today, Way::today)->ArgName ("idle")->Arg (0)->Arg 
 BENCHMARK_CAPTURE (Creation, new, Way::newWay)->ArgName ("idle")->Arg (0)->Arg (3000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (Openings, today, Way::today)->ArgName ("gap")->Arg (1000)->Arg (7000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (Openings, new, Way::newWay)->ArgName ("gap")->Arg (1000)->Arg (7000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (Openings, new-decoding, Way::newDecoding)->ArgName ("gap")->Arg (1000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (Openings, new-first-run, Way::newFirstRun)->ArgName ("gap")->Arg (1000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Openings, new_decoding, Way::newDecoding)->ArgName ("gap")->Arg (1000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Openings, new_first_run, Way::newFirstRun)->ArgName ("gap")->Arg (1000)->Iterations (1)->Repetitions (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -3,8 +3,8 @@
 #include "modules/SharedLib/CPT/zdlCPTFormat.h"
 
 #if ! JUCE_WINDOWS
- #include <sys/mman.h>
- #include <sys/stat.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #endif
 
 namespace DecodedPictureFile
@@ -30,7 +30,10 @@ static_assert (sizeof (Header) == 64, "the pixels start 64 bytes in");
 
 int pixelStrideOf (juce::uint32 format)
 {
-    return format == (juce::uint32) juce::Image::ARGB ? 4 : format == (juce::uint32) juce::Image::RGB ? 3 : 0;
+    if (format == (juce::uint32) juce::Image::ARGB)
+        return 4;
+
+    return format == (juce::uint32) juce::Image::RGB ? 3 : 0;
 }
 
 #if ! JUCE_WINDOWS
@@ -92,6 +95,20 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MappedPixelData)
 };
 #endif
+
+/** Decoded pixels take some twenty times the room of the pictures they come from: those of other
+    archives (another version's folder beside this one) go when this one's first are written,
+    and a version still in use somewhere decodes again. Its extracted files stay. */
+void removeOtherArchivesPixels (const juce::File& folder)
+{
+    if (! folder.findChildFiles (juce::File::findFiles, false, "*.pixels").isEmpty())
+        return;
+
+    for (const auto& other : folder.getParentDirectory().findChildFiles (juce::File::findDirectories, false))
+        if (other != folder)
+            for (const auto& file : other.findChildFiles (juce::File::findFiles, false, "*.pixels"))
+                file.deleteFile();
+}
 } // namespace
 
 juce::File beside (const juce::File& extractedFile)
@@ -110,7 +127,7 @@ juce::Image read (const juce::File& file)
     if (handle == nullptr)
         return {};
 
-    struct stat info {};
+    struct stat info = {};
     Header header;
 
     if (::fstat (fileno (handle.get()), &info) != 0 || (juce::uint64) info.st_size < sizeof (Header)
@@ -158,6 +175,8 @@ bool write (const juce::Image& picture, const juce::File& file)
     header.width = (juce::uint32) pixels.width;
     header.height = (juce::uint32) pixels.height;
     header.lineStride = header.width * (juce::uint32) pixelStride;
+
+    removeOtherArchivesPixels (file.getParentDirectory());
 
     // Moved into place whole: a mapping of the file that was there stays as it was.
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);

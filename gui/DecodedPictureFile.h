@@ -9,7 +9,9 @@
     frame at a time), and processes share it. The file is written once, to a temporary file
     moved into place, and never changed afterwards, so a mapping stays valid while it is held.
     Its header records the layout; a file whose header or size does not match is not used.
-    Only pixel layouts of this machine are read back (the byte order is part of the header). */
+    Only pixel layouts of this machine are read back (the byte order is part of the header).
+    The first pixels written for an archive remove those kept for other archives (the folders
+    of its earlier versions), which would otherwise pile up with every update. */
 namespace DecodedPictureFile
 {
 /** Where the decoded pixels of an extracted file are kept. */
@@ -19,6 +21,7 @@ juce::File beside (const juce::File& extractedFile);
     not a decoded picture of this layout. Any thread. */
 juce::Image read (const juce::File& file);
 
-/** Writes the picture's pixels; false when it could not be written. Any thread. */
+/** Writes the picture's pixels into the folder of its extracted file; false when they could not
+    be written. Any thread. */
 bool write (const juce::Image& picture, const juce::File& file);
 } // namespace DecodedPictureFile

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 /** Layout constants of the image archive and the few file calls its reader needs. */
@@ -40,7 +40,7 @@ inline bool isRegularFile (const juce::String& path)
 #if JUCE_WINDOWS
     return juce::File (path).existsAsFile();
 #else
-    struct stat info {};
+    struct stat info = {};
     return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
 }
@@ -52,7 +52,7 @@ inline std::FILE* openForReading (const juce::String& path)
 #if JUCE_WINDOWS
     return _wfopen (path.toWideCharPointer(), L"rb");
 #else
-    struct stat info {};
+    struct stat info = {};
 
     // Looked at before opening, so that no device is opened; checked again on what was opened,
     // since the name may have been given to something else in between.

@@ -393,6 +393,31 @@ TEST_F (ImageSource, DecodedPixelsThatDoNotFitAreDecodedAgain)
     }
 }
 
+TEST_F (ImageSource, ANewArchivesPixelsReplaceThoseOfTheOldOne)
+{
+    installArchive (imageArchive());
+    const ImageHandler handler;
+    const auto old = handler.getImage ("3D/vellix-big-knob.png");
+    ASSERT_TRUE (old.isValid());
+    const auto pixelFiles = [this]
+    { return cacheHome.findChildFiles (juce::File::findFiles, true, "*.pixels"); };
+    ASSERT_EQ (pixelFiles().size(), 1);
+    const auto oldFolder = pixelFiles()[0].getParentDirectory();
+
+    // An update: another archive in the same place.
+    auto updated = imageArchive();
+    updated.append ("more", 4);
+    installArchive (updated);
+    emptyPictureStore();
+    ASSERT_TRUE (handler.getImage ("3D/vellix-big-knob.png").isValid());
+
+    const auto left = pixelFiles();
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_NE (left[0].getParentDirectory(), oldFolder);
+    EXPECT_EQ (oldFolder.getNumberOfChildFiles (juce::File::findFiles), 1) << "the old archive's extracted picture stays";
+    EXPECT_EQ (old.getPixelAt (20, 15), juce::Colours::red) << "a picture still held keeps its pixels";
+}
+
 TEST_F (ImageSource, NamedPipesInThePlaceOfPicturesCountAsMissing)
 {
     const auto loose = juce::File (Paths::getPathToImagesFolder()).getChildFile ("Grey switch BLACK-UP.png");

@@ -22,7 +22,7 @@ int numThreadsOfProcess()
 
 /** The user's folders on a temporary folder, the extraction cache among them, with the pictures
     the build drew installed. */
-class InterfacePictures : public ::testing::Test
+class InterfaceCost : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,7 +55,7 @@ protected:
     std::optional<juce::String> oldCache;
 };
 
-TEST_F (InterfacePictures, NothingIsDoneForThemUntilAnEditorIsAskedFor)
+TEST_F (InterfaceCost, NothingIsDoneForThePicturesUntilAnEditorIsAskedFor)
 {
     // The framework's own threads (its timer thread) are started by a first instance.
     std::make_unique<VellixAudioProcessor>().reset();
