@@ -118,7 +118,7 @@ juce::File FreedesktopTrash::getHomeTrash()
 {
     auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 
-    // The specification ignores a relative value.
+    // The freedesktop.org trash layout ignores a relative value.
     if (dataHome.isEmpty() || ! juce::File::isAbsolutePath (dataHome))
         dataHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share").getFullPathName();
 
