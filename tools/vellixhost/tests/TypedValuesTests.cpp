@@ -87,6 +87,17 @@ protected:
         plugin->getState(); // hands the host's pending changes to the plug-in now
     }
 
+    /** Sets a parameter away from both ends and from its default, so that any move shows, and
+        returns the text it then shows. */
+    juce::String setToTheMiddle (const char* name)
+    {
+        const auto index = plugin->findParameter (name);
+        const auto info = plugin->getParameterInfo (index);
+        const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
+        setWithoutABlock (name, middle);
+        return plugin->getParameterText (index, middle);
+    }
+
     /** Sets a parameter in the first of a few blocks. */
     void setInABlock (const char* name, float value)
     {
@@ -295,11 +306,7 @@ TEST_F (TypedValues, TextsNamingNoValueLeaveTheValueAsItIs)
             const auto index = plugin->findParameter (name);
             ASSERT_GE (index, 0) << name;
 
-            // Away from both ends and from the default, so that any move shows.
-            const auto info = plugin->getParameterInfo (index);
-            const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
-            setWithoutABlock (name, middle);
-            const auto current = plugin->getParameterText (index, middle);
+            const auto current = setToTheMiddle (name);
 
             for (const auto* typed : typings)
                 EXPECT_EQ (typedInto (name, typed), current) << name << " typed \"" << typed << "\", time units " << timeUnits;
@@ -441,12 +448,7 @@ TEST_F (TypedValues, TypedInfinitiesGiveTheEndTheySayAndNotANumberChangesNothing
             const auto index = plugin->findParameter (name);
             ASSERT_GE (index, 0) << name;
 
-            // Away from both ends and from the default, so that each outcome shows.
-            const auto info = plugin->getParameterInfo (index);
-            const auto middle = info.numSteps == 2 ? (info.defaultValue < 0.5f ? 1.0f : 0.0f) : 0.6f;
-            setWithoutABlock (name, middle);
-
-            const auto current = plugin->getParameterText (index, middle);
+            const auto current = setToTheMiddle (name);
             const auto start = plugin->getParameterText (index, 0.0f);
             const auto end = plugin->getParameterText (index, 1.0f);
 
