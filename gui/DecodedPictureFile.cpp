@@ -98,15 +98,18 @@ private:
 
 /** Decoded pixels take some twenty times the room of the pictures they come from: those of other
     archives (another version's folder beside this one) go when this one's first are written,
-    and a version still in use somewhere decodes again. Its extracted files stay. */
+    and a version still in use somewhere decodes again. Its extracted files stay, and so do
+    hidden files: another process's write still in progress. */
 void removeOtherArchivesPixels (const juce::File& folder)
 {
-    if (! folder.findChildFiles (juce::File::findFiles, false, "*.pixels").isEmpty())
+    constexpr auto finishedFiles = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+
+    if (! folder.findChildFiles (finishedFiles, false, "*.pixels").isEmpty())
         return;
 
     for (const auto& other : folder.getParentDirectory().findChildFiles (juce::File::findDirectories, false))
         if (other != folder)
-            for (const auto& file : other.findChildFiles (juce::File::findFiles, false, "*.pixels"))
+            for (const auto& file : other.findChildFiles (finishedFiles, false, "*.pixels"))
                 file.deleteFile();
 }
 } // namespace

@@ -399,10 +399,15 @@ TEST_F (ImageSource, ANewArchivesPixelsReplaceThoseOfTheOldOne)
     const ImageHandler handler;
     const auto old = handler.getImage ("3D/vellix-big-knob.png");
     ASSERT_TRUE (old.isValid());
-    const auto pixelFiles = [this]
-    { return cacheHome.findChildFiles (juce::File::findFiles, true, "*.pixels"); };
+    const auto visibleFiles = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+    const auto pixelFiles = [this, visibleFiles]
+    { return cacheHome.findChildFiles (visibleFiles, true, "*.pixels"); };
     ASSERT_EQ (pixelFiles().size(), 1);
     const auto oldFolder = pixelFiles()[0].getParentDirectory();
+
+    // Another process still on the old archive, writing pixels it decoded into a hidden file.
+    const auto writeInProgress = oldFolder.getChildFile (".3D%2Fvellix-big-knob.png_temp1a2b3c.pixels");
+    ASSERT_TRUE (writeInProgress.replaceWithText ("half written"));
 
     // An update: another archive in the same place.
     auto updated = imageArchive();
@@ -414,7 +419,8 @@ TEST_F (ImageSource, ANewArchivesPixelsReplaceThoseOfTheOldOne)
     const auto left = pixelFiles();
     ASSERT_EQ (left.size(), 1);
     EXPECT_NE (left[0].getParentDirectory(), oldFolder);
-    EXPECT_EQ (oldFolder.getNumberOfChildFiles (juce::File::findFiles), 1) << "the old archive's extracted picture stays";
+    EXPECT_EQ (oldFolder.getNumberOfChildFiles (visibleFiles), 1) << "the old archive's extracted picture stays";
+    EXPECT_TRUE (writeInProgress.existsAsFile()) << "another process's write is left to finish";
     EXPECT_EQ (old.getPixelAt (20, 15), juce::Colours::red) << "a picture still held keeps its pixels";
 }
 
