@@ -73,10 +73,15 @@ public:
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->getParameterTree().getParameter (id); }
 
+    /** Sets a value as a host does. The value pop-up that shows beside the control could cover
+        the control a test clicks or drags next, whenever its timer comes round on a busy
+        machine; it is shown and put away at once. */
     void setNormalised (const juce::String& id, float value)
     {
         parameter (id).setValueNotifyingHost (value);
         deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients();
+        editor->getTooltipHandler().hideTip();
     }
 
     /** A key as the system gives it to the focused component. */

@@ -14,9 +14,9 @@
 
 namespace vellix::test
 {
-/** Points the per-user settings and data folders at a fresh temporary folder for the
+/** Points the per-user settings, data and cache folders at a fresh temporary folder for the
     lifetime of the object, so no test reads or writes the real user's props.xml, patches or
-    patch library. */
+    patch library, and the pictures a test extracts go with it. */
 class TemporaryConfigHome
 {
 public:
@@ -27,12 +27,14 @@ public:
         folder.createDirectory();
         redirect ("XDG_CONFIG_HOME", "config", config);
         redirect ("XDG_DATA_HOME", "data", data);
+        redirect ("XDG_CACHE_HOME", "cache", cache);
     }
 
     ~TemporaryConfigHome()
     {
         restore ("XDG_CONFIG_HOME", config);
         restore ("XDG_DATA_HOME", data);
+        restore ("XDG_CACHE_HOME", cache);
         folder.deleteRecursively();
     }
 
@@ -63,7 +65,7 @@ private:
     }
 
     const juce::File folder;
-    Saved config, data;
+    Saved config, data, cache;
 };
 
 /** A host transport the test sets directly. */
