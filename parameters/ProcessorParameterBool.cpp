@@ -19,23 +19,14 @@ ProcessorParameterBool::ProcessorParameterBool (const juce::String& id,
     , defaultValue (defaultValueToUse ? 1.0f : 0.0f)
     , valueToText (std::move (valueToTextToUse))
     , textToValue (std::move (textToValueToUse))
-    , readsOnOffWords (! textToValue)
 {
     if (! valueToText)
         valueToText = [] (bool v, int) { return v ? TRANS ("On") : TRANS ("Off"); };
-
-    if (! textToValue)
-        textToValue = [] (const juce::String& text) { return readOnOff (text); };
 }
 
 ProcessorParameterBool::~ProcessorParameterBool() = default;
 
-bool ProcessorParameterBool::readOnOff (const juce::String& text)
-{
-    return readOnOffState (text).value_or (false);
-}
-
-std::optional<bool> ProcessorParameterBool::readOnOffState (const juce::String& text)
+std::optional<bool> ProcessorParameterBool::readOnOff (const juce::String& text)
 {
     const auto lower = text.trim().toLowerCase();
 
@@ -93,9 +84,9 @@ float ProcessorParameterBool::getValueForText (const juce::String& text) const
         return *nonFinite;
 
     // A text that is neither a word nor a number names no state and leaves the switch as it is.
-    if (readsOnOffWords)
+    if (! textToValue)
     {
-        const auto state = readOnOffState (typed);
+        const auto state = readOnOff (typed);
         return state ? (*state ? 1.0f : 0.0f) : getValue();
     }
 

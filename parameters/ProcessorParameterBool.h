@@ -18,7 +18,7 @@ public:
     using ValueToText = std::function<juce::String (bool, int)>;
     using TextToValue = std::function<bool (const juce::String&)>;
 
-    /** Empty text functions are replaced by "On"/"Off" and a lenient reading. */
+    /** An empty valueToText shows "On"/"Off"; an empty textToValue reads as readOnOff. */
     ProcessorParameterBool (const juce::String& id,
                             const juce::String& name,
                             bool defaultValue,
@@ -43,11 +43,9 @@ public:
 
     bool get() const noexcept { return value.load() >= 0.5f; }
 
-    /** The default reading: on/yes/true, off/no/false in any case, else a non-zero leading integer. */
-    static bool readOnOff (const juce::String& text);
-
-    /** As readOnOff, but nothing for a text that is neither a word nor a number. */
-    static std::optional<bool> readOnOffState (const juce::String& text);
+    /** The default reading: on/yes/true, off/no/false in any case, else a non-zero leading
+        integer; nothing for a text that is neither a word nor a number. */
+    static std::optional<bool> readOnOff (const juce::String& text);
 
     const juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f, 1.0f };
 
@@ -55,8 +53,7 @@ private:
     std::atomic<float> value;
     const float defaultValue;
     ValueToText valueToText;
-    TextToValue textToValue;
-    const bool readsOnOffWords; // the default reading, which knows a text that names no state
+    TextToValue textToValue; // empty: readOnOff
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorParameterBool)
 };

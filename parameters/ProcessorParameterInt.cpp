@@ -50,11 +50,6 @@ ProcessorParameterInt::ProcessorParameterInt (const juce::String& id,
 
 ProcessorParameterInt::~ProcessorParameterInt() = default;
 
-int ProcessorParameterInt::readLeadingInteger (const juce::String& text)
-{
-    return TypedNumbers::readLeadingInteger (text).value_or (0);
-}
-
 float ProcessorParameterInt::getValue() const { return convertTo0to1 (value.load()); }
 
 void ProcessorParameterInt::setValue (float newValue)

@@ -49,12 +49,6 @@ public:
     /** The current value in plain units. */
     int get() const noexcept { return juce::roundToInt (value.load()); }
 
-    /** The integer at the start of a text: leading white space and a sign are allowed,
-        anything after the digits is ignored, and a text without digits reads as 0 (the
-        parameter's own reading takes such a text as no value).
-    */
-    static int readLeadingInteger (const juce::String& text);
-
     const juce::NormalisableRange<float> range;
 
 private:

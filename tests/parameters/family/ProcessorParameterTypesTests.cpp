@@ -5,6 +5,7 @@
 #include "parameters/ModulatorParameterInt.h"
 #include "parameters/ProcessorParameterGroup.h"
 #include "parameters/TimebaseProcessorParameterFloat.h"
+#include "parameters/TypedNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -130,17 +131,17 @@ TEST (ProcessorParameterInt, SnapsHalvesToEvenAndCutsTextValuesTowardZero)
     EXPECT_FLOAT_EQ (p.getValueForText ("42"), 1.0f); // clamped to the range
 }
 
-TEST (ProcessorParameterInt, ReadsTheLeadingInteger)
+TEST (TypedNumbers, ReadsTheLeadingInteger)
 {
     struct Case
     {
         const char* text;
-        int value;
+        std::optional<int> value;
     };
 
-    for (const auto& c : { Case { "12", 12 }, Case { "  7x", 7 }, Case { "-3", -3 }, Case { "+4", 4 }, Case { "abc", 0 },
-                           Case { "", 0 }, Case { "- 5", 0 }, Case { "99999999999", std::numeric_limits<int>::max() } })
-        EXPECT_EQ (ProcessorParameterInt::readLeadingInteger (c.text), c.value) << "'" << c.text << "'";
+    for (const auto& c : { Case { "12", 12 }, Case { "  7x", 7 }, Case { "-3", -3 }, Case { "+4", 4 }, Case { "abc", std::nullopt },
+                           Case { "", std::nullopt }, Case { "- 5", std::nullopt }, Case { "99999999999", std::numeric_limits<int>::max() } })
+        EXPECT_EQ (TypedNumbers::readLeadingInteger (c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
@@ -148,11 +149,11 @@ TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
     struct Case
     {
         const char* text;
-        bool on;
+        std::optional<bool> on;
     };
 
     for (const auto& c : { Case { "YES", true }, Case { "True", true }, Case { "on", true }, Case { "OFF", false },
-                           Case { "no", false }, Case { "2", true }, Case { "0", false }, Case { "abc", false } })
+                           Case { "no", false }, Case { "2", true }, Case { "0", false }, Case { "abc", std::nullopt } })
         EXPECT_EQ (ProcessorParameterBool::readOnOff (c.text), c.on) << c.text;
 
     RecordingBool p ("Sync", "Sync", false, "", nullptr, nullptr);
