@@ -1,8 +1,5 @@
 #include "browser/LibraryReports.h"
 
-#include "patchlibrary/PatchBrowserIDs.h"
-#include "patchlibrary/PatchFile.h"
-
 namespace LibraryReports
 {
 juce::String nameList (const std::vector<juce::File>& files, int maxNames)
@@ -72,19 +69,7 @@ juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
 
 juce::String whyNoOwnFile (const VOReze_UPB_MDL_Manager& library, const juce::String& name)
 {
-    const auto entry = library.libraryTree.getChildWithProperty (nameID, name);
-
-    if (name.isEmpty() || ! entry.isValid() || library.locatePatchFile (name) != juce::File())
-        return {};
-
-    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-
-    if (const auto folder = library.findUnreadableFolder (file); folder != juce::File())
-        return "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.\n" + folder.getFullPathName();
-
-    if (! file.exists())
-        return "its file cannot be found.\n" + file.getFullPathName();
-
-    return "its file does not hold this patch.\n" + file.getFullPathName();
+    const auto why = library.whyNoOwnFile (name);
+    return why.reason.isEmpty() ? juce::String() : why.reason + "\n" + why.place.getFullPathName();
 }
 } // namespace LibraryReports

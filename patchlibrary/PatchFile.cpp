@@ -1,7 +1,6 @@
 #include "patchlibrary/PatchFile.h"
 
 #include "parameters/ProcessorParameterBase.h"
-#include "patchlibrary/PatchBrowserIDs.h"
 
 #include <algorithm>
 
@@ -140,7 +139,7 @@ bool rewritePatchNamed (const juce::File& file, const juce::String& name, const 
 {
     auto patch = readFile (file);
 
-    if (name.isEmpty() || ! patch.hasType (patchID) || patch.getChildWithName (metaDataID)[nameID].toString() != name)
+    if (! isPatchNamed (patch, name))
         return false;
 
     if (change != nullptr)

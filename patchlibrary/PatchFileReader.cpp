@@ -552,8 +552,12 @@ bool holdsPatchNamed (const juce::File& file, const juce::String& name)
     if (name.isEmpty() || ! isRegularFile (file))
         return false;
 
-    const auto patch = readFile (file);
-    return patch.hasType (patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name;
+    return isPatchNamed (readFile (file), name);
+}
+
+bool isPatchNamed (const juce::ValueTree& patch, const juce::String& name)
+{
+    return name.isNotEmpty() && patch.hasType (patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name;
 }
 
 std::optional<float> readParameterValue (const juce::var& value)

@@ -34,6 +34,9 @@ juce::ValueTree parseXml (const void* data, size_t numBytes);
 /** parseXml of a regular file's content; invalid when it cannot be read. */
 juce::ValueTree readFile (const juce::File& file);
 
+/** Whether the tree is the patch of this name: root `patch` whose `metadata` carries it. */
+bool isPatchNamed (const juce::ValueTree& patch, const juce::String& name);
+
 /** Whether the file is a regular file holding the patch of this name (root `patch` whose
     `metadata` carries it): a library entry's own file. Nothing else a library names (another
     patch of the same file name, a file a damaged library file points at) is ever written,

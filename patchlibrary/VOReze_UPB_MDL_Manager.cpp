@@ -671,8 +671,7 @@ bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::String& name) const
         return false;
 
     auto patch = PatchFile::readFile (file);
-    return patch.hasType (PatchFile::patchID) && ! testForInvalidPatch (patch, file)
-        && patch.getChildWithName (metaDataID)[nameID].toString() == name;
+    return PatchFile::isPatchNamed (patch, name) && ! testForInvalidPatch (patch, file);
 }
 
 juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)
@@ -772,6 +771,24 @@ bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory,
 bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
 {
     return findUnreadableFolder (file) != juce::File();
+}
+
+VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const juce::String& name) const
+{
+    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+    if (name.isEmpty() || ! entry.isValid() || locatePatchFile (name) != juce::File())
+        return {};
+
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (const auto folder = findUnreadableFolder (file); folder != juce::File())
+        return { "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.", folder };
+
+    if (! file.exists())
+        return { "its file cannot be found.", file };
+
+    return { "its file does not hold this patch.", file };
 }
 
 juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file) const

@@ -196,6 +196,18 @@ public:
         a regular file outside the patch directories. */
     juce::File findUnreadableFolder (const juce::File& file) const;
 
+    /** Why an entry has no own file now, and the folder or file the reason is about. */
+    struct NoOwnFile
+    {
+        juce::String reason; // empty when the entry has its own file, or there is no entry
+        juce::File place;
+    };
+
+    /** Why the entry of this name has no own file (see locatePatchFile) to load, show, change
+        or trash now: "its folder cannot be read ...", "its file cannot be found" or "its file
+        does not hold this patch". */
+    NoOwnFile whyNoOwnFile (const juce::String& name) const;
+
     /** The file now stored is one the library could not use and is about to rebuild: it is
         copied beside itself at once (see getReplacedCopyFor), and nothing is written over it
         until a complete copy is kept. A copy that fails (a full disk) leaves nothing behind

@@ -811,14 +811,11 @@ juce::String VOReze_UniversalPatchManager::describeUnloadable (const juce::Strin
     if (! entry.isValid())
         return intro + "is not in the library. The current patch stays.";
 
-    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+    // An own file that cannot load has no usable patch in it.
+    auto why = metadataLibrary->whyNoOwnFile (name);
 
-    if (const auto folder = metadataLibrary->findUnreadableFolder (file); folder != juce::File())
-        return intro + "cannot be loaded: its folder cannot be read. It may have been moved or renamed, "
-            + "or its drive is not mounted. The current patch stays.\n" + folder.getFullPathName();
+    if (why.reason.isEmpty())
+        why = { "its file does not hold a usable patch.", PatchFile::fileFromStoredPath (entry[pathID].toString()) };
 
-    if (! isRegularFile (file))
-        return intro + "cannot be loaded: its file is missing. The current patch stays.\n" + file.getFullPathName();
-
-    return intro + "cannot be loaded: its file does not hold that patch. The current patch stays.\n" + file.getFullPathName();
+    return intro + "cannot be loaded: " + why.reason + " The current patch stays.\n" + why.place.getFullPathName();
 }
