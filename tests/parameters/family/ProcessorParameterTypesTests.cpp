@@ -198,14 +198,17 @@ TEST (ProcessorParameterTypes, ShownNamesReadBackAsTheirValue)
     }
 }
 
+/** A float "F" from 0 to 1, an int "I" from 0 to 4 and a switch "B". */
+static juce::AudioProcessorValueTreeState::ParameterLayout oneOfEachKind (float floatDefault, int intDefault, bool boolDefault)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeFloat ("F", 0.0f, 1.0f, floatDefault), makeInt ("I", 0, 4, intDefault), makeBool ("B", boolDefault));
+    return layout;
+}
+
 TEST (ProcessorParameterTypes, LockedParametersRefuseEveryNewValue)
 {
-    HostProcessor host ([]
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.25f), makeInt ("I", 0, 4, 1), makeBool ("B", false));
-        return layout;
-    }());
+    HostProcessor host (oneOfEachKind (0.25f, 1, false));
 
     for (const auto* id : { "F", "I", "B" })
     {
@@ -227,12 +230,7 @@ TEST (ProcessorParameterTypes, LockedParametersRefuseEveryNewValue)
 
 TEST (ProcessorParameterTypes, NonFiniteValuesAndTextsChangeNothing)
 {
-    HostProcessor host ([]
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.25f), makeInt ("I", 0, 4, 1), makeBool ("B", true));
-        return layout;
-    }());
+    HostProcessor host (oneOfEachKind (0.25f, 1, true));
 
     constexpr auto inf = std::numeric_limits<float>::infinity();
 
@@ -287,12 +285,7 @@ TEST (ProcessorParameterTypes, TypedInfinitiesGiveTheEndOfTheRangeTheyName)
 // digits is the decimal point.
 TEST (ProcessorParameterTypes, OnlyTextsNamingAValueChangeIt)
 {
-    HostProcessor host ([]
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (makeFloat ("F", 0.0f, 1.0f, 0.0f), makeInt ("I", 0, 4, 0), makeBool ("B", false));
-        return layout;
-    }());
+    HostProcessor host (oneOfEachKind (0.0f, 0, false));
 
     for (const auto* id : { "F", "I", "B" })
     {
