@@ -118,6 +118,23 @@ void TagEditListModel::addRowsQuietly (const juce::StringArray& tags)
 
 void TagEditListModel::sortData()
 {
+    // The list keeps its selection by row number, and the rows are about to move: the selected
+    // tags are chosen again by name afterwards, the last one last.
+    juce::StringArray selectedNames;
+    juce::String lastSelected;
+
+    if (selection != nullptr)
+    {
+        lastSelected = getRowName (selection->getLastRowSelected());
+
+        for (int i = 0; i < selection->getNumSelectedRows(); ++i)
+            if (const auto name = getRowName (selection->getSelectedRow (i)); name.isNotEmpty() && name != lastSelected)
+                selectedNames.add (name);
+
+        if (lastSelected.isNotEmpty())
+            selectedNames.add (lastSelected);
+    }
+
     if (dataTree.hasType (editCollectionID))
     {
         for (auto child : dataTree)
@@ -141,6 +158,17 @@ void TagEditListModel::sortData()
 
     if (noTag.isValid())
         dataTree.moveChild (dataTree.indexOf (noTag), 0, nullptr);
+
+    if (selection != nullptr && ! selectedNames.isEmpty())
+    {
+        // The rows' flags moved with the rows: only the list's selection is put back.
+        const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+        selection->deselectAllRows();
+
+        for (const auto& name : selectedNames)
+            if (const auto row = findRow (name); row >= 0)
+                selection->selectRow (row, false);
+    }
 
     refresh();
 }
