@@ -67,9 +67,24 @@ juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
     return message;
 }
 
+namespace
+{
+juce::String describe (const VOReze_UPB_MDL_Manager::NoOwnFile& why)
+{
+    if (why.reason.isEmpty() || why.place == juce::File())
+        return why.reason;
+
+    return why.reason + "\n" + why.place.getFullPathName();
+}
+} // namespace
+
 juce::String whyNoOwnFile (const VOReze_UPB_MDL_Manager& library, const juce::String& name)
 {
-    const auto why = library.whyNoOwnFile (name);
-    return why.reason.isEmpty() ? juce::String() : why.reason + "\n" + why.place.getFullPathName();
+    return describe (library.whyNoOwnFile (name));
+}
+
+juce::String whyCannotLoad (const VOReze_UPB_MDL_Manager& library, const juce::String& name)
+{
+    return describe (library.whyCannotLoad (name));
 }
 } // namespace LibraryReports

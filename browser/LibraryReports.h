@@ -30,4 +30,8 @@ juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
     ("its folder cannot be read ...", "its file cannot be found", "its file does not hold this
     patch"), naming the folder or the file; empty when it has one (see locatePatchFile). */
 juce::String whyNoOwnFile (const VOReze_UPB_MDL_Manager& library, const juce::String& name);
+
+/** Why selecting the library entry of this name would not load it now (see
+    VOReze_UPB_MDL_Manager::whyCannotLoad), naming the folder or the file; empty when it loads. */
+juce::String whyCannotLoad (const VOReze_UPB_MDL_Manager& library, const juce::String& name);
 } // namespace LibraryReports

@@ -252,6 +252,12 @@ bool VOReze_UPB_PatchList::isRowOutOfReach (int row)
 
 juce::String VOReze_UPB_PatchList::whyUnavailable (const juce::String& name)
 {
+    const auto why = LibraryReports::whyCannotLoad (library, name);
+    return why.isEmpty() ? why : "\"" + name + "\" cannot be used: " + why;
+}
+
+juce::String VOReze_UPB_PatchList::whyNoOwnFile (const juce::String& name)
+{
     const auto why = LibraryReports::whyNoOwnFile (library, name);
     return why.isEmpty() ? why : "\"" + name + "\" cannot be used: " + why;
 }
@@ -347,16 +353,16 @@ void VOReze_UPB_PatchList::nodeSelected (juce::ValueTree& entry)
 
 void VOReze_UPB_PatchList::updatePaintedPatchRow (const juce::String& name)
 {
-    if (! currentEntry.isValid())
-        return;
-
-    const auto shown = name.isNotEmpty() ? name : currentEntry[nameID].toString();
-    const auto row = model.findPatchRow (shown);
+    // The rows follow every rebuild, also while the library holds no current patch (then
+    // nothing is highlighted).
+    const auto current = currentEntry.isValid() ? currentEntry[nameID].toString() : juce::String();
+    const auto shown = name.isNotEmpty() ? name : current;
+    const auto row = shown.isNotEmpty() ? model.findPatchRow (shown) : -1;
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         handleUpdateNowIfNeeded();
 
-    if (row >= 0 && shown == currentEntry[nameID].toString())
+    if (row >= 0 && shown == current)
         currentPatchRow = row;
 
     {
@@ -376,19 +382,7 @@ void VOReze_UPB_PatchList::followCurrentPatch (const juce::ValueTree& entry)
 {
     currentEntry = entry;
     currentPatchRow = -1;
-
-    if (currentEntry.isValid())
-    {
-        updatePaintedPatchRow ({});
-        return;
-    }
-
-    {
-        const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
-        listBox.deselectAllRows();
-    }
-
-    triggerAsyncUpdate();
+    updatePaintedPatchRow ({});
 }
 
 void VOReze_UPB_PatchList::selectPrev (bool)
@@ -440,7 +434,8 @@ void VOReze_UPB_PatchList::deleteSelectedPatch()
     if (name.isEmpty())
         return;
 
-    const auto why = whyUnavailable (name);
+    // A file that holds the patch goes to the trash even when it no longer loads.
+    const auto why = whyNoOwnFile (name);
     const auto question = why.isEmpty() ? "Move \"" + name + "\" to the trash?"
                                         : why + "\n\nRemove \"" + name + "\" from the library?";
 
@@ -471,7 +466,7 @@ void VOReze_UPB_PatchList::revealSelectedPatch()
     if (name.isEmpty())
         return;
 
-    if (const auto why = whyUnavailable (name); why.isNotEmpty())
+    if (const auto why = whyNoOwnFile (name); why.isNotEmpty())
         showWarning (why);
     else
         files.revealToUser (library.locatePatchFile (name));

@@ -107,10 +107,14 @@ public:
     /** Shows the file, or says why it cannot. */
     void revealSelectedPatch();
 
-    /** Why the listed patch cannot be loaded now (its folder cannot be read, its file is gone
-        or holds another patch), naming the folder or the file; empty when it can, wherever
-        its file lies. */
+    /** Why the listed patch cannot be loaded now (its folder cannot be read, its file is gone,
+        holds another patch or no usable one), naming the folder or the file; empty when it
+        can, wherever its file lies. The test every way of choosing a patch makes. */
     juce::String whyUnavailable (const juce::String& name);
+
+    /** Why the listed patch has no own file to trash or show (see whyUnavailable); empty when
+        it has one, even one that no longer loads. */
+    juce::String whyNoOwnFile (const juce::String& name);
 
     /** Whether a row's file lies in a folder that cannot be read and cannot be reached by its
         path either. Folders are looked up once until the rows are next refreshed, so painting

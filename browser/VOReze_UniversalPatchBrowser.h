@@ -211,8 +211,16 @@ public:
         setLookAndFeel (nullptr);
     }
 
-    virtual void loadInitPatch()
+    /** @returns false when Init cannot load: then nothing changes and the browser says why. */
+    virtual bool loadInitPatch()
     {
+        // Chosen like any other patch: when it cannot load, nothing moves and the user is told why.
+        if (const auto why = LibraryReports::whyCannotLoad (*metadataLibrary, InitID.toString()); why.isNotEmpty())
+        {
+            warn ("\"" + InitID.toString() + "\" cannot be used: " + why);
+            return false;
+        }
+
         savePanel.clearTextBoxes();
 
         for (auto* list : { &savePanel.form.collection, &savePanel.form.category, &savePanel.form.types, &savePanel.form.timbres })
@@ -225,6 +233,7 @@ public:
             libraryPanel.model.getColumn ((LibraryFilterModel::Column) c).setToValue (0, true);
 
         metadataLibrary->selectPatch (InitID.toString(), true);
+        return true;
     }
 
     void showLoadMenu (bool closeAddCollectionMenu)

@@ -103,8 +103,9 @@ public:
         { setBrowserVisible (false); };
         patchBrowser->onInitPatch = [this]
         {
-            patchBrowser->loadInitPatch();
-            setBrowserVisible (false);
+            // A refusal is told inside the browser, which stays open to show it.
+            if (patchBrowser->loadInitPatch())
+                setBrowserVisible (false);
         };
 
         const auto fontSize = perInstanceSettings != nullptr ? (double) perInstanceSettings->getProperty (Keys::UPBFontSize, 0) : 0.0;

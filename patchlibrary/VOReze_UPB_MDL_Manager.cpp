@@ -660,18 +660,7 @@ juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name) co
 
 bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::String& name) const
 {
-    const auto entry = libraryTree.getChildWithProperty (nameID, name);
-
-    if (name.isEmpty() || ! entry.isValid())
-        return false;
-
-    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-
-    if (! isRegularFile (file) || isOutOfReach (file))
-        return false;
-
-    auto patch = PatchFile::readFile (file);
-    return PatchFile::isPatchNamed (patch, name) && ! testForInvalidPatch (patch, file);
+    return whyCannotLoad (name).reason.isEmpty();
 }
 
 juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)
@@ -768,11 +757,6 @@ bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory,
     return ! canLookInside (directory) || (index >= firstExtraDirectory && holdsNothing (directory));
 }
 
-bool VOReze_UPB_MDL_Manager::isOutOfReach (const juce::File& file) const
-{
-    return findUnreadableFolder (file) != juce::File();
-}
-
 VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const juce::String& name) const
 {
     const auto entry = libraryTree.getChildWithProperty (nameID, name);
@@ -789,6 +773,31 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const ju
         return { "its file cannot be found.", file };
 
     return { "its file does not hold this patch.", file };
+}
+
+VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyCannotLoad (const juce::String& name) const
+{
+    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+    if (name.isEmpty() || ! entry.isValid())
+        return { "it is not in the library.", {} };
+
+    // The same reading as the patch manager's load: what passes here is what it applies.
+    const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+    if (isRegularFile (file))
+    {
+        auto patch = PatchFile::readFile (file);
+
+        if (PatchFile::isPatchNamed (patch, name))
+            return testForInvalidPatch (patch, file) ? NoOwnFile { "its file does not hold a usable patch.", file } : NoOwnFile {};
+    }
+
+    if (auto why = whyNoOwnFile (name); why.reason.isNotEmpty())
+        return why;
+
+    // The file changed between the two looks.
+    return { "its file does not hold a usable patch.", file };
 }
 
 juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file) const

@@ -162,9 +162,10 @@ public:
     juce::File locatePatchFile (const juce::String& name) const;
 
     /** Whether selecting the entry of this name loads it now: its stored file is a regular
-        file whose folders read, holding a usable patch of that name. Reads the file. Steps,
-        random picks and program changes pass over an entry that cannot load, so that the
-        selection never moves to a patch the sound does not follow. */
+        file holding a usable patch of that name, as the patch manager's load reads it (a
+        folder that can be entered but not listed still hands it out). Reads the file. Every
+        way of choosing a patch asks this first, so that the selection never moves to a patch
+        the sound does not follow. */
     bool canLoadPatch (const juce::String& name) const;
 
     /** A new entry for a patch tree read from `path`. */
@@ -207,6 +208,12 @@ public:
         or trash now: "its folder cannot be read ...", "its file cannot be found" or "its file
         does not hold this patch". */
     NoOwnFile whyNoOwnFile (const juce::String& name) const;
+
+    /** Why selecting the entry of this name would not load it now (see canLoadPatch): a
+        reason of whyNoOwnFile, "its file does not hold a usable patch." when its own file
+        fails a load's checks, or "it is not in the library." Empty when it loads. Reads
+        the file. */
+    NoOwnFile whyCannotLoad (const juce::String& name) const;
 
     /** The file now stored is one the library could not use and is about to rebuild: it is
         copied beside itself at once (see getReplacedCopyFor), and nothing is written over it
@@ -269,7 +276,6 @@ private:
     static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
-    bool isOutOfReach (const juce::File& file) const;
     bool keepCopyOfStoredFile (const juce::File& file);
 
     static inline const juce::String replacedCopySuffix { ".unreadable" };

@@ -811,11 +811,6 @@ juce::String VOReze_UniversalPatchManager::describeUnloadable (const juce::Strin
     if (! entry.isValid())
         return intro + "is not in the library. The current patch stays.";
 
-    // An own file that cannot load has no usable patch in it.
-    auto why = metadataLibrary->whyNoOwnFile (name);
-
-    if (why.reason.isEmpty())
-        why = { "its file does not hold a usable patch.", PatchFile::fileFromStoredPath (entry[pathID].toString()) };
-
+    const auto why = metadataLibrary->whyCannotLoad (name);
     return intro + "cannot be loaded: " + why.reason + " The current patch stays.\n" + why.place.getFullPathName();
 }
