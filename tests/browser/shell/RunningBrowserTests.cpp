@@ -952,6 +952,89 @@ TEST_F (RunningBrowserAlerts, APatchSavedIntoAnUnlistedFolderLoadsShowsAndTakesC
     EXPECT_EQ (unlisted.findChildFiles (juce::File::findFiles, false).size(), 1) << "one file, the patch's own";
 }
 
+// A typed tag joins the list where it sorts; the tags picked before stay picked by name, also
+// when every row moves down under them, and the saved patch carries exactly those.
+TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOtherRows)
+{
+    auto& b = *browser;
+
+    for (const auto* name : { "Bright", "Soft", "Wide" })
+    {
+        auto patch = makePatch (juce::String ("Has ") + name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (timbresID, juce::String (name) + ",", nullptr);
+        const auto file = writePatch (user.getChildFile (juce::String ("Has ") + name + ".xml"), patch);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+    }
+
+    b.showSaveMenu();
+    b.savePanel.setSaveMenuVTs();
+    settle();
+
+    auto& list = b.savePanel.timbresList;
+    const auto picked = [&list]
+    {
+        juce::StringArray names;
+
+        for (int row = 0; row < list.getNumRows(); ++row)
+            if (list.isRowSelected (row))
+                names.add (list.model.getRowName (row));
+
+        return names.joinIntoString (",");
+    };
+    const auto formTimbres = [&b]
+    {
+        juce::StringArray tags;
+
+        for (int i = 0; i < 3; ++i)
+            tags.add (b.savePanel.formTree[juce::Identifier ("timbres" + juce::String (i))].toString());
+
+        return tags.joinIntoString ("|");
+    };
+
+    ASSERT_EQ (list.model.findRow ("Wide"), 3);
+    const auto wideRow = list.getRowPosition (3, true).toFloat().getCentre();
+    click (inBrowser (list, wideRow));
+    ASSERT_EQ (picked(), "Wide");
+
+    auto& field = b.savePanel.addFields[3];
+    const auto typeTag = [&] (const juce::String& tag)
+    {
+        clickOn (field);
+
+        for (const auto character : tag)
+            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        b.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+        EXPECT_EQ (field.getText(), "") << tag << " was not taken";
+    };
+
+    {
+        SCOPED_TRACE ("a tag sorting between the rows");
+        typeTag ("Lush");
+        EXPECT_EQ (picked(), "Lush,Wide");
+        EXPECT_EQ (formTimbres(), "Lush|Wide|");
+    }
+
+    {
+        SCOPED_TRACE ("a tag sorting first, moving every row down");
+        typeTag ("Airy");
+        EXPECT_EQ (picked(), "Airy,Lush,Wide");
+        EXPECT_EQ (formTimbres(), "Airy|Lush|Wide");
+    }
+
+    {
+        SCOPED_TRACE ("the saved patch");
+        const auto saved = user.getChildFile ("Tagged.xml");
+        b.savePanel.saveLocation = user;
+        files.nextChoice = saved;
+        clickOn (b.bottomBar.saveButton);
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+        ASSERT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (PatchFile::readFile (saved).getChildWithName (metaDataID)[timbresID].toString(), "Airy,Lush,Wide,");
+    }
+}
+
 // An extra folder is away (its drive not mounted); the User folder holds a different patch of
 // the same name as one of its patches. Nothing done to the away patch's entry ever reaches that
 // other file: a heart is refused with the reason, Delete Patch removes the entry alone, and a
@@ -1093,6 +1176,57 @@ TEST_F (RunningBrowserAlerts, APatchInAFolderThatCanBeEnteredButNotListedLoadsCh
     EXPECT_TRUE (userTrash().getChildFile ("files/Gem.xml").existsAsFile());
     EXPECT_FALSE (entryNamed ("Gem").isValid());
     EXPECT_FALSE (storedEntry ("Gem").isValid());
+}
+
+// While the current patch is not one the library lists (a session's patch it no longer holds),
+// the rows still follow the search text and the filter columns at once, not at the next click.
+TEST_F (RunningBrowserAlerts, TheRowsFollowEveryFilterWhileNoListedPatchIsCurrent)
+{
+    auto& b = *browser;
+    addPatch (user.getChildFile ("Gem.xml"), "Gem", "Gems");
+    b.libraryPanel.updatePatches();
+    settle();
+
+    manager->setCurrentPatch (makePatch ("Elsewhere", { { ids::VCFFreq, "800" } }));
+    settle();
+    ASSERT_FALSE (patchList().currentEntry.isValid());
+
+    auto& model = b.libraryPanel.model;
+    auto& listBox = patchList().listBox;
+    const auto shownRows = [&listBox]
+    { return listBox.getViewport()->getViewedComponent()->getHeight() / listBox.getRowHeight(); };
+    ASSERT_EQ (shownRows(), 4);
+
+    {
+        SCOPED_TRACE ("typing a search");
+        auto& box = b.libraryPanel.patchHeader.searchBox;
+        box.grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([&box]
+                                { return box.hasKeyboardFocus (true); }));
+
+        for (const auto character : juce::String ("bri"))
+            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        settle();
+        ASSERT_EQ (model.patchTree.getNumChildren(), 1);
+        EXPECT_EQ (shownRows(), 1);
+        EXPECT_EQ (listBox.getNumSelectedRows(), 0);
+
+        clickOn (box.clearButton);
+        ASSERT_EQ (model.patchTree.getNumChildren(), 4);
+        EXPECT_EQ (shownRows(), 4);
+    }
+
+    {
+        SCOPED_TRACE ("a collection chosen");
+        auto& column = b.libraryPanel.collectionList;
+        const auto row = column.model.findRow ("Gems");
+        ASSERT_GT (row, 0);
+        click (inBrowser (column.listBox, column.listBox.getRowPosition (row, true).toFloat().getCentre()));
+        ASSERT_EQ (model.patchTree.getNumChildren(), 1);
+        EXPECT_EQ (shownRows(), 1);
+        EXPECT_EQ (listBox.getNumSelectedRows(), 0);
+    }
 }
 
 // The directories page with extra folders as a user meets them: one that reads, one away (a

@@ -10,6 +10,9 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/PeerMouse.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellix::test
 {
 namespace
@@ -236,7 +239,7 @@ protected:
 
         for (const auto& p : patches)
         {
-            const auto file = p.inExtraFolder ? awayFolder().getChildFile (juce::String (p.name) + ".xml") : fileOf (p.name);
+            const auto file = p.inExtraFolder && awayFolder().isDirectory() ? awayFolder().getChildFile (juce::String (p.name) + ".xml") : fileOf (p.name);
             EXPECT_EQ (file.existsAsFile(), ! deleted.contains (p.name)) << file.getFullPathName();
         }
 
@@ -250,8 +253,54 @@ protected:
         EXPECT_EQ (trashed, inTrash) << "the trash";
     }
 
+    /** A program change on MIDI channel 1 through a block, as a host delivers it. */
+    void programChange (int program)
+    {
+        if (! prepared)
+        {
+            processor->setRateAndBufferSizeDetails (48000.0, 256);
+            processor->prepareToPlay (48000.0, 256);
+            prepared = true;
+        }
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+        audio.clear();
+        processor->processBlock (audio, midi);
+        deliverToMessageThread (*processor);
+        settle();
+    }
+
+    void assignSlot (int slot, const juce::String& name)
+    {
+        manager().getPerUserState()->getChildWithName (IDs::ProgChangeSlots).getChild (slot).setProperty (IDs::assigned_patch, name, nullptr);
+    }
+
+    /** The browser's shown alert's text, after which its OK is clicked; empty without one. */
+    juce::String takeAlert()
+    {
+        VOReze_UPB_Alert* alert = nullptr;
+        pumpUntil ([&]
+                   {
+                       alert = browser().alertManager.getNewestAlert();
+                       return alert != nullptr && alert->button1.isShowing(); },
+                   2000);
+
+        if (alert == nullptr || ! alert->button1.isShowing())
+            return {};
+
+        const auto message = alert->getMessage();
+        mouse().click (alert->button1);
+        pumpUntil ([this]
+                   { return browser().alertManager.getNewestAlert() == nullptr; });
+        settle();
+        return message;
+    }
+
     std::unique_ptr<PeerMouse> peerMouse;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
+    bool prepared = false;
 };
 
 TEST_F (CurrentPatch, EveryWayOfSteppingPassesOverPatchesThatCannotLoad)
@@ -472,6 +521,126 @@ TEST_F (CurrentPatch, ASessionsPatchTakesTheHighlightOrLeavesNone)
     settle();
     EXPECT_EQ (currentName(), VellixAudioProcessor::startUpPatchName);
     EXPECT_EQ (patchList().listBox.getSelectedRow (0), browser().libraryPanel.model.findPatchRow (VellixAudioProcessor::startUpPatchName));
+}
+
+// A patch file edited by hand so that it no longer loads (its notes removed) still holds the
+// patch of its name. Whatever way it is chosen, it is refused as the load refuses it: nothing
+// moves, and a click says the true reason; so does the Init button with no Init to load.
+TEST_F (CurrentPatch, APatchWhoseFileNoLongerLoadsIsRefusedByEveryWayOfChoosingIt)
+{
+    openBrowserWithExtraFolderAway();
+    clickRow ("A1");
+    expectAllOn ("A1");
+
+    auto patch = PatchFile::readFile (fileOf ("D4"));
+    patch.getChildWithName (metaDataID).removeProperty (notesID, nullptr);
+    ASSERT_TRUE (PatchFile::writeFile (patch, fileOf ("D4")));
+
+    {
+        SCOPED_TRACE ("a click");
+        clickRow ("D4");
+        expectAllOn ("A1");
+        EXPECT_EQ (takeAlert(), "\"D4\" cannot be used: its file does not hold a usable patch.\n" + fileOf ("D4").getFullPathName());
+    }
+
+    {
+        SCOPED_TRACE ("Next and Prev pass over it");
+        mouse().click (browser().bottomBar.nextButton);
+        expectAllOn (VellixAudioProcessor::startUpPatchName);
+        mouse().click (browser().bottomBar.prevButton);
+        expectAllOn ("A1");
+    }
+
+    {
+        SCOPED_TRACE ("a program change");
+        assignSlot (0, "D4");
+        programChange (0);
+        expectAllOn ("A1");
+        auto& notices = container().alertManager.notifications;
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_TRUE (notices.front()->getMessage().startsWith ("Program change: \"D4\" cannot be loaded: its file does not hold a usable patch."))
+            << notices.front()->getMessage();
+    }
+
+    {
+        SCOPED_TRACE ("the Init button, with no Init in the library");
+        mouse().click (browser().bottomBar.initPatchButton);
+        settle();
+        EXPECT_TRUE (browser().isShowing()) << "the browser stays to say why";
+        expectAllOn ("A1");
+        EXPECT_EQ (takeAlert(), "\"Init\" cannot be used: it is not in the library.");
+    }
+
+    processor->releaseResources();
+}
+
+// A folder that can be entered but not listed (mode 0311) hands out the files it holds: its
+// patches load whichever way they are chosen, as they do on a click.
+TEST_F (CurrentPatch, APatchInAFolderThatCanBeEnteredButNotListedIsReachedByEveryWayOfChoosingIt)
+{
+    // Permissions do not bind the superuser, who lists any folder.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "needs an unprivileged user: root lists a folder of mode 0311";
+
+    open();
+    settle();
+
+    if (! browser().isVisible())
+        mouse().click (header().browseButton);
+
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return browser().isShowing(); }));
+
+    const auto folder = extraFolder();
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0311), 0);
+    const std::unique_ptr<const juce::File, void (*) (const juce::File*)> listableAgain (&folder, [] (const juce::File* f)
+                                                                                         { chmod (f->getFullPathName().toRawUTF8(), 0755); });
+
+    {
+        SCOPED_TRACE ("a click");
+        clickRow ("B2");
+        expectAllOn ("B2");
+        EXPECT_EQ (takeAlert(), "");
+    }
+
+    {
+        SCOPED_TRACE ("the list's keys, Next and the header's arrows");
+        clickRow ("A1");
+        press (juce::KeyPress (juce::KeyPress::downKey));
+        expectAllOn ("B2");
+        mouse().click (browser().bottomBar.nextButton);
+        expectAllOn ("C3");
+        mouse().click (header().nextButton);
+        expectAllOn ("D4");
+        mouse().click (header().previousButton);
+        expectAllOn ("C3");
+    }
+
+    {
+        SCOPED_TRACE ("Random");
+        juce::StringArray picked;
+
+        for (int i = 0; i < 16; ++i)
+        {
+            mouse().click (browser().bottomBar.randomButton);
+            settle();
+            picked.addIfNotAlreadyThere (currentName());
+        }
+
+        expectAllOn (currentName());
+        EXPECT_TRUE (picked.contains ("B2") || picked.contains ("C3") || picked.contains ("E5")) << picked.joinIntoString (",");
+    }
+
+    {
+        SCOPED_TRACE ("a program change");
+        clickRow ("A1");
+        assignSlot (0, "E5");
+        programChange (0);
+        expectAllOn ("E5");
+        EXPECT_TRUE (container().alertManager.notifications.empty());
+    }
+
+    processor->releaseResources();
 }
 } // namespace
 } // namespace vellix::test
