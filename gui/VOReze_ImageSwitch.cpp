@@ -5,6 +5,9 @@ VOReze_ImageSwitch::VOReze_ImageSwitch (juce::Image on, juce::Image off)
     , onImage (on)
     , offImage (off)
 {
+    // As with the knobs, a click leaves the keys where they are: with the control Tab chose, or
+    // with the on-screen keyboard that is being played.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 VOReze_ImageSwitch::~VOReze_ImageSwitch() = default;
