@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P (
         PressCase { "BesideAKnob", [] (PlayingWhileTweaking& t) -> juce::Component&
                     { return t.panel<Vellix_Reverb_Panel>().decayKnob.slider; },
                     [] (juce::Component&)
-                    { return juce::Point<int> (2, 2); }, 0 }),
+                    { return juce::Point<int> (2, 2); },
+                    0 }),
     [] (const ::testing::TestParamInfo<PressCase>& info)
     { return std::string (info.param.name); });
 } // namespace
