@@ -1,10 +1,11 @@
 // Playing the computer's keys on the on-screen keyboard while turning the instrument with the
 // mouse, driven from outside the process through the X server (xdotool), so that the system's
-// own focus and key state take part: a press on a knob, a fader, a switch or beside them leaves
+// own focus and key state take part: a press on a knob, a fader, a switch, a pad or beside them leaves
 // the keys with the keyboard, a held note sounds on, and the next key plays.
 
 #include "editor/window/EditorTestSupport.h"
 
+#include "editor/Vellix_Global_Effect_Panel.h"
 #include "editor/Vellix_Mixer_Filter_Panel.h"
 #include "editor/Vellix_Reverb_Panel.h"
 #include "editor/Vellix_VCO_Panel.h"
@@ -213,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P (
         PressCase { "RepeatSwitchClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
                     { return t.panel<Vellix_Mixer_Filter_Panel>().repeatSwitch; },
                     centre, 0 },
+        PressCase { "VibratoPadPressed", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_Global_Effect_Panel>().lfoDepthPad; },
+                    centre, -20 },
         // A knob takes presses only on its drawn part: one on its corner reaches the panel.
         PressCase { "BesideAKnob", [] (PlayingWhileTweaking& t) -> juce::Component&
                     { return t.panel<Vellix_Reverb_Panel>().decayKnob.slider; },
