@@ -5,8 +5,8 @@ VOReze_ImageSwitch::VOReze_ImageSwitch (juce::Image on, juce::Image off)
     , onImage (on)
     , offImage (off)
 {
-    // As with the knobs, a click leaves the keys where they are: with the control Tab chose, or
-    // with the on-screen keyboard that is being played.
+    // As with the knobs, a click does not take the keys: the on-screen keyboard being played
+    // keeps them.
     setMouseClickGrabsKeyboardFocus (false);
 }
 
