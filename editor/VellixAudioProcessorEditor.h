@@ -25,6 +25,7 @@ public:
 
     void paint (juce::Graphics&) override { }
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override { return keyFocusMark.createTraverser(); }
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     Kortan_PluginGuiContainer& getContainer() noexcept { return container; }

@@ -5,6 +5,9 @@
 Vellix_NonScrollableDisplay::Vellix_NonScrollableDisplay()
 {
     dragToChange = false;
+    // Clicks and the menu choose, and tell the owner; a wheel would turn the display past what
+    // plays without a word to anyone.
+    setScrollWheelEnabled (false);
 }
 
 Vellix_NonScrollableDisplay::~Vellix_NonScrollableDisplay() = default;

@@ -7,7 +7,7 @@
 /** A small film-strip display that steps through its values by clicks: a click in the
     lower half goes to the next value, one in the upper half to the previous, wrapping at
     both ends; a right click or a command-click opens a menu of the values. It never
-    scrolls by dragging. Message thread only. */
+    scrolls by dragging, and the mouse wheel leaves it alone. Message thread only. */
 class Vellix_NonScrollableDisplay : public zandrel::gui::PopupDisplay
 {
 public:

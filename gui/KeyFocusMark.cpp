@@ -3,6 +3,8 @@
 #include "gui/VOReze_ImageSwitch.h"
 #include "gui/VOReze_Slider.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 namespace zandrel::gui
 {
 namespace
@@ -23,6 +25,13 @@ juce::Rectangle<int> markedPartOf (juce::Component& c)
 bool isTextBox (const juce::Component& c)
 {
     return dynamic_cast<const juce::TextEditor*> (&c) != nullptr;
+}
+
+/** The on-screen keyboard plays while its keys are held: it keeps them while the other hand
+    turns the instrument. */
+bool playsFromTheKeys (const juce::Component& c)
+{
+    return dynamic_cast<const juce::MidiKeyboardComponent*> (&c) != nullptr;
 }
 
 /** A text box shows its caret; a label holds the keys only on the way into or out of its
@@ -75,6 +84,31 @@ juce::Component* KeyFocusMark::heldHere() const
     return holder;
 }
 
+std::unique_ptr<juce::ComponentTraverser> KeyFocusMark::createTraverser() const
+{
+    struct Traverser : public juce::KeyboardFocusTraverser
+    {
+        explicit Traverser (const KeyFocusMark& m)
+            : mark (m)
+        {
+        }
+
+        juce::Component* getDefaultComponent (juce::Component* parent) override
+        {
+            auto* holder = juce::Component::getCurrentlyFocusedComponent();
+
+            if (holder != nullptr && playsFromTheKeys (*holder) && holder->isShowing() && mark.window.isParentOf (holder))
+                return holder;
+
+            return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+        }
+
+        const KeyFocusMark& mark;
+    };
+
+    return std::make_unique<Traverser> (*this);
+}
+
 juce::Component* KeyFocusMark::getMarkedComponent() const
 {
     auto* holder = heldHere();
@@ -102,8 +136,8 @@ void KeyFocusMark::pressEnded (const juce::MouseEvent& e)
 {
     auto* holder = heldHere();
 
-    // Typing goes on where the press does not take the keys.
-    if (holder == nullptr || isTextBox (*holder))
+    // Typing and playing go on where the press does not take the keys.
+    if (holder == nullptr || isTextBox (*holder) || playsFromTheKeys (*holder))
         return;
 
     // Once the press has done its work (a button clicks as it ends): what it gave the keys

@@ -17,6 +17,9 @@ namespace zandrel::gui
     holds them and none is framed, as when the window opens or gets the system's focus back
     with no control chosen, or when a finished entry hands them back.
 
+    The on-screen keyboard keeps the keys through presses elsewhere that take none (a knob,
+    a fader, a switch, a panel): it plays while its keys are held.
+
     "No control" is the mark itself: a child of the window over all its other children that
     takes no clicks and does nothing with keys, first in the Tab order, so Tab from it goes
     to the first control and Shift+Tab to the last. Text boxes (they show their caret),
@@ -34,6 +37,12 @@ public:
     juce::Rectangle<int> getMarkedArea() const;
 
     void paint (juce::Graphics&) override;
+
+    /** The window's keyboard traverser: the framework's, except that a press on something
+        that takes no keys (a panel, the corner of a knob) leaves them with the on-screen
+        keyboard while it holds them, where the framework would hand them to a control near
+        the press. */
+    std::unique_ptr<juce::ComponentTraverser> createTraverser() const;
 
     /** Parts of the window that keep their own rules for the keys (a browser with lists and
         text boxes). */

@@ -5,6 +5,9 @@ VOReze_ImageSwitch::VOReze_ImageSwitch (juce::Image on, juce::Image off)
     , onImage (on)
     , offImage (off)
 {
+    // As with the knobs, a click does not take the keys: the on-screen keyboard being played
+    // keeps them.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 VOReze_ImageSwitch::~VOReze_ImageSwitch() = default;
