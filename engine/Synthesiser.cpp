@@ -8,6 +8,7 @@
 #include "parameters/ScopedAudioThread.h"
 #include "engine/MidiControllerReceiver.h"
 
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -369,7 +370,13 @@ void Synthesiser::applyPendingHoldRelease()
         if (! voice->isKeyDown())
             voice->voice.setAllNotesOff (0.0f);
 
-    sequencerRef.resetSequencer();
+    std::bitset<128> keysDown;
+
+    for (int i = 0; i < heldNotes.size(); ++i)
+        if (const auto note = heldNotes.getReference (i).getNoteNumber(); juce::isPositiveAndBelow (note, 128))
+            keysDown.set ((size_t) note);
+
+    sequencerRef.holdReleased (keysDown);
 }
 
 void Synthesiser::settleStageParameters()
@@ -496,8 +503,10 @@ void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
         const auto newest = heldNotes.getLast();
         handleNoteOffMonoLegato (newest.getChannel(), newest.getNoteNumber());
     }
-    else if (keyboardMode == Poly)
+    else if (keyboardMode == Poly && ! sequencerTakesKeys())
     {
+        // With the sequencer on, the key goes to it below like any other: a voice sounding
+        // this note may be a step's, and the key would never reach the sequencer.
         for (auto* voice : voiceList)
         {
             if (voice->getCurrentlyPlayingNote() != note)
