@@ -503,10 +503,8 @@ void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
         const auto newest = heldNotes.getLast();
         handleNoteOffMonoLegato (newest.getChannel(), newest.getNoteNumber());
     }
-    else if (keyboardMode == Poly && ! sequencerTakesKeys())
+    else if (keyboardMode == Poly)
     {
-        // With the sequencer on, the key goes to it below like any other: a voice sounding
-        // this note may be a step's, and the key would never reach the sequencer.
         for (auto* voice : voiceList)
         {
             if (voice->getCurrentlyPlayingNote() != note)
@@ -516,6 +514,19 @@ void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
 
             if (sound == nullptr)
                 break;
+
+            // The sequencer hears this key too, though a voice still has its note (a step's,
+            // perhaps): it is held as any other key, and restarts the voice only where keys
+            // sound on their own.
+            if (sequencerTakesKeys())
+            {
+                stagesNoteOn (note, 2.0f * velocity);
+                appendHeldNote (message);
+                sequencer->handleNoteOn (note, velocityToMidi (velocity), channel, heldNotes.size());
+
+                if (! passesDirectPlayTest())
+                    return;
+            }
 
             voice->voice.voiceStolen = true;
             voice->voice.noRetrigger = false;
