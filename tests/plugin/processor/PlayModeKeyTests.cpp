@@ -18,7 +18,7 @@ enum class Keys
     released, // down and up, hold off
     latchedByHold, // down and up with the hold on
     newlyLatched, // latched by the hold, then after the turn latched again
-    latchedAfterItsStep, // played and released, then latched by the hold while a voice keeps its step's note
+    latchedAfterItsStep, // played and let go, then latched by the hold on the note its step left in a voice
     heldAsHoldGoesOff, // down with the hold on, the hold released while it stays down
     latchedAsHoldGoesOff // latched by the hold, then the hold released
 };
