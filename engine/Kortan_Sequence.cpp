@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterIDs.h"
 
+#include <algorithm>
 #include <cmath>
 
 Kortan_Sequence::Kortan_Sequence (juce::AudioProcessorValueTreeState& state, zandrel::ohm::mppi::TimeUnit& unit)
@@ -116,6 +117,7 @@ void Kortan_Sequence::insertKey (int note, int velocity) noexcept
     if (index < (int) keyList.size() && keyList[(size_t) index].note == note)
     {
         keyList[(size_t) index].velocity = velocity;
+        keyList[(size_t) index].down = true;
         return;
     }
 
@@ -123,7 +125,7 @@ void Kortan_Sequence::insertKey (int note, int velocity) noexcept
     if ((int) keyList.size() >= keyListCapacity)
         return;
 
-    keyList.insert (keyList.begin() + index, Key { note, velocity });
+    keyList.insert (keyList.begin() + index, Key { note, velocity, true });
 }
 
 int Kortan_Sequence::indexOfKey (int note) const noexcept
@@ -410,6 +412,16 @@ void Kortan_Sequence::allNotesOff()
 
 void Kortan_Sequence::resetSequence()
 {
+    restart (false);
+}
+
+void Kortan_Sequence::resetSequenceKeepingHeldKeys()
+{
+    restart (true);
+}
+
+void Kortan_Sequence::restart (bool keepHeldKeys)
+{
     restartAtGateEnd = false;
     restartPosition (getWalkLength());
     fbCounter = 1;
@@ -419,7 +431,13 @@ void Kortan_Sequence::resetSequence()
     for (const auto& key : keyList)
         releaseNote (key.note);
 
-    // clear keeps the reserved storage: the audio thread never reallocates the list.
-    keyList.clear();
+    // clear and erase keep the reserved storage: the audio thread never reallocates the list.
+    if (keepHeldKeys)
+        keyList.erase (std::remove_if (keyList.begin(), keyList.end(), [] (const Key& key)
+                                       { return ! key.down; }),
+                       keyList.end());
+    else
+        keyList.clear();
+
     allNotesOff();
 }

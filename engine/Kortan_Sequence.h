@@ -42,6 +42,7 @@ public:
     {
         int note = 0;
         int velocity = 0;
+        bool down = true; // held, or latched by the keyboard hold; false once only the latch play mode keeps it
     };
 
     static constexpr int numSteps = 16;
@@ -73,6 +74,11 @@ public:
 
     /** Returns to the start, releases the held keys and every step note. */
     void resetSequence();
+
+    /** The same, except that the keys still held (down, or latched by the keyboard hold)
+        stay in the list: only keys kept by the latch play mode alone go. Their sounds and
+        every step note are released all the same. */
+    void resetSequenceKeepingHeldKeys();
 
     /** next and previous restart for a walk over numInWalk steps (Random keeps them). */
     void restartPosition (int numInWalk) noexcept;
@@ -154,6 +160,7 @@ private:
     void releaseCurrentStep();
     void advancePosition();
     void applyPlayPositionRestart() noexcept;
+    void restart (bool keepHeldKeys);
 
     SequencerNoteTarget* noteTarget = nullptr;
 

@@ -297,24 +297,25 @@ void Kortan_Sequencer::recordChanged (float value)
 
 void Kortan_Sequencer::playModeChangedOnAudioThread()
 {
-    sequence.resetSequence();
-
-    for (int s = 0; s < Kortan_Sequence::numSteps; ++s)
-        sequence.queueLed (s, false);
+    // The sequence starts again, but a key still held, or latched by the keyboard hold, goes
+    // on holding in the new mode: the modes that run while keys are held run on with it.
+    resetKeepingHeldKeys();
 
     const auto mode = playMode.load();
 
-    if (mode == sequence.playMode)
-        return;
-
-    sequence.playMode = mode;
-    sequence.allNotesOff();
-
-    if (! (sequence.mode != Kortan_Sequence::modeArp && mode >= 2))
+    if (mode != sequence.playMode)
     {
-        sequence.setStepTranspose (0);
-        sequence.currentStep.transpose = 0;
+        sequence.playMode = mode;
+        sequence.allNotesOff();
+
+        if (! (sequence.mode != Kortan_Sequence::modeArp && mode >= 2))
+        {
+            sequence.setStepTranspose (0);
+            sequence.currentStep.transpose = 0;
+        }
     }
+
+    sequence.keysHeld = ! sequence.keyList.empty();
 }
 
 //==============================================================================
@@ -425,7 +426,12 @@ void Kortan_Sequencer::handleNoteOff (int note, int heldKeys, int)
 
         sequence.removeKey (note);
     }
-    else if (sequence.playMode != 3)
+    else if (sequence.playMode == 3)
+    {
+        // Latched: it stays, no longer held.
+        sequence.keyList[(size_t) sequence.indexOfKey (note)].down = false;
+    }
+    else
     {
         sequence.removeKey (note);
     }
@@ -516,6 +522,25 @@ void Kortan_Sequencer::resetNow()
 
     for (int s = 0; s < Kortan_Sequence::numSteps; ++s)
         sequence.queueLed (s, false);
+}
+
+void Kortan_Sequencer::resetKeepingHeldKeys()
+{
+    sequence.resetSequenceKeepingHeldKeys();
+
+    for (int s = 0; s < Kortan_Sequence::numSteps; ++s)
+        sequence.queueLed (s, false);
+}
+
+void Kortan_Sequencer::holdReleased (const std::bitset<128>& keysDown)
+{
+    // Only the keys under a finger stay: those the hold alone kept go, and with them the
+    // keys the latch play mode kept, as in a full reset.
+    for (auto& key : sequence.keyList)
+        key.down = juce::isPositiveAndBelow (key.note, 128) && keysDown.test ((size_t) key.note);
+
+    resetKeepingHeldKeys();
+    sequence.keysHeld = ! sequence.keyList.empty();
 }
 
 void Kortan_Sequencer::resetSequencer()

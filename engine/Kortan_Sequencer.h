@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 
 /** The step sequencer and arpeggiator front end: follows the sequencer parameters, the
@@ -89,6 +90,10 @@ public:
         it is only requested, and done at the start of the next block. */
     void resetSequencer();
 
+    /** The keyboard hold let go (audio thread): as resetSequencer, except that the keys still
+        down stay held, so that a sequence running while keys are held runs on with them. */
+    void holdReleased (const std::bitset<128>& keysDown);
+
     /** The editor's Reset: play and step-recording positions back to the first step by note
         order, while held and latched keys, the clock and the sounding step go on (see
         Kortan_Sequence::restartPlayPosition). Called off the audio thread it is only
@@ -157,6 +162,7 @@ private:
     void playModeChangedOnAudioThread();
     void clockRunningSample (juce::int64 hostSamplePosition);
     void resetNow();
+    void resetKeepingHeldKeys();
     void applyTempo (double bpm);
     void recordKey (int note, int velocity, int midiChannel);
     void releaseLatchedKeys();

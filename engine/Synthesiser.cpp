@@ -8,6 +8,7 @@
 #include "parameters/ScopedAudioThread.h"
 #include "engine/MidiControllerReceiver.h"
 
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -369,7 +370,13 @@ void Synthesiser::applyPendingHoldRelease()
         if (! voice->isKeyDown())
             voice->voice.setAllNotesOff (0.0f);
 
-    sequencerRef.resetSequencer();
+    std::bitset<128> keysDown;
+
+    for (int i = 0; i < heldNotes.size(); ++i)
+        if (const auto note = heldNotes.getReference (i).getNoteNumber(); juce::isPositiveAndBelow (note, 128))
+            keysDown.set ((size_t) note);
+
+    sequencerRef.holdReleased (keysDown);
 }
 
 void Synthesiser::settleStageParameters()
@@ -507,6 +514,19 @@ void Synthesiser::handleMidiEvent (const juce::MidiMessage& message)
 
             if (sound == nullptr)
                 break;
+
+            // The sequencer hears this key too, though a voice still has its note (a step's,
+            // perhaps): it is held as any other key, and restarts the voice only where keys
+            // sound on their own.
+            if (sequencerTakesKeys())
+            {
+                stagesNoteOn (note, 2.0f * velocity);
+                appendHeldNote (message);
+                sequencer->handleNoteOn (note, velocityToMidi (velocity), channel, heldNotes.size());
+
+                if (! passesDirectPlayTest())
+                    return;
+            }
 
             voice->voice.voiceStolen = true;
             voice->voice.noRetrigger = false;

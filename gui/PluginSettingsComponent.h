@@ -12,6 +12,13 @@ namespace zandrel::gui
 class PluginSettingsComponent : public juce::Component
 {
 public:
+    /** Keys of settings no row offers; their texts are stored, so each has its constant. */
+    struct StateNodes
+    {
+        static inline const juce::Identifier MacroAmountModifier { "macroAmountAdjustmentModifier" };
+        static inline const juce::Identifier SteppedVCOTuneModifier { "steppedVcoTuneModifier" };
+    };
+
     struct Setting
     {
         juce::StringArray options;

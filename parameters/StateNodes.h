@@ -44,3 +44,17 @@ inline const juce::Identifier SequencerRecord { "SequencerRecord" };
 inline const juce::Identifier SequencerPlayMode { "SequencerPlayMode" };
 inline const juce::Identifier KeyboardHold { "KeyboardHold" };
 } // namespace Constants::StateNodes
+
+// Keys of the macro settings; nothing in this instrument reads them yet, but the texts are
+// stored, so each has its one constant.
+namespace zandrel::MacroManager::StateNodes
+{
+inline const juce::Identifier MacroAmount { "amount" };
+inline const juce::Identifier MacroCoronas { "coronasAreVisible" };
+} // namespace zandrel::MacroManager::StateNodes
+
+// The audio and MIDI settings window's key, kept for the same reason.
+namespace zandrel::gui::AudioMidiSettingsWindow::StateNodes
+{
+inline const juce::Identifier ActiveMIDIChannel { "activeMidiChannel" };
+} // namespace zandrel::gui::AudioMidiSettingsWindow::StateNodes

@@ -2,15 +2,16 @@
 // user does: rotate and reset move and overwrite notes and velocities whatever the step locks
 // hold, so that what plays, what the faders show and what a session saves agree, while the
 // locks keep out every other change a user makes; Reset restarts a playing sequence without
-// stopping it; the play-mode knob turns and the engine plays in the mode it shows; a
-// sequence that stops shows no step playing; and a step's value pop-up reads the note names
-// it shows.
+// stopping it; the play-mode knob turns and the engine plays in the mode it shows, a pattern
+// latched by the hold running on where that mode runs with keys; a sequence that stops shows
+// no step playing; and a step's value pop-up reads the note names it shows.
 
 #include "EditorTestSupport.h"
 
 #include "editor/Kortan_Sequencer_Panel.h"
 #include "editor/Vellix_Global_Effect_Panel.h"
 #include "gui/TooltipHandler.h"
+#include "gui/VOReze_Image_Keyboard.h"
 #include "support/CodedImages.h"
 #include "support/PeerMouse.h"
 #include "support/StateXml.h"
@@ -741,6 +742,84 @@ TEST_F (PlayModeKnob, TheEnginePlaysInEachModeItShows)
 
     chooseMode (0);
     EXPECT_TRUE (plays()) << "mode 0";
+}
+
+TEST_F (PlayModeKnob, APatternLatchedByHoldRunsOnInEveryModeThatRunsWithKeys)
+{
+    openSequencer (true);
+    auto& s = panel();
+    auto& knob = s.playModeKnob.slider;
+    auto& performance = *showingComponentsOf<Vellix_Global_Effect_Panel> (*editor).front();
+    setPlain (ParameterIDs::KeyboardMode, 3.0f); // Poly: a key may meet a voice still on its note
+    setPlain (ParameterIDs::SequencerLength, 8.0f);
+    setPlain (ParameterIDs::SequencerRate, 12.0f);
+
+    for (size_t i = 0; i < 16; ++i)
+        setPlain (ParameterIDs::StepVelocities[i], 100.0f);
+
+    chooseSeqMode();
+    render (blockSize);
+
+    const auto chooseMode = [&] (int mode)
+    {
+        tabOnto (s.lengthFader.slider, knob);
+
+        while (juce::roundToInt (knob.getValue()) < mode)
+            press (juce::KeyPress (juce::KeyPress::upKey));
+
+        while (juce::roundToInt (knob.getValue()) > mode)
+            press (juce::KeyPress (juce::KeyPress::downKey));
+
+        render (blockSize);
+        ASSERT_EQ (processor->getSequencer().getPlayMode(), mode);
+    };
+
+    const auto plays = [&]
+    { return stepsStarting (2, 3 * samplesPerStep).size() == 2; };
+
+    // A key of the on-screen keyboard, pressed and let go, the keyboard shown in the
+    // sequencer's place for it and the sequencer shown again afterwards.
+    const auto playKey = [&] (int note)
+    {
+        click (performance.sequencerViewSwitch);
+        auto& keyboard = *showingComponentsOf<VOReze_Image_Keyboard> (*editor).front();
+        const auto area = keyboard.getRectangleForKey (note);
+        const juce::Point<float> at (area.getCentreX(), area.getBottom() - 5.0f);
+        ASSERT_EQ (keyboard.getNoteAtPosition (at), note);
+        mouse->down (keyboard, at);
+        render (blockSize);
+        mouse->up (keyboard, at);
+        render (blockSize);
+        click (performance.sequencerViewSwitch);
+        ASSERT_TRUE (knob.isShowing());
+    };
+
+    click (performance.holdSwitch.imageSwitch);
+    ASSERT_EQ (processor->getKeyboardHoldValue().getValue(), 1);
+
+    // Latched at the first position, where the sequence runs without keys, then turned.
+    playKey (72);
+    EXPECT_TRUE (plays()) << "runs always";
+    chooseMode (2);
+    EXPECT_TRUE (plays()) << "runs while a key is held: the latched key";
+    chooseMode (3);
+    EXPECT_TRUE (plays()) << "runs while keys remain: the latched key";
+    chooseMode (1);
+    EXPECT_FALSE (plays()) << "follows the stopped transport";
+    chooseMode (2);
+    EXPECT_TRUE (plays()) << "back to running while a key is held";
+
+    // The hold let go: no key is held any more.
+    click (performance.holdSwitch.imageSwitch);
+    ASSERT_EQ (processor->getKeyboardHoldValue().getValue(), 0);
+    render (blockSize);
+    EXPECT_FALSE (plays()) << "the hold released";
+
+    // Held again, the same key starts it again, though the voices still have the note the
+    // steps played (72, as the steps' own notes are).
+    click (performance.holdSwitch.imageSwitch);
+    playKey (72);
+    EXPECT_TRUE (plays()) << "a newly latched key";
 }
 
 //==============================================================================

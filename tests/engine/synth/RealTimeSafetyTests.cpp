@@ -159,7 +159,18 @@ INSTANTIATE_TEST_SUITE_P (
                        for (int step = 1; step <= 16; ++step)
                            rig.set ("Step" + juce::String (step) + "Velocity", 100.0f);
                    },
-                   monoLine }),
+                   monoLine },
+        Scenario { "SequencerKeysLatchedByTheHoldAndItsRelease", [] (SynthRig& rig)
+                   {
+                       rig.set (ParameterIDs::KeyboardMode, 3.0f);
+                       rig.set (ParameterIDs::SeqArpMode, 0.0f);
+                       rig.set (ParameterIDs::SequencerRate, 13.0f);
+                       for (int step = 1; step <= 16; ++step)
+                           rig.set ("Step" + juce::String (step) + "Velocity", 100.0f);
+                       rig.processorState.setProperty (Constants::StateNodes::SequencerPlayMode, 2, nullptr);
+                       rig.keyboardHold.setValue (1);
+                   },
+                   chordAndRelease }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
