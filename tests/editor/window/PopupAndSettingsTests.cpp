@@ -249,6 +249,144 @@ TEST_F (ValuePopUp, TheTimeOutFollowsTheUserSetting)
     }
 }
 
+//==============================================================================
+/** The panels' own controls, pressed with the window's mouse, and their pop-up typed into
+    with its keys, as a user does. */
+class TypingIntoThePopUp : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        open();
+        mouse = std::make_unique<PeerMouse> (*editor);
+        editor->getTooltipHandler().setTimeout (60000);
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->getParameterTree().getParameter (id); }
+
+    float plainValueOf (const juce::String& id)
+    {
+        auto& p = parameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+
+    VOReze_Slider* showingControlOf (const juce::String& id)
+    {
+        for (auto* control : showingComponentsOf<VOReze_Slider> (*editor))
+            if (control->parameter != nullptr && control->parameter->getParameterID() == id)
+                return control;
+
+        return nullptr;
+    }
+
+    juce::Label& popUpText() { return editor->getTooltipHandler().getTip().label; }
+
+    /** Presses the control, clicks into the pop-up beside it and types the text. */
+    void startTyping (const juce::String& id, const juce::String& text)
+    {
+        auto* control = showingControlOf (id);
+        ASSERT_NE (control, nullptr) << id << " has no control on screen";
+        mouse->click (*control);
+        deliverToMessageThread (*processor);
+        ASSERT_TRUE (editor->getTooltipHandler().getTip().isVisible()) << id;
+
+        auto& label = popUpText();
+        mouse->quickClick (label, label.getLocalBounds().getCentre().toFloat());
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr) << id;
+
+        for (const auto c : text)
+        {
+            editor->getPeer()->handleKeyPress (juce::KeyPress (c, {}, c));
+            deliverToMessageThread (*processor);
+        }
+    }
+
+    void pressReturn()
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        deliverToMessageThread (*processor);
+    }
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+// The pop-up reads a typed text as the host does, and drops letters only where the
+// parameter finds no value in it.
+TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
+{
+    struct Row
+    {
+        const juce::String& id;
+        bool synced;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { ids::VCFFreq, false, "1.4k", 1400.0f },
+        { ids::VCFFreq, false, "2k", 2000.0f },
+        { ids::VCFFreq, false, "16 kHz", 16000.0f },
+        { ids::VCFFreq, false, "4x4", 44.0f }, // no value as typed: its letters are dropped
+        { ids::DelayTimeL, false, "250ms", 0.5f }, // beats at 120 BPM
+        { ids::DelayTimeL, false, "0,25 s", 0.5f },
+        { ids::DelayTimeL, true, "250 ms", 0.5f },
+        { ids::DelayTimeL, true, "1/4 t", 1.0f / 6.0f },
+        { ids::OutputAmp, false, "-6,5 dB", 0.47315126f },
+        { ids::SequencerRate, false, "1/2", 0.0f }, // 2/4
+        { ids::SequencerRate, false, "1/4 t", 4.0f },
+        { ids::SequencerRate, false, "1/8 T", 7.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id + " typed \"" + row.typed + "\"" + (row.synced ? " synced" : ""));
+        parameter (ids::DelaySync).setValueNotifyingHost (row.synced ? 1.0f : 0.0f);
+        parameter (row.id).setValueNotifyingHost (0.6f);
+
+        startTyping (row.id, row.typed);
+        pressReturn();
+
+        EXPECT_NEAR (plainValueOf (row.id), row.plain, 1.0e-3f * juce::jmax (1.0f, row.plain));
+        EXPECT_FALSE (popUpText().isBeingEdited());
+        EXPECT_EQ (popUpText().getText(), showingControlOf (row.id)->getTipContents()); // the value as stored
+    }
+}
+
+// Automation of another control on screen refreshes the pop-up, but never while the user
+// types into it: the typing stays and is applied at Return.
+TEST_F (TypingIntoThePopUp, AChangeOfAnotherControlLeavesTheTypingAlone)
+{
+    startTyping (ids::VCFFreq, "440");
+
+    for (const auto value : { 0.2f, 0.7f })
+    {
+        std::thread host ([this, value]
+                          { parameter (ids::VCFResonance).setValueNotifyingHost (value); });
+        host.join();
+        deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * TooltipHandler::drainIntervalMs);
+    }
+
+    ASSERT_NE (showingControlOf (ids::VCFResonance), nullptr);
+    ASSERT_TRUE (popUpText().isBeingEdited());
+    EXPECT_EQ (popUpText().getCurrentTextEditor()->getText(), "440");
+
+    pressReturn();
+    EXPECT_NEAR (plainValueOf (ids::VCFFreq), 440.0f, 0.5f);
+
+    // Once the typing is done, changes show again.
+    std::thread host ([this]
+                      { parameter (ids::VCFResonance).setValueNotifyingHost (0.4f); });
+    host.join();
+    EXPECT_TRUE (pumpUntil ([this]
+                            {
+                                deliverToMessageThread (*processor);
+                                editor->getTooltipHandler().drainChangedClients();
+                                return editor->getTooltipHandler().getCurrentClient() == showingControlOf (ids::VCFResonance); }));
+}
+
 using SettingsDialog = EditorFixture;
 
 TEST_F (SettingsDialog, FourRowsWriteAtOnceAndSurviveANewInstance)
