@@ -258,9 +258,20 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        open();
+        installBuiltPictures(); // without them a notice covers the controls
+        createProcessor();
+        processorData().setProperty (SN::ExtendMode, true, nullptr);
+        processorData().setProperty (SN::SequencerVisible, true, nullptr);
+        open().setSize (1185, 10);
+        settle();
         mouse = std::make_unique<PeerMouse> (*editor);
         editor->getTooltipHandler().setTimeout (60000);
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        EditorFixture::TearDown();
     }
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->getParameterTree().getParameter (id); }
@@ -282,14 +293,35 @@ protected:
 
     juce::Label& popUpText() { return editor->getTooltipHandler().getTip().label; }
 
+    /** A point of the control that no label or other component covers. */
+    juce::Point<float> pointOn (juce::Component& control)
+    {
+        for (int y = 1; y < 10; ++y)
+            for (int x = 1; x < 4; ++x)
+            {
+                const juce::Point<int> p (control.getWidth() * x / 4, control.getHeight() * y / 10);
+
+                if (editor->getComponentAt (editor->getLocalPoint (&control, p)) == &control)
+                    return p.toFloat();
+            }
+
+        ADD_FAILURE() << control.getName() << " is covered everywhere";
+        return control.getLocalBounds().getCentre().toFloat();
+    }
+
     /** Presses the control, clicks into the pop-up beside it and types the text. */
     void startTyping (const juce::String& id, const juce::String& text)
     {
         auto* control = showingControlOf (id);
         ASSERT_NE (control, nullptr) << id << " has no control on screen";
-        mouse->click (*control);
+        // Changes made before the press have shown, so that none moves the pop-up after it.
+        deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients();
+
+        mouse->click (*control, pointOn (*control));
         deliverToMessageThread (*processor);
         ASSERT_TRUE (editor->getTooltipHandler().getTip().isVisible()) << id;
+        ASSERT_EQ (editor->getTooltipHandler().getCurrentClient(), control) << id;
 
         auto& label = popUpText();
         mouse->quickClick (label, label.getLocalBounds().getCentre().toFloat());
@@ -332,7 +364,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         { ids::DelayTimeL, false, "0,25 s", 0.5f },
         { ids::DelayTimeL, true, "250 ms", 0.5f },
         { ids::DelayTimeL, true, "1/4 t", 1.0f / 6.0f },
-        { ids::OutputAmp, false, "-6,5 dB", 0.47315126f },
+        { ids::SawAmp, false, "-6,5 dB", 0.47315126f },
         { ids::SequencerRate, false, "1/2", 0.0f }, // 2/4
         { ids::SequencerRate, false, "1/4 t", 4.0f },
         { ids::SequencerRate, false, "1/8 T", 7.0f },
@@ -345,6 +377,10 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         parameter (row.id).setValueNotifyingHost (0.6f);
 
         startTyping (row.id, row.typed);
+
+        if (HasFatalFailure())
+            return;
+
         pressReturn();
 
         EXPECT_NEAR (plainValueOf (row.id), row.plain, 1.0e-3f * juce::jmax (1.0f, row.plain));
@@ -376,12 +412,13 @@ TEST_F (TypingIntoThePopUp, AChangeOfAnotherControlLeavesTheTypingAlone)
     pressReturn();
     EXPECT_NEAR (plainValueOf (ids::VCFFreq), 440.0f, 0.5f);
 
-    // Once the typing is done, changes show again.
-    std::thread host ([this]
-                      { parameter (ids::VCFResonance).setValueNotifyingHost (0.4f); });
-    host.join();
-    EXPECT_TRUE (pumpUntil ([this]
+    // Once the typing is done (and the pop-up's first moments have passed), changes show again.
+    auto value = 0.4f;
+    EXPECT_TRUE (pumpUntil ([this, &value]
                             {
+                                std::thread host ([this, v = value = 1.1f - value]
+                                                  { parameter (ids::VCFResonance).setValueNotifyingHost (v); });
+                                host.join();
                                 deliverToMessageThread (*processor);
                                 editor->getTooltipHandler().drainChangedClients();
                                 return editor->getTooltipHandler().getCurrentClient() == showingControlOf (ids::VCFResonance); }));
