@@ -364,7 +364,7 @@ void TooltipHandler::typedValueEntered()
     // "1/4 t", "E4"); only a text it finds no value in is cut down to a number.
     const auto typed = tip.label.getText().trim();
     const auto readAsTyped = currentClient->parameter != nullptr
-                             && ProcessorParameterBase::readTypedValue (currentClient->parameter, typed).has_value();
+        && ProcessorParameterBase::readTypedValue (currentClient->parameter, typed).has_value();
     const auto text = readAsTyped ? typed : cleanTypedValue (typed);
 
     // A lock keeps typed values out as it keeps drags out; the pop-up then shows the value

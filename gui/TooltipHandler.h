@@ -119,7 +119,6 @@ public:
         is no number: letters are dropped, the rest must be one decimal number. */
     static juce::String cleanTypedValue (const juce::String& typed);
 
-
 protected:
     juce::Component* root = nullptr;
     juce::AudioProcessorValueTreeState* tree = nullptr;

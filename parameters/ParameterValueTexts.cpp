@@ -111,21 +111,17 @@ std::optional<int> readNoteName (const juce::String& text, juce::String& rest)
     static const juce::String letters ("C D EF G A B");
     const auto letter = juce::CharacterFunctions::toUpperCase (t[0]);
 
-    if (letter == 0 || letter == ' ' || letters.indexOfChar (letter) < 0)
+    if (! juce::CharacterFunctions::isLetter (letter) || letters.indexOfChar (letter) < 0)
         return std::nullopt;
 
-    auto semitones = letters.indexOfChar (letter);
-    auto next = 1;
+    const auto sharp = t[1] == '#';
+    const auto flat = (t[1] == 'b' || t[1] == 'B') && ! juce::CharacterFunctions::isLetter (t[2]);
 
-    if (t[1] == '#')
-        ++semitones, ++next;
-    else if ((t[1] == 'b' || t[1] == 'B') && ! juce::CharacterFunctions::isLetter (t[2]))
-        --semitones, ++next;
-    else if (juce::CharacterFunctions::isLetter (t[1]))
+    if (! sharp && ! flat && juce::CharacterFunctions::isLetter (t[1]))
         return std::nullopt;
 
-    rest = t.substring (next);
-    return semitones;
+    rest = t.substring (sharp || flat ? 2 : 1);
+    return letters.indexOfChar (letter) + (sharp ? 1 : 0) - (flat ? 1 : 0);
 }
 
 std::optional<int> readPitchClass (const juce::String& text, juce::String& rest)

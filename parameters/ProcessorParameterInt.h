@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace zandrel
 {
