@@ -284,6 +284,11 @@ void TooltipHandler::drainChangedClients()
     std::sort (changed.begin(), changed.end(), [] (const auto& a, const auto& b)
                { return a.first < b.first; });
 
+    // A refresh would close the text box and throw the typing away; the value typed shows
+    // when it is entered.
+    if (tip.label.isBeingEdited())
+        return;
+
     // The newest change is shown last, so it decides what stays on screen.
     for (const auto& [stamp, entry] : changed)
         if (entry->owner != nullptr && entry->owner->isShowing())
@@ -322,18 +327,6 @@ void TooltipHandler::mouseUp (const juce::MouseEvent& e)
         startTimer (timeoutMs);
 }
 
-bool TooltipHandler::isShownText (const TooltipClient& client, const juce::String& typed)
-{
-    const auto* parameter = client.parameter;
-
-    if (parameter == nullptr || typed.isEmpty())
-        return false;
-
-    // Read by the parameter's own reader, written back by its own writer.
-    const auto shown = parameter->getText (parameter->getValueForText (typed), 6);
-    return typed.equalsIgnoreCase (shown) || typed.equalsIgnoreCase (ReadoutPrecision::withUnit (shown, parameter->getLabel()));
-}
-
 juce::String TooltipHandler::cleanTypedValue (const juce::String& typed)
 {
     juce::String kept;
@@ -367,10 +360,12 @@ void TooltipHandler::typedValueEntered()
     if (currentClient == nullptr)
         return;
 
-    // A text the pop-up shows reads back as its value, as a host's typed text does (a note
-    // name such as "E4", whose letters the number reading would drop); any other is a number.
+    // The parameter's own reader first, as a host's typed text is read ("2k", "250 ms",
+    // "1/4 t", "E4"); only a text it finds no value in is cut down to a number.
     const auto typed = tip.label.getText().trim();
-    const auto text = isShownText (*currentClient, typed) ? typed : cleanTypedValue (typed);
+    const auto readAsTyped = currentClient->parameter != nullptr
+        && ProcessorParameterBase::readTypedValue (currentClient->parameter, typed).has_value();
+    const auto text = readAsTyped ? typed : cleanTypedValue (typed);
 
     // A lock keeps typed values out as it keeps drags out; the pop-up then shows the value
     // the parameter still holds.

@@ -119,10 +119,6 @@ public:
         is no number: letters are dropped, the rest must be one decimal number. */
     static juce::String cleanTypedValue (const juce::String& typed);
 
-    /** Whether the client's parameter reads the typed text as a value it shows in just these
-        words, in any letter case (with or without its unit): such a text is applied as typed. */
-    static bool isShownText (const TooltipClient& client, const juce::String& typed);
-
 protected:
     juce::Component* root = nullptr;
     juce::AudioProcessorValueTreeState* tree = nullptr;

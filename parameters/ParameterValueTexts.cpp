@@ -24,14 +24,6 @@ juce::String pick (const char* const (&names)[size], int value)
 
 const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-// A NaN must not survive into a host parameter: the range would store it as it is.
-float limitBeats (double beats, float lowest, float highest)
-{
-    if (std::isnan (beats))
-        beats = 0.0;
-
-    return (float) juce::jlimit ((double) lowest, (double) highest, beats);
-}
 } // namespace
 
 juce::String keyboardModeText (int mode)
@@ -75,69 +67,27 @@ juce::String sequencerRateText (int rate)
     return pick (names, rate);
 }
 
-namespace
-{
-/** The length in whole notes of a musical value written as "1/4", "1/8." (dotted), "1/4t" or
-    "1/4 T" (triplet), with space allowed around its parts; nothing for any other text. */
-std::optional<double> musicalValueIn (const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-
-    const auto readWhole = [&p]() -> std::optional<double>
-    {
-        if (! p.isDigit())
-            return std::nullopt;
-
-        auto number = 0.0;
-
-        while (p.isDigit())
-            number = number * 10.0 + (double) (p.getAndAdvance() - '0');
-
-        return number;
-    };
-
-    const auto numerator = readWhole();
-    p = p.findEndOfWhitespace();
-
-    if (! numerator || p.getAndAdvance() != '/')
-        return std::nullopt;
-
-    p = p.findEndOfWhitespace();
-    const auto denominator = readWhole();
-
-    if (! denominator || *denominator == 0.0)
-        return std::nullopt;
-
-    p = p.findEndOfWhitespace();
-    auto length = *numerator / *denominator;
-
-    if (*p == '.')
-    {
-        length *= 1.5;
-        ++p;
-    }
-    else if (*p == 't' || *p == 'T')
-    {
-        length *= 2.0 / 3.0;
-        ++p;
-    }
-
-    return p.findEndOfWhitespace().isEmpty() ? std::optional<double> (length) : std::nullopt;
-}
-} // namespace
-
 std::optional<int> sequencerRateFromText (const juce::String& text)
 {
-    // A bare number is the rate's position in the list, as always.
-    if (! text.containsChar ('/'))
-        return zandrel::TypedNumbers::readLeadingInteger (text);
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
 
-    // A musical value reads as the rate of the same length ("1/2" is "2/4"); one of no rate's
-    // length names no rate rather than the nearest.
-    if (const auto length = musicalValueIn (text))
-        for (int rate = 0; sequencerRateText (rate).isNotEmpty(); ++rate)
-            if (std::abs (*musicalValueIn (sequencerRateText (rate)) - *length) < 1.0e-9)
-                return rate;
+    if (! amount || amount->unit.isNotEmpty())
+        return std::nullopt;
+
+    // A bare whole number is the rate's position in the list, as always.
+    if (! amount->musical)
+    {
+        if (amount->number != std::floor (amount->number) || std::abs (amount->number) > 1.0e6)
+            return std::nullopt;
+
+        return (int) amount->number;
+    }
+
+    // A musical value reads as the rate of the same length ("1/2" is "2/4", "8th" is "1/8");
+    // one of no rate's length names no rate rather than the nearest.
+    for (int rate = 0; sequencerRateText (rate).isNotEmpty(); ++rate)
+        if (std::abs (zandrel::TypedNumbers::readAmount (sequencerRateText (rate))->number - amount->number) < 1.0e-9)
+            return rate;
 
     return std::nullopt;
 }
@@ -151,30 +101,70 @@ juce::String noteWithOctaveText (int note)
     return noteNameText (pitchClass) + juce::String (octave);
 }
 
+namespace
+{
+/** The note name at the start of the text ("C", "c#", "Db") as semitones above the C of its
+    octave, which a flat or a sharp can pass ("Cb" is -1, "B#" 12), and the text after it. */
+std::optional<int> readNoteName (const juce::String& text, juce::String& rest)
+{
+    const auto t = text.trim();
+    static const juce::String letters ("C D EF G A B");
+    const auto letter = juce::CharacterFunctions::toUpperCase (t[0]);
+
+    if (! juce::CharacterFunctions::isLetter (letter) || letters.indexOfChar (letter) < 0)
+        return std::nullopt;
+
+    const auto sharp = t[1] == '#';
+    const auto flat = (t[1] == 'b' || t[1] == 'B') && ! juce::CharacterFunctions::isLetter (t[2]);
+
+    if (! sharp && ! flat && juce::CharacterFunctions::isLetter (t[1]))
+        return std::nullopt;
+
+    rest = t.substring (sharp || flat ? 2 : 1);
+    return letters.indexOfChar (letter) + (sharp ? 1 : 0) - (flat ? 1 : 0);
+}
+
+std::optional<int> readPitchClass (const juce::String& text, juce::String& rest)
+{
+    const auto semitones = readNoteName (text, rest);
+    return semitones ? std::optional<int> ((*semitones + 12) % 12) : std::nullopt;
+}
+
+/** A whole number typed on its own; nothing for any other text. */
+std::optional<int> wholeNumberIn (const juce::String& text)
+{
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
+
+    if (! amount || amount->musical || amount->unit.isNotEmpty() || std::abs (amount->number) > 1.0e6)
+        return std::nullopt;
+
+    return juce::roundToInt (amount->number);
+}
+} // namespace
+
 std::optional<int> noteFromText (const juce::String& text)
 {
-    const auto t = text.trim().toUpperCase();
-    const auto letter = t.isNotEmpty() ? t[0] : 0;
-    static const juce::String letters ("C D EF G A B");
+    juce::String octave;
 
-    if (const auto base = letters.indexOfChar (letter); base >= 0 && letter != ' ')
+    if (const auto semitones = readNoteName (text, octave))
     {
-        auto rest = t.substring (1);
-        auto pitchClass = base;
+        if (const auto number = wholeNumberIn (octave); number && octave.trim().containsOnly ("-0123456789"))
+            return (*number + 1) * 12 + *semitones;
 
-        if (rest.startsWithChar ('#'))
-            ++pitchClass;
-        else if (rest.startsWithChar ('B') && rest.length() > 1)
-            --pitchClass;
-
-        if (rest.startsWithChar ('#') || (rest.startsWithChar ('B') && rest.length() > 1))
-            rest = rest.substring (1);
-
-        if (rest.containsOnly ("-0123456789") && rest.isNotEmpty())
-            return (rest.getIntValue() + 1) * 12 + pitchClass;
+        return std::nullopt;
     }
 
-    return zandrel::TypedNumbers::readLeadingInteger (t);
+    return wholeNumberIn (text);
+}
+
+std::optional<int> pitchClassFromText (const juce::String& text)
+{
+    juce::String rest;
+
+    if (const auto pitchClass = readPitchClass (text, rest); pitchClass && rest.trim().isEmpty())
+        return pitchClass;
+
+    return wholeNumberIn (text);
 }
 
 juce::String scaleText (int scale)
@@ -216,6 +206,30 @@ juce::String randomiseKeyText (int key)
 
     const auto index = key - 1;
     return juce::String (noteNames[index % 12]) + scaleNames[index / 12];
+}
+
+std::optional<int> randomiseKeyFromText (const juce::String& text)
+{
+    if (text.trim().equalsIgnoreCase ("off"))
+        return 0;
+
+    static const char* const scaleNames[] = { "major", "harmonic minor", "melodic minor", "natural minor" };
+    juce::String rest;
+
+    if (const auto pitchClass = readPitchClass (text, rest))
+    {
+        auto words = juce::StringArray::fromTokens (rest.toLowerCase(), false);
+        words.removeEmptyStrings();
+        const auto scale = words.joinIntoString (" ");
+
+        for (int block = 0; block < 4; ++block)
+            if (scale == scaleNames[block])
+                return block * 12 + *pitchClass + 1;
+
+        return std::nullopt;
+    }
+
+    return wholeNumberIn (text);
 }
 
 namespace
@@ -272,38 +286,85 @@ juce::String delayTimeText (float beats, bool synced, const TimeUnit& timeUnit, 
     return settableNumber (range, beats, 60.0 / timeUnit.get_tempo_when_synced (false)) + " S";
 }
 
+namespace
+{
+using zandrel::TypedNumbers::Amount;
+
+/** Seconds a typed time names with its unit; with hertzMeanPeriods a frequency names its
+    period too. Nothing for a bare number or another unit. */
+std::optional<double> secondsOf (const Amount& amount, bool hertzMeanPeriods)
+{
+    if (const auto perUnit = zandrel::TypedNumbers::secondsPerTimeUnit (amount.unit))
+        return amount.number * *perUnit;
+
+    if (hertzMeanPeriods)
+        if (const auto perUnit = zandrel::TypedNumbers::hertzPerFrequencyUnit (amount.unit))
+            return 1.0 / (amount.number * *perUnit);
+
+    return std::nullopt;
+}
+
+float limited (double value, float lowest, float highest)
+{
+    return std::isnan (value) ? zandrel::TypedNumbers::noValue : (float) juce::jlimit ((double) lowest, (double) highest, value);
+}
+} // namespace
+
 float frequencyFromText (const juce::String& text, float lowest, float highest)
 {
-    // A period typed with its unit is read as its frequency: "250ms" is 4 Hz.
-    if (auto seconds = 0.0; TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
-        return juce::jlimit (lowest, highest, (float) (1.0 / seconds));
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
 
-    juce::String unit;
-    const auto number = zandrel::TypedNumbers::readLeadingNumber (text, &unit);
-
-    if (! number)
+    if (! amount || amount->musical)
         return zandrel::TypedNumbers::noValue;
 
+    if (amount->unit.isEmpty())
+        return limited (amount->number, lowest, highest);
+
     // "k" and "kHz" are thousands.
-    const auto hertz = unit.trimStart().startsWithIgnoreCase ("k") ? *number * 1000.0 : *number;
-    return juce::jlimit (lowest, highest, (float) hertz);
+    if (const auto perUnit = zandrel::TypedNumbers::hertzPerFrequencyUnit (amount->unit))
+        return limited (amount->number * *perUnit, lowest, highest);
+
+    // A period typed with its unit is read as its frequency: "250ms" is 4 Hz.
+    if (const auto seconds = secondsOf (*amount, false))
+        return limited (1.0 / *seconds, lowest, highest);
+
+    return zandrel::TypedNumbers::noValue;
 }
 
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest)
 {
-    if (synced)
+    // A period in beats, as the synced readout shows it, at 120 BPM whatever the host plays;
+    // a bare number is beats while synced and Hz while free.
+    if (const auto amount = zandrel::TypedNumbers::readAmount (text))
     {
-        // The readout is the period in beats at 120 BPM, whatever the host plays.
-        TimeUnit atFixedTempo;
-        atFixedTempo.set_is_synced (true);
-        auto ok = false;
-        const auto seconds = atFixedTempo.scan_time (text.toRawUTF8(), ok);
+        const auto beats = amount->musical || zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (synced && amount->unit.isEmpty());
 
-        if (ok && seconds > 0.0)
-            return juce::jlimit (lowest, highest, (float) (1.0 / seconds));
+        if (beats && (amount->unit.isEmpty() || zandrel::TypedNumbers::isBeatsUnit (amount->unit)))
+            return limited (2.0 / amount->number, lowest, highest);
     }
 
     return frequencyFromText (text, lowest, highest);
+}
+
+float beatsFromText (const juce::String& text, bool synced, double tempo, float lowest, float highest, bool isPeriod)
+{
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
+
+    if (! amount)
+        return zandrel::TypedNumbers::noValue;
+
+    // A musical value, or a bare number while synced, is beats; a bare number while free is
+    // seconds, as the readout shows.
+    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (amount->unit.isEmpty() && (synced || amount->musical)))
+        return limited (amount->number, lowest, highest);
+
+    if (amount->unit.isEmpty())
+        return limited (amount->number * tempo / 60.0, lowest, highest);
+
+    if (const auto seconds = secondsOf (*amount, isPeriod))
+        return limited (*seconds * tempo / 60.0, lowest, highest);
+
+    return zandrel::TypedNumbers::noValue;
 }
 
 float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, float lowest, float highest)
@@ -311,43 +372,22 @@ float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, f
     return timeInBeatsFromText (text, timeUnit.get_time_mode() == TimeUnit::beatsMode, timeUnit, lowest, highest);
 }
 
-float timeInBeatsFromText (const juce::String& text, bool synced, const TimeUnit& timeUnit, float lowest, float highest)
+float timeInBeatsFromText (const juce::String& text, bool synced, const TimeUnit& timeUnit, float lowest, float highest, bool isPeriod)
 {
-    const auto tempo = timeUnit.get_tempo_when_synced (synced);
-    const auto* const utf8 = text.toRawUTF8();
-
-    if (synced)
-    {
-        auto ok = false;
-        const auto seconds = timeUnit.scan_time (utf8, ok, true);
-
-        if (ok)
-            return limitBeats (seconds * tempo / 60.0, lowest, highest);
-    }
-    else
-    {
-        // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
-        auto seconds = 0.0;
-
-        if (TimeUnit::scan_time_with_unit (utf8, seconds))
-            return limitBeats (seconds * tempo / 60.0, lowest, highest);
-
-        if (const auto number = zandrel::TypedNumbers::readLeadingNumber (text); number && *number >= 0.0)
-            return limitBeats (*number * tempo / 60.0, lowest, highest);
-    }
-
-    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
-    return number ? limitBeats (*number, lowest, highest) : zandrel::TypedNumbers::noValue;
+    return beatsFromText (text, synced, timeUnit.get_tempo_when_synced (synced), lowest, highest, isPeriod);
 }
 
 float secondsFromText (const juce::String& text)
 {
-    auto seconds = 0.0;
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
 
-    if (TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
-        return (float) seconds;
+    if (! amount || amount->musical)
+        return zandrel::TypedNumbers::noValue;
 
-    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
-    return number ? (float) *number : zandrel::TypedNumbers::noValue;
+    if (amount->unit.isEmpty())
+        return (float) amount->number;
+
+    const auto seconds = secondsOf (*amount, false);
+    return seconds ? (float) *seconds : zandrel::TypedNumbers::noValue;
 }
 } // namespace ParameterValueTexts

@@ -31,10 +31,14 @@ juce::String sequencerRateText (int rate); // "2/4" .. "1/64"
     names neither, a musical value of no rate's length included. */
 std::optional<int> sequencerRateFromText (const juce::String& text);
 juce::String noteNameText (int note); // "C" .. "B"
+
+/** A typed pitch class: a note name with a sharp or a flat ("Db" is 1, "Cb" 11), or its
+    number. Nothing for any other text. */
+std::optional<int> pitchClassFromText (const juce::String& text);
 juce::String noteWithOctaveText (int note); // MIDI note 60 "C4", 92 "G#6"
 
 /** A typed note: a name with its octave ("G#6", "c4", "Db2" reads as "C#2") or a MIDI note
-    number ("92"). Text that is neither gives the number leading it, or nothing. */
+    number ("92"). Nothing for any other text. */
 std::optional<int> noteFromText (const juce::String& text);
 juce::String scaleText (int scale); // "Major", "Natural Minor", "Harmonic Minor", "Melodic Minor"
 juce::String sequencerModeText (int mode); // "Seq", "Off", "Arp"
@@ -49,6 +53,10 @@ juce::String sequencerNoteOrderText (int order, int lastNonZeroSequencerMode);
     C .. B within each block. This is how the sequencer reads the key. */
 juce::String randomiseKeyText (int key);
 
+/** A typed key as randomiseKeyText writes it, with a sharp or a flat ("Db Harmonic Minor"),
+    "Off", or its number. Nothing for any other text. */
+std::optional<int> randomiseKeyFromText (const juce::String& text);
+
 // The readings of typed values below give TypedNumbers::noValue (NaN) for a text that names
 // no value; the parameter then keeps its value.
 
@@ -59,8 +67,8 @@ using Range = juce::NormalisableRange<float>;
 juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.4S"
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
-/** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "0.4S" and a bare "0.4"
-    are 0.4. Text without a unit keeps the plain number's reading. */
+/** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "1 min" 60, "0.4S" and a
+    bare "0.4" are 0.4. Any other text names no value. */
 float secondsFromText (const juce::String& text);
 
 /** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
@@ -72,36 +80,41 @@ juce::String lfoRateInBeatsText (float beats, bool synced, const zandrel::ohm::m
 juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
 
 /** Reads a typed frequency in Hz, limited to lowest .. highest: "k" and "kHz" are thousands
-    ("1.4k" is 1400), and a period typed with its unit is read as its frequency ("250ms" is
-    4 Hz). */
+    ("1.4k" and "1k4" are 1400), and a period typed with its unit is read as its frequency
+    ("250ms" is 4 Hz). */
 float frequencyFromText (const juce::String& text, float lowest, float highest);
 
-/** Reads a typed LFO frequency as frequencyFromText does, or while synced a period in beats
-    at 120 BPM ("4 Beats" is 0.5 Hz); limited to lowest .. highest. */
+/** Reads a typed LFO frequency as frequencyFromText does, or a period in beats at 120 BPM
+    ("4 Beats" and "1/4" are periods, and so is a bare number while synced); limited to
+    lowest .. highest. */
 float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
     time unit's free tempo. */
 juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::TimeUnit& timeUnit, const Range* range = nullptr);
 
-/** Reads a typed time into beats, limited to lowest .. highest.
+/** Reads a typed time into beats at the tempo, limited to lowest .. highest.
 
-    While the time unit is synced the time unit reads the text (beat fractions, "ms", "s");
-    while free, a time typed with "ms" or "s" takes that unit and a bare number counts as
-    seconds. Text neither understands is taken as a plain number of beats. A text without a
-    number names no value; any other reading lies inside lowest .. highest.
+    A musical value ("1/4 t", "8th") or a number of beats is beats; a bare number is beats
+    while synced and seconds while free; a time with its unit ("250ms", "1 min") takes that
+    unit; with isPeriod a frequency names its period ("2 Hz" is half a second). Any other
+    text names no value.
 */
+float beatsFromText (const juce::String& text, bool synced, double tempo, float lowest, float highest, bool isPeriod = false);
+
+/** As beatsFromText, synced and at the tempo as the time unit is now. */
 float timeInBeatsFromText (const juce::String& text,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,
                            float lowest,
                            float highest);
 
-/** As above, read as the time unit reads while synced or free as given: a host may show and
-    type a time before the audio thread has passed a sync switch on to the time unit, so the
-    text and the reading both follow the switch itself. */
+/** As beatsFromText, synced or free as given, at the time unit's tempo for that: a host may
+    show and type a time before the audio thread has passed a sync switch on to the time
+    unit, so the text and the reading both follow the switch itself. */
 float timeInBeatsFromText (const juce::String& text,
                            bool synced,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,
                            float lowest,
-                           float highest);
+                           float highest,
+                           bool isPeriod = false);
 } // namespace ParameterValueTexts

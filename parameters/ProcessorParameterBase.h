@@ -145,6 +145,11 @@ public:
         return *word < 0.0 ? 0.0f : 1.0f;
     }
 
+    /** The normalised value a typed text names for a parameter of this family, read as the
+        parameter itself reads it; nothing for a text that names no value, and for a parameter
+        of any other class. */
+    static std::optional<float> readTypedValue (const juce::AudioProcessorParameter* parameter, const juce::String& text);
+
     /** The bridge of the instance the parameter belongs to; set while the instance is built. */
     MessageThreadBridge* bridge = nullptr;
 

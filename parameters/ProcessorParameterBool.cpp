@@ -38,8 +38,8 @@ std::optional<bool> ProcessorParameterBool::readOnOff (const juce::String& text)
         if (lower == juce::translate (word))
             return false;
 
-    if (const auto number = TypedNumbers::readLeadingInteger (lower))
-        return *number != 0;
+    if (const auto amount = TypedNumbers::readAmount (lower); amount && ! amount->musical && amount->unit.isEmpty())
+        return amount->number != 0.0;
 
     return std::nullopt;
 }
@@ -72,6 +72,11 @@ juce::String ProcessorParameterBool::getText (float normalisedValue, int maximum
 
 float ProcessorParameterBool::getValueForText (const juce::String& text) const
 {
+    return readTypedValue (text).value_or (getValue());
+}
+
+std::optional<float> ProcessorParameterBool::readTypedValue (const juce::String& text) const
+{
     const auto typed = TypedNumbers::withDecimalPoints (text);
 
     // Either shown text ("White", "S/H") reads back as its state in any letter case.
@@ -87,7 +92,7 @@ float ProcessorParameterBool::getValueForText (const juce::String& text) const
     if (! textToValue)
     {
         const auto state = readOnOff (typed);
-        return state ? (*state ? 1.0f : 0.0f) : getValue();
+        return state ? std::optional<float> (*state ? 1.0f : 0.0f) : std::nullopt;
     }
 
     return textToValue (typed) ? 1.0f : 0.0f;

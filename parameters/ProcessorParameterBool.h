@@ -36,6 +36,10 @@ public:
     bool isBoolean() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
+
+    /** The normalised value a typed text names, in any form the parameter reads; nothing
+        for a text that names no value (getValueForText then gives the value as it is). */
+    std::optional<float> readTypedValue (const juce::String& text) const;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 
     /** Called by setValue after every accepted change. */

@@ -38,10 +38,22 @@ ProcessorParameterFloat::ProcessorParameterFloat (const juce::String& id,
     }
 
     if (! textToValue)
-        textToValue = [] (const juce::String& text)
+        textToValue = [curve = range, label] (const juce::String& text)
         {
-            const auto number = TypedNumbers::readLeadingNumber (text);
-            return number ? (float) *number : TypedNumbers::noValue;
+            // A plain number, with the parameter's unit or none; a percent on a value that
+            // lies within -1 .. 1.
+            const auto amount = TypedNumbers::readAmount (text);
+
+            if (! amount || amount->musical)
+                return TypedNumbers::noValue;
+
+            if (amount->unit.isEmpty() || amount->unit.equalsIgnoreCase (label.trim()))
+                return (float) amount->number;
+
+            if (amount->unit == "%" && curve.start >= -1.0f && curve.end <= 1.0f)
+                return (float) (amount->number / 100.0);
+
+            return TypedNumbers::noValue;
         };
 }
 
@@ -100,6 +112,11 @@ juce::String ProcessorParameterFloat::getText (float normalisedValue, int maximu
 
 float ProcessorParameterFloat::getValueForText (const juce::String& text) const
 {
+    return readTypedValue (text).value_or (getValue());
+}
+
+std::optional<float> ProcessorParameterFloat::readTypedValue (const juce::String& text) const
+{
     const auto typed = TypedNumbers::withDecimalPoints (text);
 
     // A typed "-inf" is the start of the range and "inf" its end, whatever curve or unit a
@@ -110,7 +127,11 @@ float ProcessorParameterFloat::getValueForText (const juce::String& text) const
     // A text that names no value (the reader's NaN) leaves the value as it is, and so does a
     // reader's infinity.
     const auto plain = textToValue (typed);
-    return std::isfinite (plain) ? convertTo0to1 (plain) : getValue();
+
+    if (! std::isfinite (plain))
+        return std::nullopt;
+
+    return convertTo0to1 (plain);
 }
 
 bool ProcessorParameterFloat::isAutomatable() const { return automatable; }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace zandrel
 {
@@ -37,6 +38,10 @@ public:
     int getNumSteps() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
+
+    /** The normalised value a typed text names, in any form the parameter reads; nothing
+        for a text that names no value (getValueForText then gives the value as it is). */
+    std::optional<float> readTypedValue (const juce::String& text) const;
     bool isAutomatable() const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 

@@ -45,7 +45,17 @@ ProcessorParameterInt::ProcessorParameterInt (const juce::String& id,
         valueToText = [] (int v, int) { return juce::String (v); };
 
     if (! textToValue)
-        textToValue = [] (const juce::String& text) { return TypedNumbers::readLeadingInteger (text).value_or (noValue); };
+        textToValue = [label] (const juce::String& text)
+        {
+            // A whole number, with the parameter's unit or none.
+            const auto amount = TypedNumbers::readAmount (text);
+
+            if (! amount || amount->musical || ! (amount->unit.isEmpty() || amount->unit.equalsIgnoreCase (label.trim())))
+                return noValue;
+
+            constexpr auto largest = (double) std::numeric_limits<int>::max();
+            return juce::roundToInt (juce::jlimit (-largest, largest, amount->number));
+        };
 }
 
 ProcessorParameterInt::~ProcessorParameterInt() = default;
@@ -76,6 +86,11 @@ juce::String ProcessorParameterInt::getText (float normalisedValue, int maximumL
 
 float ProcessorParameterInt::getValueForText (const juce::String& text) const
 {
+    return readTypedValue (text).value_or (getValue());
+}
+
+std::optional<float> ProcessorParameterInt::readTypedValue (const juce::String& text) const
+{
     const auto typed = TypedNumbers::withDecimalPoints (text);
 
     // A text the parameter shows reads back as its value in any letter case: a name such as
@@ -89,7 +104,11 @@ float ProcessorParameterInt::getValueForText (const juce::String& text) const
         return *nonFinite;
 
     const auto read = textToValue (typed);
-    return read == noValue ? getValue() : convertTo0to1 ((float) read);
+
+    if (read == noValue)
+        return std::nullopt;
+
+    return convertTo0to1 ((float) read);
 }
 
 const juce::NormalisableRange<float>& ProcessorParameterInt::getNormalisableRange() const { return range; }

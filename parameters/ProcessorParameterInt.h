@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace zandrel
 {
@@ -41,6 +42,10 @@ public:
     bool isDiscrete() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;
+
+    /** The normalised value a typed text names, in any form the parameter reads; nothing
+        for a text that names no value (getValueForText then gives the value as it is). */
+    std::optional<float> readTypedValue (const juce::String& text) const;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
 
     /** Called by setValue after every accepted change, with the stored value rounded. */

@@ -78,12 +78,15 @@ juce::String getPercentageString (float value, int)
 
 float getPercentageValueFromString (const juce::String& text)
 {
-    const auto number = zandrel::TypedNumbers::readLeadingNumber (text);
+    if (zandrel::TypedNumbers::readNonFiniteWord (text.upToFirstOccurrenceOf ("%", false, false)))
+        return 0.0f;
 
-    if (! number)
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
+
+    if (! amount || amount->musical || ! (amount->unit.isEmpty() || amount->unit == "%"))
         return zandrel::TypedNumbers::noValue;
 
-    const auto value = (float) *number / 100.0f;
+    const auto value = (float) amount->number / 100.0f;
     return std::isfinite (value) ? value : 0.0f;
 }
 
@@ -98,12 +101,14 @@ juce::String decibelStringFromValue (float value, int)
 
 float valueFromDecibelString (const juce::String& text)
 {
-    const auto stripped = text.removeCharacters ("dB");
+    // "-INF dB", the readout of silence, reads as minus infinity decibels.
+    auto decibels = zandrel::TypedNumbers::readNonFiniteWord (text.upToFirstOccurrenceOf ("dB", false, true));
 
-    // "-INF", the readout of silence, reads as minus infinity decibels. A text with no level
-    // in it names no value: never 0 dB (full level).
-    const auto decibels = zandrel::TypedNumbers::readLeadingNumber (stripped);
+    if (! decibels)
+        if (const auto amount = zandrel::TypedNumbers::readAmount (text); amount && ! amount->musical && (amount->unit.isEmpty() || amount->unit == "db"))
+            decibels = amount->number;
 
+    // A text with no level in it names no value: never 0 dB (full level).
     if (! decibels || std::isnan (*decibels))
         return zandrel::TypedNumbers::noValue;
 

@@ -104,4 +104,196 @@ std::optional<int> readLeadingInteger (const juce::String& text)
 
     return (int) (negative ? -result : result);
 }
+
+namespace
+{
+/** A cursor over a text's characters, read one by one. */
+struct Cursor
+{
+    const juce::String& text;
+    int index = 0;
+
+    juce::juce_wchar peek (int ahead = 0) const { return index + ahead < text.length() ? text[index + ahead] : 0; }
+    bool isDigitAt (int ahead = 0) const { return juce::CharacterFunctions::isDigit (peek (ahead)); }
+
+    void skipSpace()
+    {
+        while (juce::CharacterFunctions::isWhitespace (peek()))
+            ++index;
+    }
+
+    juce::String digits()
+    {
+        const auto start = index;
+
+        while (isDigitAt())
+            ++index;
+
+        return text.substring (start, index);
+    }
+};
+
+bool isOrdinalSuffix (const juce::String& suffix)
+{
+    return suffix == "th" || suffix == "st" || suffix == "nd" || suffix == "rd";
+}
+} // namespace
+
+std::optional<Amount> readAmount (const juce::String& text)
+{
+    Cursor c { text };
+    c.skipSpace();
+
+    auto negative = false;
+
+    if (c.peek() == '-' || c.peek() == '+')
+        negative = text[c.index++] == '-';
+
+    if (! (c.isDigitAt() || (c.peek() == '.' && c.isDigitAt (1))))
+        return std::nullopt;
+
+    Amount amount;
+    juce::String thousands;
+    const auto whole = c.digits();
+
+    // After the first digits: a slash, or space, digits, space and a slash ("1 1/2").
+    const auto fractionFollows = [&c]
+    {
+        auto ahead = Cursor { c.text, c.index };
+        ahead.skipSpace();
+
+        if (ahead.peek() == '/')
+            return true;
+
+        if (ahead.index == c.index || ahead.digits().isEmpty())
+            return false;
+
+        ahead.skipSpace();
+        return ahead.peek() == '/';
+    };
+
+    if ((c.peek() == 'k' || c.peek() == 'K') && c.isDigitAt (1) && whole.isNotEmpty())
+    {
+        // "1k4": thousands with the k in the point's place.
+        ++c.index;
+        amount.number = (whole + "." + c.digits()).getDoubleValue();
+        thousands = "k";
+    }
+    else if (whole.isNotEmpty() && fractionFollows())
+    {
+        c.skipSpace();
+        auto wholePart = 0.0;
+        auto numerator = whole;
+
+        if (c.peek() != '/')
+        {
+            wholePart = whole.getDoubleValue();
+            numerator = c.digits();
+            c.skipSpace();
+        }
+
+        ++c.index; // the slash
+        c.skipSpace();
+        const auto denominator = c.digits().getDoubleValue();
+
+        if (denominator == 0.0)
+            return std::nullopt;
+
+        amount.number = wholePart + numerator.getDoubleValue() / denominator;
+        amount.musical = true;
+    }
+    else if (whole.isNotEmpty() && isOrdinalSuffix (text.substring (c.index, c.index + 2).toLowerCase())
+             && ! juce::CharacterFunctions::isLetterOrDigit (c.peek (2)))
+    {
+        // "8th" is an eighth.
+        if (whole.getDoubleValue() == 0.0)
+            return std::nullopt;
+
+        c.index += 2;
+        amount.number = 1.0 / whole.getDoubleValue();
+        amount.musical = true;
+    }
+    else
+    {
+        // A decimal number: the digits read so far, a point and decimals, an exponent.
+        const auto start = c.index - whole.length();
+
+        if (c.peek() == '.')
+        {
+            ++c.index;
+            c.digits();
+        }
+
+        if ((c.peek() == 'e' || c.peek() == 'E')
+            && (c.isDigitAt (1) || ((c.peek (1) == '-' || c.peek (1) == '+') && c.isDigitAt (2))))
+        {
+            c.index += 2;
+            c.digits();
+        }
+
+        auto number = text.substring (start, c.index);
+        auto end = number.getCharPointer();
+        amount.number = juce::CharacterFunctions::readDoubleValue (end);
+    }
+
+    if (amount.musical)
+    {
+        // Dotted or triplet.
+        Cursor ahead { text, c.index };
+        ahead.skipSpace();
+
+        if (ahead.peek() == '.')
+        {
+            amount.number *= 1.5;
+            c.index = ahead.index + 1;
+        }
+        else if ((ahead.peek() == 't' || ahead.peek() == 'T') && ! juce::CharacterFunctions::isLetterOrDigit (ahead.peek (1)))
+        {
+            amount.number *= 2.0 / 3.0;
+            c.index = ahead.index + 1;
+        }
+    }
+
+    const auto rest = text.substring (c.index).trim();
+
+    for (const auto ch : rest)
+        if (! (juce::CharacterFunctions::isLetter (ch) || ch == '%' || juce::CharacterFunctions::isWhitespace (ch)))
+            return std::nullopt;
+
+    amount.unit = (thousands + rest).toLowerCase();
+
+    if (negative)
+        amount.number = -amount.number;
+
+    return amount;
+}
+
+std::optional<double> secondsPerTimeUnit (const juce::String& unit)
+{
+    const auto singular = unit.endsWithChar ('s') && unit.length() > 2 ? unit.dropLastCharacters (1) : unit;
+
+    if (unit == "s" || singular == "sec" || singular == "second")
+        return 1.0;
+
+    if (unit == "ms" || singular == "msec" || singular == "millisecond")
+        return 0.001;
+
+    if (singular == "min" || singular == "minute")
+        return 60.0;
+
+    return std::nullopt;
+}
+
+bool isBeatsUnit (const juce::String& unit) { return unit == "beat" || unit == "beats"; }
+
+std::optional<double> hertzPerFrequencyUnit (const juce::String& unit)
+{
+    if (unit == "hz")
+        return 1.0;
+
+    if (unit == "k" || unit == "khz")
+        return 1000.0;
+
+    return std::nullopt;
+}
 } // namespace zandrel::TypedNumbers

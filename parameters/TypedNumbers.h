@@ -35,4 +35,34 @@ std::optional<double> readLeadingNumber (const juce::String& text, juce::String*
     digits is ignored. Limited to -2147483647 ... 2147483647. Nothing when it begins with no
     digit. */
 std::optional<int> readLeadingInteger (const juce::String& text);
+
+/** What a whole typed text names: a number, or a musical value, and the unit after it. */
+struct Amount
+{
+    double number = 0.0;
+
+    /** Lower case, without the space around it; empty when none was typed. */
+    juce::String unit;
+
+    /** Written as a fraction ("1/4", "1 1/2"), an ordinal ("8th" is 1/8), or either of them
+        dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
+    bool musical = false;
+};
+
+/** The amount a whole text names: a decimal number ("-6.5", "1e3"), thousands written with
+    the k in the point's place ("1k4" is 1.4 with the unit "k"), or a musical value; then
+    nothing, or a unit of letters or "%". Nothing for any other text: "4x4", "1/" and "8 1/"
+    name no amount, so no value is ever read from part of a text. */
+std::optional<Amount> readAmount (const juce::String& text);
+
+/** Seconds in one of a typed time's units (s, sec, second, ms, msec, millisecond, min,
+    minute, with or without a plural s); nothing for any other unit. */
+std::optional<double> secondsPerTimeUnit (const juce::String& unit);
+
+/** True for the unit of a number of beats ("beat", "beats"). */
+bool isBeatsUnit (const juce::String& unit);
+
+/** Thousands per unit of a frequency: 1 for "hz", 1000 for "k" and "khz"; nothing for any
+    other unit. */
+std::optional<double> hertzPerFrequencyUnit (const juce::String& unit);
 } // namespace zandrel::TypedNumbers

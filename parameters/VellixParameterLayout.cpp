@@ -200,7 +200,7 @@ struct Builder
                                     [ppcSyncParameter, &ppcUnit, range] (float beats, int)
                                     { return texts::lfoRateInBeatsText (beats, ppcSyncParameter->get(), ppcUnit, range); },
                                     [ppcSyncParameter, &ppcUnit, lowest] (const juce::String& text)
-                                    { return texts::timeInBeatsFromText (text, ppcSyncParameter->get(), ppcUnit, lowest, longestPerformanceLfoRate); }));
+                                    { return texts::timeInBeatsFromText (text, ppcSyncParameter->get(), ppcUnit, lowest, longestPerformanceLfoRate, true); }));
         append (*group, std::move (ppcSync));
         append (*group, makeBool (ids::NoiseType, "Noise Type", false, boolText (texts::noiseTypeText)));
         append (*group, makeInt (ids::OctaveShift, "Octave Shift", -2, 2, 0));
@@ -357,8 +357,8 @@ struct Builder
 
         append (*group, makeNote (ids::SequencerRandomiseLowerLimit, "Sequencer Randomise Lower Limit", lowestStepNote, highestStepNote, 48));
         append (*group, makeNote (ids::SequencerRandomiseUpperLimit, "Sequencer Randomise Upper Limit", lowestStepNote, highestStepNote, 72));
-        append (*group, makeInt (ids::SequencerRandomiseKey, "Sequencer Randomise Key", 0, 48, 0, intText (texts::randomiseKeyText)));
-        append (*group, makeInt (ids::BaseNote, "Base Note", 0, 11, 0, intText (texts::noteNameText)));
+        append (*group, makeInt (ids::SequencerRandomiseKey, "Sequencer Randomise Key", 0, 48, 0, intText (texts::randomiseKeyText), intValue (texts::randomiseKeyFromText)));
+        append (*group, makeInt (ids::BaseNote, "Base Note", 0, 11, 0, intText (texts::noteNameText), intValue (texts::pitchClassFromText)));
         append (*group, makeInt (ids::Scale, "Scale", 0, 3, 0, intText (texts::scaleText)));
         append (*group, makeInt (ids::SeqArpMode, "Sequencer/Arpeggator Mode", 0, 2, 1, intText (texts::sequencerModeText)));
         append (*group, makeInt (ids::SequencerNoteOrder, "Sequencer Note Order", 0, 3, 0, [lastMode] (int order, int)

@@ -2,6 +2,7 @@
 
 #include "parameters/ModulatorParameterFloat.h"
 #include "parameters/ModulatorParameterInt.h"
+#include "parameters/ParameterValueTexts.h"
 #include "parameters/ReadoutPrecision.h"
 #include "parameters/ScalingFunctions.h"
 #include "parameters/TimeUnit.h"
@@ -111,17 +112,7 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                         0.005f,
                         "S",
                         {},
-                        [] (const juce::String& text)
-                        {
-                            // Seconds, unless the text names milliseconds.
-                            auto seconds = 0.0;
-
-                            if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
-                                return (float) seconds;
-
-                            const auto number = TypedNumbers::readLeadingNumber (text);
-                            return number ? (float) *number : TypedNumbers::noValue;
-                        });
+                        ParameterValueTexts::secondsFromText);
 }
 
 //==============================================================================
@@ -186,8 +177,9 @@ std::unique_ptr<juce::RangedAudioParameter> makeSubParameter (XModProcessorParam
     {
         toText = [&base, range] (float beats, int length)
         { return base.getXModTimebaseParamString (beats, length, range); };
-        toValue = [&base, range] (const juce::String& text)
-        { return base.getXModTimebaseValueFromString (text, &range); };
+        // The LFO's rate is a period: a frequency typed into it names its period.
+        toValue = [&base, range, isPeriod = suffix == XModParameterIDs::LfoRate] (const juce::String& text)
+        { return base.getXModTimebaseValueFromString (text, &range, isPeriod); };
     }
     else
     {
@@ -305,43 +297,16 @@ juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebasePara
 }
 
 float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromString (const juce::String& text,
-                                                                                      const juce::NormalisableRange<float>* range) const
+                                                                                      const juce::NormalisableRange<float>* range,
+                                                                                      bool isPeriod) const
 {
     jassert (timeUnit != nullptr);
     const auto timeMode = timeModeNow();
-    const auto tempo = tempoNow (timeMode);
 
     // A range that starts at 0 takes a typed 0, so that the readout "0 s" reads back as itself.
     const auto lowest = range != nullptr ? juce::jmin (shortestTimeInBeats, (double) range->start) : shortestTimeInBeats;
 
-    const auto toLimitedBeats = [tempo, lowest] (double seconds)
-    {
-        return (float) juce::jlimit (lowest, 256.0, seconds * tempo / 60.0);
-    };
-
-    if (timeMode == ohm::mppi::TimeUnit::beatsMode)
-    {
-        auto ok = false;
-        const auto seconds = timeUnit->scan_time (text.toRawUTF8(), ok, true);
-
-        if (ok)
-            return toLimitedBeats (seconds);
-    }
-    else
-    {
-        // Free-running: a time typed with "ms" or "s" takes that unit, a bare number is seconds.
-        double seconds = 0.0;
-
-        if (ohm::mppi::TimeUnit::scan_time_with_unit (text.toRawUTF8(), seconds))
-            return toLimitedBeats (seconds);
-
-        if (const auto number = TypedNumbers::readLeadingNumber (text); number && *number >= 0.0)
-            return toLimitedBeats (*number);
-    }
-
-    // Not understood: the plain number, unconverted; no value without one.
-    const auto number = TypedNumbers::readLeadingNumber (text);
-    return number ? (float) *number : TypedNumbers::noValue;
+    return ParameterValueTexts::beatsFromText (text, timeMode == ohm::mppi::TimeUnit::beatsMode, tempoNow (timeMode), (float) lowest, 256.0f, isPeriod);
 }
 
 juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString (float value)

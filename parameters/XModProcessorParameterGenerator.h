@@ -81,10 +81,11 @@ public:
 
         void initialiseXModParamIDs();
 
-        /** A typed time, returned in beats; a typed time that converts is limited to 1/64 ..
-            256 beats, or from 0 on a range (the parameter's own) that starts there. While free,
-            "ms" or "s" after the number is its unit and a bare number is seconds. */
-        float getXModTimebaseValueFromString (const juce::String& text, const juce::NormalisableRange<float>* range = nullptr) const;
+        /** A typed time, returned in beats, limited to 1/64 .. 256 beats, or from 0 on a range
+            (the parameter's own) that starts there. A time's unit is honoured; a bare number is
+            beats while synced and seconds while free; with isPeriod a frequency names its
+            period. A text naming no time gives TypedNumbers::noValue. */
+        float getXModTimebaseValueFromString (const juce::String& text, const juce::NormalisableRange<float>* range = nullptr, bool isPeriod = false) const;
 
         static juce::String getPercentageString (float value);
         /** The percentage with the digits a musician can set on range, the parameter's own. */

@@ -249,6 +249,181 @@ TEST_F (ValuePopUp, TheTimeOutFollowsTheUserSetting)
     }
 }
 
+//==============================================================================
+/** The panels' own controls, pressed with the window's mouse, and their pop-up typed into
+    with its keys, as a user does. */
+class TypingIntoThePopUp : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        installBuiltPictures(); // without them a notice covers the controls
+        createProcessor();
+        processorData().setProperty (SN::ExtendMode, true, nullptr);
+        processorData().setProperty (SN::SequencerVisible, true, nullptr);
+        open().setSize (1185, 10);
+        settle();
+        mouse = std::make_unique<PeerMouse> (*editor);
+        editor->getTooltipHandler().setTimeout (60000);
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        EditorFixture::TearDown();
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor->getParameterTree().getParameter (id); }
+
+    float plainValueOf (const juce::String& id)
+    {
+        auto& p = parameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+
+    VOReze_Slider* showingControlOf (const juce::String& id)
+    {
+        for (auto* control : showingComponentsOf<VOReze_Slider> (*editor))
+            if (control->parameter != nullptr && control->parameter->getParameterID() == id)
+                return control;
+
+        return nullptr;
+    }
+
+    juce::Label& popUpText() { return editor->getTooltipHandler().getTip().label; }
+
+    /** A point of the control that no label or other component covers. */
+    juce::Point<float> pointOn (juce::Component& control)
+    {
+        for (int y = 1; y < 10; ++y)
+            for (int x = 1; x < 4; ++x)
+            {
+                const juce::Point<int> p (control.getWidth() * x / 4, control.getHeight() * y / 10);
+
+                if (editor->getComponentAt (editor->getLocalPoint (&control, p)) == &control)
+                    return p.toFloat();
+            }
+
+        ADD_FAILURE() << control.getName() << " is covered everywhere";
+        return control.getLocalBounds().getCentre().toFloat();
+    }
+
+    /** Presses the control, clicks into the pop-up beside it and types the text. */
+    void startTyping (const juce::String& id, const juce::String& text)
+    {
+        auto* control = showingControlOf (id);
+        ASSERT_NE (control, nullptr) << id << " has no control on screen";
+        // Changes made before the press have shown, so that none moves the pop-up after it.
+        deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients();
+
+        mouse->click (*control, pointOn (*control));
+        deliverToMessageThread (*processor);
+        ASSERT_TRUE (editor->getTooltipHandler().getTip().isVisible()) << id;
+        ASSERT_EQ (editor->getTooltipHandler().getCurrentClient(), control) << id;
+
+        auto& label = popUpText();
+        mouse->quickClick (label, label.getLocalBounds().getCentre().toFloat());
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr) << id;
+
+        for (const auto c : text)
+        {
+            editor->getPeer()->handleKeyPress (juce::KeyPress (c, {}, c));
+            deliverToMessageThread (*processor);
+        }
+    }
+
+    void pressReturn()
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        deliverToMessageThread (*processor);
+    }
+
+    std::unique_ptr<PeerMouse> mouse;
+};
+
+// The pop-up reads a typed text as the host does, and drops letters only where the
+// parameter finds no value in it.
+TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
+{
+    struct Row
+    {
+        const juce::String& id;
+        bool synced;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { ids::VCFFreq, false, "1.4k", 1400.0f },
+        { ids::VCFFreq, false, "2k", 2000.0f },
+        { ids::VCFFreq, false, "16 kHz", 16000.0f },
+        { ids::VCFFreq, false, "4x4", 44.0f }, // no value as typed: its letters are dropped
+        { ids::DelayTimeL, false, "250ms", 0.5f }, // beats at 120 BPM
+        { ids::DelayTimeL, false, "0,25 s", 0.5f },
+        { ids::DelayTimeL, true, "250 ms", 0.5f },
+        { ids::DelayTimeL, true, "1/4 t", 1.0f / 6.0f },
+        { ids::SawAmp, false, "-6,5 dB", 0.47315126f },
+        { ids::SequencerRate, false, "1/2", 0.0f }, // 2/4
+        { ids::SequencerRate, false, "1/4 t", 4.0f },
+        { ids::SequencerRate, false, "1/8 T", 7.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id + " typed \"" + row.typed + "\"" + (row.synced ? " synced" : ""));
+        parameter (ids::DelaySync).setValueNotifyingHost (row.synced ? 1.0f : 0.0f);
+        parameter (row.id).setValueNotifyingHost (0.6f);
+
+        startTyping (row.id, row.typed);
+
+        if (HasFatalFailure())
+            return;
+
+        pressReturn();
+
+        EXPECT_NEAR (plainValueOf (row.id), row.plain, 1.0e-3f * juce::jmax (1.0f, row.plain));
+        EXPECT_FALSE (popUpText().isBeingEdited());
+        EXPECT_EQ (popUpText().getText(), showingControlOf (row.id)->getTipContents()); // the value as stored
+    }
+}
+
+// Automation of another control on screen refreshes the pop-up, but never while the user
+// types into it: the typing stays and is applied at Return.
+TEST_F (TypingIntoThePopUp, AChangeOfAnotherControlLeavesTheTypingAlone)
+{
+    startTyping (ids::VCFFreq, "440");
+
+    for (const auto value : { 0.2f, 0.7f })
+    {
+        std::thread host ([this, value]
+                          { parameter (ids::VCFResonance).setValueNotifyingHost (value); });
+        host.join();
+        deliverToMessageThread (*processor);
+        editor->getTooltipHandler().drainChangedClients();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * TooltipHandler::drainIntervalMs);
+    }
+
+    ASSERT_NE (showingControlOf (ids::VCFResonance), nullptr);
+    ASSERT_TRUE (popUpText().isBeingEdited());
+    EXPECT_EQ (popUpText().getCurrentTextEditor()->getText(), "440");
+
+    pressReturn();
+    EXPECT_NEAR (plainValueOf (ids::VCFFreq), 440.0f, 0.5f);
+
+    // Once the typing is done (and the pop-up's first moments have passed), changes show again.
+    auto value = 0.4f;
+    EXPECT_TRUE (pumpUntil ([this, &value]
+                            {
+                                std::thread host ([this, v = value = 1.1f - value]
+                                                  { parameter (ids::VCFResonance).setValueNotifyingHost (v); });
+                                host.join();
+                                deliverToMessageThread (*processor);
+                                editor->getTooltipHandler().drainChangedClients();
+                                return editor->getTooltipHandler().getCurrentClient() == showingControlOf (ids::VCFResonance); }));
+}
+
 using SettingsDialog = EditorFixture;
 
 TEST_F (SettingsDialog, FourRowsWriteAtOnceAndSurviveANewInstance)

@@ -74,7 +74,8 @@ TEST (ProcessorParameterFloat, DefaultTextFollowsTheIntervalAndMaximumLength)
     auto p = makeFloat ("Amount", 0.0f, 1.0f, 0.0f, 0.01f);
     EXPECT_EQ (p->getText (0.25f, 0), "0.25");
     EXPECT_EQ (p->getText (0.25f, 3), "0.2");
-    EXPECT_FLOAT_EQ (p->getValueForText ("0.75 and more"), 0.75f);
+    EXPECT_FLOAT_EQ (p->getValueForText ("0.75"), 0.75f);
+    EXPECT_FLOAT_EQ (p->getValueForText ("0.75 and more"), p->getValue()); // no value from a part of the text
 
     auto coarse = makeFloat ("Steps", 0.0f, 10.0f, 0.0f, 1.0f);
     EXPECT_EQ (coarse->getText (0.3f, 0), "3");
@@ -127,7 +128,8 @@ TEST (ProcessorParameterInt, SnapsHalvesToEvenAndCutsTextValuesTowardZero)
     EXPECT_EQ (p.get(), 4);
     EXPECT_EQ (p.last, 4);
 
-    EXPECT_FLOAT_EQ (p.getValueForText ("7 steps"), 7.0f / 9.0f);
+    EXPECT_FLOAT_EQ (p.getValueForText ("7"), 7.0f / 9.0f);
+    EXPECT_FLOAT_EQ (p.getValueForText ("7 steps"), p.getValue()); // no value from a part of the text
     EXPECT_FLOAT_EQ (p.getValueForText ("42"), 1.0f); // clamped to the range
 }
 
@@ -144,6 +146,60 @@ TEST (TypedNumbers, ReadsTheLeadingInteger)
         EXPECT_EQ (TypedNumbers::readLeadingInteger (c.text), c.value) << "'" << c.text << "'";
 }
 
+// The whole text names the amount, or nothing does: no number is read from a part of it.
+TEST (TypedNumbers, AnAmountIsTheWholeText)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> number;
+        const char* unit;
+        bool musical;
+    };
+
+    const Case cases[] = {
+        { "-6.5 dB", -6.5, "db", false },
+        { " 1.5e3Hz ", 1500.0, "hz", false },
+        { ".5", 0.5, "", false },
+        { "1k4", 1.4, "k", false },
+        { "1k4 Hz", 1.4, "khz", false },
+        { "25%", 25.0, "%", false },
+        { "250 ms", 250.0, "ms", false },
+        { "1/4", 0.25, "", true },
+        { "1 1/2 Beats", 1.5, "beats", true },
+        { " 1 / 16 . ", 1.5 / 16.0, "", true },
+        { "1/4 t", 0.25 * 2.0 / 3.0, "", true },
+        { "1/4 tempo", 0.25, "tempo", true },
+        { "8th", 0.125, "", true },
+        { "16TH t", 1.0 / 24.0, "", true },
+        { "-1/4", -0.25, "", true },
+        { "4x4", std::nullopt, "", false },
+        { "1/", std::nullopt, "", false },
+        { "1/0", std::nullopt, "", false },
+        { "8 1/", std::nullopt, "", false },
+        { "1/2.5", std::nullopt, "", false },
+        { "0th", std::nullopt, "", false },
+        { "60abc1", std::nullopt, "", false },
+        { "1 2", std::nullopt, "", false },
+        { "abc", std::nullopt, "", false },
+        { "inf", std::nullopt, "", false },
+        { "", std::nullopt, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto amount = TypedNumbers::readAmount (c.text);
+        ASSERT_EQ (amount.has_value(), c.number.has_value()) << "'" << c.text << "'";
+
+        if (! amount)
+            continue;
+
+        EXPECT_NEAR (amount->number, *c.number, 1.0e-12) << "'" << c.text << "'";
+        EXPECT_EQ (amount->unit, juce::String (c.unit)) << "'" << c.text << "'";
+        EXPECT_EQ (amount->musical, c.musical) << "'" << c.text << "'";
+    }
+}
+
 TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
 {
     struct Case
@@ -153,7 +209,8 @@ TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
     };
 
     for (const auto& c : { Case { "YES", true }, Case { "True", true }, Case { "on", true }, Case { "OFF", false },
-                           Case { "no", false }, Case { "2", true }, Case { "0", false }, Case { "abc", std::nullopt } })
+                           Case { "no", false }, Case { "2", true }, Case { "0", false }, Case { "abc", std::nullopt },
+                           Case { "2abc", std::nullopt } })
         EXPECT_EQ (ProcessorParameterBool::readOnOff (c.text), c.on) << c.text;
 
     RecordingBool p ("Sync", "Sync", false, "", nullptr, nullptr);
@@ -304,8 +361,8 @@ TEST (ProcessorParameterTypes, OnlyTextsNamingAValueChangeIt)
     }
 
     EXPECT_FLOAT_EQ (host.parameter ("F").getValueForText ("0,25"), 0.25f);
-    EXPECT_FLOAT_EQ (host.parameter ("F").getValueForText ("0, 25"), 0.0f); // no digit after the comma: 0
-    EXPECT_FLOAT_EQ (host.parameter ("I").getValueForText ("2,9"), 0.5f); // the whole number before the point
+    EXPECT_FLOAT_EQ (host.parameter ("F").getValueForText ("0, 25"), host.parameter ("F").getValue()); // no decimal comma: no number
+    EXPECT_FLOAT_EQ (host.parameter ("I").getValueForText ("2,9"), host.parameter ("I").convertTo0to1 (3.0f)); // the nearest whole number
     EXPECT_FLOAT_EQ (host.parameter ("B").getValueForText (" yes "), 1.0f);
 }
 

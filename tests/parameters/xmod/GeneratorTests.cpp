@@ -278,14 +278,16 @@ TEST (XModGenerator, TimeReadingGivesBeatsLimitedToTheTimeRange)
         { true, "1/4", 0.25f },
         { true, "500ms", 1.0f },
         { true, "0", 1.0f / 64.0f },
-        { true, "-1", -1.0f }, // not understood: the plain number, unconverted
+        { true, "-1", 1.0f / 64.0f }, // out of range: the nearest end
         { true, "1000", 256.0f },
         { false, "2", 4.0f },
         { false, "1000", 256.0f },
         { false, "250ms", 0.5f }, // a typed unit counts while free-running too
         { false, "3S", 6.0f },
         { false, "no number", std::numeric_limits<float>::quiet_NaN() }, // names no value
-        { false, "-3", -3.0f },
+        { false, "-3", 1.0f / 64.0f },
+        { false, "3 beats", 3.0f },
+        { false, "2 Hz", std::numeric_limits<float>::quiet_NaN() }, // only a period reads a frequency
     };
 
     for (const auto& c : cases)

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -357,6 +358,101 @@ TEST_F (ParameterValueTextsTest, TextsNamingNoValueLeaveTheValueAsItIs)
     }
 }
 
+// A text lands on exactly the value it names, in any unit or musical form the parameter can
+// mean, or on the nearest end of the range; a text whose value could only be read from a part
+// of it leaves the value as it is.
+TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
+{
+    constexpr auto unchanged = std::numeric_limits<float>::lowest();
+
+    struct Row
+    {
+        bool synced;
+        const char* id;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { false, "SequencerRate", "8th", 6.0f }, // 1/8
+        { false, "SequencerRate", "16th", 9.0f }, // 1/16
+        { false, "SequencerRate", "8th T", 7.0f }, // 1/8t
+        { false, "SequencerRate", "16th.", 8.0f }, // 1/16.
+        { true, "DelayTimeL", "1/4T", 1.0f / 6.0f },
+        { true, "DelayTimeL", "1/4.", 3.0f / 8.0f },
+        { true, "DelayTimeL", "1/8 beats", 1.0f / 8.0f },
+        { false, "DelayTimeL", "1/4", 1.0f / 4.0f }, // a musical value is beats while free too
+        { false, "PPCLfoRate", "2 Hz", 1.0f }, // a period of half a second at 120 BPM
+        { true, "PPCLfoRate", "2 Hz", 1.0f },
+        { false, "VCFFreqLfoRate", "2 Hz", 1.0f },
+        { true, "VCFFreqLfoRate", "0.5 Hz", 4.0f },
+        { false, "LFOFreq", "1/4", 8.0f }, // a period of a quarter beat at 120 BPM
+        { false, "LFOFreq", "2 s", 0.5f },
+        { false, "ReverbDecay", "25%", 0.25f },
+        { false, "ReverbMix", "25 %", 0.25f },
+        { false, "ReverbDamping", "-50%", -0.5f },
+        { false, "VCFFreq", "1k4", 1400.0f },
+        { false, "VCFFreq", "1k4 Hz", 1400.0f },
+        { false, "VCFFreq", "100 kHz", 16000.0f }, // the nearest end
+        { false, "Portamento", "1 min", 3.0f },
+        { false, "Portamento", "90 msec", 0.09f },
+        { false, "ADSRAttack", "1 min", 20.0f },
+        { false, "ADSRAttack", "0.5 seconds", 0.5f },
+        { false, "VCFFreqEnvAttack", "1 min", 120.0f }, // beats at 120 BPM
+        { false, "VCFFreqEnvAttack", "3 min", 256.0f }, // the nearest end
+        { false, "BaseNote", "Db", 1.0f },
+        { false, "BaseNote", "bb", 10.0f },
+        { false, "BaseNote", "Cb", 11.0f },
+        { false, "BaseNote", "E#", 5.0f },
+        { false, "SequencerRandomiseKey", "Db Major", 2.0f },
+        { false, "SequencerRandomiseKey", "eb natural minor", 40.0f },
+        { false, "SequencerRandomiseKey", "Gb  Harmonic Minor", 19.0f },
+        { false, "Step1Note", "Cb4", 59.0f },
+        { false, "Polyphony", "4", 4.0f },
+
+        { false, "Portamento", "1/", unchanged },
+        { false, "Portamento", "250 Hz", unchanged }, // a glide is no period
+        { false, "ADSRAttack", "2 Hz", unchanged },
+        { false, "ReverbMix", "4x4", unchanged },
+        { false, "ReverbMix", "0, 25", unchanged },
+        { false, "VCFFreq", "25%", unchanged },
+        { false, "VCFFreq", "1/4", unchanged },
+        { false, "VCFFreq", "2 beats", unchanged },
+        { false, "Vintage", "50 dB", unchanged },
+        { false, "OutputAmp", "-6 dBx", unchanged },
+        { false, "Polyphony", "4 voices", unchanged },
+        { false, "Polyphony", "1/4", unchanged },
+        { false, "SequencerRate", "3rd", 1.0f }, // a third of a whole: 2/4t
+        { false, "SequencerRate", "5th", unchanged }, // no rate a fifth long
+        { false, "SequencerRate", "8 beats", unchanged },
+        { false, "SequencerRate", "2.5", unchanged },
+        { false, "Step1Note", "60abc", unchanged },
+        { false, "Step1Note", "C4x", unchanged },
+        { false, "BaseNote", "H", unchanged },
+        { false, "SequencerRandomiseKey", "Db Dorian", unchanged },
+        { true, "DelayTimeL", "1/4 x", unchanged },
+        { true, "DelayTimeL", "1 min 2", unchanged },
+        { false, "Unison", "2abc", unchanged },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
+            setPlain (sync, row.synced ? 1.0f : 0.0f);
+
+        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+            unit->set_is_synced (row.synced);
+
+        auto& p = parameter (row.id);
+        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
+        const auto before = p.convertFrom0to1 (p.getValue());
+        const auto expected = row.plain == unchanged ? before : row.plain;
+
+        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
+            << row.id << " typed \"" << row.typed << "\"" << (row.synced ? " synced" : " free");
+    }
+}
+
 //==============================================================================
 // Whatever is typed, a time reading gives a number inside the parameter's range.
 TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
@@ -472,7 +568,7 @@ TEST_F (ParameterValueTextsTest, ADecimalCommaLocaleChangesNoTextAndNoReading)
     }
 }
 
-TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
+TEST (ParameterValueTexts, TypedTimesReadInTheirUnitOrNameNoValue)
 {
     zandrel::ohm::mppi::TimeUnit unit;
 
@@ -488,7 +584,7 @@ TEST (ParameterValueTexts, UnreadableTimesFallBackToThePlainNumber)
         { false, "-1", 0.03125f }, // negative seconds are no time
         { false, "0.1", 0.2f }, // seconds at 120 BPM
         { false, "250ms", 0.5f }, // the typed unit counts while free too
-        { false, "inf", 2.0f },
+        { false, "inf", std::nanf ("") }, // the parameter itself takes the words of infinity
         { true, "abc", std::nanf ("") },
         { true, "1.5", 1.5f }, // beats
         { true, "0.5 s", 1.0f },

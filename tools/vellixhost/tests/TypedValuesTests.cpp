@@ -283,6 +283,63 @@ TEST_F (TypedValues, TextsReadAsMusiciansWriteThem)
     expectShown (typings);
 }
 
+// A text lands on exactly the value it names, in any unit or musical form the parameter can
+// mean (ordinals, triplets and dotted values, percent on a 0..1 value, Hz on a period,
+// minutes, flats), or on the nearest end of the range.
+TEST_F (TypedValues, TextsLandOnTheValueTheyName)
+{
+    const Typing typings[] = {
+        { false, "Sequencer Rate", "8th", "1/8" },
+        { false, "Sequencer Rate", "16th", "1/16" },
+        { false, "Sequencer Rate", "8th t", "1/8t" },
+        { true, "Delay Time L", "1/4T", "1/6 Beats" },
+        { true, "Delay Time L", "1/4.", "3/8 Beats" },
+        { false, "VCF Cutoff LFO Rate", "2 Hz", "0.5 s" },
+        { false, "PPC LFO Rate", "2 Hz", "0.5 S" },
+        { true, "VCF Cutoff LFO Rate", "2 Hz", "1 Beats" },
+        { false, "Reverb Decay", "25%", "0.25" },
+        { false, "Reverb Mix", "25 %", "0.25" },
+        { false, "VCF Cutoff", "1k4", "1400" },
+        { false, "Glide", "1 min", "3S" },
+        { false, "ADSR Env Attack", "1 min", "20" },
+        { false, "Base Note", "Db", "C#" },
+        { false, "Base Note", "Bb", "A#" },
+        { false, "Sequencer Randomise Key", "Db Major", "C# Major" },
+        { false, "Sequencer Randomise Key", "Eb Natural Minor", "D# Natural Minor" },
+        { false, "Step 1 Note", "Db4", "C#4" },
+    };
+
+    renderABlock();
+    expectShown (typings);
+}
+
+// A text whose value could only be read from a part of it names no value, and leaves the
+// parameter as it is.
+TEST_F (TypedValues, NoValueIsReadFromAPartOfAText)
+{
+    const std::pair<const char*, const char*> typings[] = {
+        { "Glide", "1/" },
+        { "Glide", "250 Hz" },
+        { "VCF Cutoff", "25%" },
+        { "VCF Cutoff", "1/4" },
+        { "Reverb Mix", "4x4" },
+        { "Polyphony", "4 voices" },
+        { "Sequencer Rate", "8 beats" },
+        { "Step 1 Note", "60abc" },
+        { "Base Note", "H" },
+        { "Sequencer Randomise Key", "Db Dorian" },
+        { "Unison", "2abc" },
+    };
+
+    renderABlock();
+
+    for (const auto& [name, typed] : typings)
+    {
+        const auto current = setToTheMiddle (name);
+        EXPECT_EQ (typedInto (name, typed), current) << name << " typed \"" << typed << "\"";
+    }
+}
+
 // A text that names no value, typed after a block, leaves every kind of parameter as it is:
 // the host takes the reading as the new value.
 TEST_F (TypedValues, TextsNamingNoValueLeaveTheValueAsItIs)
