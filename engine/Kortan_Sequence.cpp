@@ -210,7 +210,7 @@ bool Kortan_Sequence::clockEnabled() const noexcept
     }
 }
 
-void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
+void Kortan_Sequence::beginTick (juce::int64 t)
 {
     // The count went backwards (host loop or relocation, restarted counter): the sounding
     // step would otherwise wait for a gate time that may never come again.
@@ -221,6 +221,18 @@ void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
     }
 
     lastCount = t;
+}
+
+void Kortan_Sequence::endTick (juce::int64 t)
+{
+    // Reached or passed: a count that jumps over the gate time still ends the step.
+    if (gatePending && t >= noteOffTime)
+        endGate();
+}
+
+void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
+{
+    beginTick (t);
 
     if (clockEnabled())
     {
@@ -254,9 +266,92 @@ void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
         lightsOut();
     }
 
-    // Reached or passed: a count that jumps over the gate time still ends the step.
-    if (gatePending && t >= noteOffTime)
+    endTick (t);
+}
+
+void Kortan_Sequence::handleSongTrigger (juce::int64 t)
+{
+    beginTick (t);
+
+    if (clockEnabled())
+    {
+        // The host's tempo as it is: a whole-number tempo would drift off the song.
+        const SongStepClock::Grid grid { (double) beatsPerStep, (double) swing,
+                                         songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 };
+
+        if (songClock.stepStartsAt (t, grid))
+        {
+            const auto songStep = songClock.getStepNumber();
+            songClock.stepTaken (t);
+            startSongStep (t, songStep, grid);
+        }
+    }
+    else if (litSteps.load (std::memory_order_relaxed) != 0)
+    {
+        lightsOut();
+    }
+
+    endTick (t);
+}
+
+int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept
+{
+    const auto len = (juce::int64) juce::jlimit (1, numSteps, length);
+    const auto wrap = [] (juce::int64 value, juce::int64 period) { return (int) (((value % period) + period) % period); };
+
+    switch (noteOrder)
+    {
+        case orderForwards:
+            return wrap (n, len);
+
+        case orderBackwards:
+            return (int) len - 1 - wrap (n, len);
+
+        case orderForwardsBackwards:
+        {
+            // Up and down with each end step once a turn: 0 1 2 3 2 1 0 1 ...
+            if (len == 1)
+                return 0;
+
+            const auto turn = 2 * (len - 1);
+            const auto p = wrap (n, turn);
+            return p < len ? p : (int) (turn - p);
+        }
+
+        default:
+            return next;
+    }
+}
+
+void Kortan_Sequence::startSongStep (juce::int64 t, juce::int64 songStep, const SongStepClock::Grid& grid)
+{
+    if (gatePending)
         endGate();
+
+    // The song places every step: a Reset has no play position to send back to the start.
+    restartAtGateEnd = false;
+
+    if (noteOrder != orderRandom)
+    {
+        const auto index = songStepIndex (songStep);
+        const auto following = songStepIndex (songStep + 1);
+
+        next = index;
+        fbCounter = following;
+        forward = following >= index;
+    }
+
+    triggerStepOn();
+    gatePending = true;
+
+    const auto samples = grid.stepSamples();
+
+    if (grid.swing == 0.0)
+        noteOffTime = t + (juce::int64) (0.495 * samples);
+    else if ((songStep & 1) == 0)
+        noteOffTime = t + (juce::int64) (0.5 * samples); // before the odd step, which starts later still
+    else
+        noteOffTime = t + (juce::int64) juce::jmin (0.495 * samples, 0.25 * (double) sampleRate);
 }
 
 void Kortan_Sequence::startStep()
