@@ -25,9 +25,9 @@ constexpr double tempo = 120.0;
 class Nowhere final : public SequencerNoteTarget
 {
 public:
-    void handleSequencerNoteOn (int, int, int) override {}
-    void releaseSequencerNote (int, int) override {}
-    void releaseAllVoices() override {}
+    void handleSequencerNoteOn (int, int, int) override { }
+    void releaseSequencerNote (int, int) override { }
+    void releaseAllVoices() override { }
 };
 
 struct Clocked : vellix::test::LayoutHost

@@ -297,7 +297,8 @@ void Kortan_Sequence::handleSongTrigger (juce::int64 t)
 int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept
 {
     const auto len = (juce::int64) juce::jlimit (1, numSteps, length);
-    const auto wrap = [] (juce::int64 value, juce::int64 period) { return (int) (((value % period) + period) % period); };
+    const auto wrap = [] (juce::int64 value, juce::int64 period)
+    { return (int) (((value % period) + period) % period); };
 
     switch (noteOrder)
     {

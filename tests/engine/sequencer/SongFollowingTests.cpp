@@ -45,7 +45,10 @@ class HostSong
 {
 public:
     HostSong (SequencerRig& rigToUse, double sampleRateToUse, int blockSizeToUse, juce::int64 songOffsetToUse = 0)
-        : rig (rigToUse), sampleRate (sampleRateToUse), blockSize (blockSizeToUse), songOffset (songOffsetToUse)
+        : rig (rigToUse)
+        , sampleRate (sampleRateToUse)
+        , blockSize (blockSizeToUse)
+        , songOffset (songOffsetToUse)
     {
     }
 
