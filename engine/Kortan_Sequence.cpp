@@ -275,15 +275,14 @@ void Kortan_Sequence::handleSongTrigger (juce::int64 t)
 
     if (clockEnabled())
     {
-        // The host's tempo as it is: a whole-number tempo would drift off the song.
-        const SongStepClock::Grid grid { (double) beatsPerStep, (double) swing,
-                                         songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 };
+        if (beatsPerStep != gridBeatsPerStep || swing != gridSwing || sampleRate != gridSampleRate || songTempo != gridTempo)
+            followSongGrid();
 
-        if (songClock.stepStartsAt (t, grid))
+        if (songClock.stepStartsAt (t))
         {
             const auto songStep = songClock.getStepNumber();
             songClock.stepTaken (t);
-            startSongStep (t, songStep, grid);
+            startSongStep (t, songStep);
         }
     }
     else if (litSteps.load (std::memory_order_relaxed) != 0)
@@ -292,6 +291,17 @@ void Kortan_Sequence::handleSongTrigger (juce::int64 t)
     }
 
     endTick (t);
+}
+
+void Kortan_Sequence::followSongGrid() noexcept
+{
+    gridBeatsPerStep = beatsPerStep;
+    gridSwing = swing;
+    gridSampleRate = sampleRate;
+    gridTempo = songTempo;
+
+    // The host's tempo as it is: a whole-number tempo would drift off the song.
+    songClock.setGrid ({ (double) beatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 });
 }
 
 int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept
@@ -324,7 +334,7 @@ int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept
     }
 }
 
-void Kortan_Sequence::startSongStep (juce::int64 t, juce::int64 songStep, const SongStepClock::Grid& grid)
+void Kortan_Sequence::startSongStep (juce::int64 t, juce::int64 songStep)
 {
     if (gatePending)
         endGate();
@@ -345,6 +355,7 @@ void Kortan_Sequence::startSongStep (juce::int64 t, juce::int64 songStep, const 
     triggerStepOn();
     gatePending = true;
 
+    const auto& grid = songClock.getGrid();
     const auto samples = grid.stepSamples();
 
     if (grid.swing == 0.0)

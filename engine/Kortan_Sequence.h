@@ -162,7 +162,8 @@ private:
     void beginTick (juce::int64 t);
     void endTick (juce::int64 t);
     void startStep();
-    void startSongStep (juce::int64 t, juce::int64 songStep, const SongStepClock::Grid& grid);
+    void startSongStep (juce::int64 t, juce::int64 songStep);
+    void followSongGrid() noexcept;
     void endGate();
     void releaseCurrentStep();
     void advancePosition();
@@ -176,6 +177,9 @@ private:
                                                                   onStepLightsQueued();
                                                           } };
     juce::int64 lastCount = std::numeric_limits<juce::int64>::min();
+    // What the song clock's grid was made from: rebuilt only when one of them changes.
+    float gridBeatsPerStep = -1.0f, gridSwing = -1.0f, gridSampleRate = -1.0f;
+    double gridTempo = -1.0;
     // A fixed start rather than the clock: two instances in one state play the same order.
     juce::Random random { 1 };
 

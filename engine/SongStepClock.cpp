@@ -42,10 +42,9 @@ juce::int64 SongStepClock::firstStepFrom (double x, bool strictly, const Grid& g
     return n;
 }
 
-void SongStepClock::schedule (juce::int64 now, const Grid& grid) noexcept
+void SongStepClock::schedule (juce::int64 now) noexcept
 {
     due = false;
-    scheduledGrid = grid;
     nextCount = never;
 
     if (! hasAnchor || ! (grid.beatsPerStep > 0.0) || ! (grid.samplesPerBeat > 0.0) || ! std::isfinite (grid.samplesPerBeat))
@@ -81,5 +80,5 @@ void SongStepClock::stepTaken (juce::int64 t) noexcept
 {
     hasPlayed = true;
     lastBeat = nextBeat;
-    schedule (t + 1, scheduledGrid);
+    schedule (t + 1);
 }

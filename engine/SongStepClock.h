@@ -26,13 +26,6 @@ public:
         double swing = 0.0;
         double samplesPerBeat = 0.0;
 
-        bool operator== (const Grid& other) const noexcept
-        {
-            return beatsPerStep == other.beatsPerStep && swing == other.swing && samplesPerBeat == other.samplesPerBeat;
-        }
-
-        bool operator!= (const Grid& other) const noexcept { return ! operator== (other); }
-
         double stepSamples() const noexcept { return beatsPerStep * samplesPerBeat; }
     };
 
@@ -46,11 +39,18 @@ public:
         due = true;
     }
 
-    /** Whether a song step starts at count t (counts run on by one per sample). */
-    bool stepStartsAt (juce::int64 t, const Grid& grid) noexcept
+    /** The grid changed (rate, swing, tempo or sample rate): the next step is found again. */
+    void setGrid (const Grid& newGrid) noexcept
     {
-        if (due || grid != scheduledGrid)
-            schedule (t, grid);
+        grid = newGrid;
+        due = true;
+    }
+
+    /** Whether a song step starts at count t (counts run on by one per sample). */
+    bool stepStartsAt (juce::int64 t) noexcept
+    {
+        if (due)
+            schedule (t);
 
         return t == nextCount;
     }
@@ -61,11 +61,13 @@ public:
     /** The step reported at count t started: the one after it is scheduled. */
     void stepTaken (juce::int64 t) noexcept;
 
+    const Grid& getGrid() const noexcept { return grid; }
+
     /** Beat at which song step n starts on the grid. */
     static double beatOfStep (juce::int64 n, const Grid& grid) noexcept;
 
 private:
-    void schedule (juce::int64 now, const Grid& grid) noexcept;
+    void schedule (juce::int64 now) noexcept;
 
     /** First step starting at or after beat x (after it, when strictly). */
     static juce::int64 firstStepFrom (double x, bool strictly, const Grid& grid) noexcept;
@@ -76,7 +78,7 @@ private:
     juce::int64 anchorCount = 0;
     bool hasAnchor = false;
 
-    Grid scheduledGrid;
+    Grid grid;
     bool due = true, hasPlayed = false;
     double lastBeat = 0.0, nextBeat = 0.0;
     juce::int64 nextNumber = 0, nextCount = never;
