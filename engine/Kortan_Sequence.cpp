@@ -300,8 +300,12 @@ void Kortan_Sequence::followSongGrid() noexcept
     gridSampleRate = sampleRate;
     gridTempo = songTempo;
 
+    // Every rate is a whole number of 48ths of a beat: the triplets' thirds exactly, not as
+    // single precision holds them, which would put a step a sample late.
+    const auto exactBeatsPerStep = std::round ((double) beatsPerStep * 48.0) / 48.0;
+
     // The host's tempo as it is: a whole-number tempo would drift off the song.
-    songClock.setGrid ({ (double) beatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 });
+    songClock.setGrid ({ exactBeatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 });
 }
 
 int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept

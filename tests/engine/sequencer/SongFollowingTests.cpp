@@ -18,7 +18,8 @@ constexpr int rate1_16 = 9;
 constexpr int rate1_64 = 13;
 constexpr int rate1_8t = 7;
 
-double beatsForRate (int rate) { return (double) Kortan_Sequence::beatsForRate (rate); }
+// The rates are whole 48ths of a beat; the triplets' thirds are exact on the song's grid.
+double beatsForRate (int rate) { return std::round (Kortan_Sequence::beatsForRate (rate) * 48.0) / 48.0; }
 
 /** A stretch of the song the host plays without a jump: from a beat, for a number of
     samples, at one tempo. */
@@ -216,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, StepsOnTheSongsGrid,
                                              SongCase { 48000.0, 120.0, rate1_16, 512, 2900, 180.0 },
                                              SongCase { 48000.0, 120.0, rate1_16, 480, 2900, 180.0 },
                                              SongCase { 44100.0, 140.0, rate1_8t, 256, 0, 180.0 },
+                                             SongCase { 44100.0, 140.0, rate1_8t, 256, 2900, 180.0 },
                                              SongCase { 44100.0, 133.0, rate1_16, 441, 1234, 180.0, 0.7 }));
 
 //==============================================================================

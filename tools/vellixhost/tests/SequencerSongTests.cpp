@@ -307,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P (
         SongCase { "At48k_120bpm_1_16_blocksOf512_beat0AtSample2900", 48000.0, rate1_16, 512, 2900, { { 0.0, minutes (6.0, 48000.0), 120.0 } } },
         SongCase { "At48k_120bpm_1_16_blocksOf480_beat0AtSample2900", 48000.0, rate1_16, 480, 2900, { { 0.0, minutes (6.0, 48000.0), 120.0 } } },
         SongCase { "At44k1_140bpm_1_8t_blocksOf256", 44100.0, rate1_8t, 256, 0, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
+        SongCase { "At44k1_140bpm_1_8t_blocksOf256_beat0AtSample2900", 44100.0, rate1_8t, 256, 2900, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
         // 120 BPM for 150.3 beats, then 93 BPM from there on.
         SongCase { "At44k1_tempoChangeFrom120To93_1_16_blocksOf512", 44100.0, rate1_16, 512, 0, { { 0.0, 3314115, 120.0 }, { 150.3, minutes (2.0, 44100.0), 93.0 } } }),
     [] (const ::testing::TestParamInfo<SongCase>& info)
