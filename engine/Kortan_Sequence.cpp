@@ -432,7 +432,7 @@ void Kortan_Sequence::advancePosition()
             else if (! forward && next <= 0)
                 forward = true;
 
-            // Following the host, the transport placement moves the counter instead.
+            // Following the host, the song places every step and the counter (startSongStep).
             fbCounter = playMode == 1 ? next : next + (forward ? 1 : -1);
 
             if (forward && fbCounter >= walk - 1)
