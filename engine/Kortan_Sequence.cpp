@@ -212,7 +212,7 @@ bool Kortan_Sequence::clockEnabled() const noexcept
     }
 }
 
-void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
+void Kortan_Sequence::beginTick (juce::int64 t)
 {
     // The count went backwards (host loop or relocation, restarted counter): the sounding
     // step would otherwise wait for a gate time that may never come again.
@@ -223,6 +223,18 @@ void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
     }
 
     lastCount = t;
+}
+
+void Kortan_Sequence::endTick (juce::int64 t)
+{
+    // Reached or passed: a count that jumps over the gate time still ends the step.
+    if (gatePending && t >= noteOffTime)
+        endGate();
+}
+
+void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
+{
+    beginTick (t);
 
     if (clockEnabled())
     {
@@ -256,9 +268,108 @@ void Kortan_Sequence::handleNoteTrigger (juce::int64 t)
         lightsOut();
     }
 
-    // Reached or passed: a count that jumps over the gate time still ends the step.
-    if (gatePending && t >= noteOffTime)
+    endTick (t);
+}
+
+void Kortan_Sequence::handleSongTrigger (juce::int64 t)
+{
+    beginTick (t);
+
+    if (clockEnabled())
+    {
+        if (beatsPerStep != gridBeatsPerStep || swing != gridSwing || sampleRate != gridSampleRate || songTempo != gridTempo)
+            followSongGrid();
+
+        if (songClock.stepStartsAt (t))
+        {
+            const auto songStep = songClock.getStepNumber();
+            songClock.stepTaken (t);
+            startSongStep (t, songStep);
+        }
+    }
+    else if (litSteps.load (std::memory_order_relaxed) != 0)
+    {
+        lightsOut();
+    }
+
+    endTick (t);
+}
+
+void Kortan_Sequence::followSongGrid() noexcept
+{
+    gridBeatsPerStep = beatsPerStep;
+    gridSwing = swing;
+    gridSampleRate = sampleRate;
+    gridTempo = songTempo;
+
+    // Every rate is a whole number of 48ths of a beat: the triplets' thirds exactly, not as
+    // single precision holds them, which would put a step a sample late.
+    const auto exactBeatsPerStep = std::round ((double) beatsPerStep * 48.0) / 48.0;
+
+    // The host's tempo as it is: a whole-number tempo would drift off the song.
+    songClock.setGrid ({ exactBeatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 });
+}
+
+int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept
+{
+    const auto len = (juce::int64) juce::jlimit (1, numSteps, length);
+    const auto wrap = [] (juce::int64 value, juce::int64 period)
+    { return (int) (((value % period) + period) % period); };
+
+    switch (noteOrder)
+    {
+        case orderForwards:
+            return wrap (n, len);
+
+        case orderBackwards:
+            return (int) len - 1 - wrap (n, len);
+
+        case orderForwardsBackwards:
+        {
+            // Up and down with each end step once a turn: 0 1 2 3 2 1 0 1 ...
+            if (len == 1)
+                return 0;
+
+            const auto turn = 2 * (len - 1);
+            const auto p = wrap (n, turn);
+            return p < len ? p : (int) (turn - p);
+        }
+
+        default:
+            return next;
+    }
+}
+
+void Kortan_Sequence::startSongStep (juce::int64 t, juce::int64 songStep)
+{
+    if (gatePending)
         endGate();
+
+    // The song places every step: a Reset has no play position to send back to the start.
+    restartAtGateEnd = false;
+
+    if (noteOrder != orderRandom)
+    {
+        const auto index = songStepIndex (songStep);
+        const auto following = songStepIndex (songStep + 1);
+
+        next = index;
+        fbCounter = following;
+        forward = following >= index;
+    }
+
+    triggerStepOn();
+    gatePending = true;
+
+    const auto& grid = songClock.getGrid();
+    const auto samples = grid.stepSamples();
+
+    if (grid.swing == 0.0)
+        noteOffTime = t + (juce::int64) (0.495 * samples);
+    else if ((songStep & 1) == 0)
+        noteOffTime = t + (juce::int64) (0.5 * samples); // before the odd step, which starts later still
+    else
+        noteOffTime = t + (juce::int64) juce::jmin (0.495 * samples, 0.25 * (double) sampleRate);
 }
 
 void Kortan_Sequence::startStep()
@@ -323,7 +434,7 @@ void Kortan_Sequence::advancePosition()
             else if (! forward && next <= 0)
                 forward = true;
 
-            // Following the host, the transport placement moves the counter instead.
+            // Following the host, the song places every step and the counter (startSongStep).
             fbCounter = playMode == 1 ? next : next + (forward ? 1 : -1);
 
             if (forward && fbCounter >= walk - 1)

@@ -4,6 +4,7 @@
 
 #include "engine/Kortan_Step.h"
 #include "engine/SequencerNoteTarget.h"
+#include "engine/SongStepClock.h"
 #include "engine/StepLedQueue.h"
 #include "parameters/MessageThreadBridge.h"
 #include "parameters/Vellix_XModdedProcessor.h"
@@ -65,6 +66,13 @@ public:
     /** One clock tick at sample count t: starts a step on a step boundary and ends the
         sounding one when its gate time is reached or passed. */
     void handleNoteTrigger (juce::int64 t);
+
+    /** One clock tick at sample count t while following the host transport: steps start where
+        the song position puts them (see SongStepClock) and end as handleNoteTrigger's do. */
+    void handleSongTrigger (juce::int64 t);
+
+    /** The step the song's step n plays, by note order and length (Random: next as it is). */
+    int songStepIndex (juce::int64 n) const noexcept;
 
     /** Starts the step at next. */
     void triggerStepOn();
@@ -130,6 +138,8 @@ public:
     // thread's inserts and removals never touch the heap.
     std::vector<Key> keyList;
     double songPosition = 0.0; // host position in beats
+    double songTempo = 120.0; // the host's tempo as it is, for the steps that follow the song
+    SongStepClock songClock;
     bool transportPlaying = false;
     int length = numSteps; // active steps, 1..16
     int arpLength = numSteps; // keys the arpeggio walks over; may exceed 16
@@ -155,7 +165,11 @@ public:
 
 private:
     bool clockEnabled() const noexcept;
+    void beginTick (juce::int64 t);
+    void endTick (juce::int64 t);
     void startStep();
+    void startSongStep (juce::int64 t, juce::int64 songStep);
+    void followSongGrid() noexcept;
     void endGate();
     void releaseCurrentStep();
     void advancePosition();
@@ -170,6 +184,9 @@ private:
                                                                   onStepLightsQueued();
                                                           } };
     juce::int64 lastCount = std::numeric_limits<juce::int64>::min();
+    // What the song clock's grid was made from: rebuilt only when one of them changes.
+    float gridBeatsPerStep = -1.0f, gridSwing = -1.0f, gridSampleRate = -1.0f;
+    double gridTempo = -1.0;
     // A fixed start rather than the clock: two instances in one state play the same order.
     juce::Random random { 1 };
 

@@ -147,6 +147,7 @@ void Kortan_Sequencer::applyTempo (double bpm)
         return;
 
     sequence.tempo = (float) std::trunc (usable);
+    sequence.songTempo = usable;
     sequence.beatsPerStep = Kortan_Sequence::beatsForRate (currentValueOf (rateParameter));
     sequence.updateStepLength();
     sequence.swing = swingParameter.ramp.newValue.load();
@@ -447,12 +448,15 @@ void Kortan_Sequencer::clockRunningSample (juce::int64 hostSamplePosition)
     if (seqArpMode == Kortan_Sequence::modeOff)
         return;
 
-    juce::int64 t;
-
     if (playMode.load (std::memory_order_relaxed) == 1 && transportPlaying && seqArpMode != Kortan_Sequence::modeArp)
-        t = hostSamplePosition;
-    else
-        t = sampleCounter++;
+    {
+        if (! sequence.recording)
+            sequence.handleSongTrigger (hostSamplePosition);
+
+        return;
+    }
+
+    const auto t = sampleCounter++;
 
     if (sequence.recording)
         return;
@@ -460,10 +464,23 @@ void Kortan_Sequencer::clockRunningSample (juce::int64 hostSamplePosition)
     sequence.handleNoteTrigger (t);
 }
 
+void Kortan_Sequencer::takeSongPosition (juce::int64 hostSamplePosition) noexcept
+{
+    songPositionWaiting = false;
+    sequence.songClock.setPosition (sequence.songPosition, hostSamplePosition);
+}
+
 void Kortan_Sequencer::setIsTransportPlaying (bool playing)
 {
+    if (playing == transportPlaying)
+        return;
+
     transportPlaying = playing;
     sequence.transportPlaying = playing;
+
+    // A start takes the first step the song reaches from its position; the steps follow the
+    // song from there (Kortan_Sequence::handleSongTrigger), block by block.
+    sequence.songClock.place();
 
     if (! playing && sequence.noteOrder == Kortan_Sequence::orderForwardsBackwards)
         sequence.forward = true;
@@ -472,48 +489,7 @@ void Kortan_Sequencer::setIsTransportPlaying (bool playing)
         return;
 
     if (! playing)
-    {
         sequence.allNotesOff();
-        return;
-    }
-
-    const auto len = sequence.length;
-    const auto beats = (double) sequence.beatsPerStep;
-    const auto pattern = (double) len * beats;
-
-    if (! (pattern > 0.0) || ! std::isfinite (sequence.songPosition))
-        return;
-
-    const auto p = sequence.songPosition;
-    const auto s = (p / pattern - std::floor (p / pattern)) * pattern / beats;
-    auto index = (int) std::floor (s);
-
-    if (s - std::floor (s) > 0.5)
-        ++index;
-
-    if (index >= len || index < 0)
-        index = 0;
-
-    switch (sequence.noteOrder)
-    {
-        case Kortan_Sequence::orderForwards:
-            sequence.next = index;
-            break;
-        case Kortan_Sequence::orderBackwards:
-            sequence.next = len - 1 - index;
-            break;
-        case Kortan_Sequence::orderForwardsBackwards:
-            sequence.next = sequence.forward ? index : len - 1 - index;
-            break;
-        default:
-            break;
-    }
-
-    sequence.fbCounter = sequence.next;
-
-    // The song position places the sequence here: a Reset still waiting for the end of a step
-    // (one a stop cut short included) must not send it to the first step afterwards.
-    sequence.restartAtGateEnd = false;
 }
 
 void Kortan_Sequencer::resetNow()

@@ -67,12 +67,15 @@ public:
         used while following the transport in play mode 1. */
     void clockSample (juce::int64 hostSamplePosition)
     {
+        if (songPositionWaiting)
+            takeSongPosition (hostSamplePosition);
+
         // Off, with no play-mode change waiting, the clock has nothing to do.
         if (seqArpMode != Kortan_Sequence::modeOff || playModeChanged.load (std::memory_order_relaxed))
             clockRunningSample (hostSamplePosition);
     }
 
-    /** Host transport start (or any block while it plays) and stop. */
+    /** Host transport start and stop; a report that repeats the state changes nothing. */
     void setIsTransportPlaying (bool playing);
 
     /** The host's tempo, taken at the next drain of the sequencer's queues. Audio thread. */
@@ -83,8 +86,13 @@ public:
         signalParameterWork();
     }
 
-    /** Host position in beats, stored before a transport report. */
-    void setSongPosition (double beats) noexcept { sequence.songPosition = beats; }
+    /** Host position in beats at the next clocked sample (a block's first), stored before a
+        transport start and whenever the host reports a position while it plays. */
+    void setSongPosition (double beats) noexcept
+    {
+        sequence.songPosition = beats;
+        songPositionWaiting = true;
+    }
 
     /** Back to the start, keys released, every step LED unlit. Called off the audio thread
         it is only requested, and done at the start of the next block. */
@@ -161,6 +169,7 @@ private:
     void recordChanged (float value);
     void playModeChangedOnAudioThread();
     void clockRunningSample (juce::int64 hostSamplePosition);
+    void takeSongPosition (juce::int64 hostSamplePosition) noexcept;
     void resetNow();
     void resetKeepingHeldKeys();
     void applyTempo (double bpm);
@@ -181,6 +190,7 @@ private:
     bool transportPlaying = false;
     int heldKeyCount = 0;
     juce::int64 sampleCounter = 0;
+    bool songPositionWaiting = false;
 
     std::atomic<bool> velocityLock { false }, noteLock { false };
     int lowerLimit = 48, upperLimit = 72, root = -1, scale = scaleMajor;

@@ -597,12 +597,14 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
         hostTempoWriter.requestDelivery();
     }
 
+    auto songMoved = false;
+
     if (const auto quarterNotes = position->getPpqPosition())
     {
         if (std::isfinite (*quarterNotes) && *quarterNotes != lastPositionInQuarterNotes)
         {
             lastPositionInQuarterNotes = *quarterNotes;
-            sequencer.setSongPosition (*quarterNotes);
+            songMoved = true;
         }
     }
 
@@ -622,7 +624,19 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
     {
         const auto hostTime = position->getTimeInSamples().orFallback (0);
         samplePosition = juce::jmax (samplePosition, (juce::int64) hostTime);
-        sequencer.setIsTransportPlaying (true);
+
+        // The song position of this block's first sample: the sequencer takes every step's
+        // time from it. Where the host gives none, the song runs on at the tempo.
+        if (! sequencerStarted)
+        {
+            sequencerStarted = true;
+            sequencer.setSongPosition (lastPositionInQuarterNotes);
+            sequencer.setIsTransportPlaying (true);
+        }
+        else if (songMoved)
+        {
+            sequencer.setSongPosition (lastPositionInQuarterNotes);
+        }
     }
     else
     {
@@ -632,6 +646,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
 void VellixAudioProcessor::transportStopped()
 {
+    sequencerStarted = false;
     sequencer.setIsTransportPlaying (false);
 
     if (tailOffOnTransportStop.load())

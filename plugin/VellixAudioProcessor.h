@@ -319,6 +319,7 @@ private:
 
     // Transport memory (audio thread).
     bool wasPlaying = false;
+    bool sequencerStarted = false; // the sequencer heard the start (after any count-in)
     juce::int64 samplePosition = 0;
     double lastPositionInQuarterNotes = 0.0;
 

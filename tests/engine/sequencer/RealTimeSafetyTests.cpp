@@ -76,6 +76,25 @@ TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
         rig.sequencer->setSongPosition (3.3);
         rig.sequencer->setIsTransportPlaying (true);
         rig.run (20000);
+
+        // Block by block with the song's position, across a tempo change and a loop's jump.
+        auto beat = 3.3 + 20000.0 / 22050.0;
+
+        for (int block = 0; block < 100; ++block)
+        {
+            if (block == 40)
+                rig.sequencer->setHostTempo (97.0);
+
+            if (block == 70)
+                beat = 1.0;
+
+            rig.sequencer->setSongPosition (beat);
+            rig.sequencer->setIsTransportPlaying (true);
+            rig.deliver();
+            rig.run (512);
+            beat += 512.0 / (block >= 40 ? 44100.0 * 60.0 / 97.0 : 22050.0);
+        }
+
         rig.sequencer->setIsTransportPlaying (false);
         rig.sequencer->resetSequencer();
     };

@@ -120,7 +120,8 @@ TEST (SequencerTiming, SwingDelaysOddStepsAndShortensTheGates)
 TEST (SequencerTiming, SwingStaysExactFarIntoALongHostSession)
 {
     // Beyond 2^24 samples single precision cannot hold an odd sample count: the swung step
-    // must still land on the same offset as at the start of the session.
+    // must still land on the same offset as at the start of the session. Following the song,
+    // a step of 1/16 at 120 BPM is 5512.5 samples: the third step starts at 11025.
     constexpr juce::int64 stepLength = 5513;
     constexpr juce::int64 start = 2 * stepLength * 2000; // about 8 minutes 20 s at 44.1 kHz
     static_assert (start > (1 << 24));
@@ -138,7 +139,7 @@ TEST (SequencerTiming, SwingStaysExactFarIntoALongHostSession)
     rig->hostPosition = start;
     rig->run (2 * stepLength + 1);
 
-    EXPECT_EQ (rig->log.onTimes(), (std::vector<juce::int64> { 0, 7350, 11026 }));
+    EXPECT_EQ (rig->log.onTimes(), (std::vector<juce::int64> { 0, 7350, 11025 }));
     ASSERT_EQ (rig->log.notesOn().size(), 3u);
     // The releases at 0 are the transport start's.
     EXPECT_EQ (rig->log.releaseTimes (rig->log.notesOn()[0], 1), (std::vector<juce::int64> { 2756 }));

@@ -20,6 +20,7 @@ struct Scenario
     int seqArpMode;
     bool unison;
     bool hardStop;
+    int playMode = 0;
 };
 
 class RealTimeSafety : public ProcessorFixture, public ::testing::WithParamInterface<Scenario>
@@ -34,6 +35,7 @@ protected:
         setPlain (ids::Unison, s.unison ? 1.0f : 0.0f);
         setPlain (ids::SeqArpMode, (float) s.seqArpMode);
         p().getUserState().setProperty (SN::TailOffOnTransportStop, ! s.hardStop, nullptr);
+        p().getProcessorState().setProperty (SN::SequencerPlayMode, s.playMode, nullptr);
 
         for (int step = 0; step < 16; ++step)
             setPlain (ids::StepVelocities[(size_t) step], 90.0f);
@@ -180,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P (Modes, RealTimeSafety,
                                              Scenario { "LegatoArp", 1, 2, false, true },
                                              Scenario { "DuoOff", 2, 1, false, false },
                                              Scenario { "PolySeq", 3, 0, false, true },
-                                             Scenario { "UnisonArp", 0, 2, true, false }),
+                                             Scenario { "UnisonArp", 0, 2, true, false },
+                                             Scenario { "PolySeqFollowingTheHost", 3, 0, false, true, 1 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 } // namespace vellix::test

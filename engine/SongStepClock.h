@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <limits>
+
+/** When the steps of a sequence that follows the host transport start. Every step's time is
+    taken from the song position in beats, not from a count of whole-sample step lengths, so
+    the steps stay on the song's grid at any tempo, rate, swing, block size and song offset.
+
+    Song step n starts at beat n x beatsPerStep, an odd one swing x beatsPerStep / 3 later,
+    and sounds at the first sample at or after that beat. The host gives the song position
+    once per block (setPosition); between two positions the song runs on at the tempo in
+    effect. A step is never played twice and none is passed over while the song runs on; a
+    song position that jumps (a loop, a locate) or a start (place) takes the first step the
+    song reaches from there.
+
+    Audio thread only; nothing here allocates.
+*/
+class SongStepClock
+{
+public:
+    struct Grid
+    {
+        double beatsPerStep = 0.0;
+        double swing = 0.0;
+        double samplesPerBeat = 0.0;
+
+        double stepSamples() const noexcept { return beatsPerStep * samplesPerBeat; }
+    };
+
+    /** The song is at this many beats at sample count `count`. */
+    void setPosition (double beats, juce::int64 count) noexcept;
+
+    /** Forgets the steps played: the next one is the first the song reaches from here. */
+    void place() noexcept
+    {
+        hasPlayed = false;
+        due = true;
+    }
+
+    /** The grid changed (rate, swing, tempo or sample rate): the next step is found again. */
+    void setGrid (const Grid& newGrid) noexcept
+    {
+        grid = newGrid;
+        due = true;
+    }
+
+    /** Whether a song step starts at count t (counts run on by one per sample). */
+    bool stepStartsAt (juce::int64 t) noexcept
+    {
+        if (due)
+            schedule (t);
+
+        return t == nextCount;
+    }
+
+    /** The song's number of the step that stepStartsAt reported; call stepTaken after it. */
+    juce::int64 getStepNumber() const noexcept { return nextNumber; }
+
+    /** The step reported at count t started: the one after it is scheduled. */
+    void stepTaken (juce::int64 t) noexcept;
+
+    const Grid& getGrid() const noexcept { return grid; }
+
+    /** Beat at which song step n starts on the grid. */
+    static double beatOfStep (juce::int64 n, const Grid& grid) noexcept;
+
+private:
+    void schedule (juce::int64 now) noexcept;
+
+    /** First step starting at or after beat x (after it, when strictly). */
+    static juce::int64 firstStepFrom (double x, bool strictly, const Grid& grid) noexcept;
+
+    static constexpr juce::int64 never = std::numeric_limits<juce::int64>::min();
+
+    double anchorBeats = 0.0;
+    juce::int64 anchorCount = 0;
+    bool hasAnchor = false;
+
+    Grid grid;
+    bool due = true, hasPlayed = false;
+    double lastBeat = 0.0, nextBeat = 0.0;
+    juce::int64 nextNumber = 0, nextCount = never;
+};

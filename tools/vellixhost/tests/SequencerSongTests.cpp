@@ -1,0 +1,315 @@
+// The built VST3's sequencer following a playing host: the Init patch with sixteen distinct
+// step notes in the play mode that follows the transport, rendered block by block with the
+// song position a host reports, over minutes of song. Every step is read from the audio (its
+// onset and its pitch) and checked against the song position: none skipped, none repeated,
+// each within a few samples of its beat. Skipped while the bundle is not built.
+
+#include "tools/vellixhost/HostedPlugin.h"
+#include "tools/vellixhost/tests/SavedSessions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+using namespace vellix::host;
+using namespace vellix::host::test;
+
+constexpr int rate1_16 = 9;
+constexpr int rate1_64 = 13;
+constexpr int rate1_8t = 7;
+
+double beatsForRate (int rate)
+{
+    switch (rate)
+    {
+        case rate1_16:
+            return 0.25;
+        case rate1_64:
+            return 0.0625;
+        case rate1_8t:
+            return 1.0 / 3.0;
+        default:
+            return 0.0;
+    }
+}
+
+// The sixteen step notes, two semitones apart (E4 up to a little above C7).
+int stepNote (int step) { return 64 + 2 * step; }
+
+/** The Init patch with the steps, the rate and the play mode that follows the transport. A
+    short release keeps each step's note apart from the next one's onset. */
+bool storeSequenceSession (HostedPlugin& plugin, int rate)
+{
+    InstanceSettings session (plugin);
+    const auto patch = juce::parseXML (juce::File (VELLIXHOST_FACTORY_PATCHES).getChildFile ("Init.xml"));
+
+    if (session.getSession() == nullptr || session.get() == nullptr || patch == nullptr || patch->getChildByName ("parameter_data") == nullptr)
+        return false;
+
+    std::map<juce::String, juce::String> values;
+
+    for (auto* parameter : patch->getChildByName ("parameter_data")->getChildIterator())
+        values[parameter->getStringAttribute ("id")] = parameter->getStringAttribute ("value");
+
+    values["SeqArpMode"] = "0";
+    values["SequencerRate"] = juce::String (rate);
+    values["ADSRRelease"] = "0.001";
+
+    for (int step = 0; step < 16; ++step)
+    {
+        values["Step" + juce::String (step + 1) + "Note"] = juce::String (stepNote (step));
+        values["Step" + juce::String (step + 1) + "Velocity"] = "100";
+    }
+
+    for (auto* parameter : session.getSession()->getChildByName ("parameter_data")->getChildIterator())
+        if (const auto found = values.find (parameter->getStringAttribute ("id")); found != values.end())
+            parameter->setAttribute ("value", found->second);
+
+    session.get()->setAttribute ("SequencerPlayMode", "1");
+    return session.storeInto (plugin);
+}
+
+/** A stretch of song the host plays at one tempo, from a beat, for a number of samples. */
+struct SongPart
+{
+    double fromBeat;
+    juce::int64 samples;
+    double tempo;
+};
+
+struct Step
+{
+    juce::int64 sample; // in the rendered audio
+    int note;
+};
+
+/** Where the steps of the parts belong: at the first sample at or after each step's beat,
+    the step's note by its number in the song (Forwards over sixteen steps). */
+std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double sampleRate, double beatsPerStep)
+{
+    std::vector<Step> steps;
+    juce::int64 partStart = 0;
+
+    for (const auto& part : parts)
+    {
+        const auto samplesPerBeat = sampleRate * 60.0 / part.tempo;
+
+        for (auto n = (juce::int64) std::floor (part.fromBeat / beatsPerStep) - 1;; ++n)
+        {
+            const auto offset = (juce::int64) std::ceil (((double) n * beatsPerStep - part.fromBeat) * samplesPerBeat - 1.0e-6);
+
+            if (offset < 0)
+                continue;
+
+            if (offset >= part.samples)
+                break;
+
+            steps.push_back ({ partStart + offset, stepNote ((int) (n % 16)) });
+        }
+
+        partStart += part.samples;
+    }
+
+    return steps;
+}
+
+/** Reads the steps from the first channel as it is rendered: an onset is the first sample
+    that is not silent after a stretch of silence (a step's note ends well before the next one
+    starts), its pitch the period between the upward zero crossings of a window after the
+    note's attack. */
+class StepReader
+{
+public:
+    StepReader (double sampleRateToUse, int windowStart, int windowLength)
+        : sampleRate (sampleRateToUse)
+        , start (windowStart)
+        , length (windowLength)
+    {
+        window.reserve ((size_t) windowLength);
+    }
+
+    void read (const float* samples, int n)
+    {
+        for (int i = 0; i < n; ++i, ++position)
+        {
+            const auto x = samples[i];
+            const auto loud = std::abs (x) > threshold;
+
+            if (loud && quietFor >= quietBeforeOnset)
+            {
+                finishStep();
+                steps.push_back ({ position, 0 });
+                sinceOnset = 0;
+                window.clear();
+            }
+
+            quietFor = loud ? 0 : quietFor + 1;
+
+            if (sinceOnset >= start && sinceOnset < start + length)
+                window.push_back (x);
+
+            ++sinceOnset;
+        }
+    }
+
+    std::vector<Step> takeSteps()
+    {
+        finishStep();
+        return steps;
+    }
+
+private:
+    void finishStep()
+    {
+        if (steps.empty() || steps.back().note != 0)
+            return;
+
+        // Upward zero crossings, placed between samples.
+        std::vector<double> crossings;
+
+        for (size_t i = 1; i < window.size(); ++i)
+            if (window[i - 1] < 0.0f && window[i] >= 0.0f)
+                crossings.push_back ((double) i - 1.0 + (double) window[i - 1] / (double) (window[i - 1] - window[i]));
+
+        if (crossings.size() < 2)
+        {
+            steps.back().note = -1;
+            return;
+        }
+
+        const auto period = (crossings.back() - crossings.front()) / (double) (crossings.size() - 1);
+        steps.back().note = (int) std::lround (69.0 + 12.0 * std::log2 (sampleRate / period / 440.0));
+    }
+
+    static constexpr float threshold = 1.0e-6f;
+    static constexpr int quietBeforeOnset = 200;
+
+    const double sampleRate;
+    const int start, length;
+    std::vector<float> window;
+    std::vector<Step> steps;
+    juce::int64 position = 0, sinceOnset = 0;
+    int quietFor = quietBeforeOnset;
+};
+
+struct SongCase
+{
+    const char* name;
+    double sampleRate;
+    int rate, blockSize;
+    juce::int64 songOffset; // host sample of the song's beat 0
+    std::vector<SongPart> parts;
+};
+
+void PrintTo (const SongCase& c, std::ostream* os) { *os << c.name; }
+
+class SequencerFollowsTheSong : public ::testing::TestWithParam<SongCase>
+{
+};
+
+TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
+{
+    const auto& c = GetParam();
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+
+    if (! bundle.exists())
+        GTEST_SKIP() << "VST3 bundle not built";
+
+    juce::String error;
+    auto plugin = loadPlugin (bundle, 2, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (storeSequenceSession (*plugin, c.rate));
+    ASSERT_TRUE (plugin->prepare (c.sampleRate, c.blockSize));
+
+    // The onset's window: after the 5 ms attack, before the gate of the shortest step ends.
+    const auto stepSamples = beatsForRate (c.rate) * c.sampleRate * 60.0 / c.parts.front().tempo;
+    StepReader reader (c.sampleRate, (int) (0.006 * c.sampleRate), (int) (0.45 * stepSamples) - (int) (0.006 * c.sampleRate));
+
+    juce::AudioBuffer<float> buffer (2, c.blockSize);
+    juce::MidiBuffer noMidi;
+    juce::int64 hostPosition = 0;
+    auto first = true;
+
+    for (const auto& part : c.parts)
+    {
+        const auto samplesPerBeat = c.sampleRate * 60.0 / part.tempo;
+
+        if (first)
+            hostPosition = c.songOffset + (juce::int64) std::llround (part.fromBeat * samplesPerBeat);
+
+        for (juce::int64 done = 0; done < part.samples;)
+        {
+            const auto n = (int) std::min ((juce::int64) c.blockSize, part.samples - done);
+
+            TransportState transport;
+            transport.tempo = part.tempo;
+            transport.playing = true;
+            transport.positionInSamples = hostPosition;
+            transport.positionInQuarterNotes = part.fromBeat + (double) done / samplesPerBeat;
+            ASSERT_TRUE (plugin->setTransport (transport));
+
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            block.clear();
+            ASSERT_TRUE (plugin->process (block, noMidi));
+            reader.read (block.getReadPointer (0), n);
+
+            done += n;
+            hostPosition += n;
+        }
+
+        first = false;
+    }
+
+    const auto played = reader.takeSteps();
+    const auto expected = expectedSteps (c.parts, c.sampleRate, beatsForRate (c.rate));
+    ASSERT_GT (expected.size(), 100u);
+
+    // An onset lags its step's sample by the filter's delay (a sample or two).
+    constexpr juce::int64 earliest = 0, latest = 4;
+    size_t wrong = 0;
+    std::ostringstream firstWrong;
+
+    for (size_t i = 0; i < std::max (played.size(), expected.size()); ++i)
+    {
+        const auto late = i < played.size() && i < expected.size() ? played[i].sample - expected[i].sample : -1000;
+
+        if (i < played.size() && i < expected.size() && late >= earliest && late <= latest && played[i].note == expected[i].note)
+            continue;
+
+        if (wrong++ == 0)
+        {
+            firstWrong << "step " << i << " (" << (i < expected.size() ? (double) expected[i].sample / c.sampleRate : 0.0) << " s)";
+
+            if (i < expected.size())
+                firstWrong << ": expected note " << expected[i].note << " at " << expected[i].sample;
+
+            if (i < played.size())
+                firstWrong << ", played note " << played[i].note << " at " << played[i].sample;
+        }
+    }
+
+    EXPECT_EQ (played.size(), expected.size());
+    EXPECT_EQ (wrong, 0u) << "first: " << firstWrong.str();
+}
+
+juce::int64 minutes (double m, double sampleRate) { return (juce::int64) (m * 60.0 * sampleRate); }
+
+INSTANTIATE_TEST_SUITE_P (
+    HostSettings, SequencerFollowsTheSong,
+    ::testing::Values (
+        SongCase { "At44k1_120bpm_1_64_blocksOf512_3min", 44100.0, rate1_64, 512, 0, { { 0.0, minutes (3.0, 44100.0), 120.0 } } },
+        SongCase { "At44k1_120bpm_1_16_blocksOf512_15min", 44100.0, rate1_16, 512, 0, { { 0.0, minutes (15.0, 44100.0), 120.0 } } },
+        SongCase { "At48k_120bpm_1_16_blocksOf512_beat0AtSample2900", 48000.0, rate1_16, 512, 2900, { { 0.0, minutes (6.0, 48000.0), 120.0 } } },
+        SongCase { "At48k_120bpm_1_16_blocksOf480_beat0AtSample2900", 48000.0, rate1_16, 480, 2900, { { 0.0, minutes (6.0, 48000.0), 120.0 } } },
+        SongCase { "At44k1_140bpm_1_8t_blocksOf256", 44100.0, rate1_8t, 256, 0, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
+        SongCase { "At44k1_140bpm_1_8t_blocksOf256_beat0AtSample2900", 44100.0, rate1_8t, 256, 2900, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
+        // 120 BPM for 150.3 beats, then 93 BPM from there on.
+        SongCase { "At44k1_tempoChangeFrom120To93_1_16_blocksOf512", 44100.0, rate1_16, 512, 0, { { 0.0, 3314115, 120.0 }, { 150.3, minutes (2.0, 44100.0), 93.0 } } }),
+    [] (const ::testing::TestParamInfo<SongCase>& info)
+    { return std::string (info.param.name); });
+} // namespace
