@@ -6,6 +6,7 @@
 #include "browser/VOReze_UPB_Saving.h"
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/PerUserBrowserState.h"
 
 AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse,
@@ -141,12 +142,16 @@ void AddCollectionListBox::showNumFiles()
     const auto dir = directories[row];
     int total = 0;
 
-    if (dir.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*.xml", juce::File::findFiles))
-        {
-            juce::ignoreUnused (entry);
+    // The walk a scan makes, within a scan's budget and links not followed: a folder holding a
+    // link to "/" must not hang the interface.
+    PatchFolderWalk walk (PatchFolderWalk::backgroundEntries, 0.0, nullptr);
+    const auto count = [&total] (const juce::File& file)
+    {
+        if (file.getFileName().matchesWildcard ("*.xml", ! juce::File::areFileNamesCaseSensitive()))
             ++total;
-        }
+    };
+
+    walk.walk (dir, true, count);
 
     alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found", juce::String (total), "OK", {}, {}, false, false);
 }

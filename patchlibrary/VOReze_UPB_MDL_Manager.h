@@ -76,6 +76,7 @@ public:
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
         bool complete = false; // false when a stop request ended the scan
+        bool reachedEverything = true; // false when a directory's walk ran out of its budget
     };
 
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
@@ -265,7 +266,8 @@ private:
     };
 
     Placement placeFile (const juce::File& file) const;
-    void followMovedFiles (std::vector<StoredEntry>& entries) const;
+    /** @returns false when the search was cut short: an entry it did not follow may still have moved */
+    bool followMovedFiles (std::vector<StoredEntry>& entries) const;
     static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
