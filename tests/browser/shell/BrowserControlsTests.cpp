@@ -500,7 +500,9 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     EXPECT_EQ (files.revealed[0], extra);
 
     choose (list.popup.menu, "No. of Files");
-    settle();
+    pumpUntil ([this]
+               { return alertText().startsWith ("Compatible Files Found"); },
+               20000);
     EXPECT_EQ (alertText(), "Compatible Files Found: 2");
     closeAlerts();
 
