@@ -459,6 +459,10 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     ASSERT_TRUE (extra.createDirectory().wasOk());
     ASSERT_TRUE (extra.getChildFile ("a.xml").replaceWithText ("<x/>"));
     ASSERT_TRUE (extra.getChildFile ("b.xml").replaceWithText ("<x/>"));
+    // Not counted: the count, as every walk of a patch folder, follows no link out of it.
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk() && elsewhere.getChildFile ("c.xml").replaceWithText ("<x/>"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (extra.getChildFile ("Elsewhere"), false));
     manager->currentDirectories.add (extra);
 
     auto& b = open();
