@@ -1,8 +1,10 @@
 #include "patchlibrary/PatchFolderWalk.h"
 
+#include <memory>
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
@@ -40,27 +42,77 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
     if (! enterOnce (folder, true))
         return Outcome::complete;
 
-    const auto what = juce::File::findFilesAndDirectories | (includeHidden ? 0 : juce::File::ignoreHiddenFiles);
     std::vector<juce::File> waiting { folder };
+
+    // One step of the budget per entry met, folders included.
+    const auto takeStep = [this]
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return Outcome::stopped;
+
+        if (--entriesLeft < 0 || (deadlineMs > 0.0 && juce::Time::getMillisecondCounterHiRes() > deadlineMs))
+            return Outcome::cutShort;
+
+        return Outcome::complete;
+    };
 
     while (! waiting.empty())
     {
         const auto current = waiting.back();
         waiting.pop_back();
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        // The entry's type as the folder lists it, without a look at each entry: a walk of a
+        // large tree spends its time there.
+        auto* listing = opendir (current.getFullPathName().toRawUTF8());
+
+        if (listing == nullptr)
+            continue;
+
+        const std::unique_ptr<DIR, int (*) (DIR*)> closer (listing, closedir);
+
+        while (const auto* entry = readdir (listing))
+        {
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+
+            if (name == "." || name == ".." || (! includeHidden && name.startsWithChar ('.')))
+                continue;
+
+            if (const auto step = takeStep(); step != Outcome::complete)
+                return step;
+
+            // As the name stands: getChildFile would read a leading '~' as the home folder.
+            const auto file = juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (current.getFullPathName()) + name);
+            auto isFolder = entry->d_type == DT_DIR;
+
+            if (entry->d_type == DT_UNKNOWN)
+            {
+                struct stat info
+                {
+                };
+
+                isFolder = lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+            }
+
+            if (! isFolder)
+                visit (file);
+            else if (enterOnce (file, false))
+                waiting.push_back (file);
+        }
+#else
+        const auto what = juce::File::findFilesAndDirectories | (includeHidden ? 0 : juce::File::ignoreHiddenFiles);
+
         for (const auto& entry : juce::RangedDirectoryIterator (current, false, "*", what))
         {
-            if (shouldStop != nullptr && shouldStop())
-                return Outcome::stopped;
-
-            if (--entriesLeft < 0 || (deadlineMs > 0.0 && juce::Time::getMillisecondCounterHiRes() > deadlineMs))
-                return Outcome::cutShort;
+            if (const auto step = takeStep(); step != Outcome::complete)
+                return step;
 
             if (! entry.isDirectory())
                 visit (entry.getFile());
             else if (enterOnce (entry.getFile(), false))
                 waiting.push_back (entry.getFile());
         }
+#endif
     }
 
     return Outcome::complete;
