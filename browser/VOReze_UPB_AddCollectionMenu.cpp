@@ -6,7 +6,58 @@
 #include "browser/VOReze_UPB_Saving.h"
 #include "gui/UPB_StyleSheet.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/PerUserBrowserState.h"
+
+/** Counts a folder's patch files on a thread of its own, as a scan walks a folder, and shows
+    the count on the message thread. Stopped by asking when the list goes or counts again. */
+class AddCollectionListBox::FileCount final : public juce::Thread,
+                                              private juce::AsyncUpdater
+{
+public:
+    FileCount (AddCollectionListBox& ownerToUse, juce::File folderToCount)
+        : juce::Thread ("Patch file count")
+        , owner (ownerToUse)
+        , folder (std::move (folderToCount))
+    {
+        startThread();
+    }
+
+    ~FileCount() override
+    {
+        stopThread (-1);
+        cancelPendingUpdate();
+    }
+
+    void run() override
+    {
+        PatchFolderWalk walk (PatchFolderWalk::backgroundEntries, 0.0, [this]
+                              { return threadShouldExit(); });
+        int counted = 0;
+        const auto count = [&counted] (const juce::File& file)
+        {
+            if (file.getFileName().matchesWildcard ("*.xml", ! juce::File::areFileNamesCaseSensitive()))
+                ++counted;
+        };
+
+        if (walk.walk (folder, true, count) == PatchFolderWalk::Outcome::stopped)
+            return;
+
+        // Count thread -> message thread: the total is written before the update is posted.
+        total = counted;
+        triggerAsyncUpdate();
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        owner.alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found", juce::String (total.load()), "OK", {}, {}, false, false);
+    }
+
+    AddCollectionListBox& owner;
+    const juce::File folder;
+    std::atomic<int> total { 0 };
+};
 
 AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse,
                                             BrowserFileServices& fileServices)
@@ -23,6 +74,7 @@ AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManage
 
 AddCollectionListBox::~AddCollectionListBox()
 {
+    fileCount.reset();
     setModel (nullptr);
 }
 
@@ -138,17 +190,9 @@ void AddCollectionListBox::showNumFiles()
     if (! juce::isPositiveAndBelow (row, directories.size()))
         return;
 
-    const auto dir = directories[row];
-    int total = 0;
-
-    if (dir.isDirectory())
-        for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*.xml", juce::File::findFiles))
-        {
-            juce::ignoreUnused (entry);
-            ++total;
-        }
-
-    alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found", juce::String (total), "OK", {}, {}, false, false);
+    // Not on the message thread: a folder holding a large tree would hang the interface.
+    fileCount.reset();
+    fileCount = std::make_unique<FileCount> (*this, directories[row]);
 }
 
 void AddCollectionListBox::deleteSelection()

@@ -50,6 +50,9 @@ private:
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
 
     std::map<std::pair<int, juce::String>, bool> outOfReach; // by row and path, until the next update
+
+    class FileCount;
+    std::unique_ptr<FileCount> fileCount; // the count "No. of Files" asked for last
 };
 
 /** The pane in which the user chooses the folders the library is built from, and imports or

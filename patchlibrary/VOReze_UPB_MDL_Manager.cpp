@@ -4,6 +4,7 @@
 #include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
@@ -47,45 +48,46 @@ bool stopRequested (VOReze_AlertWithThread* task)
 }
 
 /** The files a scan examines in one directory, in a stable order: regular files only, so
-    that no pipe, socket or device in a patch folder is ever opened.
-    @returns false when a stop was asked for before the listing was complete
+    that no pipe, socket or device in a patch folder is ever opened. The walk is the caller's,
+    with its budget and its stop.
 */
-bool listPatchFiles (const juce::File& directory,
-                     const juce::String& wildcard,
-                     VOReze_AlertWithThread* task,
-                     juce::Array<juce::File>& files)
+PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
+                                         const juce::String& wildcard,
+                                         PatchFolderWalk& walk,
+                                         juce::Array<juce::File>& files)
 {
     juce::StringArray patterns;
     patterns.addTokens (wildcard, ";,", "\"'");
     patterns.trim();
     patterns.removeEmptyStrings();
 
-    // Every entry, folders included, is one step of the walk, and a stop is looked for at each:
-    // asked for files alone, the framework's walk goes through a whole tree without a match
-    // (a disk's root, say) in one call, and whoever waits for the scan waits that long.
-    // noCycles: a link back up the tree must not make the walk endless.
-    for (const auto& entry : juce::RangedDirectoryIterator (directory,
-                                                            true,
-                                                            "*",
-                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    const auto addPatchFile = [&patterns, &files] (const juce::File& file)
     {
-        if (stopRequested (task))
-            return false;
-
-        if (entry.isDirectory())
-            continue;
-
-        const auto name = entry.getFile().getFileName();
+        const auto name = file.getFileName();
         const auto matches = std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& pattern)
                                           { return name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()); });
 
-        if (matches && isRegularFile (entry.getFile()))
-            files.add (entry.getFile());
-    }
+        if (matches && isRegularFile (file))
+            files.add (file);
+    };
 
+    const auto outcome = walk.walk (directory, false, addPatchFile);
     files.sort();
-    return true;
+    return outcome;
+}
+
+/** A walk of one directory for a scan, stopped by the scan's stop (see stopRequested). On a
+    thread of its own a scan may walk a large folder; on any other (the message thread, or the
+    host's thread creating an instance, which scans the Factory folder) it looks for a moment.
+*/
+PatchFolderWalk scanWalk (VOReze_AlertWithThread* task)
+{
+    const auto inBackground = task != nullptr || juce::Thread::getCurrentThread() != nullptr;
+
+    return PatchFolderWalk (inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries,
+                            inBackground ? 0.0 : PatchFolderWalk::momentSeconds,
+                            [task]
+                            { return stopRequested (task); });
 }
 
 /** Patch directories from this index on are the extra ones a user added (0 Factory, 1 User). */
@@ -155,6 +157,8 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
     ScanResult result { juce::ValueTree { MetadataLibraryID }, {}, {}, {}, false };
     std::set<juce::String> indexedNames;
 
+    // Each directory is walked once, before any file is read, so that the progress knows the total.
+    std::vector<juce::Array<juce::File>> listed;
     double total = 0.0;
 
     for (const auto& directory : directoriesToScan)
@@ -162,25 +166,21 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
         if (! isUsableDirectory (directory))
             continue;
 
-        juce::Array<juce::File> counted;
+        auto walk = scanWalk (task);
+        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back());
 
-        if (! listPatchFiles (directory, wildcard, task, counted))
+        if (outcome == PatchFolderWalk::Outcome::stopped)
             return {};
 
-        total += (double) counted.size();
+        result.reachedEverything = result.reachedEverything && outcome == PatchFolderWalk::Outcome::complete;
+        total += (double) listed.back().size();
     }
 
     int examined = 0;
 
-    for (const auto& directory : directoriesToScan)
+    for (auto& files : listed)
     {
-        if (! isUsableDirectory (directory))
-            continue;
-
-        workingList.clearQuick();
-
-        if (! listPatchFiles (directory, wildcard, task, workingList))
-            return {};
+        workingList.swapWith (files);
 
         for (const auto& file : workingList)
         {
@@ -280,7 +280,11 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
             || (placement.place == Place::unknownFolder && ! stored.followed)
             || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
 
-        if (keep)
+        // A scan cut short by its budget did not look everywhere: what it did not index may lie
+        // where it did not reach, and stays as it was.
+        const auto notReached = ! scan.reachedEverything && scannedFileNames.count (stored.entry[nameID].toString()) == 0;
+
+        if (keep || notReached)
         {
             kept.push_back (stored.entry);
             keptNames.insert (stored.entry[nameID].toString());
@@ -540,7 +544,7 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
         entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file), false });
     }
 
-    followMovedFiles (entries);
+    const auto searchedEverywhere = followMovedFiles (entries);
     const auto emptiedFolders = findEmptiedFolders (entries);
     bool anyFollowed = false;
 
@@ -548,9 +552,9 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     {
         // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted,
         // unreadable or not known at this start says nothing of its patches, whose favourites
-        // and ranks live here.
+        // and ranks live here. Nor is one whose moved file may lie where the search did not reach.
         const auto& placement = stored.placement;
-        const auto keep = stored.followed || placement.place == Place::here || placement.place == Place::away
+        const auto keep = ! searchedEverywhere || stored.followed || placement.place == Place::here || placement.place == Place::away
             || placement.place == Place::unknownFolder
             || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
 
@@ -571,7 +575,7 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     return true;
 }
 
-void VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries) const
+bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries) const
 {
     // The entries whose own file is not there but may be found: gone from a folder that reads,
     // in an extra folder that holds nothing, or outside every patch folder. Each is looked for
@@ -591,7 +595,13 @@ void VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
     }
 
     if (wanted.empty() || directories == nullptr)
-        return;
+        return true;
+
+    // A start waits for this on the thread that creates the instance, and a save or a delete on
+    // the message thread: the search looks for a moment, and what it does not reach stays.
+    PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
+                          { return juce::Thread::currentThreadShouldExit(); });
+    auto everywhere = true;
 
     for (const auto& directory : *directories)
     {
@@ -600,8 +610,8 @@ void VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
 
         juce::Array<juce::File> files;
 
-        if (! listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, nullptr, files))
-            return;
+        if (listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files) != PatchFolderWalk::Outcome::complete)
+            everywhere = false;
 
         for (const auto& file : files)
         {
@@ -631,7 +641,12 @@ void VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
                 break;
             }
         }
+
+        if (! everywhere)
+            break;
     }
+
+    return everywhere;
 }
 
 std::set<juce::String> VOReze_UPB_MDL_Manager::findEmptiedFolders (const std::vector<StoredEntry>& entries)

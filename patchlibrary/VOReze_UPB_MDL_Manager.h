@@ -57,7 +57,9 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
-        and names not matching `wildcard` skipped) and stores it. What the scan cannot see is
+        and names not matching `wildcard` skipped; linked folders not entered, and each
+        directory's walk bounded, see PatchFolderWalk) and stores it. An entry the scan did not
+        index stays as it was when a walk was cut short by its bound. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into, an extra
         folder that holds nothing, a file outside the directories, there or not), unless the
         scan found the entry's file elsewhere (its file name, holding its patch); a scanned
@@ -76,6 +78,7 @@ public:
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
         bool complete = false; // false when a stop request ended the scan
+        bool reachedEverything = true; // false when a directory's walk ran out of its budget
     };
 
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
@@ -147,7 +150,8 @@ public:
         unreadable, or a folder on the way is unreadable, or it lies outside every patch
         directory known now (a folder the user saved into, or an extra folder this start does
         not know of). An entry whose file is gone follows a file of the same name that a patch
-        directory holds when that file holds the same patch; otherwise it is dropped. An extra
+        directory holds when that file holds the same patch; otherwise it is dropped, unless the
+        search, which looks only for a moment, was cut short: then every entry stays. An extra
         directory that holds nothing is away with all its entries, unless some of them were
         found elsewhere: then it was emptied. The file is rewritten when an entry went or moved.
         @returns false when the file holds no library (missing, damaged, larger than any real
@@ -272,7 +276,8 @@ private:
     };
 
     Placement placeFile (const juce::File& file) const;
-    void followMovedFiles (std::vector<StoredEntry>& entries) const;
+    /** @returns false when the search was cut short: an entry it did not follow may still have moved */
+    bool followMovedFiles (std::vector<StoredEntry>& entries) const;
     static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;

@@ -459,6 +459,10 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     ASSERT_TRUE (extra.createDirectory().wasOk());
     ASSERT_TRUE (extra.getChildFile ("a.xml").replaceWithText ("<x/>"));
     ASSERT_TRUE (extra.getChildFile ("b.xml").replaceWithText ("<x/>"));
+    // Not counted: the count, as every walk of a patch folder, follows no link out of it.
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk() && elsewhere.getChildFile ("c.xml").replaceWithText ("<x/>"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (extra.getChildFile ("Elsewhere"), false));
     manager->currentDirectories.add (extra);
 
     auto& b = open();
@@ -500,7 +504,9 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     EXPECT_EQ (files.revealed[0], extra);
 
     choose (list.popup.menu, "No. of Files");
-    settle();
+    pumpUntil ([this]
+               { return alertText().startsWith ("Compatible Files Found"); },
+               20000);
     EXPECT_EQ (alertText(), "Compatible Files Found: 2");
     closeAlerts();
 

@@ -4,6 +4,7 @@
 
 #include "LibraryTestSupport.h"
 
+#include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/MessagePump.h"
@@ -262,6 +263,67 @@ TEST_F (FolderScanTest, APatchMovedToAnotherFolderTakesItsEntryAlong)
         }
 
         EXPECT_FALSE (trash.exists() && trash.getNumberOfChildFiles (juce::File::findFiles) > 0);
+    }
+}
+// Links in the User folder: one to a folder outside every patch folder, holding a patch, and
+// one back up to the User folder itself. A refresh indexes the folder's own patch once and
+// nothing through a link; a start does not follow an entry whose file is gone to a file of its
+// name that only a link reaches.
+TEST_F (FolderScanTest, NoWalkFollowsALinkOutOfItsFolderOrRoundALoop)
+{
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    const auto elsewhere = root.getChildFile ("Elsewhere");
+    writePatch (elsewhere.getChildFile ("Outside.xml"), makePatch ("Outside", "Elsewhere"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (user.getChildFile ("Elsewhere"), false));
+    ASSERT_TRUE (user.createSymbolicLink (user.getChildFile ("Loop"), false));
+
+    rescan();
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Pad" }));
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+
+    // Its file now lies only behind the link.
+    const auto moved = user.getChildFile ("Moved.xml");
+    writePatch (moved, makePatch ("Moved", "Mine"));
+    rescan();
+    ASSERT_TRUE (moved.moveFileTo (elsewhere.getChildFile ("Moved.xml")));
+
+    auto started = makeLibrary (juce::File (library->libraryFile));
+    ASSERT_TRUE (started->populateVTFromFile());
+    const auto entry = started->libraryTree.getChildWithProperty (nameID, "Moved");
+    EXPECT_TRUE (! entry.isValid() || entry[pathID].toString() == moved.getFullPathName()) << entry[pathID].toString();
+}
+
+// An extra folder holding more entries than a walk on the message thread may look at: a
+// refresh made there, and a start, cannot tell whether the User patch deleted by hand was moved
+// into the part they did not reach, and keep its entry as it was; what they reached reads as
+// ever.
+TEST_F (FolderScanTest, AWalkCutShortKeepsWhatItDidNotReachAsItWas)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Mine"));
+    rescan();
+    ASSERT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Gone" }));
+
+    for (int i = 0; i <= PatchFolderWalk::momentEntries; ++i)
+        ASSERT_TRUE (extra.getChildFile ("note " + juce::String (i) + ".txt").create().wasOk());
+
+    ASSERT_TRUE (user.getChildFile ("Gone.xml").deleteFile());
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFile());
+        EXPECT_TRUE (started->libraryTree.getChildWithProperty (nameID, "Gone").isValid());
+    }
+
+    {
+        SCOPED_TRACE ("a refresh");
+        rescan();
+        auto names = indexedNames();
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ "Bass", "Gone", "Pad" }));
     }
 }
 } // namespace

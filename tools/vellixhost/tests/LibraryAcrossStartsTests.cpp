@@ -942,3 +942,125 @@ TEST (LibraryAcrossStarts, AnExtraFolderThatWouldTakeHoursToScanNeverHoldsUpDele
     }
 }
 } // namespace
+
+namespace
+{
+/** Lists `folder` as the user's one extra patch folder in the stored properties. */
+bool listExtraFolder (const UserFolders& user, const juce::File& folder)
+{
+    auto props = readLibrary (user.getPropertiesFile());
+    auto list = props.getChildWithName ("UPB_Props").getChildWithName ("GlobalDirectoryList");
+
+    if (list.getNumProperties() != 2)
+        return false;
+
+    list.setProperty ("Dir2", folder.getFullPathName(), nullptr);
+    return writeLibrary (props, user.getPropertiesFile());
+}
+
+/** Starts until the library file holds `entries` entries (a start may end before the background
+    scan of the folders after the Factory one is in); the library file then. */
+juce::ValueTree startUntilStored (const UserFolders& user, int entries, int boundMs)
+{
+    auto stored = readLibrary (user.getLibraryFile());
+
+    for (int attempt = 0; attempt < 5 && stored.getNumChildren() < entries; ++attempt)
+    {
+        const auto start = runProcess (startCommandFor (user), boundMs);
+        EXPECT_TRUE (start.ran) << start.output;
+        stored = readLibrary (user.getLibraryFile());
+    }
+
+    return stored;
+}
+} // namespace
+
+// The disk's root listed as an extra folder. With a User patch deleted by hand, the start
+// looks for where that patch went: the look must neither follow the links of /proc round and
+// round nor walk the whole disk on the thread that creates the instance. The start plays, and
+// an entry whose file it could not look for everywhere stays as it was. Without a library
+// file, the first scan of the root ends within its bound, and the library is stored. A start
+// that hangs is ended at the bound and fails.
+TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    constexpr int boundMs = 60000;
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto mine = user.getUserPatchFolder().getChildFile ("Mine.xml");
+    ASSERT_TRUE (user.writeOwnPatch (mine, "Mine", "My Own"));
+    ASSERT_EQ (startUntilStored (user, user.count + 1, boundMs).getNumChildren(), user.count + 1);
+
+    ASSERT_TRUE (listExtraFolder (user, juce::File ("/")));
+    ASSERT_TRUE (mine.deleteFile());
+    const auto library = readLibrary (user.getLibraryFile());
+
+    {
+        SCOPED_TRACE ("a User patch deleted by hand");
+        const auto start = runProcess (startCommandFor (user), boundMs);
+        ASSERT_TRUE (start.ran) << start.output;
+        EXPECT_EQ (start.patch, startUpPatch);
+        EXPECT_GT (start.peakDb, audibleDb);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library));
+    }
+
+    {
+        SCOPED_TRACE ("no library file");
+        ASSERT_TRUE (user.getLibraryFile().deleteFile());
+        const auto stored = startUntilStored (user, user.count, boundMs);
+        EXPECT_GE (stored.getNumChildren(), user.count);
+        EXPECT_TRUE (stored.getChildWithProperty ("name", startUpPatch).isValid());
+    }
+}
+
+// An extra folder holding links: folders linked into each other (a walk that follows links
+// meets 2^40 paths), or a link to a folder outside it. A start without a library file scans it:
+// the folder's own patch is indexed, nothing is reached through a link, and the library is
+// stored by that start.
+TEST (LibraryAcrossStarts, AScanFollowsNoLinkOutOfItsFolderOrRoundALoop)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    constexpr int boundMs = 60000;
+
+    const struct
+    {
+        const char* what;
+        std::function<bool (const UserFolders&, const juce::File& extra)> link;
+    } cases[] {
+        { "folders linked into each other",
+          [] (const UserFolders& user, const juce::File& extra)
+          { return makeLinkedFolders (extra.getChildFile ("Linked"), user.home.getChildFile ("levels"), 40); } },
+        { "a link to a folder outside",
+          [] (const UserFolders& user, const juce::File& extra)
+          {
+              const auto outside = user.home.getChildFile ("Elsewhere");
+              return user.writeOwnPatch (outside.getChildFile ("Outside.xml"), "Outside", "Elsewhere")
+                  && outside.createSymbolicLink (extra.getChildFile ("Elsewhere"), false);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        UserFolders user;
+        ASSERT_GT (user.count, 1);
+        const auto first = runProcess (startCommandFor (user), boundMs);
+        ASSERT_TRUE (first.ran) << first.output;
+
+        const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
+        ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile ("Own.xml"), "Own", "Extra"));
+        ASSERT_TRUE (c.link (user, extra));
+        ASSERT_TRUE (listExtraFolder (user, extra));
+        ASSERT_TRUE (user.getLibraryFile().deleteFile());
+
+        const auto stored = startUntilStored (user, user.count + 1, boundMs);
+        EXPECT_EQ (stored.getNumChildren(), user.count + 1);
+        EXPECT_TRUE (stored.getChildWithProperty ("name", "Own").isValid());
+        EXPECT_FALSE (stored.getChildWithProperty ("name", "Outside").isValid());
+    }
+}

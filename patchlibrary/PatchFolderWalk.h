@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+/** A walk through a folder and its subfolders that always ends, at any folder size.
+
+    A linked folder is never entered: a link may lead out of the folder (a link to "/" in a
+    patch folder would walk the whole disk) or back up into it. No folder is entered twice
+    (a folder mounted inside itself). Each entry met, file or folder, is one step of a budget
+    shared by every walk of one object; once it is spent, or once a stop is asked for, the
+    walk ends between two entries and says so, and whoever walked keeps what it did not reach
+    as it was. A folder named as the start may itself be a link. */
+class PatchFolderWalk
+{
+public:
+    enum class Outcome
+    {
+        complete, // every entry below the folder was met
+        cutShort, // the budget ran out (or its time did): some entries were not met
+        stopped // a stop was asked for
+    };
+
+    /** A budget of entries and of seconds (0: no limit of time) for all the walks of this
+        object, and a test for a stop, asked at every entry. */
+    PatchFolderWalk (int entryBudget, double secondsBudget, std::function<bool()> stopRequested);
+
+    /** Calls `visit` with every file below `folder` (linked files included, as they are named
+        here), hidden entries skipped unless `includeHidden`. */
+    Outcome walk (const juce::File& folder, bool includeHidden, const std::function<void (const juce::File&)>& visit);
+
+    /** Budgets for walks on a thread nobody waits for (a scan in the background, a refresh
+        with its progress) and for a walk on a thread a host or the interface waits for, which
+        may only take a moment. */
+    static constexpr int backgroundEntries = 50000;
+    static constexpr int momentEntries = 10000;
+    static constexpr double momentSeconds = 0.25;
+
+private:
+    int entriesLeft;
+    double deadlineMs = 0.0;
+    std::function<bool()> shouldStop;
+    std::set<std::pair<juce::uint64, juce::uint64>> entered;
+
+    bool enterOnce (const juce::File& folder, bool isStart);
+};
