@@ -501,7 +501,11 @@ class VOReze_UniversalPatchManager::CurrentPatchStep : public juce::UndoableActi
 {
 public:
     CurrentPatchStep (VOReze_UniversalPatchManager& m, RememberedPatch b, RememberedPatch a)
-        : manager (m), before (std::move (b)), after (std::move (a)) { }
+        : manager (m)
+        , before (std::move (b))
+        , after (std::move (a))
+    {
+    }
 
     bool perform() override
     {
@@ -552,8 +556,8 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 
     applyHandedOverPatch();
     RememberedPatch before { currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
-                                    currentPatchPath,
-                                    metadataLibrary->libraryTree.getChildWithProperty (nameID, currentMetadata[nameID].toString()) };
+                             currentPatchPath,
+                             metadataLibrary->libraryTree.getChildWithProperty (nameID, currentMetadata[nameID].toString()) };
     handlePatchLoad (path);
 
     if (currentPatchPath == path && currentMetadata[nameID].toString() == name)
