@@ -216,7 +216,7 @@ private:
         juce::ValueTree patch; // never changed once handed over
         juce::String path; // becomes currentPatchPath when not empty
         bool applied = true; // a load or a restore: prePatchChange first, and the library marks it
-        bool session = false; // a host's session: the patch's own file becomes currentPatchPath
+        bool session = false; // a host's session: its entry's file becomes currentPatchPath
     };
 
     /** Sets the patch's parameters at once and hands its trees to the message thread. */
