@@ -129,11 +129,25 @@ void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
                                     return;
 
                                 safeThis->exportFileName = target.getFileNameWithoutExtension();
-                                const auto patchFiles = CollectionFile::scanAndStoreCollection (*safeThis->metadataLibrary, collection);
+                                juce::StringArray leftOut;
+                                const auto patchFiles = CollectionFile::scanAndStoreCollection (*safeThis->metadataLibrary, collection, &leftOut);
 
                                 if (! CollectionFile::writeExportFile (patchFiles, target))
                                     safeThis->alertManager.createAndShowAlert ({}, "WARNING", "The collection could not be written to:\n" + target.getFullPathName(),
+                                                                               "OK", {}, {}, false, false);
+                                else if (! leftOut.isEmpty())
+                                    safeThis->alertManager.createAndShowAlert ({}, "WARNING", safeThis->describeLeftOut (leftOut, target),
                                                                                "OK", {}, {}, false, false); });
+}
+
+juce::String VOReze_UPB_ImpExp_Collection::describeLeftOut (const juce::StringArray& names, const juce::File& target) const
+{
+    auto message = juce::String (names.size()) + " patch(es) could not be exported to:\n" + target.getFullPathName() + "\n";
+
+    for (const auto& name : names)
+        message += "\n\"" + name + "\": " + LibraryReports::whyNoOwnFile (*metadataLibrary, name);
+
+    return message;
 }
 
 void VOReze_UPB_ImpExp_Collection::importCollection()

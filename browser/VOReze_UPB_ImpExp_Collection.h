@@ -27,7 +27,8 @@ public:
     void populateList();
 
     /** Exports `selectedCollection` (the collection column's choice) or, from the panel's own
-        button, the collection whose row is selected now. */
+        button, the collection whose row is selected now: every patch of it whose own file is
+        there, wherever that lies. The patches left out are named, each with the reason. */
     void exportCollection (bool useGivenName);
     void importCollection();
     /** Asks, naming it, then moves the patch files of the collection whose row is selected
@@ -84,5 +85,7 @@ public:
     juce::TextButton exportButton { "Export" }, importButton { "Import" }, deleteButton { "Delete" };
 
 private:
+    juce::String describeLeftOut (const juce::StringArray& names, const juce::File& target) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_ImpExp_Collection)
 };

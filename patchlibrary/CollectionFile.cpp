@@ -2,7 +2,6 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
-#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -31,7 +30,9 @@ juce::File getExportFileFor (const juce::File& chosen)
     return PatchFile::fileFromStoredPath (folder + "/" + name + getExtension());
 }
 
-juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library, const juce::String& collection)
+juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library,
+                                                const juce::String& collection,
+                                                juce::StringArray* leftOut)
 {
     juce::Array<juce::File> files;
 
@@ -42,11 +43,15 @@ juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& li
         if (entry[collectionID].toString() != collection)
             continue;
 
-        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        // Its own file wherever a save put it, as Delete and rename find it; a damaged library
+        // naming some other file of the user's shares nothing, since that file holds no such patch.
+        const auto name = entry[nameID].toString();
+        const auto file = library.locatePatchFile (name);
 
-        // A damaged library file could have named any file of the user's; only patches are shared.
-        if (isRegularFile (file) && library.isInsidePatchDirectories (file))
+        if (file != juce::File())
             files.add (file);
+        else if (leftOut != nullptr)
+            leftOut->add (name);
     }
 
     return files;

@@ -23,10 +23,13 @@ juce::String getImportPatterns();
     when the dialog was cancelled or the name is empty. */
 juce::File getExportFileFor (const juce::File& chosen);
 
-/** The patch files of a collection, in the order of the index the browser shows: entries
-    whose `collection` matches exactly and whose file is a regular file inside the patch
-    directories. */
-juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library, const juce::String& collection);
+/** The patch files of a collection, in the order of the index the browser shows: the own
+    file (see VOReze_UPB_MDL_Manager::locatePatchFile) of every entry whose `collection`
+    matches exactly, wherever it lies. The names of the collection's entries without one are
+    added to `leftOut` when given. */
+juce::Array<juce::File> scanAndStoreCollection (const VOReze_UPB_MDL_Manager& library,
+                                                const juce::String& collection,
+                                                juce::StringArray* leftOut = nullptr);
 
 /** The collection tree for these patch files; files that do not read as XML are left out. */
 juce::ValueTree createCollection (const juce::Array<juce::File>& patchFiles, const juce::String& name);

@@ -494,6 +494,41 @@ void VOReze_UniversalPatchManager::setMdlWildCard()
     metadataLibrary->wildcard = "*.xml";
 }
 
+/** The current patch and its path before and after a selection's load, in the selection's undo
+    transaction. The undo manager restores the values; the flags of the library's entries can
+    restore the name only while those entries and their files are there, so this step does. */
+class VOReze_UniversalPatchManager::CurrentPatchStep : public juce::UndoableAction
+{
+public:
+    CurrentPatchStep (VOReze_UniversalPatchManager& m, RememberedPatch b, RememberedPatch a)
+        : manager (m)
+        , before (std::move (b))
+        , after (std::move (a))
+    {
+    }
+
+    bool perform() override
+    {
+        // The load has just made it current; from the second time on this is a redo.
+        if (std::exchange (firstPerform, false))
+            return true;
+
+        manager.makeRememberedCurrent (after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        manager.makeRememberedCurrent (before);
+        return true;
+    }
+
+private:
+    VOReze_UniversalPatchManager& manager;
+    RememberedPatch before, after;
+    bool firstPerform = true;
+};
+
 void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
 {
     if (! (bool) entry[selectedID])
@@ -502,9 +537,63 @@ void VOReze_UniversalPatchManager::nodeSelected (juce::ValueTree& entry)
     // The entry's own file only, wherever it lies: a file holding another patch would sound
     // one patch while the browser names another.
     const auto path = entry[pathID].toString();
+    const auto name = entry[nameID].toString();
 
-    if (PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (path), entry[nameID].toString()))
+    // An undo or redo step has made it current already, from what it remembered.
+    if (isUndoingOrRedoing() && currentPatchPath == path && currentMetadata[nameID].toString() == name)
+        return;
+
+    if (! PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (path), name))
+        return;
+
+    const auto undoable = undoManager != nullptr && juce::MessageManager::existsAndIsLockedByCurrentThread() && ! isUndoingOrRedoing();
+
+    if (! undoable)
+    {
         handlePatchLoad (path);
+        return;
+    }
+
+    applyHandedOverPatch();
+    RememberedPatch before { currentPatch.isValid() ? currentPatch.createCopy() : juce::ValueTree(),
+                             currentPatchPath,
+                             metadataLibrary->libraryTree.getChildWithProperty (nameID, currentMetadata[nameID].toString()) };
+    handlePatchLoad (path);
+
+    if (currentPatchPath == path && currentMetadata[nameID].toString() == name)
+        undoManager->perform (new CurrentPatchStep (*this, std::move (before), { currentPatch.createCopy(), path, entry }));
+}
+
+void VOReze_UniversalPatchManager::makeRememberedCurrent (const RememberedPatch& side)
+{
+    if (! side.patch.isValid())
+        return;
+
+    cancelPendingUpdate();
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([this] (Listener& l)
+                    { l.prePatchChange (this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    // The undo manager sets the values, and the flag of the entry this transaction selected
+    // tells the library's listeners (the browser's list and save form); nodeSelected then finds
+    // the patch current. An entry that has been replaced since (the library was reloaded) is
+    // marked here instead.
+    makeCurrent (side.patch);
+    currentPatchPath = side.path;
+
+    auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, currentMetadata[nameID].toString());
+
+    if (entry != side.entry)
+    {
+        metadataLibrary->markSelected ({});
+
+        if (entry.isValid())
+            entry.setProperty (selectedID, true, nullptr);
+    }
+
+    handleAsyncUpdate();
 }
 
 bool VOReze_UniversalPatchManager::selectStartUpPatch (const juce::String& name)
@@ -571,7 +660,7 @@ void VOReze_UniversalPatchManager::restoreOffMessageThread (const juce::ValueTre
     // Host thread -> message thread: the parameters are atomics that the next block reads, so
     // they change here; the trees and the listeners are the message thread's.
     setParameters (patch.getChildWithName (paramDataID), source);
-    handOver ({ patch.createCopy(), path, true });
+    handOver ({ patch.createCopy(), path, true, source == PatchFile::ValueSource::session });
 }
 
 void VOReze_UniversalPatchManager::handOver (HandedOverPatch patch)
@@ -615,7 +704,9 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
     if (next.applied)
         metadataLibrary->markSelected (currentMetadata[nameID].toString());
 
-    if (next.path.isNotEmpty())
+    if (next.session)
+        currentPatchPath = entryPathOf (currentMetadata[nameID].toString());
+    else if (next.path.isNotEmpty())
         currentPatchPath = next.path;
 
     {
@@ -678,7 +769,21 @@ void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::V
     if (applying)
         metadataLibrary->markSelected (currentMetadata[nameID].toString());
 
+    // A session names no file, and the one a load left current belongs to another patch.
+    if (source == PatchFile::ValueSource::session)
+        currentPatchPath = entryPathOf (currentMetadata[nameID].toString());
+
     handleAsyncUpdate();
+}
+
+juce::String VOReze_UniversalPatchManager::entryPathOf (const juce::String& name) const
+{
+    // The path a load of this entry leaves current. Quick save writes there only while the
+    // file holds the patch, and otherwise names that file in its refusal.
+    if (name.isEmpty())
+        return {};
+
+    return metadataLibrary->libraryTree.getChildWithProperty (nameID, name)[pathID].toString();
 }
 
 void VOReze_UniversalPatchManager::setCurrentPatch (juce::ValueTree patch)

@@ -93,7 +93,10 @@ public:
     /** Sets the library's scan pattern to "*.xml". */
     virtual void setMdlWildCard();
 
-    /** The library reports an entry: loads its file when the entry is the selected one. */
+    /** The library reports an entry: loads its file when the entry is the selected one. The
+        selection's undo step also takes back the current patch and its path as they were, so
+        that an undo or redo names the patch whose values it restores, even when the entry or
+        its file has gone since. */
     void nodeSelected (juce::ValueTree& entry) override;
 
     /** Applies a tree with `parameter_data` and `metadata` (a patch, or the session's `STATE`)
@@ -103,7 +106,10 @@ public:
     void restoreState (juce::ValueTree& state);
 
     /** As restoreState, for the `STATE` of a host's session: its parameters are set through
-        restoreSessionParameters, so that the session comes back with every value it holds. */
+        restoreSessionParameters, so that the session comes back with every value it holds.
+        The session names no file: `currentPatchPath` becomes the file of the library's entry
+        of the restored patch's name (quick save writes there while it holds the patch), or
+        empty without one; also when the patch becomes current later on the message thread. */
     void restoreSession (juce::ValueTree& state);
 
     /** Makes a copy of the tree the current patch without touching parameters and announces
@@ -191,6 +197,17 @@ protected:
 
 private:
     class FirstScan;
+    class CurrentPatchStep;
+
+    /** The current patch at one end of a selection, for its undo step. */
+    struct RememberedPatch
+    {
+        juce::ValueTree patch; // a copy nobody changes; invalid when there was no current patch
+        juce::String path;
+        juce::ValueTree entry; // its library entry then, whose flag the selection moves too
+    };
+
+    void makeRememberedCurrent (const RememberedPatch& remembered);
 
     /** A patch a thread other than the message thread applied; its trees wait for the message
         thread. */
@@ -199,6 +216,7 @@ private:
         juce::ValueTree patch; // never changed once handed over
         juce::String path; // becomes currentPatchPath when not empty
         bool applied = true; // a load or a restore: prePatchChange first, and the library marks it
+        bool session = false; // a host's session: its entry's file becomes currentPatchPath
     };
 
     /** Sets the patch's parameters at once and hands its trees to the message thread. */
@@ -209,6 +227,7 @@ private:
     void setParameters (const juce::ValueTree& parameterData, PatchFile::ValueSource source);
     void handOver (HandedOverPatch patch);
     void makeCurrent (const juce::ValueTree& patch);
+    juce::String entryPathOf (const juce::String& name) const;
     void notifyPatchChanged();
     juce::ValueTree newestMetadata() const; // under currentPatchLock
 

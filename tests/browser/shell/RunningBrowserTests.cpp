@@ -1035,6 +1035,48 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     }
 }
 
+// A collection whose patches lie in a User folder, outside every patch folder (a Save As
+// answered "No") and nowhere any more: Export writes the first two from their own files and
+// names the third with the reason, as Delete and rename reach the same patches.
+TEST_F (RunningBrowserAlerts, ExportWritesEveryPatchFromItsOwnFileWhereverItLiesAndNamesWhatItLeftOut)
+{
+    auto& b = *browser;
+    const auto outside = addPatch (root.getChildFile ("My Sounds/Keeper.xml"), "Keeper", "MyGigs", "400");
+    addPatch (user.getChildFile ("Gig A.xml"), "Gig A", "MyGigs", "500");
+    const auto gone = addPatch (user.getChildFile ("Gig B.xml"), "Gig B", "MyGigs", "600");
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    ASSERT_TRUE (gone.deleteFile());
+    b.libraryPanel.updatePatches();
+    settle();
+
+    const auto exports = root.getChildFile ("exports");
+    ASSERT_TRUE (exports.createDirectory().wasOk());
+    const auto target = exports.getChildFile ("Gigs" + CollectionFile::getExtension());
+    files.nextChoice = exports.getChildFile ("Gigs");
+
+    clickOn (b.libraryPanel.addCollectionButton);
+    auto& panel = b.addCollectionMenu.importExportPanel;
+    ASSERT_TRUE (panel.isShowing());
+    const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("MyGigs"));
+    ASSERT_GE (row, 0);
+    click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+    clickOn (panel.exportButton);
+
+    const auto report = shownMessage();
+    EXPECT_TRUE (report.startsWith ("1 patch(es) could not be exported to:\n" + target.getFullPathName())) << report;
+    EXPECT_TRUE (report.contains ("\"Gig B\": its file cannot be found.\n" + gone.getFullPathName())) << report;
+    EXPECT_FALSE (report.contains ("Keeper")) << report;
+    clickAlertButton ("OK");
+
+    juce::StringArray exported;
+
+    for (const auto& patch : ZD_GzipHandler::getValueTreeFromFile (target))
+        exported.add (patch.getChildWithName (metaDataID)[nameID].toString());
+
+    EXPECT_EQ (exported, juce::StringArray ({ "Keeper", "Gig A" }));
+    EXPECT_TRUE (outside.existsAsFile());
+}
+
 // An extra folder is away (its drive not mounted); the User folder holds a different patch of
 // the same name as one of its patches. Nothing done to the away patch's entry ever reaches that
 // other file: a heart is refused with the reason, Delete Patch removes the entry alone, and a

@@ -6,6 +6,8 @@
 #include "editor/window/EditorTestSupport.h"
 
 #include "browser/Kortan_PatchBrowser.h"
+#include "browser/VOReze_UPB_Alert.h"
+#include "gui/CurrentModifiers.h"
 #include "support/PeerMouse.h"
 
 #include <map>
@@ -39,8 +41,9 @@ struct RestartCase
     bool restoredOnAHostThread;
 };
 
-class UndoAfterARestart : public EditorFixture,
-                          public ::testing::WithParamInterface<RestartCase>
+/** Patches of several sounds in the Factory and User folders, an editor opened and closed
+    over instances made one after the other as across restarts, driven with clicks. */
+class PatchesAcrossRestarts : public EditorFixture
 {
 protected:
     void SetUp() override
@@ -166,7 +169,65 @@ protected:
         settle();
     }
 
+    juce::File fileOf (const juce::String& name) const
+    {
+        const auto factory = configHome.factoryPatchFolder();
+        return (userPatches.contains (name) ? factory.getSiblingFile ("User Patches") : factory).getChildFile (name + ".xml");
+    }
+
+    /** The alert on show, once it is. */
+    VOReze_UPB_Alert* shownAlert()
+    {
+        VOReze_UPB_Alert* alert = nullptr;
+        pumpUntil ([&]
+                   {
+                       alert = browser().alertManager.getNewestAlert();
+                       return alert != nullptr && alert->isShowing(); });
+        return alert;
+    }
+
+    juce::String shownMessage()
+    {
+        auto* alert = shownAlert();
+        return alert != nullptr ? alert->getMessage() : juce::String();
+    }
+
+    void clickAlertButton (const juce::String& text)
+    {
+        auto* alert = shownAlert();
+        ASSERT_NE (alert, nullptr) << "no alert for " << text;
+
+        for (auto* button : { &alert->button1, &alert->button2, &alert->button3 })
+        {
+            if (button->isShowing() && button->getButtonText() == text)
+            {
+                click (*button);
+                ASSERT_TRUE (pumpUntil ([this, alert]
+                                        { return browser().alertManager.getNewestAlert() != alert; }));
+                settle();
+                return;
+            }
+        }
+
+        FAIL() << "no button " << text << " on: " << alert->getMessage();
+    }
+
+    /** The header's Save clicked with the command key held: a quick save. */
+    void quickSave()
+    {
+        zandrel::gui::setCurrentModifiersSource ([]
+                                                 { return juce::ModifierKeys (juce::ModifierKeys::commandModifier); });
+        click (header().saveButton);
+        zandrel::gui::setCurrentModifiersSource ({});
+        settle();
+    }
+
     std::unique_ptr<PeerMouse> mouse;
+};
+
+class UndoAfterARestart : public PatchesAcrossRestarts,
+                          public ::testing::WithParamInterface<RestartCase>
+{
 };
 
 TEST_P (UndoAfterARestart, FindsNothingToUndoAndThenMovesBetweenTheLoadedPatches)
@@ -235,12 +296,146 @@ TEST_P (UndoAfterARestart, FindsNothingToUndoAndThenMovesBetweenTheLoadedPatches
     EXPECT_FALSE (processor->getUndoManager().canUndo()) << "undo reaches back before the restore";
 }
 
-INSTANTIATE_TEST_SUITE_P (Sessions, UndoAfterARestart,
-                          ::testing::Values (RestartCase { "FactoryPatchOnTheMessageThread", "Velvet Keys", false },
+const auto restartCases = ::testing::Values (RestartCase { "FactoryPatchOnTheMessageThread", "Velvet Keys", false },
                                              RestartCase { "FactoryPatchOnAHostThread", "Velvet Keys", true },
                                              RestartCase { "UserPatchOnTheMessageThread", "Soft Pad", false },
-                                             RestartCase { "UserPatchOnAHostThread", "Soft Pad", true }),
-                          [] (const ::testing::TestParamInfo<RestartCase>& info)
-                          { return std::string (info.param.name); });
+                                             RestartCase { "UserPatchOnAHostThread", "Soft Pad", true });
+
+const auto restartCaseName = [] (const ::testing::TestParamInfo<RestartCase>& info)
+{ return std::string (info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P (Sessions, UndoAfterARestart, restartCases, restartCaseName);
+
+// After a restart the patch that plays is the session's, and so is the file a quick save
+// writes: not the start-up patch's, which the new instance loaded before the session came.
+class QuickSaveAfterARestart : public PatchesAcrossRestarts,
+                               public ::testing::WithParamInterface<RestartCase>
+{
+};
+
+TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt)
+{
+    const auto& c = GetParam();
+    const auto ownFile = fileOf (c.patch);
+    const auto startUpFile = fileOf (VellixAudioProcessor::startUpPatchName);
+    const auto startUpText = startUpFile.loadFileAsString();
+    const auto turnedDrive = 0.85f;
+
+    createProcessor();
+    openEditor();
+    openBrowser();
+    load (c.patch);
+    auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
+    drive.setValueNotifyingHost (drive.convertTo0to1 (turnedDrive));
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    closeEditor();
+
+    createProcessor();
+    restore (session, c.restoredOnAHostThread);
+    openEditor();
+    openBrowser();
+    expectNamed (c.patch, false);
+
+    {
+        SCOPED_TRACE ("its file holds another patch now: the refusal names that file");
+        const auto kept = ownFile.loadFileAsString();
+        ASSERT_TRUE (PatchFile::writeFile (makePatchTree ("Someone Else", "Init", {}), ownFile));
+        quickSave();
+        EXPECT_EQ (shownMessage(), "'" + ownFile.getFullPathName() + "'\nThis file no longer holds the patch '" + c.patch + "', so it has not been overwritten.");
+        clickAlertButton ("OK");
+        ASSERT_TRUE (ownFile.replaceWithText (kept));
+    }
+
+    {
+        SCOPED_TRACE ("the new instance's save form says Untitled: the refusal names the patch's file");
+        quickSave();
+        EXPECT_TRUE (shownMessage().endsWith ("The current patch '" + juce::String (c.patch) + ".xml' does not match 'Untitled'")) << shownMessage();
+        clickAlertButton ("OK");
+    }
+
+    {
+        SCOPED_TRACE ("named in the save form, the quick save writes the restored sound into the patch's own file");
+        click (header().saveButton);
+        auto& nameBox = browser().savePanel.boxes[SaveFormModel::nameBox];
+        click (nameBox);
+        editor->getPeer()->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+
+        for (const auto character : juce::String (c.patch))
+            editor->getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        settle();
+        ASSERT_EQ (browser().savePanel.formTree[nameID].toString(), c.patch);
+        quickSave();
+        EXPECT_TRUE (shownMessage().startsWith ("This action will overwrite the currently selected patch.")) << shownMessage();
+        clickAlertButton ("OK");
+
+        const auto written = PatchFile::readFile (ownFile);
+        EXPECT_EQ (written.getChildWithName (metaDataID)[nameID].toString(), c.patch);
+        const auto storedDrive = written.getChildWithName (paramDataID).getChildWithProperty (PatchFile::idID, ids::DistortionGain)[PatchFile::valueID];
+        EXPECT_NEAR ((float) storedDrive, turnedDrive, 0.001f);
+        EXPECT_EQ (startUpFile.loadFileAsString(), startUpText) << "the start-up patch's file is untouched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sessions, QuickSaveAfterARestart, restartCases, restartCaseName);
+
+// A collection deleted after its patch was played: undo brings back that patch's values, and
+// the header names it though it has left the library; redo comes back to the patch after it.
+TEST_F (PatchesAcrossRestarts, UndoAndRedoAfterACollectionDeleteNameThePatchTheyRestore)
+{
+    const auto bell = fileOf ("Glass Bell");
+    const auto bellSound = patchSounds.at ("Glass Bell");
+    ASSERT_TRUE (PatchFile::writeFile (makePatchTree ("Glass Bell", "Bells", { { ids::VCFFreq, juce::String (bellSound.cutoff) }, { ids::DistortionGain, juce::String (bellSound.drive) } }), bell));
+
+    createProcessor();
+    openEditor();
+    openBrowser();
+    load ("Glass Bell");
+    load ("Night Choir");
+
+    {
+        SCOPED_TRACE ("the collection deleted on the add-collection page");
+        click (browser().libraryPanel.addCollectionButton);
+        auto& panel = browser().addCollectionMenu.importExportPanel;
+        ASSERT_TRUE (panel.isShowing());
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Bells"));
+        ASSERT_GE (row, 0);
+        click (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat());
+        click (panel.deleteButton);
+        clickAlertButton ("Delete");
+        ASSERT_FALSE (bell.exists());
+        ASSERT_FALSE (processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Glass Bell").isValid());
+        expectSound (patchSounds.at ("Night Choir"));
+        expectNamed ("Night Choir");
+    }
+
+    // The browser's information names listed patches only; the header names what plays.
+    click (header().browseButton);
+    ASSERT_FALSE (browser().isVisible());
+
+    const struct
+    {
+        const char* press;
+        juce::String named;
+    } steps[] = {
+        { "Undo", "Glass Bell" },
+        { "Redo", "Night Choir" },
+        { "Undo", "Glass Bell" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.press) + " to " + step.named);
+
+        if (juce::String (step.press) == "Undo")
+            EXPECT_TRUE (undo()) << "nothing to undo";
+        else
+            redo();
+
+        expectSound (patchSounds.at (step.named));
+        expectNamed (step.named);
+    }
+}
 } // namespace
 } // namespace vellix::test

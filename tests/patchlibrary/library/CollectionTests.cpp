@@ -349,30 +349,35 @@ TEST_F (CollectionTest, FailedWritesAreReportedAndNotCounted)
     EXPECT_FALSE (locked.getChildFile ("Fresh.xml").exists());
 }
 
-TEST_F (CollectionTest, ExportTakesOnlyIndexedPatchesInsideThePatchFolders)
+TEST_F (CollectionTest, ExportTakesEveryIndexedPatchFromItsOwnFileWhereverItLiesAndNamesTheRest)
 {
-    // A library file that names a file outside the folders, one the index does not know,
-    // one that has gone and one that no longer parses.
+    // A patch saved outside the folders, one only the library file knows, one whose file has
+    // gone, and one whose stored path names a file holding another patch (a damaged library).
     const auto outside = writePatch (root.getChildFile ("Private/Secret.xml"), makePatch ("Secret", "Leads"));
     writePatch (user.getChildFile ("Unknown.xml"), makePatch ("Unknown", "Leads"));
     const auto gone = writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Leads"));
+    const auto other = writePatch (root.getChildFile ("Private/Diary.xml"), makePatch ("Diary", "Private"));
 
     auto stored = ZD_GzipHandler::getValueTreeFromFile (library->libraryFile);
 
-    const std::vector<std::pair<juce::String, juce::File>> extraEntries { { "Secret", outside }, { "Unknown", user.getChildFile ("Unknown.xml") }, { "Gone", gone } };
+    const std::vector<std::pair<juce::String, juce::File>> extraEntries {
+        { "Secret", outside }, { "Unknown", user.getChildFile ("Unknown.xml") }, { "Gone", gone }, { "Misnamed", other }
+    };
 
     for (const auto& [name, file] : extraEntries)
         stored.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch (name, "Leads"), file.getFullPathName()), nullptr);
 
     ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (stored, library->libraryFile));
 
-    for (const auto* name : { "Secret", "Gone" })
+    for (const auto* name : { "Secret", "Gone", "Misnamed" })
         library->libraryTree.appendChild (stored.getChildWithProperty (nameID, name).createCopy(), nullptr);
 
     ASSERT_TRUE (gone.deleteFile());
 
-    const auto files = CollectionFile::scanAndStoreCollection (*library, "Leads");
-    EXPECT_EQ (files, juce::Array<juce::File> ({ factory.getChildFile ("Leads/Lead.xml"), factory.getChildFile ("Leads/Saw Lead.xml"), user.getChildFile ("Pluck.xml") }));
+    juce::StringArray leftOut;
+    const auto files = CollectionFile::scanAndStoreCollection (*library, "Leads", &leftOut);
+    EXPECT_EQ (files, juce::Array<juce::File> ({ factory.getChildFile ("Leads/Lead.xml"), factory.getChildFile ("Leads/Saw Lead.xml"), user.getChildFile ("Pluck.xml"), outside }));
+    EXPECT_EQ (leftOut, juce::StringArray ({ "Gone", "Misnamed" }));
 
     // Matching is exact.
     EXPECT_TRUE (CollectionFile::scanAndStoreCollection (*library, "leads").isEmpty());
@@ -381,7 +386,7 @@ TEST_F (CollectionTest, ExportTakesOnlyIndexedPatchesInsideThePatchFolders)
     // A patch file that stopped parsing is left out of the collection.
     writeRaw (user.getChildFile ("Pluck.xml"), "<patch>");
     const auto collection = CollectionFile::createCollection (files, "Leads");
-    EXPECT_EQ (collection.getNumChildren(), 2);
+    EXPECT_EQ (collection.getNumChildren(), 3);
 
     // A collection whose files are all gone still has its name and instrument.
     const auto emptyFile = exports.getChildFile ("Empty" + CollectionFile::getExtension());

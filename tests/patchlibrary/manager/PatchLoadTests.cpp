@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 
 using namespace vellix::test;
 
@@ -162,6 +163,93 @@ TEST_F (PatchLoadTest, UndoAndRedoMoveBetweenPatchesWithoutSettingParameters)
     EXPECT_EQ (log.count ("changed"), 2);
 
     manager->listeners.remove (&listener);
+}
+
+TEST_F (PatchLoadTest, UndoAndRedoNameThePatchTheyRestoreAfterItsEntryAndFileHaveGone)
+{
+    const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    const auto fileB = writeFactoryPatch ("Beta", { { "VCFFreq", "880" } });
+    makeManager();
+    select ("Alpha");
+    select ("Beta");
+
+    // Alpha deleted with its collection; the library reloads its file, as the browser does.
+    auto& library = *manager->metadataLibrary;
+    const auto removal = library.removePatches ({ "Alpha" }, true, [] (const juce::File& f)
+                                                { return f.deleteFile(); });
+    ASSERT_EQ (removal.trashed, juce::StringArray ("Alpha"));
+    ASSERT_TRUE (library.writeToFile());
+    ASSERT_TRUE (library.populateVTFromFile());
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+    EXPECT_EQ (currentName(), "Alpha") << "the name follows the values back";
+    EXPECT_EQ (manager->getCurrentPatchName(), "Alpha");
+    EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName()) << "a quick save finds its file gone";
+    EXPECT_FALSE (library.libraryTree.getChildWithProperty (selectedID, true).isValid()) << "no other entry is marked";
+
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_NEAR (plain ("VCFFreq"), 880.0f, 0.5f);
+    EXPECT_EQ (currentName(), "Beta");
+    EXPECT_EQ (manager->currentPatchPath, fileB.getFullPathName());
+    EXPECT_TRUE ((bool) library.libraryTree.getChildWithProperty (nameID, "Beta")[selectedID]) << "the reloaded entry is marked";
+}
+
+TEST_F (PatchLoadTest, ASessionRestoreMakesTheFileOfItsPatchsEntryCurrentOnEitherThread)
+{
+    const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+    const auto fileB = writePatch (user.getChildFile ("Beta.xml"), makePatch ("Beta", { { "VCFFreq", "880" } }));
+    const auto misnamed = writePatch (user.getChildFile ("Gamma.xml"), makePatch ("Gamma", { { "VCFFreq", "990" } }));
+    makeManager();
+    ASSERT_TRUE (runMessageLoopUntil ([this]
+                                      { return entryNamed ("Gamma").isValid(); }));
+
+    // Gamma's file holds another patch now: its entry's file is still the one a save would
+    // have to write, and a quick save's refusal names it.
+    writePatch (misnamed, makePatch ("Delta", { { "VCFFreq", "100" } }));
+
+    const struct
+    {
+        const char* session;
+        juce::String expectedPath;
+    } cases[] = {
+        { "Beta", fileB.getFullPathName() },
+        { "Gamma", misnamed.getFullPathName() },
+        { "Not In The Library", {} },
+    };
+
+    for (const auto onHostThread : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.session) + (onHostThread ? " on a host thread" : " on the message thread"));
+
+            // The start-up patch is current first.
+            select ("Alpha");
+            ASSERT_EQ (manager->currentPatchPath, fileA.getFullPathName());
+
+            juce::ValueTree state ("STATE");
+            state.appendChild (makePatch (c.session, { { "VCFFreq", "1200" } }).getChildWithName (metaDataID).createCopy(), nullptr);
+            state.appendChild (makePatch (c.session, { { "VCFFreq", "1200" } }).getChildWithName (paramDataID).createCopy(), nullptr);
+
+            if (onHostThread)
+            {
+                std::thread hostThread ([this, &state]
+                                        { manager->restoreSession (state); });
+                hostThread.join();
+                ASSERT_TRUE (runMessageLoopUntil ([this, &c]
+                                                  { return currentName() == c.session; }));
+            }
+            else
+            {
+                manager->restoreSession (state);
+            }
+
+            EXPECT_EQ (currentName(), c.session);
+            EXPECT_NEAR (plain ("VCFFreq"), 1200.0f, 0.5f);
+            EXPECT_EQ (manager->currentPatchPath, c.expectedPath);
+        }
+    }
 }
 
 TEST_F (PatchLoadTest, AFailedLoadChangesNothing)
