@@ -163,7 +163,14 @@ void AddCollectionListBox::initPopup (bool withRemove)
 
     if (withRemove)
         popup.addItem (1, "Remove", [safe]
-                       { if (safe != nullptr) safe->deleteSelection(); });
+                       {
+                           if (safe == nullptr)
+                               return;
+
+                           if (safe->onRemoveSelection != nullptr)
+                               safe->onRemoveSelection();
+                           else
+                               safe->deleteSelection(); });
 
     popup.addItem (2, "Show Folder", [safe]
                    {
@@ -257,7 +264,9 @@ VOReze_UPB_AddCollectionMenu::VOReze_UPB_AddCollectionMenu (VOReze_UniversalPatc
     addButton.onClick = [this]
     { chooseDirectoryToAdd(); };
     removeButton.onClick = [this]
-    { directoryList.deleteSelection(); };
+    { askRemove(); };
+    directoryList.onRemoveSelection = [this]
+    { askRemove(); };
     resetButton.onClick = [this]
     { askReset(); };
     saveFolderButton.onClick = [this]
@@ -285,6 +294,7 @@ VOReze_UPB_AddCollectionMenu::~VOReze_UPB_AddCollectionMenu() = default;
 void VOReze_UPB_AddCollectionMenu::setOpened()
 {
     directoriesAtOpen = directories;
+    patchesLeft = false;
 
     // A drive may have come or gone since the list was last shown.
     directoryList.triggerAsyncUpdate();
@@ -292,7 +302,9 @@ void VOReze_UPB_AddCollectionMenu::setOpened()
 
 bool VOReze_UPB_AddCollectionMenu::directoriesChanged() const
 {
-    return DirectoryListRules::differs (directories, directoriesAtOpen);
+    // Patches that left with a folder come back with it only through a refresh, even when the
+    // folder was listed again before the menu closed.
+    return patchesLeft || DirectoryListRules::differs (directories, directoriesAtOpen);
 }
 
 void VOReze_UPB_AddCollectionMenu::showDuplicateWarning()
@@ -336,19 +348,62 @@ void VOReze_UPB_AddCollectionMenu::chooseDirectoryToAdd()
                            });
 }
 
+namespace
+{
+juce::String patchCount (int count)
+{
+    return count == 1 ? juce::String ("1 patch") : juce::String (count) + " patches";
+}
+} // namespace
+
 void VOReze_UPB_AddCollectionMenu::askReset()
 {
+    auto after = directories;
+    DirectoryListRules::reset (after, defaultDirectories);
+    confirmDirectoryChange ("This will reset the Factory and User Directory back to their default locations.", after, false);
+}
+
+void VOReze_UPB_AddCollectionMenu::askRemove()
+{
+    const auto row = directoryList.getSelectedRow (0);
+
+    if (row < 0)
+        return;
+
+    auto after = directories;
+    DirectoryListRules::removeRow (after, row);
+    confirmDirectoryChange ("This will remove the directory from the list.", after, true);
+}
+
+void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& intro, const juce::Array<juce::File>& after, bool sayWhenNoneLeave)
+{
+    const auto before = directories;
+    const auto leaving = metadataLibrary != nullptr ? metadataLibrary->entriesLeavingWith (before, after) : juce::StringArray();
+    auto message = intro + "\n";
+
+    // A reset that takes no patches away asks as it always did.
+    if (! leaving.isEmpty())
+        message << "The browser will no longer list " << patchCount (leaving.size())
+                << ". Their files stay where they are; adding the directory again brings them back.\n";
+    else if (sayWhenNoneLeave)
+        message << "No patches leave the browser.\n";
+
+    message << "Do you want to continue?";
+
     juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
-    alertManager.createAndShowAlert ([safe] (int answer)
+    alertManager.createAndShowAlert ([safe, before, after, leaving] (int answer)
                                      {
-                                         if (safe == nullptr || answer != 0)
+                                         // The list may have changed while the question was open.
+                                         if (safe == nullptr || answer != 0 || DirectoryListRules::differs (safe->directories, before))
                                              return;
 
-                                         DirectoryListRules::reset (safe->directories, safe->defaultDirectories);
+                                         safe->directories = after;
+
+                                         if (safe->metadataLibrary != nullptr && safe->metadataLibrary->forgetPatches (leaving) > 0)
+                                             safe->patchesLeft = true;
+
                                          safe->directoryList.triggerAsyncUpdate(); },
-                                     "WARNING",
-                                     "This will reset the Factory and User Directory back to their default locations.\nDo you want to continue?",
-                                     "Yes", "No", {}, false, false);
+                                     "WARNING", message, "Yes", "No", {}, false, false);
 }
 
 void VOReze_UPB_AddCollectionMenu::paint (juce::Graphics& g)

@@ -41,6 +41,9 @@ public:
     BrowserFileServices& files;
     TransformablePopup popup;
 
+    /** Run by the row menu's "Remove" in place of deleteSelection, when set: the menu asks first. */
+    std::function<void()> onRemoveSelection;
+
     /** Whether the row's folder is away or cannot be read. */
     bool isRowOutOfReach (int row);
 
@@ -109,4 +112,11 @@ private:
     void chooseDirectoryToAdd();
     void showDuplicateWarning();
     void askReset();
+    void askRemove();
+
+    /** Asks whether to change the directory list to after, saying how many patches leave
+        the browser with it; on Yes the list becomes after and those patches leave. */
+    void confirmDirectoryChange (const juce::String& intro, const juce::Array<juce::File>& after, bool sayWhenNoneLeave);
+
+    bool patchesLeft = false; // since the menu opened
 };

@@ -90,6 +90,24 @@ PatchFolderWalk scanWalk (VOReze_AlertWithThread* task)
                             { return stopRequested (task); });
 }
 
+/** Whether anything stands at the path, a dangling link included. */
+bool somethingAt (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    struct stat info
+    {
+    };
+
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+#else
+    return file.exists();
+#endif
+}
+
+/** How many entries a look for a patch file in a folder visits at most. A folder that large
+    without one yet is taken for one without: its entries are kept, never dropped on a guess. */
+constexpr int patchFileLookBound = 20000;
+
 /** Patch directories from this index on are the extra ones a user added (0 Factory, 1 User). */
 constexpr int firstExtraDirectory = 2;
 
@@ -239,46 +257,66 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     if (! scan.complete)
         return;
 
-    // The file name each scanned patch came from: an entry whose own file is not there has
-    // been found elsewhere when the scan met a file of its file name holding its patch.
-    std::map<juce::String, juce::String> scannedFileNames;
+    std::map<juce::String, juce::ValueTree> scannedByName;
 
     for (const auto& entry : scan.index)
-        scannedFileNames.emplace (entry[nameID].toString(), PatchFile::fileFromStoredPath (entry[pathID].toString()).getFileName());
+        scannedByName.emplace (entry[nameID].toString(), entry);
 
-    const auto foundElsewhere = [&scannedFileNames] (const juce::ValueTree& entry, const juce::File& file)
+    const auto scannedFileOf = [&scannedByName] (const juce::ValueTree& entry)
     {
-        const auto found = scannedFileNames.find (entry[nameID].toString());
-        return found != scannedFileNames.end() && found->second == file.getFileName();
+        const auto found = scannedByName.find (entry[nameID].toString());
+        return found != scannedByName.end() ? PatchFile::fileFromStoredPath (found->second[pathID].toString()) : juce::File();
     };
 
+    // An entry whose own file is not there has been found elsewhere when the scan met a file
+    // of its file name holding its patch.
     std::vector<StoredEntry> entries;
+    FolderLooks looks;
 
     for (const auto& entry : libraryTree)
     {
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-        entries.push_back ({ entry, placeFile (file), foundElsewhere (entry, file) });
+        const auto scanned = scannedFileOf (entry);
+        auto placement = placeFile (file, &looks);
+        auto followed = scanned != juce::File() && scanned.getFileName() == file.getFileName();
+
+        // An old copy outside the folders follows the scanned file only when that holds its patch.
+        if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
+            followed = holdsSamePatch (PatchFile::readFile (scanned), entry[nameID].toString(), file);
+
+        entries.push_back ({ entry, placement, followed });
     }
 
     const auto emptiedFolders = findEmptiedFolders (entries);
 
     // What the scan cannot see says nothing of its patches: their entries stay as they were,
     // favourites, ranks and collections included, as at a start. That is a folder that cannot
-    // be looked into, an extra folder that holds nothing (a drive away), and a file outside the
-    // patch folders, there or not. Each keeps its name, so a scanned file of that name is the
-    // duplicate it was while the folder read. An entry found elsewhere gives way to the scanned
-    // entry of its file, which carries what the user gave the patch.
+    // be looked into or holds no patch file (a drive away), a file that is not a regular one,
+    // and a file outside the patch folders that is there or whose folder does not read. A
+    // patch the scan indexed under such an entry's name is one the user can load: it takes
+    // the entry's place. An entry outside the patch folders follows the scanned copy of its
+    // file, keeping what the user gave it; an old copy must not hold the library.
     std::vector<juce::ValueTree> kept;
-    std::set<juce::String> keptNames;
+    std::set<juce::String> keptNames, followedNames;
 
-    for (const auto& stored : entries)
+    for (auto& stored : entries)
     {
         const auto& placement = stored.placement;
-        const auto outside = placement.place == Place::here
+        const auto name = stored.entry[nameID].toString();
+        const auto scanned = scannedFileOf (stored.entry);
+        const auto outsideHere = placement.place == Place::here
             && ! isInsidePatchDirectories (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
-        const auto keep = outside || placement.place == Place::away
-            || (placement.place == Place::unknownFolder && ! stored.followed)
-            || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+
+        if (outsideHere && stored.followed)
+        {
+            stored.entry.setProperty (pathID, scanned.getFullPathName(), nullptr);
+            followedNames.insert (name);
+        }
+
+        const auto outOfReach = placement.place == Place::away || placement.place == Place::unreadable
+            || placement.place == Place::unknownFolder
+            || (placement.place == Place::emptyFolder && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+        const auto keep = outsideHere || (outOfReach && scanned == juce::File());
 
         // A scan cut short by its budget did not look everywhere: what it did not index may lie
         // where it did not reach, and stays as it was.
@@ -287,7 +325,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         if (keep || notReached)
         {
             kept.push_back (stored.entry);
-            keptNames.insert (stored.entry[nameID].toString());
+            keptNames.insert (name);
         }
     }
 
@@ -300,8 +338,12 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     {
         auto entry = scan.index.getChild (0);
         scan.index.removeChild (0, nullptr);
+        const auto name = entry[nameID].toString();
 
-        if (keptNames.count (entry[nameID].toString()) > 0)
+        if (followedNames.count (name) > 0)
+            continue;
+
+        if (keptNames.count (name) > 0)
             duplicateFiles.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
         else
             libraryTree.appendChild (entry, nullptr);
@@ -361,6 +403,56 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
     }
 
     return removal;
+}
+
+juce::StringArray VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
+                                                              const juce::Array<juce::File>& after) const
+{
+    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
+    {
+        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
+                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
+    };
+
+    juce::StringArray leaving;
+
+    for (const auto& entry : libraryTree)
+    {
+        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+
+        if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
+            leaving.add (entry[nameID].toString());
+    }
+
+    return leaving;
+}
+
+int VOReze_UPB_MDL_Manager::forgetPatches (const juce::StringArray& names)
+{
+    int forgotten = 0;
+
+    for (const auto& name : names)
+    {
+        const auto entry = libraryTree.getChildWithProperty (nameID, name);
+
+        if (entry.isValid())
+        {
+            libraryTree.removeChild (entry, nullptr);
+            ++forgotten;
+        }
+    }
+
+    if (forgotten == 0)
+        return 0;
+
+    writeToFile();
+
+    juce::ValueTree none;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([&none] (Listener& l)
+                    { l.nodeRemoved (none); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    return forgotten;
 }
 
 VOReze_UPB_MDL_Manager::ErrorFlag VOReze_UPB_MDL_Manager::importCollectionFile (juce::File file,
@@ -520,6 +612,16 @@ bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()
 
 bool VOReze_UPB_MDL_Manager::populateVTFromFile()
 {
+    return load (false);
+}
+
+bool VOReze_UPB_MDL_Manager::populateVTFromFileAtStart()
+{
+    return load (true);
+}
+
+bool VOReze_UPB_MDL_Manager::load (bool atStart)
+{
     removeAllEntries (libraryTree);
 
     const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile),
@@ -533,6 +635,7 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
     // never make a valid entry go in place of a stale one.
     std::vector<StoredEntry> entries;
+    FolderLooks looks;
 
     for (const auto& child : stored)
     {
@@ -541,22 +644,23 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
 
         // One look at a file that is there, as the start of a library of thousands needs.
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file), false });
+        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file, &looks), false });
     }
 
-    const auto searchedEverywhere = followMovedFiles (entries);
+    const auto searchedEverywhere = followMovedFiles (entries, atStart);
     const auto emptiedFolders = findEmptiedFolders (entries);
     bool anyFollowed = false;
 
     for (const auto& stored : entries)
     {
         // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted,
-        // unreadable or not known at this start says nothing of its patches, whose favourites
-        // and ranks live here. Nor is one whose moved file may lie where the search did not reach.
+        // unreadable, emptied for a while or not known at this start, or a file that cannot be
+        // read, says nothing of its patches, whose favourites and ranks live here. Nor is one
+        // whose moved file may lie where the search did not reach.
         const auto& placement = stored.placement;
-        const auto keep = ! searchedEverywhere || stored.followed || placement.place == Place::here || placement.place == Place::away
-            || placement.place == Place::unknownFolder
-            || (placement.place == Place::emptyExtra && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+        const auto keep = ! searchedEverywhere || stored.followed || placement.place == Place::here
+            || placement.place == Place::unreadable || placement.place == Place::away || placement.place == Place::unknownFolder
+            || (placement.place == Place::emptyFolder && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
 
         if (keep)
             libraryTree.appendChild (stored.entry, nullptr);
@@ -575,22 +679,21 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFile()
     return true;
 }
 
-bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries) const
+bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const
 {
-    // The entries whose own file is not there but may be found: gone from a folder that reads,
-    // in an extra folder that holds nothing, or outside every patch folder. Each is looked for
-    // by its file name in the folders a scan reads, in the order a scan finds files.
+    // Each entry looked for is looked for by its file name in the folders a scan reads, in the
+    // order a scan finds files.
     std::map<juce::String, std::vector<size_t>> wanted;
     std::set<juce::String> claimed;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto file = PatchFile::fileFromStoredPath (entries[i].entry[pathID].toString());
-        const auto place = entries[i].placement.place;
 
-        if (place == Place::here)
+        if (entries[i].placement.place == Place::here)
             claimed.insert (file.getFullPathName());
-        else if (place != Place::away && file != juce::File())
+
+        if (isLookedForInPatchDirectories (entries[i], atStart))
             wanted[file.getFileName()].push_back (i);
     }
 
@@ -626,16 +729,21 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
             if (! patch.hasType (PatchFile::patchID) || testForInvalidPatch (patch, file))
                 continue;
 
-            const auto name = patch.getChildWithName (metaDataID)[nameID].toString();
-
             for (const auto index : found->second)
             {
                 auto& candidate = entries[index];
+                const auto ownFile = PatchFile::fileFromStoredPath (candidate.entry[pathID].toString());
 
-                if (candidate.followed || candidate.entry[nameID].toString() != name)
+                if (candidate.followed || ! holdsSamePatch (patch, candidate.entry[nameID].toString(), ownFile))
                     continue;
 
-                candidate.entry.setProperty (pathID, file.getFullPathName(), nullptr);
+                // A moved or copied file takes its entry along; in place of one whose folder is
+                // away, the file is entered as it holds its patch.
+                if (candidate.placement.place == Place::away)
+                    candidate.entry = parsePatchMetadata (patch, file.getFullPathName());
+                else
+                    candidate.entry.setProperty (pathID, file.getFullPathName(), nullptr);
+
                 candidate.followed = true;
                 claimed.insert (file.getFullPathName());
                 break;
@@ -649,14 +757,56 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
     return everywhere;
 }
 
+bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const
+{
+    // Whose own file is not there to load (gone, away, in a folder holding no patch file), or
+    // lies outside every patch folder, where an old copy must not hold the library while the
+    // listed folders hold the patch. A file that is there but is not a regular one stays put.
+    const auto file = PatchFile::fileFromStoredPath (stored.entry[pathID].toString());
+
+    if (file == juce::File())
+        return false;
+
+    switch (stored.placement.place)
+    {
+        case Place::here:
+            return atStart && ! isInsidePatchDirectories (file);
+        case Place::unreadable:
+            return false;
+        case Place::away:
+            return atStart;
+        case Place::emptyFolder:
+        case Place::unknownFolder:
+        case Place::gone:
+            return true;
+    }
+
+    return false;
+}
+
+bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile)
+{
+    // The patch of the name; where the entry's own file is still there (an old copy), also its
+    // parameters: another patch saved under that name in a listed folder is not its copy.
+    if (! PatchFile::isPatchNamed (found, name))
+        return false;
+
+    if (! isRegularFile (ownFile))
+        return true;
+
+    const auto own = PatchFile::readFile (ownFile);
+    return PatchFile::isPatchNamed (own, name)
+        && own.getChildWithName (paramDataID).isEquivalentTo (found.getChildWithName (paramDataID));
+}
+
 std::set<juce::String> VOReze_UPB_MDL_Manager::findEmptiedFolders (const std::vector<StoredEntry>& entries)
 {
-    // An extra folder that holds nothing while its patches turn up elsewhere was emptied by the
+    // A folder that holds no patch file while its patches turn up elsewhere was emptied by the
     // user, not left empty by a drive that is away.
     std::set<juce::String> emptied;
 
     for (const auto& stored : entries)
-        if (stored.placement.place == Place::emptyExtra && stored.followed)
+        if (stored.placement.place == Place::emptyFolder && stored.followed)
             emptied.insert (stored.placement.folder.getFullPathName());
 
     return emptied;
@@ -780,11 +930,15 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const ju
         return {};
 
     const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+    const auto placement = placeFile (file);
 
-    if (const auto folder = findUnreadableFolder (file); folder != juce::File())
-        return { "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.", folder };
+    if (placement.place == Place::unreadable)
+        return { "its file cannot be read: it is not a regular file.", file };
 
-    if (! file.exists())
+    if (placement.folder != juce::File())
+        return { "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.", placement.folder };
+
+    if (! somethingAt (file))
         return { "its file cannot be found.", file };
 
     return { "its file does not hold this patch.", file };
@@ -820,7 +974,7 @@ juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file)
     return placeFile (file).folder;
 }
 
-VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file) const
+VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file, FolderLooks* looks) const
 {
     if (file == juce::File())
         return { Place::gone, {} };
@@ -835,26 +989,92 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
         if (! canLookInside (directory))
             return { Place::away, directory };
 
-        // An extra folder that holds nothing at all is where a drive is mounted when it is
-        // there: its patches are away with the drive, not deleted one by one.
-        if (index >= firstExtraDirectory && ! file.exists() && holdsNothing (directory))
-            return { Place::emptyExtra, directory };
-
-        // A folder on the way that exists but cannot be looked into hides the file too; one
-        // that is gone took its files with it.
+        // A folder on the way that exists but cannot be looked into hides the file too.
         for (auto folder = file.getParentDirectory(); folder != directory; folder = folder.getParentDirectory())
             if (folder.isDirectory() && ! canLookInside (folder))
                 return { Place::away, folder };
 
-        return { isRegularFile (file) ? Place::here : Place::gone, {} };
+        if (isRegularFile (file))
+            return { Place::here, {} };
+
+        // A pipe, a device, a folder or a dangling link where the file was is trouble of the
+        // moment, not a patch the user deleted.
+        if (somethingAt (file))
+            return { Place::unreadable, file };
+
+        // The nearest folder that is there (a subfolder that is gone took its files with it).
+        // Holding no patch file at all, it is where a drive is mounted when it is there, or a
+        // folder away for a while: its patches are away, not deleted one by one.
+        auto folder = file.getParentDirectory();
+
+        while (folder != directory && ! folder.isDirectory())
+            folder = folder.getParentDirectory();
+
+        if (! holdsPatchFile (folder, looks))
+            return { Place::emptyFolder, folder };
+
+        return { Place::gone, {} };
     }
 
-    // Outside every patch folder known now: a folder the user saved into, or an extra folder
-    // this start does not know of, whose file cannot be told gone.
     if (isRegularFile (file))
         return { Place::here, {} };
 
-    return { Place::unknownFolder, file.getParentDirectory() };
+    if (somethingAt (file))
+        return { Place::unreadable, file };
+
+    // Outside every patch folder known now: a folder the user saved into, or an extra folder
+    // this start does not know of. Only a folder that reads and holds patch files tells that
+    // the file was deleted.
+    const auto folder = file.getParentDirectory();
+
+    if (! canLookInside (folder) || ! holdsPatchFile (folder, looks))
+        return { Place::unknownFolder, folder };
+
+    return { Place::gone, {} };
+}
+
+bool VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLooks* looks) const
+{
+    const auto path = folder.getFullPathName();
+
+    if (looks != nullptr)
+        if (const auto known = looks->find (path); known != looks->end())
+            return known->second;
+
+    const auto pattern = wildcard.isEmpty() ? juce::String ("*") : wildcard;
+    juce::StringArray patterns;
+    patterns.addTokens (pattern, ";,", "\"'");
+    patterns.trim();
+    patterns.removeEmptyStrings();
+
+    // Links are not followed: what a link leads to is not this folder's.
+    bool holds = false;
+    int visited = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        if (++visited > patchFileLookBound)
+            break;
+
+        if (entry.isDirectory())
+            continue;
+
+        const auto name = entry.getFile().getFileName();
+
+        if (std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& p)
+                         { return name.matchesWildcard (p, ! juce::File::areFileNamesCaseSensitive()); })
+            && isRegularFile (entry.getFile()))
+        {
+            holds = true;
+            break;
+        }
+    }
+
+    if (looks != nullptr)
+        looks->emplace (path, holds);
+
+    return holds;
 }
 
 bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -60,10 +61,13 @@ public:
         and names not matching `wildcard` skipped; linked folders not entered, and each
         directory's walk bounded, see PatchFolderWalk) and stores it. An entry the scan did not
         index stays as it was when a walk was cut short by its bound. What the scan cannot see is
-        kept as populateVTFromFile keeps it (a folder that cannot be looked into, an extra
-        folder that holds nothing, a file outside the directories, there or not), unless the
-        scan found the entry's file elsewhere (its file name, holding its patch); a scanned
-        file of a kept entry's name is a duplicate. With a task, progress goes to
+        kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
+        patch file, a file that is not a regular one, a file outside the directories that is
+        there or whose folder does not read), unless the scan indexed a patch of the entry's
+        name: that one can load and takes its place. An entry whose file is outside the
+        directories follows the scanned file of its name when that has the same file name,
+        keeping what the user gave it; a scanned file of another kept entry's name is a
+        duplicate. With a task, progress goes to
         the task and a stop request ends the scan: a stopped scan leaves the index and the
         library file as they were. `workingList` ends up holding the last directory's files.
         Message thread: scanPatchFiles followed by applyScan. */
@@ -145,18 +149,40 @@ public:
         however many changes follow. Any thread. */
     bool takeNotStoredNotice();
 
-    /** Replaces the index by the library file's content. An entry stays wherever its file is;
+    /** Replaces the index by the library file's content. An entry stays where its file is;
         one whose file cannot be looked for stays too: its patch directory is missing or
-        unreadable, or a folder on the way is unreadable, or it lies outside every patch
-        directory known now (a folder the user saved into, or an extra folder this start does
-        not know of). An entry whose file is gone follows a file of the same name that a patch
-        directory holds when that file holds the same patch; otherwise it is dropped, unless the
-        search, which looks only for a moment, was cut short: then every entry stays. An extra
-        directory that holds nothing is away with all its entries, unless some of them were
-        found elsewhere: then it was emptied. The file is rewritten when an entry went or moved.
+        unreadable, a folder on the way is unreadable, something other than a regular file
+        stands at its path, or its folder holds no patch file at all (a drive's mount point,
+        a folder away for a while; outside the patch directories, a folder missing or
+        unreadable too). An entry whose file is gone from a folder that reads and holds patch
+        files is dropped. Before that, an entry whose file is gone, away, or outside every
+        patch directory follows a file of the same file name that a patch directory holds
+        when that file holds the same patch; the search looks only for a moment, and when it
+        is cut short every entry stays. A folder holding no patch file whose entries were
+        partly found elsewhere was emptied: the rest of them go. The file is rewritten when an
+        entry went or moved.
         @returns false when the file holds no library (missing, damaged, larger than any real
                  library, or of another kind); the index is then empty */
     bool populateVTFromFile();
+
+    /** populateVTFromFile as a start does it: besides, an entry whose folder is away gives its
+        place to a readable file of its file name in a patch directory holding a patch of its
+        name, entered as that file holds it (the patch the user can load is the one listed);
+        and an entry whose file lies outside every patch directory follows a file of its file
+        name there holding the same patch (its name and parameters), keeping what the user
+        gave it, so that an old copy does not hold the library. Not on the reloads after a
+        deletion, a save or a rename: an entry the user acts on must not change under them. */
+    bool populateVTFromFileAtStart();
+
+    /** The names of the entries that leave the library when the patch directories change
+        from `before` to `after` (a folder removed from the list, the list reset): those whose
+        file lies inside a directory of `before` and inside none of `after`. */
+    juce::StringArray entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
+
+    /** Takes the named entries out of the index and stores it, touching no file; listeners
+        hear one nodeRemoved (with an invalid tree) when any went.
+        @returns how many went */
+    int forgetPatches (const juce::StringArray& names);
 
     /** The entry's own patch file: the file its stored path names, inside the patch
         directories or not (a Save As may put it anywhere), when that is a regular file holding
@@ -194,11 +220,12 @@ public:
         away). A directory without a path (a removed Factory or User row) is none of these. */
     static bool isDirectoryOutOfReach (const juce::File& directory, int index);
 
-    /** The folder that keeps a patch file out of reach now: its patch directory, or a folder on
-        the way, that is missing or cannot be looked into; an extra directory that holds nothing;
-        for a file outside every patch directory that is not there, the folder it lies in. An
-        invalid file when the file's folders read (the file itself may still be gone) or it is
-        a regular file outside the patch directories. */
+    /** What keeps a patch file out of reach now: its patch directory, or a folder on the way,
+        that is missing or cannot be looked into; for a file that is not there, the folder it
+        would be in (the nearest one there) when that holds no patch file at all, or, outside
+        every patch directory, when it is missing or cannot be looked into; the file itself when
+        something other than a regular file stands at its path. An invalid file when the file
+        is a regular file, or is gone from folders that read and hold patch files. */
     juce::File findUnreadableFolder (const juce::File& file) const;
 
     /** Why an entry has no own file now, and the folder or file the reason is about. */
@@ -256,16 +283,17 @@ private:
     enum class Place
     {
         here, // a regular file, wherever it lies
+        unreadable, // something other than a regular file at its path (a pipe, a folder, a dangling link)
         away, // its patch directory, or a folder on the way, is missing or cannot be looked into
-        emptyExtra, // its extra directory holds nothing: a drive's mount point, or a folder emptied
-        unknownFolder, // not there, outside every patch directory known now
-        gone // not there, in folders that read
+        emptyFolder, // not there, and its folder holds no patch file: a drive's mount point, or a folder emptied
+        unknownFolder, // not there, outside every patch directory, in a folder missing, unreadable or without patch files
+        gone // not there, in folders that read and hold patch files
     };
 
     struct Placement
     {
         Place place = Place::gone;
-        juce::File folder; // what keeps the file out of reach (away, emptyExtra, unknownFolder)
+        juce::File folder; // what keeps the file out of reach (all but here and gone)
     };
 
     struct StoredEntry
@@ -275,9 +303,15 @@ private:
         bool followed = false;
     };
 
-    Placement placeFile (const juce::File& file) const;
+    using FolderLooks = std::map<juce::String, bool>;
+
+    Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
+    bool holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
+    bool load (bool atStart);
+    bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
+    static bool holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile);
     /** @returns false when the search was cut short: an entry it did not follow may still have moved */
-    bool followMovedFiles (std::vector<StoredEntry>& entries) const;
+    bool followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
     static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;

@@ -231,7 +231,7 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     // itself.
     if (metadataLibraryFile.existsAsFile())
     {
-        if (metadataLibrary->populateVTFromFile())
+        if (metadataLibrary->populateVTFromFileAtStart())
         {
             indexFactoryDirectoryIfAbsent();
             return;

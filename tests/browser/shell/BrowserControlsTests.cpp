@@ -510,7 +510,12 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     EXPECT_EQ (alertText(), "Compatible Files Found: 2");
     closeAlerts();
 
+    // Remove asks first, saying how many patches leave the browser.
     choose (list.popup.menu, "Remove");
+    settle();
+    EXPECT_TRUE (alertText().endsWith ("Do you want to continue?")) << alertText();
+    EXPECT_TRUE (manager->currentDirectories.contains (extra));
+    answer (0);
     EXPECT_FALSE (manager->currentDirectories.contains (extra));
 }
 

@@ -782,9 +782,9 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWherever
         EXPECT_FALSE (b.setPatchFavState (true, lost));
         ASSERT_EQ (b.alertManager.notifications.size(), 1u);
         const auto message = b.alertManager.getNewestAlert()->getMessage();
-        // Its folder is gone with the old copy: the reason names that folder.
-        EXPECT_TRUE (message.startsWith ("\"Lost\" has not been changed: its folder cannot be read.")) << message;
-        EXPECT_TRUE (message.contains (oldFolder.getChildFile ("User Patches").getFullPathName())) << message;
+        // The old copy's folder reads and holds patch files: the reason is the file, named.
+        EXPECT_TRUE (message.startsWith ("\"Lost\" has not been changed: its file cannot be found.")) << message;
+        EXPECT_TRUE (message.contains (oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName())) << message;
         b.alertManager.notifications.clear();
         EXPECT_NE ((int) entryNamed ("Lost")[favID], 1);
         EXPECT_EQ (entryNamed ("Lost")[pathID].toString(), oldFolder.getChildFile ("User Patches/Lost.xml").getFullPathName());

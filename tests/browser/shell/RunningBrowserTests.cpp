@@ -744,15 +744,15 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
     }
 
     {
-        SCOPED_TRACE ("a User folder deleted by hand is made again by a Refresh, empty");
+        SCOPED_TRACE ("a User folder deleted by hand is made again by a Refresh, empty: away as a folder holding no patch file");
         ASSERT_TRUE (user.deleteRecursively());
         click (inBrowser (b.libraryPanel.refreshButton, b.libraryPanel.refreshButton.getLocalBounds().getCentre().toFloat()));
         ASSERT_TRUE (pumpUntil ([&b]
                                 { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
         settle();
         EXPECT_TRUE (user.isDirectory());
-        EXPECT_FALSE (entryNamed ("Mine").isValid());
-        EXPECT_FALSE (listed ("Mine"));
+        EXPECT_TRUE (entryNamed ("Mine").isValid());
+        EXPECT_TRUE (listed ("Mine"));
         EXPECT_TRUE (entryNamed ("Init").isValid()) << "the Factory folder is still away: its entries stay";
     }
 
@@ -766,15 +766,153 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
         click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
         click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
         const auto question = shownMessage();
-        EXPECT_TRUE (question.contains ("1 of its patches cannot be found")) << question;
+        EXPECT_TRUE (question.contains ("2 of its patches cannot be found")) << question << " (Init, and Mine of the emptied User folder)";
         clickAlertButton ("Delete");
 
         EXPECT_FALSE (entryNamed ("Init").isValid());
+        EXPECT_FALSE (entryNamed ("Mine").isValid());
         EXPECT_FALSE (panel.exportListTree.getChildWithName ("Init").isValid());
         EXPECT_TRUE (away.getChildFile ("Init.xml").existsAsFile());
         EXPECT_TRUE (files.asked.empty());
         EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
     }
+}
+
+// Removing an extra folder from the Directories list, and the list's Reset, first say how many
+// patches leave the browser; No changes nothing, Yes takes them out of the library and the
+// browser, touching no file, and they stay out after the refresh that closing the page starts.
+// Adding the folder again brings them back.
+TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowManyPatchesLeaveAndTakesThemOut)
+{
+    const auto folder = root.getChildFile ("My Folder");
+    const juce::StringArray mine { "One", "Two", "Three" };
+
+    for (const auto& name : mine)
+        addPatch (folder.getChildFile (name + ".xml"), name, "Mine Too");
+
+    const auto otherUser = root.getChildFile ("Other User");
+    addPatch (otherUser.getChildFile ("Theirs.xml"), "Theirs", "Theirs");
+    manager->currentDirectories.set (1, otherUser);
+    manager->currentDirectories.add (folder);
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    showNewBrowser();
+
+    auto& b = *browser;
+    auto& menu = b.addCollectionMenu;
+    auto& list = menu.directoryList;
+    const auto openMenu = [&]
+    {
+        clickOn (b.libraryPanel.addCollectionButton);
+        ASSERT_TRUE (list.isShowing());
+        settle();
+    };
+    const auto closeMenuAndWaitForTheRefresh = [&]
+    {
+        clickOn (menu.closeButton);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+    };
+    const auto selectRow = [&] (int row)
+    {
+        click (inBrowser (list, list.getRowPosition (row, true).getCentre().toFloat()));
+        ASSERT_EQ (list.getSelectedRow (0), row);
+    };
+
+    for (const auto& name : mine)
+        ASSERT_TRUE (listed (name)) << name;
+
+    {
+        SCOPED_TRACE ("Remove asks first, and No keeps everything");
+        openMenu();
+        selectRow (2);
+        clickOn (menu.removeButton);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("3 patches")) << question;
+        clickAlertButton ("No");
+        EXPECT_EQ (manager->currentDirectories.size(), 3);
+
+        for (const auto& name : mine)
+            EXPECT_TRUE (entryNamed (name).isValid()) << name;
+    }
+
+    {
+        SCOPED_TRACE ("Yes takes the folder and its patches out, and the refresh keeps them out");
+        selectRow (2);
+        clickOn (menu.removeButton);
+        clickAlertButton ("Yes");
+        EXPECT_EQ (manager->currentDirectories.size(), 2);
+        closeMenuAndWaitForTheRefresh();
+
+        for (const auto& name : mine)
+        {
+            EXPECT_FALSE (entryNamed (name).isValid()) << name;
+            EXPECT_FALSE (listed (name)) << name;
+            EXPECT_FALSE (storedEntry (name).isValid()) << name;
+            EXPECT_TRUE (folder.getChildFile (name + ".xml").existsAsFile()) << name;
+        }
+
+        EXPECT_TRUE (listed ("Theirs") && listed ("Init"));
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+    }
+
+    {
+        SCOPED_TRACE ("Reset says the User folder's patch leaves");
+        openMenu();
+        clickOn (menu.resetButton);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("1 patch")) << question;
+        clickAlertButton ("Yes");
+        EXPECT_EQ (manager->currentDirectories[1], user);
+        closeMenuAndWaitForTheRefresh();
+        EXPECT_FALSE (entryNamed ("Theirs").isValid());
+        EXPECT_FALSE (listed ("Theirs"));
+        EXPECT_TRUE (otherUser.getChildFile ("Theirs.xml").existsAsFile());
+        EXPECT_TRUE (listed ("Mine"));
+    }
+
+    {
+        SCOPED_TRACE ("the folder added again brings its patches back");
+        openMenu();
+        files.nextChoice = folder;
+        clickOn (menu.addButton);
+        ASSERT_EQ (manager->currentDirectories.size(), 3);
+        closeMenuAndWaitForTheRefresh();
+
+        for (const auto& name : mine)
+            EXPECT_TRUE (listed (name)) << name;
+    }
+}
+
+// A patch saved outside the folders whose file is then deleted by hand, its folder reading and
+// holding other patch files: a click says the file cannot be found (not that the folder cannot
+// be read), and the next Refresh takes it out.
+TEST_F (RunningBrowserAlerts, APatchDeletedByHandSaysItsFileIsGoneAndLeavesAtTheNextRefresh)
+{
+    const auto mySounds = root.getChildFile ("My Sounds");
+    const auto outside = addPatch (mySounds.getChildFile ("Outside.xml"), "Outside", "Mine");
+    writePatch (mySounds.getChildFile ("Other.xml"), makePatch ("Other", { { ids::VCFFreq, "800" } }));
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    showNewBrowser();
+    auto& b = *browser;
+    ASSERT_TRUE (listed ("Outside"));
+
+    ASSERT_TRUE (outside.deleteFile());
+    click (rowCentre ("Outside"));
+    const auto message = shownMessage();
+    EXPECT_TRUE (message.contains ("\"Outside\" cannot be used: its file cannot be found")) << message;
+    EXPECT_TRUE (message.contains (outside.getFullPathName())) << message;
+    EXPECT_EQ (currentName(), "Init");
+    clickAlertButton ("OK");
+
+    clickOn (b.libraryPanel.refreshButton);
+    ASSERT_TRUE (pumpUntil ([&b]
+                            { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+    settle();
+    EXPECT_FALSE (entryNamed ("Outside").isValid());
+    EXPECT_FALSE (listed ("Outside"));
+    EXPECT_FALSE (storedEntry ("Outside").isValid());
+    EXPECT_TRUE (listed ("Mine") && listed ("Init"));
 }
 
 TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMakesItAndNamesWhatStays)

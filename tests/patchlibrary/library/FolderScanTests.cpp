@@ -1,6 +1,8 @@
-// What a scan of the patch folders finds there besides patch files, what it makes of an extra
-// folder that holds nothing at all (a drive's mount point while the drive is away), and where
-// the entry of a patch moved by hand between the folders goes.
+// What a scan of the patch folders finds there besides patch files, what it makes of a folder
+// that holds no patch file (a drive's mount point while the drive is away), where the entry of
+// a patch moved or copied by hand between the folders goes, and which entries leave: those the
+// user took away (a folder removed from the list, a file deleted from a folder that reads),
+// never those only out of reach for a while.
 
 #include "LibraryTestSupport.h"
 
@@ -159,11 +161,12 @@ TEST_F (FolderScanTest, AnEmptyExtraFolderKeepsItsPatchesAtAStartAndARefresh)
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Pad", "Drive Bass", "Drive Lead" }));
     EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Drive Lead")[favID].toString(), "1");
 
-    // Folders that hold something, and the User folder emptied: what is gone leaves.
+    // A folder that still holds patch files reads as ever: what is gone from it leaves. The
+    // User folder emptied holds no patch file, as a folder away for a while: its patch stays.
     ASSERT_TRUE (extra.getChildFile ("Drive Bass.xml").deleteFile());
     ASSERT_TRUE (user.getChildFile ("Pad.xml").deleteFile());
     rescan();
-    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Drive Lead" }));
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Pad", "Bass", "Drive Lead" }));
 }
 
 // Patches moved by hand from an extra folder into User: the entry goes with its file when the
@@ -265,6 +268,363 @@ TEST_F (FolderScanTest, APatchMovedToAnotherFolderTakesItsEntryAlong)
         EXPECT_FALSE (trash.exists() && trash.getNumberOfChildFiles (juce::File::findFiles) > 0);
     }
 }
+/** The same entries, in any order (a refresh puts what it keeps first). */
+bool holdsTheSameEntries (const juce::ValueTree& index, const juce::ValueTree& expected)
+{
+    if (index.getNumChildren() != expected.getNumChildren())
+        return false;
+
+    for (const auto& entry : expected)
+        if (! index.getChildWithProperty (nameID, entry[nameID]).isEquivalentTo (entry))
+            return false;
+
+    return true;
+}
+
+// What is only out of reach for a start: a patch file for a while not a regular file, and a
+// folder, built-in or extra, or a subfolder, that holds no patch file. A start and a refresh
+// keep every entry with its favourite and rank, and a click names the true reason.
+TEST_F (FolderScanTest, WhatIsOnlyOutOfReachKeepsItsEntriesWithFavouritesAndRanks)
+{
+    directories.add (extra);
+    const auto pad = user.getChildFile ("Pad.xml");
+    const auto pluck = user.getChildFile ("Sub/Pluck.xml");
+    const auto aside = root.getChildFile ("aside");
+
+    const auto replacePad = [&] (std::function<bool()> make)
+    { return [&pad, make]
+      { return pad.deleteFile() && make(); }; };
+    const auto moveContents = [&] (const juce::File& folder)
+    {
+        return [&aside, folder]
+        {
+            auto ok = aside.createDirectory().wasOk();
+
+            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                ok = child.moveFileTo (aside.getChildFile (child.getFileName())) && ok;
+
+            return ok;
+        };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> takeAway;
+        juce::String reasonForPad; // what a click on Pad says meanwhile, when it says something
+    };
+
+    const Case cases[] {
+        { "a named pipe in place of a patch file", replacePad ([&]
+                                                               { return mkfifo (pad.getFullPathName().toRawUTF8(), 0644) == 0; }),
+          "its file cannot be read" },
+        { "a link to /dev/zero", replacePad ([&]
+                                             { return juce::File ("/dev/zero").createSymbolicLink (pad, false); }),
+          "its file cannot be read" },
+        { "a dangling link", replacePad ([&]
+                                         { return root.getChildFile ("nowhere.xml").createSymbolicLink (pad, false); }),
+          "its file cannot be read" },
+        { "a folder", replacePad ([&]
+                                  { return pad.createDirectory().wasOk(); }),
+          "its file cannot be read" },
+        { "Patches emptied", moveContents (factory), {} },
+        { "User Patches emptied", moveContents (user), "its folder cannot be read" },
+        { "User Patches moved away and made again", [&]
+          { return user.moveFileTo (aside) && user.createDirectory().wasOk(); },
+          "its folder cannot be read" },
+        { "a subfolder emptied", [&]
+          { return aside.createDirectory().wasOk() && pluck.moveFileTo (aside.getChildFile ("Pluck.xml")); },
+          {} },
+        { "the extra folder emptied", moveContents (extra), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (factory.deleteRecursively() && user.deleteRecursively() && extra.deleteRecursively() && aside.deleteRecursively());
+
+        // Marked as the browser marks them: in the files, which the library follows.
+        auto bass = makePatch ("Bass", "Basses");
+        bass.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+        writePatch (factory.getChildFile ("Bass.xml"), bass);
+        writePatch (factory.getChildFile ("Keys/Keys.xml"), makePatch ("Keys", "Keys"));
+        auto padPatch = makePatch ("Pad", "Pads");
+        padPatch.getChildWithName (metaDataID).setProperty (favID, "1", nullptr).setProperty (alphaID, 1, nullptr);
+        writePatch (pad, padPatch);
+        writePatch (pluck, makePatch ("Pluck", "Leads"));
+        writePatch (extra.getChildFile ("Drive.xml"), makePatch ("Drive", "Drive"));
+
+        library = makeLibrary (juce::File (library->libraryFile));
+        rescan();
+        const auto stored = storedLibrary();
+        ASSERT_EQ (stored.getNumChildren(), 5);
+
+        ASSERT_TRUE (c.takeAway());
+
+        {
+            SCOPED_TRACE ("a start");
+            auto started = makeLibrary (juce::File (library->libraryFile));
+            ASSERT_TRUE (started->populateVTFromFileAtStart());
+            EXPECT_TRUE (started->libraryTree.isEquivalentTo (stored));
+            EXPECT_TRUE (storedLibrary().isEquivalentTo (stored));
+
+            if (c.reasonForPad.isNotEmpty())
+            {
+                EXPECT_TRUE (started->whyNoOwnFile ("Pad").reason.startsWith (c.reasonForPad)) << started->whyNoOwnFile ("Pad").reason;
+            }
+        }
+
+        {
+            SCOPED_TRACE ("a refresh");
+            rescan();
+            EXPECT_TRUE (holdsTheSameEntries (library->libraryTree, stored));
+            EXPECT_TRUE (holdsTheSameEntries (storedLibrary(), stored));
+            EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+        }
+    }
+}
+
+// A patch deleted by hand from a folder that reads and still holds patch files leaves at the
+// next start or refresh, wherever the folder lies; meanwhile a click says the file is gone. A
+// folder outside the patch folders that is missing or holds no patch file says nothing of it.
+TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
+{
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    const auto mySounds = root.getChildFile ("My Sounds");
+
+    struct Case
+    {
+        const char* what;
+        juce::File saved;
+        std::function<bool()> remove;
+        bool leaves;
+        juce::String reason;
+    };
+
+    const auto saved = mySounds.getChildFile ("Saved.xml");
+    const Case cases[] {
+        { "outside, beside other patch files", saved, [&]
+          { return writePatch (mySounds.getChildFile ("Other.xml"), makePatch ("Other", "Mine")).existsAsFile() && saved.deleteFile(); },
+          true,
+          "its file cannot be found." },
+        { "outside, the folder holding no patch file", saved, [&]
+          { return mySounds.getChildFile ("notes.txt").replaceWithText ("notes") && saved.deleteFile(); },
+          false,
+          "its folder cannot be read" },
+        { "outside, the folder gone", saved, [&]
+          { return mySounds.deleteRecursively(); },
+          false,
+          "its folder cannot be read" },
+        { "in User, beside other patch files", user.getChildFile ("Saved.xml"), [&]
+          { return user.getChildFile ("Saved.xml").deleteFile(); },
+          true,
+          "its file cannot be found." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (mySounds.deleteRecursively());
+        library = makeLibrary (juce::File (library->libraryFile));
+        rescan();
+
+        // Saved as a Save As answered "No" saves it: the entry added by hand.
+        writePatch (c.saved, makePatch ("Saved", "Mine"));
+        library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Saved", "Mine"), c.saved.getFullPathName()), nullptr);
+        ASSERT_TRUE (library->writeToFile());
+        ASSERT_TRUE (c.remove());
+
+        EXPECT_TRUE (library->whyNoOwnFile ("Saved").reason.startsWith (c.reason)) << library->whyNoOwnFile ("Saved").reason;
+
+        const juce::StringArray after = c.leaves ? juce::StringArray ({ "Bass", "Pad" }) : juce::StringArray ({ "Bass", "Pad", "Saved" });
+
+        {
+            SCOPED_TRACE ("a start");
+            auto started = makeLibrary (juce::File (library->libraryFile));
+            ASSERT_TRUE (started->populateVTFromFileAtStart());
+            juce::StringArray names;
+
+            for (const auto& entry : started->libraryTree)
+                names.add (entry[nameID].toString());
+
+            names.sort (false);
+            EXPECT_EQ (names, after);
+        }
+
+        {
+            SCOPED_TRACE ("a refresh");
+            ASSERT_TRUE (library->writeToFile());
+            rescan();
+            auto names = indexedNames();
+            names.sort (false);
+            EXPECT_EQ (names, after);
+        }
+    }
+}
+
+// A copy of the patch folders listed in a new place while the old copy stays on disk: an entry
+// whose file lies outside every listed folder follows the listed file of its file name that
+// holds its patch, at a start and at a refresh, keeping its favourite, rank and collection;
+// the listed copy is no duplicate. A listed file of that name holding another patch is not it.
+TEST_F (FolderScanTest, AnEntryOutsideTheListedFoldersFollowsTheListedCopyOfItsFile)
+{
+    const auto oldUser = root.getChildFile ("Old Home/User Patches");
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+
+    for (const auto* name : { "Pad", "Other" })
+        writePatch (oldUser.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Pads"));
+
+    // The old User folder was the listed one; what the user gave Pad is in its entry.
+    directories.set (1, oldUser);
+    rescan();
+    auto pad = library->libraryTree.getChildWithProperty (nameID, "Pad");
+    pad.setProperty (favID, "1", nullptr).setProperty (alphaID, 2, nullptr).setProperty (collectionID, "Keepers", nullptr);
+    ASSERT_TRUE (library->writeToFile());
+    const auto stored = storedLibrary();
+
+    // The copy is listed now: Pad copied as it is, and another patch under Other's file name.
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    writePatch (user.getChildFile ("Other.xml"), makePatch ("Someone Else", "Pads"));
+    directories.set (1, user);
+
+    auto expected = stored.createCopy();
+    expected.getChildWithProperty (nameID, "Pad").setProperty (pathID, user.getChildFile ("Pad.xml").getFullPathName(), nullptr);
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_TRUE (started->libraryTree.isEquivalentTo (expected));
+        EXPECT_TRUE (storedLibrary().isEquivalentTo (expected));
+    }
+
+    {
+        // The instance open while the list changed.
+        SCOPED_TRACE ("a refresh");
+        auto toStore = stored.createCopy();
+        ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (toStore, library->libraryFile));
+        directories.set (1, oldUser);
+        library->populateVTFromFile();
+        directories.set (1, user);
+        ASSERT_EQ (library->libraryTree.getChildWithProperty (nameID, "Pad")[pathID].toString(), oldUser.getChildFile ("Pad.xml").getFullPathName());
+        rescan();
+
+        const auto entry = library->libraryTree.getChildWithProperty (nameID, "Pad");
+        EXPECT_TRUE (entry.isEquivalentTo (expected.getChildWithProperty (nameID, "Pad")));
+        EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Other")[pathID].toString(), oldUser.getChildFile ("Other.xml").getFullPathName());
+        EXPECT_TRUE (library->libraryTree.getChildWithProperty (nameID, "Someone Else").isValid());
+        EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+    }
+
+    EXPECT_TRUE (oldUser.getChildFile ("Pad.xml").existsAsFile());
+    EXPECT_FALSE (trash.exists() && trash.getNumberOfChildFiles (juce::File::findFiles) > 0);
+}
+
+// With an extra folder away, a copy of one of its patches in User is the patch the user can
+// load: it takes the away entry's place at the next start, and at the first refresh. With the
+// folder back, the copy stays listed and the folder's file is the duplicate.
+TEST_F (FolderScanTest, AReadableFileTakesThePlaceOfAnEntryWhoseFolderIsAway)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (extra.getChildFile ("Drive Bass.xml"), makePatch ("Drive Bass", "Drive"));
+    writePatch (extra.getChildFile ("Drive Lead.xml"), makePatch ("Drive Lead", "Drive"));
+    rescan();
+    ASSERT_EQ (library->libraryTree.getNumChildren(), 3);
+
+    const auto away = root.getChildFile ("Drive away");
+    ASSERT_TRUE (extra.moveFileTo (away));
+    const auto copy = writePatch (user.getChildFile ("Drive Bass.xml"), makePatch ("Drive Bass", "Drive"));
+
+    const auto pathOf = [] (const juce::ValueTree& index, const char* name)
+    { return index.getChildWithProperty (nameID, name)[pathID].toString(); };
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_EQ (pathOf (started->libraryTree, "Drive Bass"), copy.getFullPathName());
+        EXPECT_EQ (pathOf (started->libraryTree, "Drive Lead"), extra.getChildFile ("Drive Lead.xml").getFullPathName());
+        EXPECT_TRUE (started->canLoadPatch ("Drive Bass"));
+    }
+
+    {
+        SCOPED_TRACE ("one refresh of the instance open meanwhile");
+        rescan();
+        EXPECT_EQ (pathOf (library->libraryTree, "Drive Bass"), copy.getFullPathName());
+        EXPECT_EQ (pathOf (library->libraryTree, "Drive Lead"), extra.getChildFile ("Drive Lead.xml").getFullPathName());
+        EXPECT_EQ (library->libraryTree.getNumChildren(), 3);
+        EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+    }
+
+    ASSERT_TRUE (away.moveFileTo (extra));
+    rescan();
+    EXPECT_EQ (pathOf (library->libraryTree, "Drive Bass"), copy.getFullPathName());
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray ("Drive Bass.xml"));
+}
+
+// Removing a folder from the list, or resetting the list, takes the entries of the folders that
+// leave it out of the library, touching no file; the listeners hear it once. A patch saved
+// outside every folder stays. Listing the folder again brings its patches back.
+TEST_F (FolderScanTest, EntriesOfAFolderTakenOffTheListLeaveTheLibraryAndComeBackWithIt)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+
+    for (const auto* name : { "One", "Two", "Three" })
+        writePatch (extra.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Extra"));
+
+    const auto otherUser = root.getChildFile ("Other User");
+    writePatch (otherUser.getChildFile ("Mine.xml"), makePatch ("Mine", "Mine"));
+    const auto outside = writePatch (root.getChildFile ("Saved/Outside.xml"), makePatch ("Outside", "Mine"));
+
+    directories.set (1, otherUser);
+    rescan();
+    library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (makePatch ("Outside", "Mine"), outside.getFullPathName()), nullptr);
+    ASSERT_EQ (library->libraryTree.getNumChildren(), 6);
+
+    struct Listener : VOReze_UPB_MDL_Manager::Listener
+    {
+        void nodeRemoved (juce::ValueTree&) override { ++removals; }
+        int removals = 0;
+    } listener;
+
+    library->listeners.add (&listener);
+
+    auto withoutExtra = directories;
+    withoutExtra.remove (2);
+    auto reset = directories;
+    reset.set (1, user);
+
+    auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    leaving.sort (false);
+    EXPECT_EQ (leaving, juce::StringArray ({ "One", "Three", "Two" }));
+    EXPECT_EQ (library->entriesLeavingWith (directories, reset), juce::StringArray ("Mine"));
+
+    EXPECT_EQ (library->forgetPatches (leaving), 3);
+    directories = withoutExtra;
+    EXPECT_EQ (listener.removals, 1);
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Mine", "Outside" }));
+    EXPECT_TRUE (holdsTheSameEntries (storedLibrary(), library->libraryTree));
+
+    // A refresh of the list without the folder, and a start: they stay out.
+    rescan();
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Outside", "Bass", "Mine" }));
+    auto started = makeLibrary (juce::File (library->libraryFile));
+    ASSERT_TRUE (started->populateVTFromFile());
+    EXPECT_EQ (started->libraryTree.getNumChildren(), 3);
+
+    for (const auto* name : { "One", "Two", "Three" })
+        EXPECT_TRUE (extra.getChildFile (juce::String (name) + ".xml").existsAsFile()) << name;
+
+    directories.add (extra);
+    rescan();
+    EXPECT_EQ (library->libraryTree.getNumChildren(), 6);
+    library->listeners.remove (&listener);
+}
+
 // Links in the User folder: one to a folder outside every patch folder, holding a patch, and
 // one back up to the User folder itself. A refresh indexes the folder's own patch once and
 // nothing through a link; a start does not follow an entry whose file is gone to a file of its

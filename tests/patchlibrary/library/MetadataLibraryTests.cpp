@@ -447,8 +447,9 @@ TEST_F (MetadataLibraryTest, RefreshKeepsEntriesItCannotLookFor)
         EXPECT_TRUE (storedLibrary().isEquivalentTo (before));
     }
 
-    // A kept entry keeps its name: a file of that name in a folder that reads is the duplicate
-    // it is while the Factory directory reads.
+    // A readable patch of a kept entry's name is the one the user can load: while the Factory
+    // directory is away it takes the entry's place; with the directory back, the Factory file
+    // comes first again and that one is the duplicate.
     const auto again = writePatch (user.getChildFile ("Lead again.xml"), makePatch ("Lead", "Leads"));
 
     for (const auto factoryAway : { true, false })
@@ -468,9 +469,9 @@ TEST_F (MetadataLibraryTest, RefreshKeepsEntriesItCannotLookFor)
         }
 
         EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Lead")[pathID].toString(),
-                   leads.getChildFile ("Lead.xml").getFullPathName());
+                   (factoryAway ? again : leads.getChildFile ("Lead.xml")).getFullPathName());
         EXPECT_EQ (library->libraryTree.getNumChildren(), 4);
-        EXPECT_EQ (library->duplicateFiles, std::vector<juce::File> { again });
+        EXPECT_EQ (library->duplicateFiles, factoryAway ? std::vector<juce::File>() : std::vector<juce::File> { again });
     }
 }
 

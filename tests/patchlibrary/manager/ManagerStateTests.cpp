@@ -90,7 +90,9 @@ TEST_F (ManagerStateTest, ExtraFoldersStoredByAnEarlierInstanceAreScannedAndKept
     EXPECT_EQ (list["Dir3"].toString(), extra.getFullPathName());
 }
 
-TEST_F (ManagerStateTest, AUserFolderDeletedByHandIsMadeAgainAtAStartAndItsPatchesLeaveTheLibrary)
+// A User folder gone at a start is made again, empty: a folder holding no patch file is away
+// for a while (moved, restored later), so its patches stay in the library.
+TEST_F (ManagerStateTest, AUserFolderGoneAtAStartIsMadeAgainAndItsPatchesStay)
 {
     writeFactoryPatch ("Init", {});
     writePatch (user.getChildFile ("Mine.xml"), makePatch ("Mine", {}));
@@ -104,7 +106,7 @@ TEST_F (ManagerStateTest, AUserFolderDeletedByHandIsMadeAgainAtAStartAndItsPatch
     makeManager();
 
     EXPECT_TRUE (user.isDirectory()) << "the save target is there again, empty";
-    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Init" }));
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Init", "Mine" }));
 }
 
 // A library naming a patch saved outside the patch folders, and a start that cannot read the

@@ -254,11 +254,11 @@ TEST (DamagedLibraryFile, IsRebuiltFromThePatchFilesAndTheStartUpPatchLoads)
     }
 }
 
-// A library written before the data folder moved is no damaged one: an entry whose file is
-// still where it names (an old copy of the folder) stays there, and one whose file has gone
-// follows the file of its name that holds its patch in the patch folder. Nothing is rebuilt,
+// A library written before the data folder moved is no damaged one: each entry follows the
+// file of its name that holds its patch in the patch folder, whether its old file has gone or
+// is still there (an old copy of the folder must not hold the library). Nothing is rebuilt,
 // kept aside or told, and every entry is there.
-TEST (LibraryFileNamingFilesElsewhere, KeepsItsEntriesWhereTheirFilesAre)
+TEST (LibraryFileNamingFilesElsewhere, KeepsItsEntriesOnTheListedFilesOfTheirPatches)
 {
     const auto oldCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-old-data", {});
 
@@ -306,9 +306,12 @@ TEST (LibraryFileNamingFilesElsewhere, KeepsItsEntriesWhereTheirFilesAre)
         EXPECT_EQ (stored.getNumChildren(), patchFiles().size());
 
         for (const auto& entry : stored)
-            EXPECT_EQ (juce::File (entry[pathID].toString()).getParentDirectory(),
-                       c.filesThere ? c.oldRoot.getChildFile ("Patches") : data.factoryFolder)
-                << entry[nameID].toString();
+            EXPECT_EQ (juce::File (entry[pathID].toString()).getParentDirectory(), data.factoryFolder) << entry[nameID].toString();
+
+        if (c.filesThere)
+        {
+            EXPECT_EQ (c.oldRoot.getChildFile ("Patches").getNumberOfChildFiles (juce::File::findFiles), patchFiles().size()) << "the old copy is untouched";
+        }
 
         oldCopy.deleteRecursively();
     }

@@ -941,6 +941,235 @@ TEST (LibraryAcrossStarts, AnExtraFolderThatWouldTakeHoursToScanNeverHoldsUpDele
         std::cout << "[          ] " << c.what << ": deleting the instance took " << released << "\n";
     }
 }
+
+// Trouble that lasts one start: a patch file that is for that start not a regular file (the
+// start-up patch's own, ranked first and a favourite), the patch folder or the User folder
+// holding no patch file, a subfolder emptied. That start keeps every entry with what the user
+// gave it, and the start after it, with everything back, plays the start-up patch from the
+// same library.
+TEST (LibraryAcrossStarts, TroubleThatLastsOneStartKeepsEveryEntryWithItsFavouriteAndRank)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto startCommand = startCommandFor (user);
+    const auto patches = user.getPatchFolder();
+    const auto userPatches = user.getUserPatchFolder();
+    const auto startUpFile = patches.getChildFile (juce::String (startUpPatch) + ".xml");
+    const auto kept = user.home.getChildFile ("kept aside");
+    ASSERT_TRUE (user.writeOwnPatch (userPatches.getChildFile ("Mine.xml"), "Mine", "Mine"));
+    ASSERT_TRUE (user.writeOwnPatch (userPatches.getChildFile ("Keys/My Keys.xml"), "My Keys", "Mine"));
+
+    auto first = runProcess (startCommand);
+    ASSERT_TRUE (first.ran) << first.output;
+    auto library = readLibrary (user.getLibraryFile());
+    ASSERT_EQ (library.getNumChildren(), user.count + 2);
+
+    auto startUp = library.getChildWithProperty ("name", startUpPatch);
+    ASSERT_TRUE (startUp.isValid());
+    startUp.setProperty ("alpha", 1, nullptr);
+    startUp.setProperty ("favourite", "1", nullptr);
+
+    for (const auto* name : { "Mine", "My Keys" })
+        library.getChildWithProperty ("name", name).setProperty ("favourite", "1", nullptr);
+
+    juce::MemoryBlock startUpBytes;
+    ASSERT_TRUE (startUpFile.loadFileAsData (startUpBytes));
+
+    const auto replaceStartUpFile = [&] (std::function<bool()> make)
+    { return [&startUpFile, make]
+      { return startUpFile.deleteFile() && make(); }; };
+    const auto moveAllOutOf = [&] (const juce::File& folder)
+    {
+        return [&kept, folder]
+        {
+            auto ok = kept.createDirectory().wasOk();
+
+            for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                ok = child.moveFileTo (kept.getChildFile (child.getFileName())) && ok;
+
+            return ok;
+        };
+    };
+    const auto moveAllBackInto = [&] (const juce::File& folder)
+    {
+        return [&kept, folder]
+        {
+            auto ok = true;
+
+            for (const auto& child : kept.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                ok = child.moveFileTo (folder.getChildFile (child.getFileName())) && ok;
+
+            return ok && kept.deleteRecursively();
+        };
+    };
+    const auto writeStartUpFileBack = [&]
+    { return (startUpFile.deleteFile() || startUpFile.deleteRecursively()) && startUpFile.replaceWithData (startUpBytes.getData(), startUpBytes.getSize()); };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> takeAway, putBack;
+    } cases[] {
+        { "the start-up patch file a named pipe", replaceStartUpFile ([&]
+                                                                      { return mkfifo (startUpFile.getFullPathName().toRawUTF8(), 0644) == 0; }),
+          writeStartUpFileBack },
+        { "the start-up patch file a link to /dev/zero", replaceStartUpFile ([&]
+                                                                             { return juce::File ("/dev/zero").createSymbolicLink (startUpFile, false); }),
+          writeStartUpFileBack },
+        { "the start-up patch file a dangling link", replaceStartUpFile ([&]
+                                                                         { return user.home.getChildFile ("nowhere.xml").createSymbolicLink (startUpFile, false); }),
+          writeStartUpFileBack },
+        { "the start-up patch file a folder", replaceStartUpFile ([&]
+                                                                  { return startUpFile.createDirectory().wasOk(); }),
+          writeStartUpFileBack },
+        { "Patches empty", moveAllOutOf (patches), moveAllBackInto (patches) },
+        { "User Patches empty", moveAllOutOf (userPatches), moveAllBackInto (userPatches) },
+        { "User Patches moved away", [&]
+          { return userPatches.moveFileTo (kept); },
+          [&]
+          { return userPatches.deleteRecursively() && kept.moveFileTo (userPatches); } },
+        { "a subfolder emptied", [&]
+          { return kept.createDirectory().wasOk() && userPatches.getChildFile ("Keys/My Keys.xml").moveFileTo (kept.getChildFile ("My Keys.xml")); },
+          [&]
+          { return kept.getChildFile ("My Keys.xml").moveFileTo (userPatches.getChildFile ("Keys/My Keys.xml")) && kept.deleteRecursively(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+        ASSERT_TRUE (c.takeAway());
+        const auto troubled = runProcess (startCommand);
+        ASSERT_TRUE (c.putBack());
+        ASSERT_TRUE (troubled.ran) << troubled.output;
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start with the trouble";
+
+        const auto back = runProcess (startCommand);
+        ASSERT_TRUE (back.ran) << back.output;
+        EXPECT_EQ (back.patch, startUpPatch);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library)) << "after the start with everything back";
+        EXPECT_EQ (trashedFiles (user), juce::StringArray());
+    }
+}
+
+// What the user took away or copied, each seen at the next start: a patch saved outside the
+// folders and deleted by hand beside other patch files leaves; an entry naming an old copy of
+// the User folder follows the listed copy of its file with its favourite, rank and collection;
+// a patch of an extra folder that is away follows a copy of its file put into User Patches.
+// No file is touched, and the start after it changes nothing.
+TEST (LibraryAcrossStarts, WhatTheUserTookAwayLeavesAndAListedCopyTakesTheEntry)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    struct Expected
+    {
+        juce::String name;
+        juce::File file; // an invalid file: the entry is gone
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (UserFolders&, juce::ValueTree&, std::vector<Expected>&)> setUp;
+    };
+
+    const Case cases[] {
+        { "a patch saved outside, deleted by hand beside another patch file",
+          [] (UserFolders& user, juce::ValueTree& library, std::vector<Expected>& expected)
+          {
+              const auto folder = user.home.getChildFile ("Documents/My Sounds");
+              const auto saved = folder.getChildFile ("Outside Pad.xml");
+
+              if (! user.writeOwnPatch (saved, "Outside Pad", "Mine") || ! user.writeOwnPatch (folder.getChildFile ("Other.xml"), "Other", "Mine"))
+                  return false;
+
+              library.appendChild (entryForOwnPatch (library, saved, "Outside Pad", "Mine"), nullptr);
+              expected.push_back ({ "Outside Pad", {} });
+              return saved.deleteFile();
+          } },
+        { "an entry naming an old copy of the User folder",
+          [] (UserFolders& user, juce::ValueTree& library, std::vector<Expected>& expected)
+          {
+              const auto old = user.home.getChildFile ("old home/User Patches/Mine.xml");
+              const auto listed = user.getUserPatchFolder().getChildFile ("Mine.xml");
+
+              if (! user.writeOwnPatch (old, "Mine", "Mine") || ! old.copyFileTo (listed))
+                  return false;
+
+              auto entry = entryForOwnPatch (library, old, "Mine", "Keepers");
+              entry.setProperty ("favourite", "1", nullptr).setProperty ("alpha", 2, nullptr);
+              library.appendChild (entry, nullptr);
+              expected.push_back ({ "Mine", listed });
+              return true;
+          } },
+        { "a patch of an extra folder that is away, copied into User Patches",
+          [] (UserFolders& user, juce::ValueTree& library, std::vector<Expected>& expected)
+          {
+              const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
+
+              for (const auto* name : { "Extra One", "Extra Two" })
+                  if (! user.writeOwnPatch (extra.getChildFile (juce::String (name) + ".xml"), name, "Extra"))
+                      return false;
+
+              addExtraFolder (user, extra, user.count + 2);
+
+              if (::testing::Test::HasFatalFailure())
+                  return false;
+
+              library = readLibrary (user.getLibraryFile());
+              const auto copy = user.getUserPatchFolder().getChildFile ("Extra One.xml");
+              expected.push_back ({ "Extra One", copy });
+              expected.push_back ({ "Extra Two", extra.getChildFile ("Extra Two.xml") });
+              return extra.getChildFile ("Extra One.xml").copyFileTo (copy) && extra.moveFileTo (extra.getSiblingFile ("Vellix Extra (away)"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        UserFolders user;
+        ASSERT_GT (user.count, 1);
+        const auto startCommand = startCommandFor (user);
+        const auto first = runProcess (startCommand);
+        ASSERT_TRUE (first.ran) << first.output;
+
+        auto library = readLibrary (user.getLibraryFile());
+        ASSERT_EQ (library.getNumChildren(), user.count);
+        std::vector<Expected> expected;
+        ASSERT_TRUE (c.setUp (user, library, expected));
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+        // The library the start should leave: each named entry gone or on its new file, all
+        // else, favourites and ranks included, as it was.
+        auto after = library.createCopy();
+
+        for (const auto& e : expected)
+        {
+            auto entry = after.getChildWithProperty ("name", e.name);
+            ASSERT_TRUE (entry.isValid()) << e.name;
+
+            if (e.file == juce::File())
+                after.removeChild (entry, nullptr);
+            else
+                entry.setProperty ("path", e.file.getFullPathName(), nullptr);
+        }
+
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE ("start " + juce::String (start + 1));
+            const auto next = runProcess (startCommand);
+            ASSERT_TRUE (next.ran) << next.output;
+            EXPECT_EQ (next.patch, startUpPatch);
+            EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (after));
+            EXPECT_EQ (trashedFiles (user), juce::StringArray());
+        }
+    }
+}
 } // namespace
 
 namespace
