@@ -14,9 +14,12 @@
 //                                             do, the last of it on a thread of its own; with
 //                                             at-once, releases it as soon as it is made,
 //                                             without opening its editor
-//     vellixhost start  <bundle>              starts one instance as a host does, reports the
+//     vellixhost start  <bundle> [<ms>]       starts one instance as a host does, reports the
 //                                             patch it plays, the peak of a held middle C and
-//                                             how long deleting the instance took
+//                                             how long deleting the instance took; the instance
+//                                             lives on <ms> after the note (500 unless told),
+//                                             as a host's session does, so that its background
+//                                             work can end
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -57,7 +60,7 @@ int usage()
                  "       vellixhost demo <bundle> <file.wav>\n"
                  "       vellixhost editor <bundle> <cycles>\n"
                  "       vellixhost release <bundle> host|thread [at-once]\n"
-                 "       vellixhost start <bundle>\n"
+                 "       vellixhost start <bundle> [<milliseconds>]\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -173,7 +176,7 @@ void runMessagesFor (int milliseconds);
 /** One start as a user's host makes it, for tests that follow the per-user files across
     starts: the session's patch name, then the peak of a held middle C in dB. The instance
     stays a moment, so that what it stores in the background is stored before it closes. */
-int start (HostedPlugin& plugin)
+int start (HostedPlugin& plugin, int lingerMs)
 {
     const InstanceSettings settings (plugin);
     const auto* metadata = settings.getSession() != nullptr ? settings.getSession()->getChildByName ("metadata") : nullptr;
@@ -191,7 +194,7 @@ int start (HostedPlugin& plugin)
 
     const auto levels = Levels::measure (result.audio, (int) demoSampleRate / 4, (int) demoSampleRate / 2);
     std::cout << "peak " << juce::Decibels::gainToDecibels (levels.peak, -200.0f) << "\n";
-    runMessagesFor (500);
+    runMessagesFor (lingerMs);
     return levels.finite ? 0 : 1;
 }
 
@@ -438,7 +441,7 @@ int main (int argc, char** argv)
 
     const juce::String command (argv[1]);
 
-    if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! ((command == "demo" || command == "editor") && argc == 4)
+    if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! (command == "start" && argc == 4) && ! ((command == "demo" || command == "editor") && argc == 4)
         && ! (command == "release" && (argc == 4 || (argc == 5 && juce::String (argv[4]) == "at-once"))
               && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
         && ! (command == "chord" && (argc == 4 || argc == 7)))
@@ -456,7 +459,7 @@ int main (int argc, char** argv)
 
     if (command == "info" || command == "start")
     {
-        const auto status = command == "info" ? info (*plugin) : start (*plugin);
+        const auto status = command == "info" ? info (*plugin) : start (*plugin, argc == 4 ? juce::jmax (0, juce::String (argv[3]).getIntValue()) : 500);
 
         // How long deleting the instance keeps a host waiting (a host's scan deletes at once).
         const auto before = juce::Time::getMillisecondCounterHiRes();

@@ -1188,14 +1188,17 @@ bool listExtraFolder (const UserFolders& user, const juce::File& folder)
 }
 
 /** Starts until the library file holds `entries` entries (a start may end before the background
-    scan of the folders after the Factory one is in); the library file then. */
+    scan of the folders after the Factory one is in, the more so on a busy machine: each start
+    lives on a few seconds, as a session does); the library file then. */
 juce::ValueTree startUntilStored (const UserFolders& user, int entries, int boundMs)
 {
     auto stored = readLibrary (user.getLibraryFile());
 
     for (int attempt = 0; attempt < 5 && stored.getNumChildren() < entries; ++attempt)
     {
-        const auto start = runProcess (startCommandFor (user), boundMs);
+        auto command = startCommandFor (user);
+        command.add ("5000");
+        const auto start = runProcess (command, boundMs);
         EXPECT_TRUE (start.ran) << start.output;
         stored = readLibrary (user.getLibraryFile());
     }
