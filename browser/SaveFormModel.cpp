@@ -2,6 +2,7 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
 
 const std::array<juce::Identifier, SaveFormModel::numBoxes> SaveFormModel::boxKeys {
     nameID, authorID, notesID, macroLabel1ID, macroLabel2ID, macroLabel3ID, macroLabel4ID
@@ -217,6 +218,25 @@ void SaveFormModel::patchSelected (const juce::ValueTree& entry)
         types.selectQuietly (types.findRow (formTree[numberedKey ("types", i)].toString()));
         timbres.selectQuietly (timbres.findRow (formTree[numberedKey ("timbres", i)].toString()));
     }
+}
+
+bool SaveFormModel::isNewInstanceForm() const
+{
+    const auto fresh = PerUserBrowserState::createDefaultGuiProperties().getChildWithName (PerUserBrowserState::IDs::IVT_State);
+
+    if (formTree.getNumChildren() > 0)
+        return false;
+
+    // The panel stores its other fields empty; an empty field is one nobody filled.
+    for (int i = 0; i < formTree.getNumProperties(); ++i)
+    {
+        const auto key = formTree.getPropertyName (i);
+
+        if (formTree[key].toString() != fresh[key].toString())
+            return false;
+    }
+
+    return formTree[nameID].toString() == fresh[nameID].toString();
 }
 
 bool SaveFormModel::showsEntry (const juce::ValueTree& entry) const

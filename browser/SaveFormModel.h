@@ -55,6 +55,10 @@ public:
     /** Whether the form was last filled from this entry (its file or, before any, its name). */
     bool showsEntry (const juce::ValueTree& entry) const;
 
+    /** Whether the form is still the one a new instance starts with: "Untitled" in "Init",
+        nothing chosen or typed. */
+    bool isNewInstanceForm() const;
+
     /** Fills form, boxes and lists from a stored `IVT_State`. */
     void restore (const juce::ValueTree& state);
 

@@ -186,6 +186,8 @@ public:
             patchInfo.setDisplay (selected);
         }
 
+        fillNewFormFromSession();
+
         // A rename started in an editor closed since shows its progress here, and one that
         // ended meanwhile says what it could not rename.
         collectionRename.listeners.add (this);
@@ -779,9 +781,12 @@ private:
 
     /** A patch made current without the library's selection (a host's session) takes the
         highlight and the patch information with it; one the library does not hold leaves
-        neither on another patch. The save form is the user's and stays. */
+        neither on another patch. The save form is the user's and stays, unless it is still
+        a new instance's. */
     void patchChanged (VOReze_UniversalPatchManager*) override
     {
+        fillNewFormFromSession();
+
         auto& list = libraryPanel.patchList;
         const auto name = patchManager.currentMetadata[nameID].toString();
 
@@ -800,6 +805,20 @@ private:
         {
             patchInfo.clearDisplay();
         }
+    }
+
+    /** A new instance given a host's session has had no patch chosen, so its save form would
+        still say "Untitled" and a quick save would refuse the patch that plays. The form shows
+        that patch's entry instead, as choosing it would. */
+    void fillNewFormFromSession()
+    {
+        if (! patchManager.isCurrentPatchFromSession() || ! savePanel.form.isNewInstanceForm())
+            return;
+
+        auto entry = metadataLibrary->libraryTree.getChildWithProperty (nameID, patchManager.currentMetadata[nameID].toString());
+
+        if (entry.isValid())
+            savePanel.patchSelected (entry);
     }
 
     void loadRandomPatch()

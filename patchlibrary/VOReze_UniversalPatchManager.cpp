@@ -705,7 +705,10 @@ bool VOReze_UniversalPatchManager::applyHandedOverPatch()
         metadataLibrary->markSelected (currentMetadata[nameID].toString());
 
     if (next.session)
+    {
         currentPatchPath = entryPathOf (currentMetadata[nameID].toString());
+        currentIsSession = true;
+    }
     else if (next.path.isNotEmpty())
         currentPatchPath = next.path;
 
@@ -771,7 +774,10 @@ void VOReze_UniversalPatchManager::restore (juce::ValueTree& state, PatchFile::V
 
     // A session names no file, and the one a load left current belongs to another patch.
     if (source == PatchFile::ValueSource::session)
+    {
         currentPatchPath = entryPathOf (currentMetadata[nameID].toString());
+        currentIsSession = true;
+    }
 
     handleAsyncUpdate();
 }
@@ -805,6 +811,7 @@ void VOReze_UniversalPatchManager::makeCurrent (const juce::ValueTree& patch)
 
     currentPatch.copyPropertiesAndChildrenFrom (patch, nullptr);
     currentMetadata = currentPatch.getChildWithName (metaDataID);
+    currentIsSession = false;
 
     // Message thread -> any thread: readers get a copy nobody changes afterwards.
     auto published = currentMetadata.createCopy();

@@ -112,6 +112,10 @@ public:
         empty without one; also when the patch becomes current later on the message thread. */
     void restoreSession (juce::ValueTree& state);
 
+    /** Message thread: whether the current patch is the one a host's session brought back,
+        with no patch loaded, saved or stepped to by undo since. */
+    bool isCurrentPatchFromSession() const { return currentIsSession; }
+
     /** Makes a copy of the tree the current patch without touching parameters and announces
         patchChanged; from another thread, through the message thread. */
     void setCurrentPatch (juce::ValueTree patch);
@@ -235,6 +239,7 @@ private:
     juce::CriticalSection currentPatchLock;
     HandedOverPatch handedOver;
     juce::ValueTree publishedMetadata; // a copy of currentMetadata, replaced, never changed
+    bool currentIsSession = false; // message thread
 
     void fillLibrary (const juce::File& metadataLibraryFile);
     void indexFactoryDirectoryIfAbsent();

@@ -138,9 +138,9 @@ protected:
         EXPECT_NEAR (plain (ids::DistortionGain), sound.drive, 0.001f) << "the drive";
     }
 
-    /** Every place that names the current patch names this one. A new instance's save form
-        is "Untitled" until a patch is chosen. */
-    void expectNamed (const juce::String& name, bool saveFormFilled = true)
+    /** Every place that names the current patch names this one, the save form of a new
+        instance given the session back included. */
+    void expectNamed (const juce::String& name)
     {
         settle();
         EXPECT_EQ (header().paramDisplay->nameLabel.getText(), name) << "the header";
@@ -151,8 +151,7 @@ protected:
         {
             EXPECT_EQ (browser().patchInfo.nameLabel.getText(), name) << "the patch information";
 
-            if (saveFormFilled)
-                EXPECT_EQ (browser().savePanel.boxes[SaveFormModel::nameBox].getText(), name) << "the save form";
+            EXPECT_EQ (browser().savePanel.boxes[SaveFormModel::nameBox].getText(), name) << "the save form";
         }
     }
 
@@ -251,17 +250,17 @@ TEST_P (UndoAfterARestart, FindsNothingToUndoAndThenMovesBetweenTheLoadedPatches
     restore (session, c.restoredOnAHostThread);
     openEditor();
     expectSound (turned);
-    expectNamed (c.patch, false);
+    expectNamed (c.patch);
 
     {
         SCOPED_TRACE ("Undo right after the start");
         EXPECT_FALSE (undo()) << "the restored session has something to undo";
         expectSound (turned);
-        expectNamed (c.patch, false);
+        expectNamed (c.patch);
     }
 
     openBrowser();
-    expectNamed (c.patch, false);
+    expectNamed (c.patch);
     EXPECT_FALSE (undo()) << "opening the browser left something to undo";
 
     load ("Glass Bell");
@@ -307,7 +306,8 @@ const auto restartCaseName = [] (const ::testing::TestParamInfo<RestartCase>& in
 INSTANTIATE_TEST_SUITE_P (Sessions, UndoAfterARestart, restartCases, restartCaseName);
 
 // After a restart the patch that plays is the session's, and so is the file a quick save
-// writes: not the start-up patch's, which the new instance loaded before the session came.
+// writes, with nothing typed: not the start-up patch's, which the new instance loaded before
+// the session came.
 class QuickSaveAfterARestart : public PatchesAcrossRestarts,
                                public ::testing::WithParamInterface<RestartCase>
 {
@@ -324,6 +324,7 @@ TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt
     createProcessor();
     openEditor();
     openBrowser();
+    EXPECT_EQ (browser().savePanel.boxes[SaveFormModel::nameBox].getText(), "Untitled") << "a new instance given no session";
     load (c.patch);
     auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
     drive.setValueNotifyingHost (drive.convertTo0to1 (turnedDrive));
@@ -335,7 +336,7 @@ TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt
     restore (session, c.restoredOnAHostThread);
     openEditor();
     openBrowser();
-    expectNamed (c.patch, false);
+    expectNamed (c.patch);
 
     {
         SCOPED_TRACE ("its file holds another patch now: the refusal names that file");
@@ -348,24 +349,7 @@ TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt
     }
 
     {
-        SCOPED_TRACE ("the new instance's save form says Untitled: the refusal names the patch's file");
-        quickSave();
-        EXPECT_TRUE (shownMessage().endsWith ("The current patch '" + juce::String (c.patch) + ".xml' does not match 'Untitled'")) << shownMessage();
-        clickAlertButton ("OK");
-    }
-
-    {
-        SCOPED_TRACE ("named in the save form, the quick save writes the restored sound into the patch's own file");
-        click (header().saveButton);
-        auto& nameBox = browser().savePanel.boxes[SaveFormModel::nameBox];
-        click (nameBox);
-        editor->getPeer()->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
-
-        for (const auto character : juce::String (c.patch))
-            editor->getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
-
-        settle();
-        ASSERT_EQ (browser().savePanel.formTree[nameID].toString(), c.patch);
+        SCOPED_TRACE ("nothing typed: the quick save writes the restored sound into the patch's own file");
         quickSave();
         EXPECT_TRUE (shownMessage().startsWith ("This action will overwrite the currently selected patch.")) << shownMessage();
         clickAlertButton ("OK");
@@ -379,6 +363,44 @@ TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt
 }
 
 INSTANTIATE_TEST_SUITE_P (Sessions, QuickSaveAfterARestart, restartCases, restartCaseName);
+
+// A host may give the session to an instance whose editor is open already: a save form nobody
+// has touched follows, one the user has typed into stays.
+TEST_F (PatchesAcrossRestarts, ASessionGivenToAnOpenEditorFillsAnUntouchedSaveFormOnly)
+{
+    createProcessor();
+    openEditor();
+    openBrowser();
+    load ("Soft Pad");
+    juce::MemoryBlock session;
+    processor->getStateInformation (session);
+    closeEditor();
+
+    for (const auto typed : { false, true })
+    {
+        SCOPED_TRACE (typed ? "a typed form" : "an untouched form");
+        createProcessor();
+        openEditor();
+        openBrowser();
+        auto& nameBox = browser().savePanel.boxes[SaveFormModel::nameBox];
+        ASSERT_EQ (nameBox.getText(), "Untitled");
+
+        if (typed)
+        {
+            click (header().saveButton);
+            click (nameBox);
+            editor->getPeer()->handleKeyPress (juce::KeyPress ('!', {}, '!'));
+            settle();
+            ASSERT_NE (nameBox.getText(), "Untitled") << "the typing reached nothing";
+        }
+
+        const auto before = nameBox.getText();
+        restore (session, false);
+        EXPECT_EQ (processor->getPatchManager().getCurrentPatchName(), "Soft Pad");
+        EXPECT_EQ (nameBox.getText(), typed ? before : juce::String ("Soft Pad"));
+        closeEditor();
+    }
+}
 
 // A collection deleted after its patch was played: undo brings back that patch's values, and
 // the header names it though it has left the library; redo comes back to the patch after it.
