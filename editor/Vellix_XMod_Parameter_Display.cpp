@@ -2,8 +2,10 @@
 
 #include "parameters/ModulatorParameterBase.h"
 #include "parameters/ParameterIDs.h"
+#include "parameters/ProcessorParameterBase.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace
@@ -13,6 +15,11 @@ constexpr juce::uint8 dimAlpha = 0xb2;
 const zandrel::ModulatorParameterBase* asSubParameter (const juce::RangedAudioParameter* parameter)
 {
     return dynamic_cast<const zandrel::ModulatorParameterBase*> (parameter);
+}
+
+juce::String withoutLetters (const juce::String& typed)
+{
+    return typed.removeCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").trim();
 }
 
 juce::Colour colourFor (const juce::Component& c, int colourId)
@@ -221,7 +228,7 @@ void Vellix_XMod_Parameter_Display::layoutLabels()
 
 bool Vellix_XMod_Parameter_Display::isAcceptableEntry (const juce::String& typed)
 {
-    const auto t = typed.removeCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").trim();
+    const auto t = withoutLetters (typed);
 
     // An empty entry or one of letters only would reach the text conversion as nothing: a
     // typed value must hold a number.
@@ -250,9 +257,16 @@ void Vellix_XMod_Parameter_Display::valueTyped()
     const auto raw = valueLabel.getText();
     auto* parameter = currentParameter.load();
 
-    if (parameter != nullptr && isAcceptableEntry (raw))
+    // The parameter's own reader first, as a host reads a typed text ("1/4 t", "0,25 s",
+    // "250ms"); only a text it finds no value in is cut down to its plain number.
+    auto read = parameter != nullptr ? zandrel::ProcessorParameterBase::readTypedValue (parameter, raw) : std::nullopt;
+
+    if (parameter != nullptr && ! read.has_value() && isAcceptableEntry (raw))
+        read = parameter->getValueForText (withoutLetters (raw));
+
+    if (read.has_value())
     {
-        auto v = parameter->getValueForText (raw);
+        auto v = *read;
 
         // A synced time takes the notch its control snaps to.
         if (auto* control = controlFor (*parameter))

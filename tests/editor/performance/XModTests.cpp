@@ -7,6 +7,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "support/PeerMouse.h"
 
+#include <optional>
 #include <thread>
 
 namespace vellix::test
@@ -482,6 +483,66 @@ TEST_F (XModPanel, ATimeTypedIntoAReadoutWhileSyncedTakesItsNotch)
             const auto stored = parameter.convertFrom0to1 (parameter.getValue());
             EXPECT_NEAR (stored, expected, 1.0e-4f * (1.0f + expected)) << "typed 0.3 reads " << asTyped;
         }
+    }
+}
+
+// A text typed into a readout is read by its parameter's own reader, as a host reads it;
+// only a text the reader finds no value in is cut down to its plain number.
+TEST_F (XModPanel, AReadoutReadsATypedTextAsItsParameterDoes)
+{
+    PeerMouse mouse (view);
+    auto& x = xmod();
+
+    struct Row
+    {
+        Vellix_XMod_Parameter_Display& display;
+        const char* suffix;
+        bool synced;
+        const char* typed;
+        std::optional<float> plain; // none: the value stays as it was
+    };
+
+    // Times are in beats, at 120 BPM.
+    const Row rows[] = {
+        { *x.xlfoPanel.display, "LfoRate", true, "1/4 t", 1.0f / 6.0f },
+        { *x.xlfoPanel.display, "LfoRate", false, "0,25 s", 0.5f },
+        { *x.xlfoPanel.display, "LfoRate", false, "2 Hz", 1.0f }, // a frequency names its period
+        { *x.xlfoPanel.display, "LfoFadeIn", false, "250ms", 0.5f },
+        { *x.xadsrPanel.display, "EnvAttack", false, "1/8.", 3.0f / 16.0f },
+        { *x.xadsrPanel.display, "EnvAttack", true, "1/8.", 1.0f / 6.0f }, // the notch nearest 3/16
+        { *x.xadsrPanel.display, "EnvRelease", false, "1/2", 0.5f },
+        { *x.xlfoPanel.display, "LfoResync", false, "Off", 1.0f },
+        { *x.xlfoPanel.display, "LfoShape", false, "Ramp Down", 3.0f },
+        { *x.xadsrPanel.display, "EnvAmp", false, "4x4", 0.44f }, // no value as typed: its letters go
+        { *x.xadsrPanel.display, "EnvAmp", false, "Sine", std::nullopt },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto id = juce::String (ParameterIDs::VCFFreq) + row.suffix;
+        SCOPED_TRACE (id + " typed \"" + row.typed + "\"" + (row.synced ? " synced" : ""));
+        setPlain (ParameterIDs::XModSync, row.synced ? 1.0f : 0.0f);
+        auto* parameter = tree().getParameter (id);
+        parameter->setValueNotifyingHost (0.37f); // the readout now shows it
+        deliverToMessageThread (*processor);
+        const auto before = plain (id);
+        auto& label = row.display.valueLabel;
+        ASSERT_TRUE (label.isShowing());
+
+        mouse.quickClick (label, label.getLocalBounds().getCentre().toFloat());
+        ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->selectAll();
+
+        for (const auto c : juce::String (row.typed))
+            view.getPeer()->handleKeyPress (juce::KeyPress (c, {}, c));
+
+        view.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        deliverToMessageThread (*processor);
+
+        const auto expected = row.plain.value_or (before);
+        EXPECT_NEAR (plain (id), expected, 1.0e-4f * juce::jmax (1.0f, expected));
+        EXPECT_FALSE (label.isBeingEdited());
+        EXPECT_EQ (label.getText(), parameter->getText (parameter->getValue(), 6)); // the value as stored
     }
 }
 
