@@ -320,7 +320,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
         // A scan cut short by its budget did not look everywhere: what it did not index may lie
         // where it did not reach, and stays as it was.
-        const auto notReached = ! scan.reachedEverything && scannedFileNames.count (stored.entry[nameID].toString()) == 0;
+        const auto notReached = ! scan.reachedEverything && scannedByName.count (stored.entry[nameID].toString()) == 0;
 
         if (keep || notReached)
         {
