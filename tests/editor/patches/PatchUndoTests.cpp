@@ -212,6 +212,22 @@ protected:
     }
 
     /** The header's Save clicked with the command key held: a quick save. */
+    /** Loads the case's patch, turns the drive, keeps the session and closes the editor; then
+        quits and starts: a new instance, the session given back, then the editor. */
+    void loadTurnAndRestart (const RestartCase& c, float driveValue)
+    {
+        load (c.patch);
+        auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
+        drive.setValueNotifyingHost (drive.convertTo0to1 (driveValue));
+        juce::MemoryBlock session;
+        processor->getStateInformation (session);
+        closeEditor();
+
+        createProcessor();
+        restore (session, c.restoredOnAHostThread);
+        openEditor();
+    }
+
     void quickSave()
     {
         zandrel::gui::setCurrentModifiersSource ([]
@@ -238,17 +254,7 @@ TEST_P (UndoAfterARestart, FindsNothingToUndoAndThenMovesBetweenTheLoadedPatches
     createProcessor();
     openEditor();
     openBrowser();
-    load (c.patch);
-    auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
-    drive.setValueNotifyingHost (drive.convertTo0to1 (turned.drive));
-    juce::MemoryBlock session;
-    processor->getStateInformation (session);
-    closeEditor();
-
-    // Quit and start: a new instance, the session given back, then the editor.
-    createProcessor();
-    restore (session, c.restoredOnAHostThread);
-    openEditor();
+    loadTurnAndRestart (c, turned.drive);
     expectSound (turned);
     expectNamed (c.patch);
 
@@ -325,16 +331,7 @@ TEST_P (QuickSaveAfterARestart, WritesTheRestoredPatchsOwnFileAndARefusalNamesIt
     openEditor();
     openBrowser();
     EXPECT_EQ (browser().savePanel.boxes[SaveFormModel::nameBox].getText(), "Untitled") << "a new instance given no session";
-    load (c.patch);
-    auto& drive = *processor->getParameterTree().getParameter (ids::DistortionGain);
-    drive.setValueNotifyingHost (drive.convertTo0to1 (turnedDrive));
-    juce::MemoryBlock session;
-    processor->getStateInformation (session);
-    closeEditor();
-
-    createProcessor();
-    restore (session, c.restoredOnAHostThread);
-    openEditor();
+    loadTurnAndRestart (c, turnedDrive);
     openBrowser();
     expectNamed (c.patch);
 
