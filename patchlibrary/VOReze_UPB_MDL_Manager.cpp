@@ -287,8 +287,6 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         entries.push_back ({ entry, placement, followed });
     }
 
-    const auto emptiedFolders = findEmptiedFolders (entries);
-
     // What the scan cannot see says nothing of its patches: their entries stay as they were,
     // favourites, ranks and collections included, as at a start. That is a folder that cannot
     // be looked into or holds no patch file (a drive away), a file that is not a regular one,
@@ -313,9 +311,10 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
             followedNames.insert (name);
         }
 
+        // Each entry is judged by itself: one of a folder holding no patch file is away even when
+        // another of that folder turned up elsewhere (a copy of it, while the drive is unmounted).
         const auto outOfReach = placement.place == Place::away || placement.place == Place::unreadable
-            || placement.place == Place::unknownFolder
-            || (placement.place == Place::emptyFolder && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+            || placement.place == Place::unknownFolder || placement.place == Place::emptyFolder;
         const auto keep = outsideHere || (outOfReach && scanned == juce::File());
 
         // A scan cut short by its budget did not look everywhere: what it did not index may lie
@@ -648,7 +647,6 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     }
 
     const auto searchedEverywhere = followMovedFiles (entries, atStart);
-    const auto emptiedFolders = findEmptiedFolders (entries);
     bool anyFollowed = false;
 
     for (const auto& stored : entries)
@@ -656,11 +654,10 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted,
         // unreadable, emptied for a while or not known at this start, or a file that cannot be
         // read, says nothing of its patches, whose favourites and ranks live here. Nor is one
-        // whose moved file may lie where the search did not reach.
+        // whose moved file may lie where the search did not reach. Each entry is judged by
+        // itself: a copy of one patch found elsewhere says nothing of the others of its folder.
         const auto& placement = stored.placement;
-        const auto keep = ! searchedEverywhere || stored.followed || placement.place == Place::here
-            || placement.place == Place::unreadable || placement.place == Place::away || placement.place == Place::unknownFolder
-            || (placement.place == Place::emptyFolder && emptiedFolders.count (placement.folder.getFullPathName()) == 0);
+        const auto keep = ! searchedEverywhere || stored.followed || placement.place != Place::gone;
 
         if (keep)
             libraryTree.appendChild (stored.entry, nullptr);
@@ -797,19 +794,6 @@ bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const
     const auto own = PatchFile::readFile (ownFile);
     return PatchFile::isPatchNamed (own, name)
         && own.getChildWithName (paramDataID).isEquivalentTo (found.getChildWithName (paramDataID));
-}
-
-std::set<juce::String> VOReze_UPB_MDL_Manager::findEmptiedFolders (const std::vector<StoredEntry>& entries)
-{
-    // A folder that holds no patch file while its patches turn up elsewhere was emptied by the
-    // user, not left empty by a drive that is away.
-    std::set<juce::String> emptied;
-
-    for (const auto& stored : entries)
-        if (stored.placement.place == Place::emptyFolder && stored.followed)
-            emptied.insert (stored.placement.folder.getFullPathName());
-
-    return emptied;
 }
 
 juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name) const

@@ -158,9 +158,9 @@ public:
         files is dropped. Before that, an entry whose file is gone, away, or outside every
         patch directory follows a file of the same file name that a patch directory holds
         when that file holds the same patch; the search looks only for a moment, and when it
-        is cut short every entry stays. A folder holding no patch file whose entries were
-        partly found elsewhere was emptied: the rest of them go. The file is rewritten when an
-        entry went or moved.
+        is cut short every entry stays. Each entry is judged by itself: one found elsewhere
+        follows its file, and the others of its folder stay as away. The file is rewritten
+        when an entry went or moved.
         @returns false when the file holds no library (missing, damaged, larger than any real
                  library, or of another kind); the index is then empty */
     bool populateVTFromFile();
@@ -312,7 +312,6 @@ private:
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile);
     /** @returns false when the search was cut short: an entry it did not follow may still have moved */
     bool followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
-    static std::set<juce::String> findEmptiedFolders (const std::vector<StoredEntry>& entries);
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
     bool keepCopyOfStoredFile (const juce::File& file);

@@ -564,6 +564,97 @@ TEST_F (FolderScanTest, AReadableFileTakesThePlaceOfAnEntryWhoseFolderIsAway)
     EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray ("Drive Bass.xml"));
 }
 
+// A folder that holds no patch file for a while (an extra folder's drive unmounted, its mount
+// point left empty; the Factory folder emptied) while one of its patches has a copy in User
+// Patches: that entry follows the copy, and every other entry of the folder stays as away with
+// what only the library holds of it (favourite, rank, collection), at that start, at the start
+// with the folder back, and at a refresh while it is empty.
+TEST_F (FolderScanTest, AFolderEmptyForAWhileKeepsEveryEntryButTheOneCopiedElsewhere)
+{
+    directories.add (extra);
+    const auto aside = root.getChildFile ("aside");
+
+    struct Case
+    {
+        const char* what;
+        juce::File folder;
+        const char* kept;
+        const char* copied;
+    };
+
+    const Case cases[] {
+        { "an extra folder, an empty mount point", extra, "Drive Zap", "Drive Two" },
+        { "the Factory folder", factory, "Bass", "Keys" },
+    };
+
+    const auto moveAll = [] (const juce::File& from, const juce::File& to)
+    {
+        auto ok = to.createDirectory().wasOk();
+
+        for (const auto& child : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            ok = child.moveFileTo (to.getChildFile (child.getFileName())) && ok;
+
+        return ok;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (factory.deleteRecursively() && user.deleteRecursively() && extra.deleteRecursively() && aside.deleteRecursively());
+        ASSERT_TRUE (user.createDirectory().wasOk());
+        writePatch (factory.getChildFile ("Init.xml"), makePatch ("Init", "Factory"));
+        writePatch (extra.getChildFile ("Other.xml"), makePatch ("Other", "Drive"));
+
+        for (const auto* name : { c.kept, c.copied })
+            writePatch (c.folder.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Mine"));
+
+        library = makeLibrary (juce::File (library->libraryFile));
+        rescan();
+        ASSERT_EQ (library->libraryTree.getNumChildren(), 4);
+
+        // What only the library holds of the patch that stays.
+        library->libraryTree.getChildWithProperty (nameID, c.kept).setProperty (favID, "1", nullptr).setProperty (alphaID, 2, nullptr).setProperty (collectionID, "Keepers", nullptr);
+        ASSERT_TRUE (library->writeToFile());
+        const auto stored = storedLibrary();
+
+        const auto copy = c.folder.getChildFile (juce::String (c.copied) + ".xml").copyFileTo (user.getChildFile (juce::String (c.copied) + ".xml"));
+        ASSERT_TRUE (copy);
+        ASSERT_TRUE (moveAll (c.folder, aside));
+
+        auto expected = stored.createCopy();
+        expected.getChildWithProperty (nameID, c.copied).setProperty (pathID, user.getChildFile (juce::String (c.copied) + ".xml").getFullPathName(), nullptr);
+
+        {
+            SCOPED_TRACE ("a refresh of the instance open while the folder is empty");
+            rescan();
+            EXPECT_TRUE (library->libraryTree.getChildWithProperty (nameID, c.kept).isEquivalentTo (stored.getChildWithProperty (nameID, c.kept)));
+            EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, c.copied)[pathID].toString(), user.getChildFile (juce::String (c.copied) + ".xml").getFullPathName());
+            EXPECT_EQ (library->libraryTree.getNumChildren(), 4);
+            EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+        }
+
+        ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (stored, library->libraryFile));
+
+        {
+            SCOPED_TRACE ("the start with the folder empty");
+            auto started = makeLibrary (juce::File (library->libraryFile));
+            ASSERT_TRUE (started->populateVTFromFileAtStart());
+            EXPECT_TRUE (started->libraryTree.isEquivalentTo (expected));
+            EXPECT_TRUE (storedLibrary().isEquivalentTo (expected));
+        }
+
+        ASSERT_TRUE (moveAll (aside, c.folder));
+
+        {
+            SCOPED_TRACE ("the start with the folder back");
+            auto started = makeLibrary (juce::File (library->libraryFile));
+            ASSERT_TRUE (started->populateVTFromFileAtStart());
+            EXPECT_TRUE (started->libraryTree.isEquivalentTo (expected));
+            EXPECT_TRUE (started->canLoadPatch (c.kept));
+        }
+    }
+}
+
 // Removing a folder from the list, or resetting the list, takes the entries of the folders that
 // leave it out of the library, touching no file; the listeners hear it once. A patch saved
 // outside every folder stays. Listing the folder again brings its patches back.

@@ -1170,6 +1170,92 @@ TEST (LibraryAcrossStarts, WhatTheUserTookAwayLeavesAndAListedCopyTakesTheEntry)
         }
     }
 }
+
+// A folder that holds no patch file for one start (an extra folder's drive not mounted, an
+// empty mount point in its place; the Factory folder emptied) while one of its patches has a
+// copy in User Patches: that entry follows the copy, and every other entry of the folder keeps
+// what only the library held of it (favourite, rank, collection) at that start and at the
+// start with the folder back, without a Refresh.
+TEST (LibraryAcrossStarts, AFolderEmptyForOneStartKeepsEveryEntryButTheOneCopiedElsewhere)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    const auto moveAll = [] (const juce::File& from, const juce::File& to)
+    {
+        auto ok = to.createDirectory().wasOk();
+
+        for (const auto& child : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            ok = child.moveFileTo (to.getChildFile (child.getFileName())) && ok;
+
+        return ok;
+    };
+
+    enum class Folder
+    {
+        extra,
+        factory
+    };
+
+    for (const auto which : { Folder::extra, Folder::factory })
+    {
+        SCOPED_TRACE (which == Folder::extra ? "an extra folder, an empty mount point" : "the Factory folder emptied");
+        UserFolders user;
+        ASSERT_GT (user.count, 2);
+        const auto startCommand = startCommandFor (user);
+        const auto first = runProcess (startCommand);
+        ASSERT_TRUE (first.ran) << first.output;
+
+        auto folder = user.getPatchFolder();
+        juce::String kept = "Acid Squelch", copied;
+
+        if (which == Folder::extra)
+        {
+            folder = user.home.getChildFile ("media/Drive/Vellix Extra");
+            kept = "Drive Zap";
+            copied = "Drive Two";
+
+            for (const auto& name : { kept, copied })
+                ASSERT_TRUE (user.writeOwnPatch (folder.getChildFile (name + ".xml"), name, "Drive"));
+
+            addExtraFolder (user, folder, user.count + 2);
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+
+        auto library = readLibrary (user.getLibraryFile());
+
+        // A factory patch other than the one that stays and the start-up patch.
+        for (int i = 0; copied.isEmpty() && i < library.getNumChildren(); ++i)
+            if (const auto name = library.getChild (i)["name"].toString(); name != kept && name != startUpPatch)
+                copied = name;
+
+        auto marked = library.getChildWithProperty ("name", kept);
+        ASSERT_TRUE (marked.isValid()) << kept;
+        marked.setProperty ("favourite", "1", nullptr).setProperty ("alpha", 2, nullptr).setProperty ("collection", "Keepers", nullptr);
+        ASSERT_TRUE (writeLibrary (library, user.getLibraryFile()));
+
+        const auto copy = user.getUserPatchFolder().getChildFile (copied + ".xml");
+        ASSERT_TRUE (folder.getChildFile (copied + ".xml").copyFileTo (copy));
+        auto expected = library.createCopy();
+        expected.getChildWithProperty ("name", copied).setProperty ("path", copy.getFullPathName(), nullptr);
+
+        const auto aside = user.home.getChildFile ("aside");
+        ASSERT_TRUE (moveAll (folder, aside));
+        const auto empty = runProcess (startCommand);
+        ASSERT_TRUE (moveAll (aside, folder));
+        ASSERT_TRUE (empty.ran) << empty.output;
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (expected)) << "after the start with the folder empty";
+
+        const auto back = runProcess (startCommand);
+        ASSERT_TRUE (back.ran) << back.output;
+        EXPECT_EQ (back.patch, startUpPatch);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (expected)) << "after the start with the folder back";
+        EXPECT_EQ (readLibrary (user.getLibraryFile()).getChildWithProperty ("name", kept)["favourite"].toString(), "1");
+        EXPECT_EQ (trashedFiles (user), juce::StringArray());
+    }
+}
 } // namespace
 
 namespace
