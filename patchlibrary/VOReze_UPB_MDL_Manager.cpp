@@ -919,6 +919,11 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const ju
     if (placement.place == Place::unreadable)
         return { "its file cannot be read: it is not a regular file.", file };
 
+    // A folder that reads but holds no patch file is kept as away (a drive's mount point looks
+    // so), yet what is true of it is only that the file is not there.
+    if (placement.folder != juce::File() && placement.place != Place::away && canLookInside (placement.folder))
+        return { "its file cannot be found in this folder, which holds no patch now; it can still be removed from the library.", placement.folder };
+
     if (placement.folder != juce::File())
         return { "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.", placement.folder };
 

@@ -236,8 +236,9 @@ public:
     };
 
     /** Why the entry of this name has no own file (see locatePatchFile) to load, show, change
-        or trash now: "its folder cannot be read ...", "its file cannot be found" or "its file
-        does not hold this patch". */
+        or trash now: "its folder cannot be read ..." (missing, or not to be looked into), "its
+        file cannot be found in this folder, which holds no patch now ..." (a folder that reads,
+        kept as away), "its file cannot be found" or "its file does not hold this patch". */
     NoOwnFile whyNoOwnFile (const juce::String& name) const;
 
     /** Why selecting the entry of this name would not load it now (see canLoadPatch): a

@@ -884,35 +884,93 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
     }
 }
 
-// A patch saved outside the folders whose file is then deleted by hand, its folder reading and
-// holding other patch files: a click says the file cannot be found (not that the folder cannot
-// be read), and the next Refresh takes it out.
-TEST_F (RunningBrowserAlerts, APatchDeletedByHandSaysItsFileIsGoneAndLeavesAtTheNextRefresh)
+// A patch whose file is deleted by hand from a folder that reads. Beside other patch files (a
+// patch saved outside the folders): a click says the file cannot be found, and the next Refresh
+// takes it out. The last patch file of its folder (saved outside and alone there, or the last
+// User patch): the folder holds no patch now, as an unmounted drive's mount point does, so the
+// entry stays through a Refresh, and a click says what is true (the file is not in that folder,
+// which holds no patch now), not that the folder cannot be read. Delete Patch removes it.
+TEST_F (RunningBrowserAlerts, APatchDeletedByHandSaysItsFileIsNotInItsFolderAndLeavesOrCanBeRemoved)
 {
     const auto mySounds = root.getChildFile ("My Sounds");
-    const auto outside = addPatch (mySounds.getChildFile ("Outside.xml"), "Outside", "Mine");
-    writePatch (mySounds.getChildFile ("Other.xml"), makePatch ("Other", { { ids::VCFFreq, "800" } }));
-    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
-    showNewBrowser();
-    auto& b = *browser;
-    ASSERT_TRUE (listed ("Outside"));
+    const auto alone = root.getChildFile ("Alone");
 
-    ASSERT_TRUE (outside.deleteFile());
-    click (rowCentre ("Outside"));
-    const auto message = shownMessage();
-    EXPECT_TRUE (message.contains ("\"Outside\" cannot be used: its file cannot be found")) << message;
-    EXPECT_TRUE (message.contains (outside.getFullPathName())) << message;
-    EXPECT_EQ (currentName(), "Init");
-    clickAlertButton ("OK");
+    const struct
+    {
+        const char* what;
+        juce::String name;
+        juce::File file;
+        juce::File folder;
+        std::function<void()> setUp;
+        bool leavesAtTheRefresh;
+    } cases[] = {
+        { "saved outside, beside another patch file", "Outside", mySounds.getChildFile ("Outside.xml"), {}, [&]
+          {
+              addPatch (mySounds.getChildFile ("Outside.xml"), "Outside", "Mine");
+              writePatch (mySounds.getChildFile ("Other.xml"), makePatch ("Other", { { ids::VCFFreq, "800" } }));
+          },
+          true },
+        { "saved outside, alone in its folder", "Lonely", alone.getChildFile ("Lonely.xml"), alone, [&]
+          {
+              addPatch (alone.getChildFile ("Lonely.xml"), "Lonely", "Mine");
+              ASSERT_TRUE (alone.getChildFile ("notes.txt").replaceWithText ("not a patch"));
+          },
+          false },
+        { "the last User patch", "Mine", user.getChildFile ("Mine.xml"), user, [] {}, false },
+    };
 
-    clickOn (b.libraryPanel.refreshButton);
-    ASSERT_TRUE (pumpUntil ([&b]
-                            { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
-    settle();
-    EXPECT_FALSE (entryNamed ("Outside").isValid());
-    EXPECT_FALSE (listed ("Outside"));
-    EXPECT_FALSE (storedEntry ("Outside").isValid());
-    EXPECT_TRUE (listed ("Mine") && listed ("Init"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.setUp();
+        ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+        showNewBrowser();
+        auto& b = *browser;
+        ASSERT_TRUE (listed (c.name));
+        ASSERT_TRUE (c.file.deleteFile());
+
+        click (rowCentre (c.name));
+        const auto message = shownMessage();
+        EXPECT_EQ (currentName(), "Init");
+
+        if (c.leavesAtTheRefresh)
+        {
+            EXPECT_TRUE (message.contains ("\"" + c.name + "\" cannot be used: its file cannot be found.")) << message;
+            EXPECT_TRUE (message.contains (c.file.getFullPathName())) << message;
+        }
+        else
+        {
+            const juce::String why ("its file cannot be found in this folder, which holds no patch now; it can still be removed from the library.\n");
+            EXPECT_TRUE (message.contains ("\"" + c.name + "\" cannot be used: " + why + c.folder.getFullPathName())) << message;
+        }
+
+        EXPECT_FALSE (message.contains ("cannot be read") || message.contains ("not mounted")) << message;
+        clickAlertButton ("OK");
+
+        clickOn (b.libraryPanel.refreshButton);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+        EXPECT_EQ (entryNamed (c.name).isValid(), ! c.leavesAtTheRefresh);
+        EXPECT_EQ (listed (c.name), ! c.leavesAtTheRefresh);
+        EXPECT_TRUE (listed ("Init"));
+
+        if (c.leavesAtTheRefresh)
+        {
+            EXPECT_FALSE (storedEntry (c.name).isValid());
+            continue;
+        }
+
+        chooseFromRowMenu (c.name, 0);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("which holds no patch now")) << question;
+        EXPECT_TRUE (question.endsWith ("Remove \"" + c.name + "\" from the library?")) << question;
+        clickAlertButton ("Remove");
+        EXPECT_FALSE (entryNamed (c.name).isValid());
+        EXPECT_FALSE (listed (c.name));
+        EXPECT_FALSE (storedEntry (c.name).isValid());
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+    }
 }
 
 TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMakesItAndNamesWhatStays)

@@ -328,10 +328,10 @@ TEST_F (FolderScanTest, WhatIsOnlyOutOfReachKeepsItsEntriesWithFavouritesAndRank
                                   { return pad.createDirectory().wasOk(); }),
           "its file cannot be read" },
         { "Patches emptied", moveContents (factory), {} },
-        { "User Patches emptied", moveContents (user), "its folder cannot be read" },
+        { "User Patches emptied", moveContents (user), "its file cannot be found in this folder, which holds no patch now" },
         { "User Patches moved away and made again", [&]
           { return user.moveFileTo (aside) && user.createDirectory().wasOk(); },
-          "its folder cannot be read" },
+          "its file cannot be found in this folder, which holds no patch now" },
         { "a subfolder emptied", [&]
           { return aside.createDirectory().wasOk() && pluck.moveFileTo (aside.getChildFile ("Pluck.xml")); },
           {} },
@@ -386,7 +386,9 @@ TEST_F (FolderScanTest, WhatIsOnlyOutOfReachKeepsItsEntriesWithFavouritesAndRank
 
 // A patch deleted by hand from a folder that reads and still holds patch files leaves at the
 // next start or refresh, wherever the folder lies; meanwhile a click says the file is gone. A
-// folder outside the patch folders that is missing or holds no patch file says nothing of it.
+// folder that is missing or holds no patch file (outside the patch folders, or User Patches
+// left without one) says nothing of it: the entry stays, and a click says what is true of a
+// folder that reads, that the file is not in it.
 TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
 {
     writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
@@ -411,7 +413,7 @@ TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
         { "outside, the folder holding no patch file", saved, [&]
           { return mySounds.getChildFile ("notes.txt").replaceWithText ("notes") && saved.deleteFile(); },
           false,
-          "its folder cannot be read" },
+          "its file cannot be found in this folder, which holds no patch now" },
         { "outside, the folder gone", saved, [&]
           { return mySounds.deleteRecursively(); },
           false,
@@ -420,6 +422,10 @@ TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
           { return user.getChildFile ("Saved.xml").deleteFile(); },
           true,
           "its file cannot be found." },
+        { "in User, the last patch there", user.getChildFile ("Saved.xml"), [&]
+          { return user.getChildFile ("Saved.xml").deleteFile() && user.getChildFile ("Pad.xml").deleteFile(); },
+          false,
+          "its file cannot be found in this folder, which holds no patch now" },
     };
 
     for (const auto& c : cases)
