@@ -2,7 +2,7 @@
 
 namespace DirectoryListRules
 {
-bool overlapsListed (const juce::Array<juce::File>& directories, const juce::File& dir, int except)
+int findOverlappingRow (const juce::Array<juce::File>& directories, const juce::File& dir, int except)
 {
     for (int i = 0; i < directories.size(); ++i)
     {
@@ -12,10 +12,15 @@ bool overlapsListed (const juce::Array<juce::File>& directories, const juce::Fil
             continue;
 
         if (listed == dir || dir.isAChildOf (listed) || listed.isAChildOf (dir))
-            return true;
+            return i;
     }
 
-    return false;
+    return -1;
+}
+
+bool overlapsListed (const juce::Array<juce::File>& directories, const juce::File& dir, int except)
+{
+    return findOverlappingRow (directories, dir, except) >= 0;
 }
 
 Outcome addDirectory (juce::Array<juce::File>& directories, const juce::File& dir)
@@ -57,17 +62,34 @@ void removeRow (juce::Array<juce::File>& directories, int row)
             directories.set (row, juce::File());
 }
 
-void reset (juce::Array<juce::File>& directories, const juce::Array<juce::File>& defaults)
+ResetOverlap reset (juce::Array<juce::File>& directories, const juce::Array<juce::File>& defaults)
 {
+    auto after = directories;
+
     for (int i = 0; i < 2; ++i)
     {
         const auto value = i < defaults.size() ? defaults[i] : juce::File();
 
-        if (i < directories.size())
-            directories.set (i, value);
+        if (i < after.size())
+            after.set (i, value);
         else
-            directories.add (value);
+            after.add (value);
     }
+
+    // Only a row that changes is checked: one that keeps its folder adds no overlap.
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& restored = after.getReference (i);
+
+        if (restored.getFullPathName().isEmpty() || (i < directories.size() && directories.getReference (i) == restored))
+            continue;
+
+        if (const auto row = findOverlappingRow (after, restored, i); row >= 0)
+            return { i, after[row] };
+    }
+
+    directories = std::move (after);
+    return {};
 }
 
 bool differs (const juce::Array<juce::File>& now, const juce::Array<juce::File>& atOpen)
@@ -80,9 +102,13 @@ juce::String rowText (const juce::Array<juce::File>& directories, int row, bool 
     if (! juce::isPositiveAndBelow (row, directories.size()))
         return {};
 
-    const auto label = row == 0 ? juce::String ("Factory Directory")
-        : row == 1              ? juce::String ("User Directory")
-                                : "Extra Directory " + juce::String (row - 1);
-    return label + "|  " + directories[row].getFullPathName() + (selected ? "   [EDIT]" : "");
+    return rowLabel (row) + "|  " + directories[row].getFullPathName() + (selected ? "   [EDIT]" : "");
+}
+
+juce::String rowLabel (int row)
+{
+    return row == 0 ? juce::String ("Factory Directory")
+        : row == 1  ? juce::String ("User Directory")
+                    : "Extra Directory " + juce::String (row - 1);
 }
 } // namespace DirectoryListRules

@@ -20,6 +20,9 @@ enum class Outcome
     replaced). */
 bool overlapsListed (const juce::Array<juce::File>& directories, const juce::File& dir, int except = -1);
 
+/** The first row overlapping `dir` as overlapsListed finds it; -1 when none does. */
+int findOverlappingRow (const juce::Array<juce::File>& directories, const juce::File& dir, int except = -1);
+
 /** Appends an extra directory. */
 Outcome addDirectory (juce::Array<juce::File>& directories, const juce::File& dir);
 
@@ -30,8 +33,21 @@ Outcome insertDirectory (juce::Array<juce::File>& directories, const juce::File&
 /** Removes the row: extra rows leave the list, factory and user rows become empty. */
 void removeRow (juce::Array<juce::File>& directories, int row);
 
-/** Rows 0 and 1 back to the defaults; extra rows stay. */
-void reset (juce::Array<juce::File>& directories, const juce::Array<juce::File>& defaults);
+/** A default that a reset cannot put back: its row, and the listed directory it overlaps. */
+struct ResetOverlap
+{
+    int row = -1; // -1: none
+    juce::File listed;
+};
+
+/** Rows 0 and 1 back to the defaults; extra rows stay. A default that would overlap another
+    listed directory (an extra folder inside the default User folder, say) is refused as adding
+    it would be, since the inner folder would be scanned twice: the list stays as it is, and
+    the overlap is returned. */
+ResetOverlap reset (juce::Array<juce::File>& directories, const juce::Array<juce::File>& defaults);
+
+/** A row's label: "Factory Directory", "User Directory" or "Extra Directory n". */
+juce::String rowLabel (int row);
 
 /** Whether the list differs from the one the menu opened with (count or any entry). */
 bool differs (const juce::Array<juce::File>& now, const juce::Array<juce::File>& atOpen);

@@ -359,7 +359,19 @@ juce::String patchCount (int count)
 void VOReze_UPB_AddCollectionMenu::askReset()
 {
     auto after = directories;
-    DirectoryListRules::reset (after, defaultDirectories);
+
+    // As adding a folder: a default that would nest with a listed folder has it scanned twice.
+    if (const auto overlap = DirectoryListRules::reset (after, defaultDirectories); overlap.row >= 0)
+    {
+        alertManager.createAndShowAlert ([] (int) {}, "WARNING",
+                                         "The " + DirectoryListRules::rowLabel (overlap.row)
+                                             + " cannot be reset to its default location: that folder is, holds or lies inside a directory in the list.\n"
+                                             + overlap.listed.getFullPathName()
+                                             + "\nRemove that directory from the list first.",
+                                         "OK", {}, {}, false, false);
+        return;
+    }
+
     confirmDirectoryChange ("This will reset the Factory and User Directory back to their default locations.", after, false);
 }
 

@@ -64,8 +64,54 @@ TEST (DirectoryList, RemovingKeepsFactoryAndUserRowsInPlace)
     // An emptied row neither overlaps nor blocks a new folder.
     EXPECT_EQ (insertDirectory (directories, factory, 0), Outcome::added);
 
-    reset (directories, { juce::File ("/default/F"), juce::File ("/default/U") });
+    EXPECT_EQ (reset (directories, { juce::File ("/default/F"), juce::File ("/default/U") }).row, -1);
     EXPECT_EQ (directories, (juce::Array<juce::File> { juce::File ("/default/F"), juce::File ("/default/U"), juce::File ("/b"), juce::File ("/c") }));
+}
+
+// Reset puts the defaults back under the rule adding a folder follows: a default that is, holds
+// or lies inside another listed folder would have that folder scanned twice, and is refused
+// with the list left as it was.
+TEST (DirectoryList, ResetRefusesADefaultThatWouldNestWithAListedFolder)
+{
+    const juce::File defaultFactory ("/data/Vellix/Patches");
+    const juce::File defaultUser ("/data/Vellix/User Patches");
+    const juce::Array<juce::File> defaults { defaultFactory, defaultUser };
+    const juce::File elsewhere ("/home/ann/Elsewhere");
+
+    const struct
+    {
+        const char* what;
+        juce::Array<juce::File> list;
+        int refusedRow;
+        juce::File inTheWay;
+    } cases[] = {
+        { "the User row replaced, a folder inside the default User folder added", { defaultFactory, elsewhere, defaultUser.getChildFile ("Sub") }, 1, defaultUser.getChildFile ("Sub") },
+        { "the default User folder itself listed as an extra", { defaultFactory, elsewhere, defaultUser }, 1, defaultUser },
+        { "an extra folder holding the default Factory folder", { juce::File(), defaultUser, juce::File ("/data") }, 0, juce::File ("/data") },
+        { "the User row emptied, a folder inside the default User folder added", { defaultFactory, juce::File(), defaultUser.getChildFile ("Sub") }, 1, defaultUser.getChildFile ("Sub") },
+        { "an extra folder beside the defaults", { juce::File ("/x"), elsewhere, juce::File ("/data/Vellix/More") }, -1, {} },
+        { "rows that keep their folder add no overlap", { defaultFactory, defaultUser, defaultUser.getChildFile ("Sub") }, -1, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto directories = c.list;
+        const auto overlap = reset (directories, defaults);
+        EXPECT_EQ (overlap.row, c.refusedRow);
+        EXPECT_EQ (overlap.listed, c.inTheWay);
+
+        if (c.refusedRow >= 0)
+        {
+            EXPECT_EQ (directories, c.list) << "a refused reset changes nothing";
+        }
+        else
+        {
+            EXPECT_EQ (directories[0], defaultFactory);
+            EXPECT_EQ (directories[1], defaultUser);
+            EXPECT_EQ (directories.size(), c.list.size());
+        }
+    }
 }
 
 TEST (DirectoryList, ARefreshIsNeededOnlyWhenTheListChanged)
