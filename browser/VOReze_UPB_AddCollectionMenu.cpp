@@ -390,12 +390,17 @@ void VOReze_UPB_AddCollectionMenu::askRemove()
 void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& intro, const juce::Array<juce::File>& after, bool sayWhenNoneLeave)
 {
     const auto before = directories;
-    const auto leaving = metadataLibrary != nullptr ? metadataLibrary->entriesLeavingWith (before, after) : juce::StringArray();
+    const auto fates = metadataLibrary != nullptr ? metadataLibrary->entriesLeavingWith (before, after) : VOReze_UPB_MDL_Manager::Leaving();
     auto message = intro + "\n";
 
+    // Only what will not come back is counted. An entry another patch of its name replaces
+    // leaves too, uncounted: that patch is listed in its place.
+    auto leaving = fates.leave;
+    leaving.addArray (fates.replaced);
+
     // A reset that takes no patches away asks as it always did.
-    if (! leaving.isEmpty())
-        message << "The browser will no longer list " << patchCount (leaving.size())
+    if (! fates.leave.isEmpty())
+        message << "The browser will no longer list " << patchCount (fates.leave.size())
                 << ". Their files stay where they are; adding the directory again brings them back.\n";
     else if (sayWhenNoneLeave)
         message << "No patches leave the browser.\n";

@@ -404,8 +404,8 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
     return removal;
 }
 
-juce::StringArray VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
-                                                              const juce::Array<juce::File>& after) const
+VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
+                                                                            const juce::Array<juce::File>& after) const
 {
     const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
     {
@@ -413,14 +413,98 @@ juce::StringArray VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<
                             { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
     };
 
-    juce::StringArray leaving;
+    enum class Fate
+    {
+        leaves,
+        replaced,
+        follows
+    };
+
+    struct Candidate
+    {
+        juce::String name;
+        juce::File file;
+        Fate fate = Fate::leaves;
+        bool settled = false;
+    };
+
+    std::vector<Candidate> candidates;
 
     for (const auto& entry : libraryTree)
     {
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
         if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
-            leaving.add (entry[nameID].toString());
+            candidates.push_back ({ entry[nameID].toString(), file });
+    }
+
+    // A patch a remaining folder holds comes back with the refresh that the change starts: it
+    // is neither counted as leaving nor taken out on a guess. Looked for under the file names
+    // a save gives (the entry's own, and its name's), first found first, as a scan indexes.
+    std::map<juce::String, std::vector<size_t>> wanted;
+
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto own = candidates[i].file.getFileName();
+        const auto named = PatchFile::legalFileName (candidates[i].name) + PatchFile::fileExtension;
+        wanted[own].push_back (i);
+
+        if (named != own)
+            wanted[named].push_back (i);
+    }
+
+    // The user waits for the question on the message thread: the look takes a moment at most,
+    // and what it does not reach is said to leave, as it would without the look.
+    PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
+                          { return juce::Thread::currentThreadShouldExit(); });
+
+    for (const auto& directory : after)
+    {
+        if (wanted.empty() || ! isUsableDirectory (directory) || ! canLookInside (directory))
+            continue;
+
+        juce::Array<juce::File> files;
+        const auto outcome = listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files);
+
+        for (const auto& file : files)
+        {
+            const auto found = wanted.find (file.getFileName());
+
+            if (found == wanted.end())
+                continue;
+
+            auto patch = PatchFile::readFile (file);
+
+            if (! patch.hasType (PatchFile::patchID) || testForInvalidPatch (patch, file))
+                continue;
+
+            for (const auto index : found->second)
+            {
+                auto& candidate = candidates[index];
+
+                if (candidate.settled || ! PatchFile::isPatchNamed (patch, candidate.name))
+                    continue;
+
+                // Its own patch under its file name is what the refresh makes the entry follow.
+                const auto same = file.getFileName() == candidate.file.getFileName()
+                    && holdsSamePatch (patch, candidate.name, candidate.file);
+                candidate.fate = same ? Fate::follows : Fate::replaced;
+                candidate.settled = true;
+            }
+        }
+
+        if (outcome != PatchFolderWalk::Outcome::complete)
+            break;
+    }
+
+    Leaving leaving;
+
+    for (const auto& candidate : candidates)
+    {
+        if (candidate.fate == Fate::leaves)
+            leaving.leave.add (candidate.name);
+        else if (candidate.fate == Fate::replaced)
+            leaving.replaced.add (candidate.name);
     }
 
     return leaving;

@@ -174,10 +174,22 @@ public:
         deletion, a save or a rename: an entry the user acts on must not change under them. */
     bool populateVTFromFileAtStart();
 
-    /** The names of the entries that leave the library when the patch directories change
-        from `before` to `after` (a folder removed from the list, the list reset): those whose
-        file lies inside a directory of `before` and inside none of `after`. */
-    juce::StringArray entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
+    /** The entries whose file lies inside a directory of `before` and inside none of `after`,
+        when the patch directories change from one to the other (a folder removed from the
+        list, the list reset), by what becomes of them. */
+    struct Leaving
+    {
+        juce::StringArray leave; // no directory of `after` holds a patch of the name: they leave the browser
+        juce::StringArray replaced; // one holds another patch of the name: it takes the entry's place at the refresh
+    };
+
+    /** What leaves with the change of directories: entries whose patch no directory of
+        `after` holds (looked for under the entry's file name and its name's, for a moment, in
+        the order a scan finds files) leave the browser; where another patch of the name is
+        held, that one is listed at the refresh in place of the entry. An entry whose patch
+        itself a directory of `after` holds under its file name is neither: the refresh makes
+        it follow that file, keeping what the user gave it. */
+    Leaving entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
 
     /** Takes the named entries out of the index and stores it, touching no file; listeners
         hear one nodeRemoved (with an invalid tree) when any went.

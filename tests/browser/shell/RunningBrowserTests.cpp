@@ -884,6 +884,74 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
     }
 }
 
+// Reset follows the rule adding a folder does: with the User row replaced and a folder inside
+// the default User folder added, Reset is refused with the reason and the list stays, so no
+// folder is ever scanned twice. With that folder removed, Reset counts only the patches that
+// will not come back: a patch the default User folder holds a copy of stays, and the refresh
+// lists it there with what only the library held of it.
+TEST_F (RunningBrowserAlerts, ResetNeverNestsFoldersAndCountsOnlyThePatchesThatWillNotComeBack)
+{
+    const auto otherUser = root.getChildFile ("Other User");
+    addPatch (otherUser.getChildFile ("Theirs.xml"), "Theirs", "Theirs");
+    const auto shared = addPatch (otherUser.getChildFile ("Shared.xml"), "Shared", "Theirs", "1234");
+    ASSERT_TRUE (shared.copyFileTo (user.getChildFile ("Shared.xml")));
+    entryNamed ("Shared").setProperty (alphaID, 3, nullptr);
+    manager->currentDirectories.set (1, otherUser);
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    showNewBrowser();
+
+    auto& b = *browser;
+    auto& menu = b.addCollectionMenu;
+    auto& list = menu.directoryList;
+    const auto inner = user.getChildFile ("Sub");
+    ASSERT_TRUE (inner.createDirectory().wasOk());
+
+    clickOn (b.libraryPanel.addCollectionButton);
+    ASSERT_TRUE (list.isShowing());
+    settle();
+    ASSERT_LT (list.getSelectedRow (0), 0);
+    files.nextChoice = inner;
+    clickOn (menu.addButton);
+    ASSERT_EQ (manager->currentDirectories.size(), 3);
+    const auto withInner = manager->currentDirectories;
+
+    {
+        SCOPED_TRACE ("Reset with a folder inside the default User folder listed");
+        clickOn (menu.resetButton);
+        const auto warning = shownMessage();
+        EXPECT_TRUE (warning.startsWith ("The User Directory cannot be reset to its default location")) << warning;
+        EXPECT_TRUE (warning.contains (inner.getFullPathName())) << warning;
+        clickAlertButton ("OK");
+        EXPECT_EQ (manager->currentDirectories, withInner);
+    }
+
+    {
+        SCOPED_TRACE ("that folder removed, Reset counts what will not come back");
+        click (inBrowser (list, list.getRowPosition (2, true).getCentre().toFloat()));
+        ASSERT_EQ (list.getSelectedRow (0), 2);
+        clickOn (menu.removeButton);
+        EXPECT_TRUE (shownMessage().contains ("No patches leave the browser.")) << shownMessage();
+        clickAlertButton ("Yes");
+
+        clickOn (menu.resetButton);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("no longer list 1 patch.")) << question;
+        clickAlertButton ("Yes");
+        EXPECT_EQ (manager->currentDirectories, manager->defaultDirectories);
+
+        clickOn (menu.closeButton);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "no duplicates reported: " << shownMessage();
+        EXPECT_FALSE (listed ("Theirs"));
+        EXPECT_TRUE (listed ("Shared") && listed ("Mine"));
+        EXPECT_EQ (entryNamed ("Shared")[pathID].toString(), user.getChildFile ("Shared.xml").getFullPathName());
+        EXPECT_EQ ((int) entryNamed ("Shared")[alphaID], 3);
+        EXPECT_TRUE (otherUser.getChildFile ("Theirs.xml").existsAsFile());
+    }
+}
+
 // A patch whose file is deleted by hand from a folder that reads. Beside other patch files (a
 // patch saved outside the folders): a click says the file cannot be found, and the next Refresh
 // takes it out. The last patch file of its folder (saved outside and alone there, or the last

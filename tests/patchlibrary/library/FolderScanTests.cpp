@@ -695,10 +695,10 @@ TEST_F (FolderScanTest, EntriesOfAFolderTakenOffTheListLeaveTheLibraryAndComeBac
     auto reset = directories;
     reset.set (1, user);
 
-    auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    auto leaving = library->entriesLeavingWith (directories, withoutExtra).leave;
     leaving.sort (false);
     EXPECT_EQ (leaving, juce::StringArray ({ "One", "Three", "Two" }));
-    EXPECT_EQ (library->entriesLeavingWith (directories, reset), juce::StringArray ("Mine"));
+    EXPECT_EQ (library->entriesLeavingWith (directories, reset).leave, juce::StringArray ("Mine"));
 
     EXPECT_EQ (library->forgetPatches (leaving), 3);
     directories = withoutExtra;
@@ -720,6 +720,50 @@ TEST_F (FolderScanTest, EntriesOfAFolderTakenOffTheListLeaveTheLibraryAndComeBac
     rescan();
     EXPECT_EQ (library->libraryTree.getNumChildren(), 6);
     library->listeners.remove (&listener);
+}
+
+// A folder taken off the list while User Patches has since been given, by hand, a copy of one
+// of its patches and another patch under the name of a second: only the third leaves the
+// browser and is counted. The copied patch's entry stays and follows the copy at the refresh
+// with what only the library held of it; the other patch of the name takes its entry's place.
+TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+
+    for (const auto* name : { "One", "Two", "Three" })
+        writePatch (extra.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Extra"));
+
+    rescan();
+    library->libraryTree.getChildWithProperty (nameID, "Two").setProperty (alphaID, 3, nullptr).setProperty (collectionID, "Keepers", nullptr);
+    ASSERT_TRUE (library->writeToFile());
+
+    ASSERT_TRUE (extra.getChildFile ("Two.xml").copyFileTo (user.getChildFile ("Two.xml")));
+    auto theirs = makePatch ("Three", "Theirs", "Lead");
+    theirs.getChildWithName (paramDataID).getChild (0).setProperty (PatchFile::valueID, "0.75", nullptr);
+    writePatch (user.getChildFile ("Three.xml"), theirs);
+
+    auto withoutExtra = directories;
+    withoutExtra.remove (2);
+    const auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    EXPECT_EQ (leaving.leave, juce::StringArray ("One"));
+    EXPECT_EQ (leaving.replaced, juce::StringArray ("Three"));
+
+    auto taken = leaving.leave;
+    taken.addArray (leaving.replaced);
+    EXPECT_EQ (library->forgetPatches (taken), 2);
+    directories = withoutExtra;
+    rescan();
+
+    auto names = indexedNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Bass", "Three", "Two" }));
+    const auto two = library->libraryTree.getChildWithProperty (nameID, "Two");
+    EXPECT_EQ (two[pathID].toString(), user.getChildFile ("Two.xml").getFullPathName());
+    EXPECT_EQ ((int) two[alphaID], 3);
+    EXPECT_EQ (two[collectionID].toString(), "Keepers");
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Three")[collectionID].toString(), "Theirs");
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
 }
 
 // Links in the User folder: one to a folder outside every patch folder, holding a patch, and
