@@ -179,12 +179,15 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
     std::vector<juce::Array<juce::File>> listed;
     double total = 0.0;
 
+    // One walk for all of them: a folder that links lead to from two directories is walked
+    // once, under the first one's path, as the entry of its patch records it at every scan.
+    auto walk = scanWalk (task);
+
     for (const auto& directory : directoriesToScan)
     {
         if (! isUsableDirectory (directory))
             continue;
 
-        auto walk = scanWalk (task);
         const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back());
 
         if (outcome == PatchFolderWalk::Outcome::stopped)
@@ -1008,7 +1011,14 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
         auto folder = file.getParentDirectory();
 
         while (folder != directory && ! folder.isDirectory())
+        {
+            // A linked folder whose link leads nowhere now (its drive not mounted, its folder
+            // moved) is away, as a patch directory would be: its patches were not deleted.
+            if (somethingAt (folder))
+                return { Place::away, folder };
+
             folder = folder.getParentDirectory();
+        }
 
         if (! holdsPatchFile (folder, looks))
             return { Place::emptyFolder, folder };

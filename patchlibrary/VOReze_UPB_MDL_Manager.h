@@ -58,7 +58,8 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
-        and names not matching `wildcard` skipped; linked folders not entered, and each
+        and names not matching `wildcard` skipped; linked folders walked like any, each real
+        folder once, under the path of the first directory and folder reaching it, and each
         directory's walk bounded, see PatchFolderWalk) and stores it. An entry the scan did not
         index stays as it was when a walk was cut short by its bound. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
@@ -221,11 +222,12 @@ public:
     static bool isDirectoryOutOfReach (const juce::File& directory, int index);
 
     /** What keeps a patch file out of reach now: its patch directory, or a folder on the way,
-        that is missing or cannot be looked into; for a file that is not there, the folder it
-        would be in (the nearest one there) when that holds no patch file at all, or, outside
-        every patch directory, when it is missing or cannot be looked into; the file itself when
-        something other than a regular file stands at its path. An invalid file when the file
-        is a regular file, or is gone from folders that read and hold patch files. */
+        that is missing or cannot be looked into, or a linked folder on the way whose link
+        leads nowhere; for a file that is not there, the folder it would be in (the nearest one
+        there) when that holds no patch file at all, or, outside every patch directory, when
+        it is missing or cannot be looked into; the file itself when something other than a
+        regular file stands at its path. An invalid file when the file is a regular file, or
+        is gone from folders that read and hold patch files. */
     juce::File findUnreadableFolder (const juce::File& file) const;
 
     /** Why an entry has no own file now, and the folder or file the reason is about. */
