@@ -813,6 +813,33 @@ TEST_F (FolderScanTest, APatchInALinkedFolderIsListedAtEveryRefreshAndStartUnder
     }
 }
 
+// Whether a folder holds a patch file, asked for a patch whose file is not there: its folder is
+// walked as a scan walks it, linked folders included, and looked into once in a pass (a start,
+// a refresh, the rows painted until the next update), whatever file of it is asked about.
+TEST_F (FolderScanTest, AFolderIsLookedIntoForPatchFilesAsAScanWalksItOncePerPass)
+{
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    const auto elsewhere = root.getChildFile ("Elsewhere");
+    writePatch (elsewhere.getChildFile ("Far.xml"), makePatch ("Far", "Elsewhere"));
+    const auto linked = user.getChildFile ("Linked");
+    ASSERT_TRUE (linked.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (linked.getChildFile ("Inner"), false));
+
+    // Its folder holds a patch file through its link: the file was deleted, not taken away.
+    EXPECT_EQ (library->findUnreadableFolder (linked.getChildFile ("Deleted.xml")), juce::File());
+
+    const auto empty = user.getChildFile ("Empty");
+    ASSERT_TRUE (empty.getChildFile ("notes.txt").create().wasOk());
+    VOReze_UPB_MDL_Manager::FolderLooks pass;
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("A.xml"), &pass), empty);
+
+    writePatch (empty.getChildFile ("Now.xml"), makePatch ("Now", "Mine"));
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("B.xml"), &pass), empty) << "looked into again in one pass";
+
+    VOReze_UPB_MDL_Manager::FolderLooks next;
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("B.xml"), &next), juce::File());
+}
+
 // An extra folder holding more entries than a walk on the message thread may look at: a
 // refresh made there, and a start, cannot tell whether the User patch deleted by hand was moved
 // into the part they did not reach, and keep its entry as it was; what they reached reads as
