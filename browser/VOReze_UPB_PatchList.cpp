@@ -244,10 +244,16 @@ bool VOReze_UPB_PatchList::isRowOutOfReach (int row)
     auto known = outOfReachFolders.find (file.getFullPathName());
 
     if (known == outOfReachFolders.end())
-        known = outOfReachFolders.emplace (file.getFullPathName(), library.findUnreadableFolder (file) != juce::File()).first;
+        known = outOfReachFolders.emplace (file.getFullPathName(), library.findUnreadableFolder (file, &folderLooks) != juce::File()).first;
 
     // A folder that can be entered but not listed still hands out the files it holds.
     return known->second && ! isRegularFile (file);
+}
+
+void VOReze_UPB_PatchList::lookAfresh()
+{
+    outOfReachFolders.clear();
+    folderLooks = VOReze_UPB_MDL_Manager::FolderLooks (true);
 }
 
 juce::String VOReze_UPB_PatchList::whyUnavailable (const juce::String& name)
@@ -292,7 +298,7 @@ void VOReze_UPB_PatchList::listBoxItemClicked (int row, const juce::MouseEvent& 
 
     const auto menu = ! progChangeMode && (e.mods.isPopupMenu() || e.mods.isCommandDown());
     // Looked at afresh: a drive mounted since the rows were drawn makes its patches load again.
-    outOfReachFolders.clear();
+    lookAfresh();
 
     if (const auto why = progChangeMode ? juce::String() : whyUnavailable (model.getPatchName (row)); why.isNotEmpty())
     {
@@ -593,7 +599,7 @@ void VOReze_UPB_PatchList::resized()
 
 void VOReze_UPB_PatchList::handleAsyncUpdate()
 {
-    outOfReachFolders.clear();
+    lookAfresh();
     const auto height = rowHeightForFontSize();
     listBox.setRowHeight (height);
     listBox.getViewport()->setSingleStepSizes (20, height);

@@ -117,7 +117,8 @@ public:
     juce::String whyNoOwnFile (const juce::String& name);
 
     /** Whether a row's file lies in a folder that cannot be read and cannot be reached by its
-        path either. Folders are looked up once until the rows are next refreshed, so painting
+        path either. Files and folders are looked up once until the rows are next refreshed or
+        clicked (a folder with one bounded walk, whatever rows show its files), so painting
         looks at a file only when its folder does not read. */
     bool isRowOutOfReach (int row);
 
@@ -152,7 +153,11 @@ private:
     juce::String selectedName() const;
     void showWarning (const juce::String& message);
 
+    /** Forgets what isRowOutOfReach found: a drive mounted since makes its patches load again. */
+    void lookAfresh();
+
     std::map<juce::String, bool> outOfReachFolders;
+    VOReze_UPB_MDL_Manager::FolderLooks folderLooks { true };
 
     bool progChangeMode = false;
     bool isRestoringSelection = false;

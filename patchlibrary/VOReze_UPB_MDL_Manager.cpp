@@ -179,12 +179,15 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
     std::vector<juce::Array<juce::File>> listed;
     double total = 0.0;
 
+    // One walk for all of them: a folder that links lead to from two directories is walked
+    // once, under the first one's path, as the entry of its patch records it at every scan.
+    auto walk = scanWalk (task);
+
     for (const auto& directory : directoriesToScan)
     {
         if (! isUsableDirectory (directory))
             continue;
 
-        auto walk = scanWalk (task);
         const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back());
 
         if (outcome == PatchFolderWalk::Outcome::stopped)
@@ -1042,9 +1045,9 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyCannotLoad (const j
     return { "its file does not hold a usable patch.", file };
 }
 
-juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file) const
+juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file, FolderLooks* looks) const
 {
-    return placeFile (file).folder;
+    return placeFile (file, looks).folder;
 }
 
 VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file, FolderLooks* looks) const
@@ -1081,7 +1084,14 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
         auto folder = file.getParentDirectory();
 
         while (folder != directory && ! folder.isDirectory())
+        {
+            // A linked folder whose link leads nowhere now (its drive not mounted, its folder
+            // moved) is away, as a patch directory would be: its patches were not deleted.
+            if (somethingAt (folder))
+                return { Place::away, folder };
+
             folder = folder.getParentDirectory();
+        }
 
         if (! holdsPatchFile (folder, looks))
             return { Place::emptyFolder, folder };
@@ -1108,45 +1118,47 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
 
 bool VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLooks* looks) const
 {
+    FolderLooks once;
+    auto& pass = looks != nullptr ? *looks : once;
     const auto path = folder.getFullPathName();
 
-    if (looks != nullptr)
-        if (const auto known = looks->find (path); known != looks->end())
-            return known->second;
+    if (const auto known = pass.answers.find (path); known != pass.answers.end())
+        return known->second;
 
-    const auto pattern = wildcard.isEmpty() ? juce::String ("*") : wildcard;
+    // Within a moment: a start waits for its looks on the thread that creates the instance,
+    // and a paint or a refresh on the message thread.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (pass.deadlineMs <= 0.0 || pass.momentForEachFolder)
+        pass.deadlineMs = now + PatchFolderWalk::momentSeconds * 1000.0;
+
     juce::StringArray patterns;
-    patterns.addTokens (pattern, ";,", "\"'");
+    patterns.addTokens (wildcard.isEmpty() ? juce::String ("*") : wildcard, ";,", "\"'");
     patterns.trim();
     patterns.removeEmptyStrings();
 
-    // Links are not followed: what a link leads to is not this folder's.
+    // The folders a scan walks, linked ones included. A folder whose walk runs out of its budget
+    // or of the pass's moment before one turns up is taken for one without: its entries are
+    // kept, never dropped on a guess.
     bool holds = false;
-    int visited = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                                            juce::File::FollowSymlinks::no))
+    const auto lookAt = [&holds, &patterns] (const juce::File& file)
     {
-        if (++visited > patchFileLookBound)
-            break;
+        const auto name = file.getFileName();
+        const auto matches = std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& p)
+                                          { return name.matchesWildcard (p, ! juce::File::areFileNamesCaseSensitive()); });
 
-        if (entry.isDirectory())
-            continue;
+        holds = holds || (matches && isRegularFile (file));
+    };
 
-        const auto name = entry.getFile().getFileName();
-
-        if (std::any_of (patterns.begin(), patterns.end(), [&name] (const juce::String& p)
-                         { return name.matchesWildcard (p, ! juce::File::areFileNamesCaseSensitive()); })
-            && isRegularFile (entry.getFile()))
-        {
-            holds = true;
-            break;
-        }
+    if (now < pass.deadlineMs)
+    {
+        PatchFolderWalk walk (patchFileLookBound, (pass.deadlineMs - now) / 1000.0, [&holds]
+                              { return holds || juce::Thread::currentThreadShouldExit(); });
+        walk.walk (folder, false, lookAt);
     }
 
-    if (looks != nullptr)
-        looks->emplace (path, holds);
-
+    pass.answers.emplace (path, holds);
     return holds;
 }
 

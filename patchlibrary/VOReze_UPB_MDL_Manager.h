@@ -58,7 +58,8 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property) override;
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
-        and names not matching `wildcard` skipped; linked folders not entered, and each
+        and names not matching `wildcard` skipped; linked folders walked like any, each real
+        folder once, under the path of the first directory and folder reaching it, and each
         directory's walk bounded, see PatchFolderWalk) and stores it. An entry the scan did not
         index stays as it was when a walk was cut short by its bound. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
@@ -232,13 +233,37 @@ public:
         away). A directory without a path (a removed Factory or User row) is none of these. */
     static bool isDirectoryOutOfReach (const juce::File& directory, int index);
 
+    /** Whether folders hold a patch file, as one pass finds it (a start, a refresh, the rows
+        shown until the list is next refreshed): each folder is looked into once, with a bounded
+        walk, and all of them within one moment from the first look, or each within a moment of
+        its own. A folder whose look runs out of its bounds before a patch file turns up is
+        taken for one without. A new pass starts with a new object. */
+    class FolderLooks
+    {
+    public:
+        /** A moment for each folder suits looks made now and then (the rows a paint shows),
+            where a folder looked into late must not be judged on a moment others spent. */
+        explicit FolderLooks (bool aMomentForEachFolder = false) noexcept
+            : momentForEachFolder (aMomentForEachFolder)
+        {
+        }
+
+    private:
+        friend class VOReze_UPB_MDL_Manager;
+        std::map<juce::String, bool> answers;
+        bool momentForEachFolder = false;
+        double deadlineMs = 0.0;
+    };
+
     /** What keeps a patch file out of reach now: its patch directory, or a folder on the way,
-        that is missing or cannot be looked into; for a file that is not there, the folder it
-        would be in (the nearest one there) when that holds no patch file at all, or, outside
-        every patch directory, when it is missing or cannot be looked into; the file itself when
-        something other than a regular file stands at its path. An invalid file when the file
-        is a regular file, or is gone from folders that read and hold patch files. */
-    juce::File findUnreadableFolder (const juce::File& file) const;
+        that is missing or cannot be looked into, or a linked folder on the way whose link
+        leads nowhere; for a file that is not there, the folder it would be in (the nearest one
+        there) when that holds no patch file at all, or, outside every patch directory, when
+        it is missing or cannot be looked into; the file itself when something other than a
+        regular file stands at its path. An invalid file when the file is a regular file, or
+        is gone from folders that read and hold patch files. Folders are looked into as
+        `looks` (null: a pass of its own) has them. */
+    juce::File findUnreadableFolder (const juce::File& file, FolderLooks* looks = nullptr) const;
 
     /** Why an entry has no own file now, and the folder or file the reason is about. */
     struct NoOwnFile
@@ -315,8 +340,6 @@ private:
         Placement placement;
         bool followed = false;
     };
-
-    using FolderLooks = std::map<juce::String, bool>;
 
     Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
     bool holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;

@@ -459,10 +459,11 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     ASSERT_TRUE (extra.createDirectory().wasOk());
     ASSERT_TRUE (extra.getChildFile ("a.xml").replaceWithText ("<x/>"));
     ASSERT_TRUE (extra.getChildFile ("b.xml").replaceWithText ("<x/>"));
-    // Not counted: the count, as every walk of a patch folder, follows no link out of it.
+    // Counted as a scan lists it: a linked folder like any, and a link back up adds nothing.
     const auto elsewhere = root.getChildFile ("elsewhere");
     ASSERT_TRUE (elsewhere.createDirectory().wasOk() && elsewhere.getChildFile ("c.xml").replaceWithText ("<x/>"));
     ASSERT_TRUE (elsewhere.createSymbolicLink (extra.getChildFile ("Elsewhere"), false));
+    ASSERT_TRUE (extra.createSymbolicLink (extra.getChildFile ("Loop"), false));
     manager->currentDirectories.add (extra);
 
     auto& b = open();
@@ -507,7 +508,7 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     pumpUntil ([this]
                { return alertText().startsWith ("Compatible Files Found"); },
                20000);
-    EXPECT_EQ (alertText(), "Compatible Files Found: 2");
+    EXPECT_EQ (alertText(), "Compatible Files Found: 3");
     closeAlerts();
 
     // Remove asks first, saying how many patches leave the browser.

@@ -766,32 +766,219 @@ TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
     EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
 }
 
-// Links in the User folder: one to a folder outside every patch folder, holding a patch, and
-// one back up to the User folder itself. A refresh indexes the folder's own patch once and
-// nothing through a link; a start does not follow an entry whose file is gone to a file of its
-// name that only a link reaches.
-TEST_F (FolderScanTest, NoWalkFollowsALinkOutOfItsFolderOrRoundALoop)
+/** Folders linked into each other below `top`: `top` and each of `levels` folders kept in
+    `store` hold two links to the next level, so a walk that took every path would meet
+    2^levels of them. */
+bool makeLinkedFolders (const juce::File& top, const juce::File& store, int levels)
+{
+    auto folder = top;
+
+    for (int level = 1; level <= levels; ++level)
+    {
+        const auto next = store.getChildFile ("Level " + juce::String (level));
+
+        if (! folder.createDirectory().wasOk() || ! next.createDirectory().wasOk())
+            return false;
+
+        for (const auto* link : { "A", "B" })
+            if (! next.createSymbolicLink (folder.getChildFile (link), false))
+                return false;
+
+        folder = next;
+    }
+
+    return true;
+}
+
+// Links in a folder a walk is asked to walk. Every file below it is met once: a linked folder
+// like any, a folder reached both directly and through a link under its own path, a folder two
+// links lead to under the one first by name, and a link back up or a loop of links adds
+// nothing. A link to the disk's root ends the walk at its budget, after the folder's own files.
+TEST (PatchFolderWalkTest, ALinkedFolderIsWalkedOnceAfterEveryFolderReachedWithoutOne)
+{
+    const juce::TemporaryFile scratch;
+    const auto top = scratch.getFile().getChildFile ("top");
+    const auto store = scratch.getFile().getChildFile ("store");
+
+    const auto file = [] (const juce::File& f)
+    { return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText ("<x/>"); };
+    const auto link = [] (const juce::File& target, const juce::File& at)
+    { return at.getParentDirectory().createDirectory().wasOk() && target.createSymbolicLink (at, false); };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> setUp;
+        juce::StringArray met; // below `top`, sorted
+        PatchFolderWalk::Outcome outcome;
+    } cases[] {
+        { "a linked folder beside a file",
+          [&]
+          { return file (top.getChildFile ("own.xml")) && file (store.getChildFile ("Elsewhere/a.xml"))
+                && file (store.getChildFile ("Elsewhere/Deeper/b.xml")) && link (store.getChildFile ("Elsewhere"), top.getChildFile ("More")); },
+          { "More/Deeper/b.xml", "More/a.xml", "own.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a folder reached directly and through a link named before it",
+          [&]
+          { return file (top.getChildFile ("Real/d.xml")) && link (top.getChildFile ("Real"), top.getChildFile ("Alias")); },
+          { "Real/d.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a folder three links lead to",
+          [&]
+          { return file (store.getChildFile ("Shared/s.xml")) && link (store.getChildFile ("Shared"), top.getChildFile ("B"))
+                && link (store.getChildFile ("Shared"), top.getChildFile ("A")) && link (store.getChildFile ("Shared"), top.getChildFile ("Sub/C")); },
+          { "A/s.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a link back up to the folder and folders linked into each other",
+          [&]
+          { return file (top.getChildFile ("own.xml")) && link (top, top.getChildFile ("Loop"))
+                && makeLinkedFolders (top.getChildFile ("Endless"), store, 40); },
+          { "own.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a link to the disk's root named before the folder's own files",
+          [&]
+          { return file (top.getChildFile ("Zz/own.xml")) && link (juce::File ("/"), top.getChildFile ("AA")); },
+          { "Zz/own.xml" },
+          PatchFolderWalk::Outcome::cutShort },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (top.deleteRecursively (false) && store.deleteRecursively (false));
+        ASSERT_TRUE (c.setUp());
+
+        // A budget far above what the folders hold, far below what the disk holds.
+        PatchFolderWalk walk (2000, 0.0, nullptr);
+        juce::StringArray met;
+        const auto outcome = walk.walk (top, false, [&] (const juce::File& f)
+                                        { met.add (f.getRelativePathFrom (top)); });
+
+        EXPECT_EQ (outcome, c.outcome);
+
+        if (c.outcome == PatchFolderWalk::Outcome::complete)
+        {
+            met.sort (false);
+            EXPECT_EQ (met.joinIntoString ("|"), c.met.joinIntoString ("|"));
+        }
+        else
+        {
+            for (const auto& path : c.met)
+                EXPECT_TRUE (met.contains (path)) << path;
+        }
+    }
+}
+
+// Linked folders in the User folder: "More" leads to a folder outside every patch folder, and
+// "Loop" back up to the User folder. A refresh lists the linked patches under "More" once, and
+// so do the next refresh and a start, entry for entry; a patch moved by hand into the linked
+// folder is followed there. While the link leads nowhere (its drive not mounted) its patches
+// stay as they were, and they are there again once it leads somewhere.
+TEST_F (FolderScanTest, APatchInALinkedFolderIsListedAtEveryRefreshAndStartUnderTheLinksPath)
 {
     writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
     const auto elsewhere = root.getChildFile ("Elsewhere");
-    writePatch (elsewhere.getChildFile ("Outside.xml"), makePatch ("Outside", "Elsewhere"));
-    ASSERT_TRUE (elsewhere.createSymbolicLink (user.getChildFile ("Elsewhere"), false));
+    auto favourite = makePatch ("Linked One", "Elsewhere");
+    favourite.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+    writePatch (elsewhere.getChildFile ("Linked One.xml"), favourite);
+    writePatch (elsewhere.getChildFile ("Sub/Linked Two.xml"), makePatch ("Linked Two", "Elsewhere"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (user.getChildFile ("More"), false));
     ASSERT_TRUE (user.createSymbolicLink (user.getChildFile ("Loop"), false));
 
-    rescan();
-    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Pad" }));
-    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+    const auto linkedPath = [this] (const char* name)
+    { return user.getChildFile ("More").getFullPathName() + "/" + name; };
 
-    // Its file now lies only behind the link.
+    rescan();
+    auto names = indexedNames();
+    names.sort (false);
+    ASSERT_EQ (names, juce::StringArray ({ "Linked One", "Linked Two", "Pad" }));
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Linked One")[pathID].toString(), linkedPath ("Linked One.xml"));
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Linked One")[favID].toString(), "1");
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Linked Two")[pathID].toString(), linkedPath ("Sub/Linked Two.xml"));
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+    const auto listed = library->libraryTree.createCopy();
+
+    {
+        SCOPED_TRACE ("the next refresh");
+        rescan();
+        EXPECT_TRUE (holdsTheSameEntries (library->libraryTree, listed));
+        EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+    }
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_TRUE (holdsTheSameEntries (started->libraryTree, listed));
+    }
+
+    // A User patch moved by hand into the linked folder.
     const auto moved = user.getChildFile ("Moved.xml");
     writePatch (moved, makePatch ("Moved", "Mine"));
     rescan();
     ASSERT_TRUE (moved.moveFileTo (elsewhere.getChildFile ("Moved.xml")));
 
-    auto started = makeLibrary (juce::File (library->libraryFile));
-    ASSERT_TRUE (started->populateVTFromFile());
-    const auto entry = started->libraryTree.getChildWithProperty (nameID, "Moved");
-    EXPECT_TRUE (! entry.isValid() || entry[pathID].toString() == moved.getFullPathName()) << entry[pathID].toString();
+    {
+        SCOPED_TRACE ("a start after a move into the linked folder");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_EQ (started->libraryTree.getChildWithProperty (nameID, "Moved")[pathID].toString(), linkedPath ("Moved.xml"));
+    }
+
+    rescan();
+    const auto withMoved = library->libraryTree.createCopy();
+    ASSERT_EQ (withMoved.getChildWithProperty (nameID, "Moved")[pathID].toString(), linkedPath ("Moved.xml"));
+    const auto away = root.getChildFile ("Elsewhere (away)");
+    ASSERT_TRUE (elsewhere.moveFileTo (away));
+
+    {
+        SCOPED_TRACE ("a refresh while the link leads nowhere");
+        rescan();
+        EXPECT_TRUE (holdsTheSameEntries (library->libraryTree, withMoved));
+        EXPECT_EQ (library->findUnreadableFolder (PatchFile::fileFromStoredPath (linkedPath ("Linked One.xml"))), user.getChildFile ("More"));
+    }
+
+    {
+        SCOPED_TRACE ("a start while the link leads nowhere");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_TRUE (holdsTheSameEntries (started->libraryTree, withMoved));
+    }
+
+    ASSERT_TRUE (away.moveFileTo (elsewhere));
+
+    {
+        SCOPED_TRACE ("a refresh with the link leading there again");
+        rescan();
+        EXPECT_TRUE (holdsTheSameEntries (library->libraryTree, withMoved));
+    }
+}
+
+// Whether a folder holds a patch file, asked for a patch whose file is not there: its folder is
+// walked as a scan walks it, linked folders included, and looked into once in a pass (a start,
+// a refresh, the rows painted until the next update), whatever file of it is asked about.
+TEST_F (FolderScanTest, AFolderIsLookedIntoForPatchFilesAsAScanWalksItOncePerPass)
+{
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    const auto elsewhere = root.getChildFile ("Elsewhere");
+    writePatch (elsewhere.getChildFile ("Far.xml"), makePatch ("Far", "Elsewhere"));
+    const auto linked = user.getChildFile ("Linked");
+    ASSERT_TRUE (linked.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (linked.getChildFile ("Inner"), false));
+
+    // Its folder holds a patch file through its link: the file was deleted, not taken away.
+    EXPECT_EQ (library->findUnreadableFolder (linked.getChildFile ("Deleted.xml")), juce::File());
+
+    const auto empty = user.getChildFile ("Empty");
+    ASSERT_TRUE (empty.getChildFile ("notes.txt").create().wasOk());
+    VOReze_UPB_MDL_Manager::FolderLooks pass;
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("A.xml"), &pass), empty);
+
+    writePatch (empty.getChildFile ("Now.xml"), makePatch ("Now", "Mine"));
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("B.xml"), &pass), empty) << "looked into again in one pass";
+
+    VOReze_UPB_MDL_Manager::FolderLooks next;
+    EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("B.xml"), &next), juce::File());
 }
 
 // An extra folder holding more entries than a walk on the message thread may look at: a

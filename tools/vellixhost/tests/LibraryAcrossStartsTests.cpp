@@ -1334,51 +1334,65 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
     }
 }
 
-// An extra folder holding links: folders linked into each other (a walk that follows links
-// meets 2^40 paths), or a link to a folder outside it. A start without a library file scans it:
-// the folder's own patch is indexed, nothing is reached through a link, and the library is
-// stored by that start.
-TEST (LibraryAcrossStarts, AScanFollowsNoLinkOutOfItsFolderOrRoundALoop)
+// Linked folders inside listed folders: "More" in User Patches leads to a folder outside every
+// patch folder holding two patches, and an extra folder holds folders linked into each other (a
+// walk that took every path would meet 2^40 of them) and a link back up to itself. The first
+// start, which scans without a library file, lists the linked patches under the path the link
+// gives them and stores the library; the starts after it keep it entry for entry, and so does a
+// start while the link leads nowhere (its drive not mounted) and the one after it leads there
+// again. A start that hangs is ended at the bound and fails.
+TEST (LibraryAcrossStarts, ALinkedFolderIsListedAtTheFirstStartAndKeptByEveryStartAfter)
 {
     if (! hostIsBuilt())
         GTEST_SKIP() << "VST3 bundle or host not built";
 
     constexpr int boundMs = 60000;
 
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto first = runProcess (startCommandFor (user), boundMs);
+    ASSERT_TRUE (first.ran) << first.output;
+
+    const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
+    ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile ("Own.xml"), "Own", "Extra"));
+    ASSERT_TRUE (makeLinkedFolders (extra.getChildFile ("Linked"), user.home.getChildFile ("levels"), 40));
+    ASSERT_TRUE (extra.createSymbolicLink (extra.getChildFile ("Back"), false));
+    ASSERT_TRUE (listExtraFolder (user, extra));
+
+    const auto elsewhere = user.home.getChildFile ("Elsewhere");
+    ASSERT_TRUE (user.writeOwnPatch (elsewhere.getChildFile ("Linked One.xml"), "Linked One", "Elsewhere"));
+    ASSERT_TRUE (user.writeOwnPatch (elsewhere.getChildFile ("Sub/Linked Two.xml"), "Linked Two", "Elsewhere"));
+    const auto more = user.getUserPatchFolder().getChildFile ("More");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (more, false));
+    ASSERT_TRUE (user.getLibraryFile().deleteFile());
+
+    const auto stored = startUntilStored (user, user.count + 3, boundMs);
+    ASSERT_EQ (stored.getNumChildren(), user.count + 3);
+    EXPECT_TRUE (stored.getChildWithProperty ("name", "Own").isValid());
+    EXPECT_EQ (stored.getChildWithProperty ("name", "Linked One")["path"].toString(), more.getFullPathName() + "/Linked One.xml");
+    EXPECT_EQ (stored.getChildWithProperty ("name", "Linked Two")["path"].toString(), more.getFullPathName() + "/Sub/Linked Two.xml");
+
+    const auto away = elsewhere.getSiblingFile ("Elsewhere (away)");
     const struct
     {
         const char* what;
-        std::function<bool (const UserFolders&, const juce::File& extra)> link;
-    } cases[] {
-        { "folders linked into each other",
-          [] (const UserFolders& user, const juce::File& extra)
-          { return makeLinkedFolders (extra.getChildFile ("Linked"), user.home.getChildFile ("levels"), 40); } },
-        { "a link to a folder outside",
-          [] (const UserFolders& user, const juce::File& extra)
-          {
-              const auto outside = user.home.getChildFile ("Elsewhere");
-              return user.writeOwnPatch (outside.getChildFile ("Outside.xml"), "Outside", "Elsewhere")
-                  && outside.createSymbolicLink (extra.getChildFile ("Elsewhere"), false);
-          } },
+        std::function<bool()> before; // what changes on the disk first
+    } starts[] {
+        { "the next start", nullptr },
+        { "a start after it", nullptr },
+        { "a start while the link leads nowhere", [&]
+          { return elsewhere.moveFileTo (away); } },
+        { "a start with the link leading there again", [&]
+          { return away.moveFileTo (elsewhere); } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& s : starts)
     {
-        SCOPED_TRACE (c.what);
-        UserFolders user;
-        ASSERT_GT (user.count, 1);
-        const auto first = runProcess (startCommandFor (user), boundMs);
-        ASSERT_TRUE (first.ran) << first.output;
-
-        const auto extra = user.home.getChildFile ("Sounds/Vellix Extra");
-        ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile ("Own.xml"), "Own", "Extra"));
-        ASSERT_TRUE (c.link (user, extra));
-        ASSERT_TRUE (listExtraFolder (user, extra));
-        ASSERT_TRUE (user.getLibraryFile().deleteFile());
-
-        const auto stored = startUntilStored (user, user.count + 1, boundMs);
-        EXPECT_EQ (stored.getNumChildren(), user.count + 1);
-        EXPECT_TRUE (stored.getChildWithProperty ("name", "Own").isValid());
-        EXPECT_FALSE (stored.getChildWithProperty ("name", "Outside").isValid());
+        SCOPED_TRACE (s.what);
+        ASSERT_TRUE (s.before == nullptr || s.before());
+        const auto next = runProcess (startCommandFor (user), boundMs);
+        ASSERT_TRUE (next.ran) << next.output;
+        EXPECT_EQ (next.patch, startUpPatch);
+        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (stored));
     }
 }
