@@ -7,12 +7,41 @@ namespace
 // A beat time that lands within this much of a sample boundary sounds at that sample: the
 // song position's own rounding must not move a step by a whole sample.
 constexpr double sampleTolerance = 1.0e-6;
+
+// How far, in samples, a host's song position may stray from where the song ran at the tempo
+// in effect without being a jump: its rounding.
+constexpr double roundingSamples = 0.5;
+
+// A host may ramp its tempo inside a block, while it reports one tempo per block: the song
+// then ends the block a little off the tempo it started at. A hundredth of the block covers a
+// tempo that moves by a fiftieth within one block.
+constexpr double tempoRampShare = 0.01;
 } // namespace
+
+bool SongStepClock::gridIsUsable() const noexcept
+{
+    return grid.beatsPerStep > 0.0 && grid.samplesPerBeat > 0.0 && std::isfinite (grid.samplesPerBeat);
+}
 
 void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
 {
     if (! std::isfinite (beats))
         return;
+
+    const auto samples = hasAnchor ? std::abs ((double) (count - anchorCount)) : 0.0;
+    slackBeats = gridIsUsable() ? (roundingSamples + tempoRampShare * samples) / grid.samplesPerBeat : 0.0;
+
+    // Where the song ran to at the tempo in effect since the last position: a song position
+    // further off in either direction is a jump (a loop, a locate), and the sequence is placed
+    // again from where it landed. Back by more than rounding, the steps it brings back play
+    // again; forwards, the steps it jumped over are not played late.
+    if (hasAnchor && hasPlayed && gridIsUsable())
+    {
+        const auto expected = anchorBeats + (double) (count - anchorCount) / grid.samplesPerBeat;
+
+        if (! (std::abs (beats - expected) <= slackBeats))
+            hasPlayed = false;
+    }
 
     anchorBeats = beats;
     anchorCount = count;
@@ -47,25 +76,28 @@ void SongStepClock::schedule (juce::int64 now) noexcept
     due = false;
     nextCount = never;
 
-    if (! hasAnchor || ! (grid.beatsPerStep > 0.0) || ! (grid.samplesPerBeat > 0.0) || ! std::isfinite (grid.samplesPerBeat))
+    if (! hasAnchor || ! gridIsUsable())
         return;
 
-    const auto beatNow = anchorBeats + (double) (now - anchorCount) / grid.samplesPerBeat;
-    const auto halfStep = 0.5 * grid.beatsPerStep;
+    const auto oneSample = 1.0 / grid.samplesPerBeat;
+    const auto beatNow = anchorBeats + (double) (now - anchorCount) * oneSample;
 
-    // Running on: the step after the last one played, late by at most half a step (the song
-    // may reach a step a little before the block that was to hold it). Further off, the song
-    // position jumped, and the first step it reaches from here is next.
-    auto continues = hasPlayed && lastBeat <= beatNow + halfStep;
+    // Playing on: the step after the last one played, late by no more than the song position
+    // may stray (the song may reach a step a little before the block that was to hold it). A
+    // step further behind means the clock was not run for a while (recording): the sequence is
+    // placed again.
+    auto continues = hasPlayed;
 
     if (continues)
     {
         nextNumber = firstStepFrom (lastBeat + 1.0e-9 * grid.beatsPerStep, true, grid);
-        continues = beatOfStep (nextNumber, grid) >= beatNow - halfStep;
+        continues = beatOfStep (nextNumber, grid) >= beatNow - slackBeats - oneSample;
     }
 
+    // Placed: the first step the song reaches from here, none before the song's beat 0 (a
+    // count-in or pre-roll plays nothing; its block may reach beat 0 and schedule it).
     if (! continues)
-        nextNumber = firstStepFrom (beatNow - (1.0 - sampleTolerance) / grid.samplesPerBeat, false, grid);
+        nextNumber = firstStepFrom (juce::jmax (0.0, beatNow - (1.0 - sampleTolerance) * oneSample), false, grid);
 
     nextBeat = beatOfStep (nextNumber, grid);
     const auto offset = std::ceil ((nextBeat - anchorBeats) * grid.samplesPerBeat - sampleTolerance);
