@@ -8,14 +8,9 @@ namespace
 // song position's own rounding must not move a step by a whole sample.
 constexpr double sampleTolerance = 1.0e-6;
 
-// How far, in samples, a host's song position may stray from where the song ran at the tempo
-// in effect without being a jump: its rounding.
+// How far, in samples, a host's song position may stray from where the song ran without being
+// a jump: its rounding.
 constexpr double roundingSamples = 0.5;
-
-// A host may ramp its tempo inside a block, while it reports one tempo per block: the song
-// then ends the block a little off the tempo it started at. A hundredth of the block covers a
-// tempo that moves by a fiftieth within one block.
-constexpr double tempoRampShare = 0.01;
 } // namespace
 
 bool SongStepClock::gridIsUsable() const noexcept
@@ -28,25 +23,47 @@ void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
     if (! std::isfinite (beats))
         return;
 
-    const auto samples = hasAnchor ? std::abs ((double) (count - anchorCount)) : 0.0;
-    slackBeats = gridIsUsable() ? (roundingSamples + tempoRampShare * samples) / grid.samplesPerBeat : 0.0;
+    // The clock did not run since the last position: that run is judged as it stands.
+    if (runToJudge)
+        judgeRun();
 
-    // Where the song ran to at the tempo in effect since the last position: a song position
-    // further off in either direction is a jump (a loop, a locate), and the sequence is placed
-    // again from where it landed. Back by more than rounding, the steps it brings back play
-    // again; forwards, the steps it jumped over are not played late.
-    if (hasAnchor && hasPlayed && gridIsUsable())
+    if (hasAnchor && gridIsUsable())
     {
-        const auto expected = anchorBeats + (double) (count - anchorCount) / grid.samplesPerBeat;
-
-        if (! (std::abs (beats - expected) <= slackBeats))
-            hasPlayed = false;
+        runFromBeats = anchorBeats;
+        runSamples = (double) (count - anchorCount);
+        runSamplesPerBeat = grid.samplesPerBeat;
+        runToJudge = true;
     }
 
     anchorBeats = beats;
     anchorCount = count;
     hasAnchor = true;
     due = true;
+}
+
+void SongStepClock::judgeRun() noexcept
+{
+    runToJudge = false;
+    slackBeats = 0.0;
+
+    if (! gridIsUsable())
+        return;
+
+    // A host gives one tempo a block. Where the tempo changed within the last block (a ramp,
+    // a change between two of its samples), the song ran at tempi between the last position's
+    // and this one's: it reached a beat between the two runs. Further off in either direction
+    // by more than rounding, the song position jumped (a loop, a locate), and the sequence is
+    // placed again from where it landed: back, the steps it brings back play again; forwards,
+    // the steps it jumped over are not played late.
+    const auto atLastTempo = runSamples / runSamplesPerBeat;
+    const auto atThisTempo = runSamples / grid.samplesPerBeat;
+    const auto rounding = roundingSamples / grid.samplesPerBeat;
+    const auto lowest = runFromBeats + juce::jmin (atLastTempo, atThisTempo) - rounding;
+    const auto highest = runFromBeats + juce::jmax (atLastTempo, atThisTempo) + rounding;
+    slackBeats = highest - lowest;
+
+    if (! (anchorBeats >= lowest && anchorBeats <= highest))
+        hasPlayed = false;
 }
 
 double SongStepClock::beatOfStep (juce::int64 n, const Grid& grid) noexcept
@@ -76,6 +93,9 @@ void SongStepClock::schedule (juce::int64 now) noexcept
     due = false;
     nextCount = never;
 
+    if (runToJudge)
+        judgeRun();
+
     if (! hasAnchor || ! gridIsUsable())
         return;
 
@@ -84,7 +104,7 @@ void SongStepClock::schedule (juce::int64 now) noexcept
 
     // Playing on: the step after the last one played, late by no more than the song position
     // may stray (the song may reach a step a little before the block that was to hold it). A
-    // step further behind means the clock was not run for a while (recording): the sequence is
+    // step further behind means the clock did not run for a while (recording): the sequence is
     // placed again.
     auto continues = hasPlayed;
 

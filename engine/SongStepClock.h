@@ -13,8 +13,8 @@
     sounds. The host gives the song position once per block (setPosition); between two
     positions the song runs on at the tempo in effect. A step is never played twice and none
     is passed over while the song runs on; a song position that jumps (a loop, a locate: off
-    where the song ran to by more than rounding) or a start (place) takes the first step the
-    song reaches from there.
+    where the song ran to by more than rounding, at the tempo of the last position or at the
+    new one) or a start (place) takes the first step the song reaches from there.
 
     Audio thread only; nothing here allocates.
 */
@@ -72,6 +72,10 @@ private:
     void schedule (juce::int64 now) noexcept;
     bool gridIsUsable() const noexcept;
 
+    /** Whether the song ran from the last position to this one or jumped: judged once the
+        grid holds the tempo of the new position. */
+    void judgeRun() noexcept;
+
     /** First step starting at or after beat x (after it, when strictly). */
     static juce::int64 firstStepFrom (double x, bool strictly, const Grid& grid) noexcept;
 
@@ -80,7 +84,11 @@ private:
     double anchorBeats = 0.0;
     juce::int64 anchorCount = 0;
     bool hasAnchor = false;
-    double slackBeats = 0.0; // how far the last position could stray and still be playback
+
+    // The run from the last position to the anchor, waiting to be judged.
+    bool runToJudge = false;
+    double runFromBeats = 0.0, runSamples = 0.0, runSamplesPerBeat = 0.0;
+    double slackBeats = 0.0; // how far the anchor may lie off the run's tempo and be playback
 
     Grid grid;
     bool due = true, hasPlayed = false;

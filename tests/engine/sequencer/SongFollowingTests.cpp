@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace
@@ -269,6 +271,96 @@ TEST (SongFollowing, ATempoChangeKeepsTheStepsOnTheSongsGrid)
     host.play (second);
 
     EXPECT_EQ (differences (playedSteps (rig->log), expected), "");
+}
+
+TEST (SongFollowing, TempoChangesInsideBlocksPlayEveryStepOnceAndInOrder)
+{
+    // A host reports one tempo a block, the one at its start, while the song's tempo changes
+    // between two samples of a block (up and down, 60 to 180 BPM): the next block's song
+    // position then lies off where the last block's tempo would have taken the song. That is
+    // playback, not a jump: no step is played twice or passed over.
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 2048;
+    constexpr juce::int64 songSamples = 48000 * 180;
+
+    struct Change
+    {
+        juce::int64 sample;
+        double beat, tempo;
+    };
+
+    std::vector<Change> changes { { 0, 0.0, 120.0 } };
+    juce::Random random (12);
+
+    for (auto at = (juce::int64) random.nextInt (40000);;)
+    {
+        at += 5000 + random.nextInt (40000);
+
+        if (at >= songSamples)
+            break;
+
+        const auto& last = changes.back();
+        changes.push_back ({ at, last.beat + (double) (at - last.sample) * last.tempo / 60.0 / sampleRate, 60.0 + random.nextInt (121) });
+    }
+
+    const auto changeAt = [&] (juce::int64 sample)
+    {
+        return *std::prev (std::upper_bound (changes.begin(), changes.end(), sample, [] (juce::int64 s, const Change& c)
+                                             { return s < c.sample; }));
+    };
+
+    auto rig = makeFollowingSequence ((float) sampleRate, rate1_16);
+    const auto start = rig->now;
+
+    for (juce::int64 done = 0; done < songSamples; done += blockSize)
+    {
+        const auto change = changeAt (done);
+        const zandrel::ScopedAudioThread audioThread;
+        rig->sequencer->setHostTempo (change.tempo);
+        rig->sequencer->setSongPosition (change.beat + (double) (done - change.sample) * change.tempo / 60.0 / sampleRate);
+        rig->sequencer->setIsTransportPlaying (true);
+        rig->deliver();
+        rig->run (std::min ((juce::int64) blockSize, songSamples - done));
+    }
+
+    // Where each step belongs on the song's tempo map. A step in a block that holds a change,
+    // or in the block after it, may sound off its sample, by less than a block.
+    std::set<juce::int64> blocksWithAChange;
+
+    for (const auto& c : changes)
+        if (c.sample % blockSize != 0)
+            blocksWithAChange.insert (c.sample / blockSize);
+
+    std::vector<int> expectedNotes;
+    const auto played = playedSteps (rig->log);
+
+    for (juce::int64 n = 0;; ++n)
+    {
+        const auto beat = (double) n * 0.25;
+        const auto change = *std::prev (std::upper_bound (changes.begin(), changes.end(), beat, [] (double b, const Change& c)
+                                                          { return b < c.beat; }));
+        const auto sample = change.sample + (juce::int64) std::ceil ((beat - change.beat) * sampleRate * 60.0 / change.tempo - 1.0e-6);
+
+        if (sample >= songSamples)
+            break;
+
+        expectedNotes.push_back (60 + (int) (n % 16));
+        const auto i = expectedNotes.size() - 1;
+
+        if (i >= played.size())
+            continue;
+
+        const auto block = sample / blockSize;
+        const auto late = played[i].sample - (start + sample);
+
+        if (blocksWithAChange.count (block) == 0 && blocksWithAChange.count (block - 1) == 0)
+            EXPECT_EQ (late, 0) << "step " << n << " at beat " << beat;
+        else if (std::abs (late) >= blockSize)
+            ADD_FAILURE() << "step " << n << " at beat " << beat << " sounds " << late << " samples off";
+    }
+
+    ASSERT_GT (blocksWithAChange.size(), 100u);
+    EXPECT_EQ (rig->log.notesOn(), expectedNotes);
 }
 
 TEST (SongFollowing, AStartPlaysFromTheNextStepOfTheSong)
