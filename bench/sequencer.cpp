@@ -1,7 +1,8 @@
 // Cost of the sequencer's clock per host block, on its own: the sequencer's parameters, then the
 // clock for every sample, as the processor runs them, with step notes sent nowhere. Free running
 // on its own counter, and following a playing host transport, which reports the song position
-// and that it plays with every block.
+// and that it plays with every block: straight on, and round a one-beat loop, where every pass
+// places the sequence again.
 #include "engine/Kortan_Sequencer.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/ScopedAudioThread.h"
@@ -32,8 +33,9 @@ public:
 
 struct Clocked : vellix::test::LayoutHost
 {
-    Clocked (int rate, bool followsTransport)
+    Clocked (int rate, bool followsTransport, double loopBeatsToUse = 0.0)
         : following (followsTransport)
+        , loopBeats (loopBeatsToUse)
     {
         processorState.setProperty (Constants::StateNodes::GlobalTempo, tempo, nullptr);
         processorState.setProperty (Constants::StateNodes::SequencerPlayMode, followsTransport ? 1 : 0, nullptr);
@@ -68,9 +70,13 @@ struct Clocked : vellix::test::LayoutHost
             sequencer->clockSample (position++);
 
         songPosition += n * tempo / 60.0 / hostRate;
+
+        if (loopBeats > 0.0 && songPosition >= loopBeats)
+            songPosition -= loopBeats;
     }
 
     const bool following;
+    const double loopBeats;
     Nowhere nowhere;
     juce::ValueTree processorState { Constants::StateNodes::ProcessorStateNode };
     std::unique_ptr<Kortan_Sequencer> sequencer = std::make_unique<Kortan_Sequencer> (host->state, processorState, performanceUnit);
@@ -78,12 +84,12 @@ struct Clocked : vellix::test::LayoutHost
     double songPosition = 0.0;
 };
 
-void run (benchmark::State& state, bool followsTransport)
+void run (benchmark::State& state, bool followsTransport, double loopBeats = 0.0)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     constexpr int blockSize = 512;
-    Clocked clocked ((int) state.range (0), followsTransport);
+    Clocked clocked ((int) state.range (0), followsTransport, loopBeats);
 
     for (auto _ : state)
         clocked.process (blockSize);
@@ -93,8 +99,10 @@ void run (benchmark::State& state, bool followsTransport)
 
 void SequencerFreeRunning (benchmark::State& state) { run (state, false); }
 void SequencerFollowingTransport (benchmark::State& state) { run (state, true); }
+void SequencerFollowingALoop (benchmark::State& state) { run (state, true, 1.0); }
 
 // Rates 1/16 and 1/64 in blocks of 512 samples.
 BENCHMARK (SequencerFreeRunning)->Arg (9)->Arg (13)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SequencerFollowingTransport)->Arg (9)->Arg (13)->Unit (benchmark::kMicrosecond);
+BENCHMARK (SequencerFollowingALoop)->Arg (9)->Arg (13)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -7,17 +7,63 @@ namespace
 // A beat time that lands within this much of a sample boundary sounds at that sample: the
 // song position's own rounding must not move a step by a whole sample.
 constexpr double sampleTolerance = 1.0e-6;
+
+// How far, in samples, a host's song position may stray from where the song ran without being
+// a jump: its rounding.
+constexpr double roundingSamples = 0.5;
 } // namespace
+
+bool SongStepClock::gridIsUsable() const noexcept
+{
+    return grid.beatsPerStep > 0.0 && grid.samplesPerBeat > 0.0 && std::isfinite (grid.samplesPerBeat);
+}
 
 void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
 {
     if (! std::isfinite (beats))
         return;
 
+    // The clock did not run since the last position: that run is judged as it stands.
+    if (runToJudge)
+        judgeRun();
+
+    if (hasAnchor && gridIsUsable())
+    {
+        runFromBeats = anchorBeats;
+        runSamples = (double) (count - anchorCount);
+        runSamplesPerBeat = grid.samplesPerBeat;
+        runToJudge = true;
+    }
+
     anchorBeats = beats;
     anchorCount = count;
     hasAnchor = true;
     due = true;
+}
+
+void SongStepClock::judgeRun() noexcept
+{
+    runToJudge = false;
+    slackBeats = 0.0;
+
+    if (! gridIsUsable())
+        return;
+
+    // A host gives one tempo a block. Where the tempo changed within the last block (a ramp,
+    // a change between two of its samples), the song ran at tempi between the last position's
+    // and this one's: it reached a beat between the two runs. Further off in either direction
+    // by more than rounding, the song position jumped (a loop, a locate), and the sequence is
+    // placed again from where it landed: back, the steps it brings back play again; forwards,
+    // the steps it jumped over are not played late.
+    const auto atLastTempo = runSamples / runSamplesPerBeat;
+    const auto atThisTempo = runSamples / grid.samplesPerBeat;
+    const auto rounding = roundingSamples / grid.samplesPerBeat;
+    const auto lowest = runFromBeats + juce::jmin (atLastTempo, atThisTempo) - rounding;
+    const auto highest = runFromBeats + juce::jmax (atLastTempo, atThisTempo) + rounding;
+    slackBeats = highest - lowest;
+
+    if (! (anchorBeats >= lowest && anchorBeats <= highest))
+        hasPlayed = false;
 }
 
 double SongStepClock::beatOfStep (juce::int64 n, const Grid& grid) noexcept
@@ -47,25 +93,31 @@ void SongStepClock::schedule (juce::int64 now) noexcept
     due = false;
     nextCount = never;
 
-    if (! hasAnchor || ! (grid.beatsPerStep > 0.0) || ! (grid.samplesPerBeat > 0.0) || ! std::isfinite (grid.samplesPerBeat))
+    if (runToJudge)
+        judgeRun();
+
+    if (! hasAnchor || ! gridIsUsable())
         return;
 
-    const auto beatNow = anchorBeats + (double) (now - anchorCount) / grid.samplesPerBeat;
-    const auto halfStep = 0.5 * grid.beatsPerStep;
+    const auto oneSample = 1.0 / grid.samplesPerBeat;
+    const auto beatNow = anchorBeats + (double) (now - anchorCount) * oneSample;
 
-    // Running on: the step after the last one played, late by at most half a step (the song
-    // may reach a step a little before the block that was to hold it). Further off, the song
-    // position jumped, and the first step it reaches from here is next.
-    auto continues = hasPlayed && lastBeat <= beatNow + halfStep;
+    // Playing on: the step after the last one played, late by no more than the song position
+    // may stray (the song may reach a step a little before the block that was to hold it). A
+    // step further behind means the clock did not run for a while (recording): the sequence is
+    // placed again.
+    auto continues = hasPlayed;
 
     if (continues)
     {
         nextNumber = firstStepFrom (lastBeat + 1.0e-9 * grid.beatsPerStep, true, grid);
-        continues = beatOfStep (nextNumber, grid) >= beatNow - halfStep;
+        continues = beatOfStep (nextNumber, grid) >= beatNow - slackBeats - oneSample;
     }
 
+    // Placed: the first step the song reaches from here, none before the song's beat 0 (a
+    // count-in or pre-roll plays nothing; its block may reach beat 0 and schedule it).
     if (! continues)
-        nextNumber = firstStepFrom (beatNow - (1.0 - sampleTolerance) / grid.samplesPerBeat, false, grid);
+        nextNumber = firstStepFrom (juce::jmax (0.0, beatNow - (1.0 - sampleTolerance) * oneSample), false, grid);
 
     nextBeat = beatOfStep (nextNumber, grid);
     const auto offset = std::ceil ((nextBeat - anchorBeats) * grid.samplesPerBeat - sampleTolerance);

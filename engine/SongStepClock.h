@@ -9,11 +9,12 @@
     the steps stay on the song's grid at any tempo, rate, swing, block size and song offset.
 
     Song step n starts at beat n x beatsPerStep, an odd one swing x beatsPerStep / 3 later,
-    and sounds at the first sample at or after that beat. The host gives the song position
-    once per block (setPosition); between two positions the song runs on at the tempo in
-    effect. A step is never played twice and none is passed over while the song runs on; a
-    song position that jumps (a loop, a locate) or a start (place) takes the first step the
-    song reaches from there.
+    and sounds at the first sample at or after that beat; no step before the song's beat 0
+    sounds. The host gives the song position once per block (setPosition); between two
+    positions the song runs on at the tempo in effect. A step is never played twice and none
+    is passed over while the song runs on; a song position that jumps (a loop, a locate: off
+    where the song ran to by more than rounding, at the tempo of the last position or at the
+    new one) or a start (place) takes the first step the song reaches from there.
 
     Audio thread only; nothing here allocates.
 */
@@ -29,7 +30,8 @@ public:
         double stepSamples() const noexcept { return beatsPerStep * samplesPerBeat; }
     };
 
-    /** The song is at this many beats at sample count `count`. */
+    /** The song is at this many beats at sample count `count`. Counts run on by one per
+        rendered sample, over jumps of the song too. */
     void setPosition (double beats, juce::int64 count) noexcept;
 
     /** Forgets the steps played: the next one is the first the song reaches from here. */
@@ -68,6 +70,11 @@ public:
 
 private:
     void schedule (juce::int64 now) noexcept;
+    bool gridIsUsable() const noexcept;
+
+    /** Whether the song ran from the last position to this one or jumped: judged once the
+        grid holds the tempo of the new position. */
+    void judgeRun() noexcept;
 
     /** First step starting at or after beat x (after it, when strictly). */
     static juce::int64 firstStepFrom (double x, bool strictly, const Grid& grid) noexcept;
@@ -77,6 +84,11 @@ private:
     double anchorBeats = 0.0;
     juce::int64 anchorCount = 0;
     bool hasAnchor = false;
+
+    // The run from the last position to the anchor, waiting to be judged.
+    bool runToJudge = false;
+    double runFromBeats = 0.0, runSamples = 0.0, runSamplesPerBeat = 0.0;
+    double slackBeats = 0.0; // how far the anchor may lie off the run's tempo and be playback
 
     Grid grid;
     bool due = true, hasPlayed = false;

@@ -258,7 +258,7 @@ void VellixAudioProcessor::installHandlers()
 {
     DeferredTempoUpdate = [this]
     {
-        const auto bpm = (double) pendingTempo.load();
+        const auto bpm = pendingTempo.load();
 
         for (auto* unit : { &performanceTimeUnit, &lfoTimeUnit, &xmodTimeUnit, &delayTimeUnit })
             unit->set_tempo (bpm);
@@ -541,7 +541,7 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // Without a play head (a host that gives none) there is no position to follow.
     if (auto* playHead = getPlayHead())
-        followHostPosition (*playHead);
+        followHostPosition (*playHead, numSamples);
 
     // Most blocks bring no event and no pressed key: then routing has nothing to do.
     if (! midi.data.isEmpty() || keyboardBridge.hasPressedNotes() || auditionBridge.hasPressedNotes())
@@ -569,17 +569,17 @@ void VellixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         midi.clear();
 }
 
-inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead)
+inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playHead, int numSamples)
 {
     const auto position = playHead.getPosition();
 
     if (! position.hasValue())
         return;
 
-    auto bpm = (float) TimeUnit::defaultTempo;
+    auto bpm = TimeUnit::defaultTempo;
 
     if (const auto hostTempo = position->getBpm())
-        if (const auto usable = (float) TimeUnit::usableTempo (*hostTempo); usable > 0.0f)
+        if (const auto usable = TimeUnit::usableTempo (*hostTempo); usable > 0.0)
             bpm = usable;
 
     if (bpm != pendingTempo.load())
@@ -619,29 +619,38 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
             transportStopped();
     }
 
-    // A count-in before the song's start does not start the sequencer.
-    if (wasPlaying && (double) (float) lastPositionInQuarterNotes >= (double) -0.02f)
-    {
-        const auto hostTime = position->getTimeInSamples().orFallback (0);
-        samplePosition = juce::jmax (samplePosition, (juce::int64) hostTime);
-
-        // The song position of this block's first sample: the sequencer takes every step's
-        // time from it. Where the host gives none, the song runs on at the tempo.
-        if (! sequencerStarted)
-        {
-            sequencerStarted = true;
-            sequencer.setSongPosition (lastPositionInQuarterNotes);
-            sequencer.setIsTransportPlaying (true);
-        }
-        else if (songMoved)
-        {
-            sequencer.setSongPosition (lastPositionInQuarterNotes);
-        }
-    }
-    else
+    if (! wasPlaying)
     {
         samplePosition = 0;
+        return;
     }
+
+    if (sequencerStarted)
+    {
+        // Where the host says the song is: the sequencer tells playback from a jump by it.
+        if (songMoved)
+            sequencer.setSongPosition (lastPositionInQuarterNotes);
+
+        return;
+    }
+
+    // A count-in or pre-roll before the song's beat 0 starts nothing, up to the block that
+    // reaches beat 0: the sequencer takes the start with that block's first song position, so
+    // that the step on beat 0 sounds on its sample inside it.
+    const auto samplesToBeatZero = -lastPositionInQuarterNotes * getSampleRate() * 60.0 / bpm;
+
+    if (samplesToBeatZero >= (double) numSamples)
+    {
+        samplePosition = 0;
+        return;
+    }
+
+    // The count is the host's at the start and then runs on by the samples rendered: the
+    // song position alone says where the song is, so the sequencer can tell a jump by it.
+    sequencerStarted = true;
+    samplePosition = juce::jmax ((juce::int64) 0, (juce::int64) position->getTimeInSamples().orFallback (0));
+    sequencer.setSongPosition (lastPositionInQuarterNotes);
+    sequencer.setIsTransportPlaying (true);
 }
 
 void VellixAudioProcessor::transportStopped()
@@ -959,9 +968,9 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 
     if (property == SN::GlobalTempo)
     {
-        const auto bpm = (float) TimeUnit::usableTempo ((double) value);
+        const auto bpm = TimeUnit::usableTempo ((double) value);
 
-        if (bpm == 0.0f)
+        if (bpm == 0.0)
             return;
 
         // Message (or host) thread -> audio thread: the time units take it at the next block.
@@ -1047,7 +1056,7 @@ void VellixAudioProcessor::writeHostTempoToTree()
     if (! hostTempoChanged.exchange (false))
         return;
 
-    processorData.setProperty (SN::GlobalTempo, (double) hostTempoForTree.load(), nullptr);
+    processorData.setProperty (SN::GlobalTempo, hostTempoForTree.load(), nullptr);
 }
 
 //==============================================================================

@@ -233,7 +233,7 @@ private:
         without a ramp. Audio thread. */
     void settleAllParameters();
     void routeMidi (const juce::MidiBuffer& midi);
-    void followHostPosition (juce::AudioPlayHead& playHead);
+    void followHostPosition (juce::AudioPlayHead& playHead, int numSamples);
     void transportStopped();
 
     /** The voices render the block in spans that end where a MIDI event or a step note
@@ -320,12 +320,14 @@ private:
     // Transport memory (audio thread).
     bool wasPlaying = false;
     bool sequencerStarted = false; // the sequencer heard the start (after any count-in)
-    juce::int64 samplePosition = 0;
+    juce::int64 samplePosition = 0; // from the host's at the start, then one per rendered sample
     double lastPositionInQuarterNotes = 0.0;
 
     zandrel::StaticParameter ppcSync, lfoSync, xModSync, delaySync;
 
-    std::atomic<float> pendingTempo { 120.0f };
+    // Tempi stay in double precision: a float's rounding of a tempo puts song steps a
+    // sample late within minutes.
+    std::atomic<double> pendingTempo { 120.0 };
     std::atomic<bool> deferredTempoUpdatePending { false };
     std::function<void()> DeferredTempoUpdate;
 
@@ -340,7 +342,7 @@ private:
 
     // Audio thread -> message thread: the audio thread posts nothing (posting can lock and
     // allocate), it raises the writer's flag on the bridge.
-    std::atomic<float> hostTempoForTree { 120.0f };
+    std::atomic<double> hostTempoForTree { 120.0 };
     std::atomic<bool> hostTempoChanged { false };
     // A host asking for the session state on another thread must not touch the per-user
     // trees the message thread edits: the properties write is handed to the message thread.

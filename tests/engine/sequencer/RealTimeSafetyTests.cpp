@@ -77,7 +77,8 @@ TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
         rig.sequencer->setIsTransportPlaying (true);
         rig.run (20000);
 
-        // Block by block with the song's position, across a tempo change and a loop's jump.
+        // Block by block with the song's position, across a tempo change, a loop's jump and a
+        // short locate back.
         auto beat = 3.3 + 20000.0 / 22050.0;
 
         for (int block = 0; block < 100; ++block)
@@ -88,11 +89,24 @@ TEST (SequencerRealTime, NothingOnTheAudioThreadAllocates)
             if (block == 70)
                 beat = 1.0;
 
+            if (block == 85)
+                beat -= 0.3;
+
             rig.sequencer->setSongPosition (beat);
             rig.sequencer->setIsTransportPlaying (true);
             rig.deliver();
             rig.run (512);
             beat += 512.0 / (block >= 40 ? 44100.0 * 60.0 / 97.0 : 22050.0);
+        }
+
+        rig.sequencer->setIsTransportPlaying (false);
+
+        // Started again from a count-in, through beat 0.
+        for (beat = -0.2; beat < 0.2; beat += 512.0 / (44100.0 * 60.0 / 97.0))
+        {
+            rig.sequencer->setSongPosition (beat);
+            rig.sequencer->setIsTransportPlaying (true);
+            rig.run (512);
         }
 
         rig.sequencer->setIsTransportPlaying (false);

@@ -69,8 +69,9 @@ protected:
 
     /** One pass of a few seconds, from the first block on, with notes (the first block
         releases one), wheels, pedals, controllers, system exclusive messages, program
-        changes, keys on both on-screen keyboards, automation, tempo changes and transport
-        starts and stops. The message thread turns now and then, as it does in a host. */
+        changes, keys on both on-screen keyboards, automation, tempo changes, transport
+        starts (one after a count-in), locates and stops. The message thread turns now and
+        then, as it does in a host. */
     Counts runPass (int seed)
     {
         juce::Random random (seed);
@@ -126,8 +127,11 @@ protected:
             if (blockIndex % 40 == 0)
                 playHead.info.setBpm (90.0 + random.nextInt (60));
 
+            // Once from a count-in; a locate back while it plays.
             if (blockIndex % 100 == 10)
-                playHead.play ((double) blockIndex, (juce::int64) blockIndex * 512);
+                playHead.play (blockIndex == 210 ? -0.25 : (double) blockIndex, (juce::int64) blockIndex * 512);
+            else if (blockIndex % 100 == 40)
+                playHead.info.setPpqPosition (playHead.info.getPpqPosition().orFallback (0.0) - 0.3);
             else if (blockIndex % 100 == 60)
                 playHead.stop();
 

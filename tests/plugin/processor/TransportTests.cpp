@@ -119,21 +119,73 @@ TEST_F (Transport, TempoSetOnTheMessageThreadArrivesWithTheNextBlockUnlessTheHos
     EXPECT_DOUBLE_EQ (hostTempoOf (Unit::delay), 150.0);
 }
 
-TEST_F (Transport, CountInDoesNotStartTheSequencer)
+TEST_F (Transport, ACountInStartsTheSequencerWithTheBlockThatReachesBeatZero)
 {
+    struct CountInCase
+    {
+        double fromBeat, sampleRate;
+        int blockSize;
+    };
+
+    std::vector<CountInCase> cases;
+
+    for (const auto fromBeat : { -1.0, -2.0, -0.01 })
+        for (const auto sampleRate : { 44100.0, 48000.0 })
+            for (const auto blockSize : { 256, 1024, 2048 })
+                cases.push_back ({ fromBeat, sampleRate, blockSize });
+
     auto& sequencer = p().getSequencer();
 
-    playHead.play (-1.0, 0);
-    renderBlock();
-    EXPECT_FALSE (sequencer.isTransportPlaying());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("from beat " + juce::String (c.fromBeat) + " at " + juce::String (c.sampleRate) + " Hz, blocks of " + juce::String (c.blockSize));
+        prepare (c.sampleRate, c.blockSize);
+        playHead.info.setBpm (120.0);
+        playHead.play (c.fromBeat, 0);
 
-    playHead.play (-0.01, 0);
-    renderBlock();
-    EXPECT_TRUE (sequencer.isTransportPlaying());
+        // The block that holds beat 0 may start well before it (by up to a block).
+        const auto beatsPerBlock = c.blockSize * 2.0 / c.sampleRate;
+        auto blockStart = c.fromBeat;
 
-    playHead.stop();
-    renderBlock();
-    EXPECT_FALSE (sequencer.isTransportPlaying());
+        while (blockStart + beatsPerBlock <= 0.0)
+        {
+            render (c.blockSize, c.blockSize);
+            ASSERT_FALSE (sequencer.isTransportPlaying()) << "in the block from beat " << blockStart;
+            blockStart = *playHead.info.getPpqPosition();
+        }
+
+        render (c.blockSize, c.blockSize);
+        EXPECT_TRUE (sequencer.isTransportPlaying()) << "in the block from beat " << blockStart;
+        EXPECT_EQ (sequencer.getSequence().songPosition, blockStart);
+
+        playHead.stop();
+        renderBlock();
+        EXPECT_FALSE (sequencer.isTransportPlaying());
+    }
+}
+
+TEST_F (Transport, TheHostsTempoReachesEveryTempoUserUnrounded)
+{
+    // Tempi a float cannot hold: rounded, they put the song's steps a sample late in minutes.
+    for (const auto tempo : { 133.7, 97.31, 140.0 })
+    {
+        SCOPED_TRACE (juce::String (tempo));
+        playHead.info.setBpm (tempo);
+        renderBlock();
+
+        EXPECT_DOUBLE_EQ (p().getSequencer().getSequence().songTempo, tempo);
+
+        for (auto unit : { Unit::performance, Unit::lfo, Unit::crossModulation, Unit::delay })
+            EXPECT_DOUBLE_EQ (hostTempoOf (unit), tempo);
+
+        // The tree takes it on the message thread, and its listeners hear it from there.
+        deliverToMessageThread();
+        EXPECT_DOUBLE_EQ ((double) p().getProcessorState()[SN::GlobalTempo], tempo);
+
+        renderBlock();
+        EXPECT_DOUBLE_EQ (p().getSequencer().getSequence().songTempo, tempo);
+        EXPECT_DOUBLE_EQ (hostTempoOf (Unit::delay), tempo);
+    }
 }
 
 //==============================================================================

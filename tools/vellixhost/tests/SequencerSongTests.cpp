@@ -1,8 +1,9 @@
 // The built VST3's sequencer following a playing host: the Init patch with sixteen distinct
 // step notes in the play mode that follows the transport, rendered block by block with the
-// song position a host reports, over minutes of song. Every step is read from the audio (its
-// onset and its pitch) and checked against the song position: none skipped, none repeated,
-// each within a few samples of its beat. Skipped while the bundle is not built.
+// song position a host reports, over minutes of song, after a count-in and round loops cut on
+// the sample. Every step is read from the audio (its onset and its pitch) and checked against
+// the song position: none skipped, none repeated, none before beat 0, each on the sample of
+// its beat. Skipped while the bundle is not built.
 
 #include "tools/vellixhost/HostedPlugin.h"
 #include "tools/vellixhost/tests/SavedSessions.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -19,16 +21,26 @@ namespace
 using namespace vellix::host;
 using namespace vellix::host::test;
 
+constexpr int rate1_4 = 3;
 constexpr int rate1_16 = 9;
+constexpr int rate1_16t = 10;
 constexpr int rate1_64 = 13;
 constexpr int rate1_8t = 7;
+
+// A block size of 0 stands for sizes drawn at random, 1 to 2048 samples.
+constexpr int randomBlocks = 0;
+constexpr int largestRandomBlock = 2048;
 
 double beatsForRate (int rate)
 {
     switch (rate)
     {
+        case rate1_4:
+            return 1.0;
         case rate1_16:
             return 0.25;
+        case rate1_16t:
+            return 1.0 / 6.0;
         case rate1_64:
             return 0.0625;
         case rate1_8t:
@@ -74,13 +86,20 @@ bool storeSequenceSession (HostedPlugin& plugin, int rate)
     return session.storeInto (plugin);
 }
 
-/** A stretch of song the host plays at one tempo, from a beat, for a number of samples. */
+/** A stretch of song the host plays at one tempo, from a beat, for a number of samples. A
+    part that does not start where the last one ended is a jump (a loop, a locate). */
 struct SongPart
 {
     double fromBeat;
     juce::int64 samples;
     double tempo;
 };
+
+/** A loop cut on the sample, as a host plays it: the same part, pass after pass. */
+std::vector<SongPart> loop (double fromBeat, juce::int64 samples, double tempo, int passes)
+{
+    return std::vector<SongPart> ((size_t) passes, SongPart { fromBeat, samples, tempo });
+}
 
 struct Step
 {
@@ -89,7 +108,8 @@ struct Step
 };
 
 /** Where the steps of the parts belong: at the first sample at or after each step's beat,
-    the step's note by its number in the song (Forwards over sixteen steps). */
+    none before beat 0, the step's note by its number in the song (Forwards over sixteen
+    steps). */
 std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double sampleRate, double beatsPerStep)
 {
     std::vector<Step> steps;
@@ -103,7 +123,7 @@ std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double samp
         {
             const auto offset = (juce::int64) std::ceil (((double) n * beatsPerStep - part.fromBeat) * samplesPerBeat - 1.0e-6);
 
-            if (offset < 0)
+            if (offset < 0 || n < 0)
                 continue;
 
             if (offset >= part.samples)
@@ -186,7 +206,9 @@ private:
         steps.back().note = (int) std::lround (69.0 + 12.0 * std::log2 (sampleRate / period / 440.0));
     }
 
-    static constexpr float threshold = 1.0e-6f;
+    // Far below a note's first sample wherever its oscillator stands, far above the silence
+    // between steps: an onset is read to the sample.
+    static constexpr float threshold = 1.0e-9f;
     static constexpr int quietBeforeOnset = 200;
 
     const double sampleRate;
@@ -206,6 +228,12 @@ struct SongCase
     std::vector<SongPart> parts;
 };
 
+/** The song's position in the host's samples: where a host puts its play head on a jump. */
+juce::int64 hostSampleOf (double beat, juce::int64 songOffset, double samplesPerBeat)
+{
+    return songOffset + (juce::int64) std::llround (beat * samplesPerBeat);
+}
+
 void PrintTo (const SongCase& c, std::ostream* os) { *os << c.name; }
 
 class SequencerFollowsTheSong : public ::testing::TestWithParam<SongCase>
@@ -224,27 +252,31 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
     auto plugin = loadPlugin (bundle, 2, error);
     ASSERT_NE (plugin, nullptr) << error;
     ASSERT_TRUE (storeSequenceSession (*plugin, c.rate));
-    ASSERT_TRUE (plugin->prepare (c.sampleRate, c.blockSize));
+    ASSERT_TRUE (plugin->prepare (c.sampleRate, c.blockSize == randomBlocks ? largestRandomBlock : c.blockSize));
 
     // The onset's window: after the 5 ms attack, before the gate of the shortest step ends.
     const auto stepSamples = beatsForRate (c.rate) * c.sampleRate * 60.0 / c.parts.front().tempo;
     StepReader reader (c.sampleRate, (int) (0.006 * c.sampleRate), (int) (0.45 * stepSamples) - (int) (0.006 * c.sampleRate));
 
-    juce::AudioBuffer<float> buffer (2, c.blockSize);
+    juce::AudioBuffer<float> buffer (2, c.blockSize == randomBlocks ? largestRandomBlock : c.blockSize);
     juce::MidiBuffer noMidi;
+    std::minstd_rand random (64);
     juce::int64 hostPosition = 0;
     auto first = true;
+    auto songEnd = 0.0;
 
     for (const auto& part : c.parts)
     {
         const auto samplesPerBeat = c.sampleRate * 60.0 / part.tempo;
 
-        if (first)
-            hostPosition = c.songOffset + (juce::int64) std::llround (part.fromBeat * samplesPerBeat);
+        // The play head moves with the song on a jump, as a host's does.
+        if (first || std::abs (part.fromBeat - songEnd) > 1.0e-9)
+            hostPosition = hostSampleOf (part.fromBeat, c.songOffset, samplesPerBeat);
 
         for (juce::int64 done = 0; done < part.samples;)
         {
-            const auto n = (int) std::min ((juce::int64) c.blockSize, part.samples - done);
+            const auto size = c.blockSize == randomBlocks ? 1 + (int) (random() % largestRandomBlock) : c.blockSize;
+            const auto n = (int) std::min ((juce::int64) size, part.samples - done);
 
             TransportState transport;
             transport.tempo = part.tempo;
@@ -263,14 +295,15 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
         }
 
         first = false;
+        songEnd = part.fromBeat + (double) part.samples / samplesPerBeat;
     }
 
     const auto played = reader.takeSteps();
     const auto expected = expectedSteps (c.parts, c.sampleRate, beatsForRate (c.rate));
     ASSERT_GT (expected.size(), 100u);
 
-    // An onset lags its step's sample by the filter's delay (a sample or two).
-    constexpr juce::int64 earliest = 0, latest = 4;
+    // A step's envelope starts from 0 on the step's own sample: its sound shows from the next.
+    constexpr juce::int64 onsetLag = 1;
     size_t wrong = 0;
     std::ostringstream firstWrong;
 
@@ -278,7 +311,7 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
     {
         const auto late = i < played.size() && i < expected.size() ? played[i].sample - expected[i].sample : -1000;
 
-        if (i < played.size() && i < expected.size() && late >= earliest && late <= latest && played[i].note == expected[i].note)
+        if (i < played.size() && i < expected.size() && late == onsetLag && played[i].note == expected[i].note)
             continue;
 
         if (wrong++ == 0)
@@ -309,7 +342,19 @@ INSTANTIATE_TEST_SUITE_P (
         SongCase { "At44k1_140bpm_1_8t_blocksOf256", 44100.0, rate1_8t, 256, 0, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
         SongCase { "At44k1_140bpm_1_8t_blocksOf256_beat0AtSample2900", 44100.0, rate1_8t, 256, 2900, { { 0.0, minutes (4.0, 44100.0), 140.0 } } },
         // 120 BPM for 150.3 beats, then 93 BPM from there on.
-        SongCase { "At44k1_tempoChangeFrom120To93_1_16_blocksOf512", 44100.0, rate1_16, 512, 0, { { 0.0, 3314115, 120.0 }, { 150.3, minutes (2.0, 44100.0), 93.0 } } }),
+        SongCase { "At44k1_tempoChangeFrom120To93_1_16_blocksOf512", 44100.0, rate1_16, 512, 0, { { 0.0, 3314115, 120.0 }, { 150.3, minutes (2.0, 44100.0), 93.0 } } },
+        // Beats of 1/16t steps fall exactly on samples here, every 191st step.
+        SongCase { "At44k1_133_7bpm_1_16t_blocksOf512", 44100.0, rate1_16t, 512, 0, { { 0.0, minutes (4.0, 44100.0), 133.7 } } },
+        // Count-ins: the block that holds beat 0 starts before it, by up to a block.
+        SongCase { "At44k1_countInOf1Beat_1_16_blocksOf1024", 44100.0, rate1_16, 1024, 0, { { -1.0, minutes (1.0, 44100.0), 120.0 } } },
+        SongCase { "At44k1_countInOf2Beats_1_16_blocksOf2048", 44100.0, rate1_16, 2048, 0, { { -2.0, minutes (1.0, 44100.0), 120.0 } } },
+        SongCase { "At48k_countInOf1Beat_1_16_blocksOf2048", 48000.0, rate1_16, 2048, 2900, { { -1.0, minutes (1.0, 48000.0), 120.0 } } },
+        SongCase { "At48k_countInOf2Beats_1_16_blocksOf1024", 48000.0, rate1_16, 1024, 2900, { { -2.0, minutes (1.0, 48000.0), 120.0 } } },
+        SongCase { "At48k_countInOf2Beats_1_16_randomBlocks", 48000.0, rate1_16, randomBlocks, 0, { { -2.0, minutes (1.0, 48000.0), 120.0 } } },
+        // Loops cut on the sample that send the song back to the beat of the step last played.
+        SongCase { "At44k1_oneBeatLoop_1_4_blocksOf512", 44100.0, rate1_4, 512, 0, loop (4.0, 22050, 120.0, 120) },
+        SongCase { "At48k_loopOfOne1_16Step_randomBlocks", 48000.0, rate1_16, randomBlocks, 2900, loop (2.0, 6000, 120.0, 160) },
+        SongCase { "At44k1_loopOfBeats0To0_52_1_4_blocksOf1024", 44100.0, rate1_4, 1024, 0, loop (0.0, 11466, 120.0, 120) }),
     [] (const ::testing::TestParamInfo<SongCase>& info)
     { return std::string (info.param.name); });
 } // namespace
