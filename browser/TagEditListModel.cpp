@@ -17,8 +17,8 @@ bool isUsableTag (const juce::String& tag)
 } // namespace
 
 TagEditListModel::TagEditListModel (const juce::Identifier& treeType, juce::StringArray factoryCollectionOrder)
-    : factoryOrder (std::move (factoryCollectionOrder))
-    , dataTree (treeType)
+    : dataTree (treeType)
+    , factoryOrder (std::move (factoryCollectionOrder))
 {
 }
 
@@ -194,7 +194,13 @@ void TagEditListModel::setToValue (int row, bool deselectOthersFirst)
         return;
 
     if (selection != nullptr)
+    {
         selection->selectRow (row, deselectOthersFirst);
+
+        // The limit may have refused the row: the form holds only what the list shows.
+        if (! selection->isRowSelected (row))
+            return;
+    }
 
     dataTree.getChild (row).setProperty (selectedID, true, nullptr);
     refresh();
@@ -229,16 +235,45 @@ void TagEditListModel::markRows()
     rememberedSelection = names;
 }
 
+int TagEditListModel::numPickedTags() const
+{
+    if (selection == nullptr)
+        return 0;
+
+    return selection->getNumSelectedRows() - (selection->isRowSelected (0) ? 1 : 0);
+}
+
+bool TagEditListModel::canPickAnother() const
+{
+    return ! limitSelections || numPickedTags() < maxSelections;
+}
+
 void TagEditListModel::doRowSelected (int lastRow)
 {
-    if (isRestoringSelection || selection == nullptr)
+    if (selection == nullptr)
+        return;
+
+    const auto tooMany = limitSelections && selection->getNumSelectedRows() > maxSelections;
+
+    if (! tooMany)
+        acceptedRows = selection->getSelectedRows();
+
+    if (isRestoringSelection)
         return;
 
     if (lastRow != 0)
     {
-        if (limitSelections && selection->getNumSelectedRows() > maxSelections)
+        if (tooMany)
         {
-            selection->deselectRow (selection->getLastRowSelected());
+            // One click, a range or select-all that would pick more than ten is refused as a
+            // whole: the list goes back to the tags picked before, which the form still holds.
+            const auto accepted = acceptedRows;
+            const juce::ScopedValueSetter<bool> restoring (isRestoringSelection, true);
+            selection->deselectAllRows();
+
+            for (int i = 0; i < accepted.size(); ++i)
+                selection->selectRow (accepted[i], false);
+
             return;
         }
 
@@ -299,7 +334,7 @@ bool TagEditListModel::addTag (const juce::String& tag)
 {
     jassert (checkNewTag (tag) == tag);
 
-    if (tag.isEmpty() || findRow (tag) >= 0)
+    if (tag.isEmpty() || findRow (tag) >= 0 || ! canPickAnother())
         return false;
 
     dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
@@ -310,4 +345,9 @@ bool TagEditListModel::addTag (const juce::String& tag)
     sortData();
     setToValue (findRow (tag), false);
     return true;
+}
+
+juce::String TagEditListModel::tooManyTagsMessage (const juce::String& tagsName, const juce::String& tag)
+{
+    return "A patch can have up to ten " + tagsName + ", and ten are picked.\nDeselect one of them to add \"" + tag + "\".";
 }

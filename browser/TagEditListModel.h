@@ -59,8 +59,17 @@ public:
         the lists reserve: "NO TAG", "ALL", "Init"). */
     static juce::String checkNewTag (const juce::String& typed);
 
-    /** Adds a checked tag as a row and selects it. @returns false when it already existed */
+    /** Whether one more tag may be picked: always, unless the list takes ten at most and ten
+        are picked. */
+    bool canPickAnother() const;
+
+    /** Adds a checked tag as a row and selects it. @returns false, adding nothing, when it
+        already existed or when no other tag may be picked (see canPickAnother) */
     bool addTag (const juce::String& tag);
+
+    /** Why a typed tag was not added to a list holding ten picked tags (`tagsName`, as
+        "types"), for the user. */
+    static juce::String tooManyTagsMessage (const juce::String& tagsName, const juce::String& tag);
 
     /** Asked to post the list's asynchronous refresh. */
     std::function<void()> onRefreshNeeded;
@@ -78,8 +87,12 @@ private:
     void doRowSelected (int lastRow);
     void markRows();
     void refresh();
+    int numPickedTags() const;
 
     ListSelection* selection = nullptr;
+    /** The list's selection as last reported within the limit: what a change that picks too
+        many goes back to. */
+    juce::SparseSet<int> acceptedRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TagEditListModel)
 };

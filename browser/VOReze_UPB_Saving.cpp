@@ -227,6 +227,15 @@ void VOReze_UPB_Saving::addTag (int listIndex)
     auto& list = listAt (listIndex);
     list.handleUpdateNowIfNeeded();
 
+    // A tag the list has is neither added again nor picked; a new one needs room among the
+    // ten, and the text stays for when the user has made it.
+    if (list.model.findRow (tag) < 0 && ! list.model.canPickAnother())
+    {
+        alertManager.createAndShowAlert ([] (int) {}, "WARNING", TagEditListModel::tooManyTagsMessage (listIndex == 2 ? "types" : "timbres", tag),
+                                         "OK", {}, {}, false, false);
+        return;
+    }
+
     if (list.model.addTag (tag))
         field.setText ({}, true);
 

@@ -364,8 +364,11 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
                                                                        bool notify,
                                                                        const TrashMover& trash)
 {
-    // The parameter undo history is kept: undoing a selection whose entry has gone changes
-    // nothing, while clearing would throw away the user's parameter edits.
+    // Undo and redo would select patches whose files are now in the trash: the whole history
+    // goes, as for any deletion.
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+
     Removal removal;
 
     for (const auto& name : names)

@@ -118,7 +118,8 @@ public:
         nothing to trash and is dropped, touching no file; an entry whose file the trash refused
         stays, so the index keeps exactly the entries whose files remain. With `notify`, and when
         an entry was dropped, listeners hear one nodeRemoved, with the entry of the last name
-        (invalid when that entry went). */
+        (invalid when that entry went). The undo history is cleared first: an undo or redo
+        would select patches whose files went to the trash. */
     Removal removePatches (const juce::StringArray& names, bool notify, const TrashMover& trash);
 
     /** Writes the usable patches of a collection file into the User directory as patch files.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -170,6 +172,81 @@ TEST (TagEditLists, AnEleventhTagIsRefused)
     EXPECT_EQ (f.selected (f.form.types).size(), 10);
     EXPECT_FALSE (f.selected (f.form.types).contains ("T10"));
     EXPECT_EQ (f.formTags ("types"), tenTags);
+}
+
+// Ten types picked, by clicks or shown from a patch; every way of adding one more is refused
+// as a whole, and the form holds exactly the rows the list shows picked. Then one deselected
+// makes room for a typed tag.
+TEST (TagEditLists, WithTenTagsPickedNoWayAddsAnotherAndTheFormHoldsThePickedRows)
+{
+    const juce::StringArray ten { "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Hh", "Ii", "Jj", "Kk" };
+
+    const struct
+    {
+        const char* way;
+        std::function<void (FormFixture&)> add;
+    } ways[] = {
+        { "a click on an eleventh row", [] (FormFixture& f)
+          { f.click (f.form.types, "Ll"); } },
+        { "a typed tag sorting first", [] (FormFixture& f)
+          { EXPECT_FALSE (f.form.types.addTag ("Aa")); } },
+        { "a typed tag sorting last", [] (FormFixture& f)
+          { EXPECT_FALSE (f.form.types.addTag ("Zz")); } },
+        { "select all", [] (FormFixture& f)
+          { f.selectionOf (f.form.types).selectRangeOfRows (0, std::numeric_limits<int>::max()); } },
+        { "a range to the last row", [] (FormFixture& f)
+          { f.selectionOf (f.form.types).selectRangeOfRows (f.form.types.findRow ("Kk"), f.form.types.getNumRows() - 1); } },
+    };
+
+    for (const auto shownFromAPatch : { false, true })
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (way.way) + (shownFromAPatch ? ", the ten shown from a patch" : ", the ten clicked"));
+
+            FormFixture f;
+            juce::ValueTree library (MetadataLibraryID);
+            std::map<juce::String, juce::String> tags;
+
+            for (int i = 0; i < 10; ++i)
+                tags["types" + juce::String (i)] = ten[i];
+
+            library.appendChild (entry ("Ten", tags), nullptr);
+            library.appendChild (entry ("More", { { "types0", "Ll" }, { "types1", "Mm" } }), nullptr);
+            f.form.setSaveMenuVTs (library);
+
+            if (shownFromAPatch)
+                f.form.patchSelected (library.getChild (0));
+            else
+                for (const auto& tag : ten)
+                    f.click (f.form.types, tag);
+
+            const auto pickedInForm = [&f]
+            {
+                auto picked = f.selected (f.form.types);
+                picked.removeString ("NO TAG");
+
+                while (picked.size() < 10)
+                    picked.add ({});
+
+                return picked.joinIntoString ("|");
+            };
+
+            ASSERT_EQ (f.selected (f.form.types).joinIntoString (","), ten.joinIntoString (","));
+
+            way.add (f);
+
+            EXPECT_EQ (f.selected (f.form.types).joinIntoString (","), ten.joinIntoString (",")) << "the picked tags changed";
+            EXPECT_EQ (f.formTags ("types"), ten.joinIntoString ("|"));
+            EXPECT_LT (f.form.types.findRow ("Aa"), 0) << "a refused tag became a row";
+            EXPECT_LT (f.form.types.findRow ("Zz"), 0) << "a refused tag became a row";
+
+            f.click (f.form.types, "Ee");
+            EXPECT_TRUE (f.form.types.addTag ("Aa"));
+            EXPECT_EQ (f.selected (f.form.types).joinIntoString (","), "Aa,Bb,Cc,Dd,Ff,Gg,Hh,Ii,Jj,Kk");
+            EXPECT_EQ (f.formTags ("types"), pickedInForm());
+        }
+    }
 }
 
 TEST (TagEditLists, ARebuildChoosesTheSameTagsAgainAndLeavesTheFormAlone)

@@ -1299,6 +1299,125 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     }
 }
 
+// Ten timbres picked by clicks: a typed eleventh is refused with the reason and its text kept,
+// select-all picks nothing more, and once one is deselected the typed tag joins; the list,
+// the form and the saved file hold the same tags at every step.
+TEST_F (RunningBrowserAlerts, WithTenTagsPickedATypedTagIsRefusedWithTheReasonUntilOneIsDeselected)
+{
+    auto& b = *browser;
+    const juce::StringArray ten { "Bb", "Cc", "Dd", "Ee", "Ff", "Gg", "Hh", "Ii", "Jj", "Kk" };
+
+    for (const auto& [name, timbres] : { std::pair<juce::String, juce::String> { "Ten Timbres", ten.joinIntoString (",") }, { "Two More", "Ll,Mm" } })
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (timbresID, timbres, nullptr);
+        const auto file = writePatch (user.getChildFile (name + ".xml"), patch);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+    }
+
+    b.showSaveMenu();
+    b.savePanel.setSaveMenuVTs();
+    settle();
+
+    auto& list = b.savePanel.timbresList;
+    const auto picked = [&list]
+    {
+        juce::StringArray names;
+
+        for (int row = 1; row < list.getNumRows(); ++row)
+            if (list.isRowSelected (row))
+                names.add (list.model.getRowName (row));
+
+        return names.joinIntoString (",");
+    };
+    const auto formTimbres = [&b]
+    {
+        juce::StringArray tags;
+
+        for (int i = 0; i < 10; ++i)
+            if (const auto tag = b.savePanel.formTree[juce::Identifier ("timbres" + juce::String (i))].toString(); tag.isNotEmpty())
+                tags.add (tag);
+
+        return tags.joinIntoString (",");
+    };
+    const auto clickRow = [&] (const juce::String& name)
+    {
+        const auto row = list.model.findRow (name);
+        ASSERT_GE (row, 0) << name;
+        // The list shows fewer rows than it holds: scrolled as a user would.
+        list.scrollToEnsureRowIsOnscreen (row);
+        settle();
+        click (inBrowser (list, list.getRowPosition (row, true).toFloat().getCentre()));
+    };
+
+    for (const auto& tag : ten)
+        clickRow (tag);
+
+    ASSERT_EQ (picked(), ten.joinIntoString (","));
+    ASSERT_EQ (formTimbres(), ten.joinIntoString (","));
+
+    auto& field = b.savePanel.addFields[3];
+    const auto typeAndReturn = [&] (const juce::String& text)
+    {
+        clickOn (field);
+
+        for (const auto character : text)
+            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+        b.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+    };
+
+    {
+        SCOPED_TRACE ("a typed eleventh, sorting first");
+        typeAndReturn ("Aa");
+        const auto message = shownMessage();
+        EXPECT_TRUE (message.contains ("up to ten timbres")) << message;
+        EXPECT_TRUE (message.contains ("\"Aa\"")) << message;
+        clickAlertButton ("OK");
+        EXPECT_EQ (picked(), ten.joinIntoString (","));
+        EXPECT_EQ (formTimbres(), ten.joinIntoString (","));
+        EXPECT_LT (list.model.findRow ("Aa"), 0) << "the refused tag became a row";
+        EXPECT_EQ (field.getText(), "Aa") << "the typed text is kept for later";
+    }
+
+    {
+        SCOPED_TRACE ("select-all in the list");
+        clickRow ("Kk");
+        clickRow ("Kk");
+        ASSERT_EQ (picked(), ten.joinIntoString (","));
+        b.getPeer()->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+        settle();
+        EXPECT_EQ (picked(), ten.joinIntoString (","));
+        EXPECT_EQ (formTimbres(), ten.joinIntoString (","));
+    }
+
+    {
+        SCOPED_TRACE ("one deselected makes room");
+        clickRow ("Ee");
+        clickOn (field);
+        b.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        settle();
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << shownMessage();
+        EXPECT_EQ (field.getText(), "");
+        EXPECT_EQ (picked(), "Aa,Bb,Cc,Dd,Ff,Gg,Hh,Ii,Jj,Kk");
+        EXPECT_EQ (formTimbres(), picked());
+    }
+
+    {
+        SCOPED_TRACE ("the saved patch");
+        const auto saved = user.getChildFile ("Tagged.xml");
+        b.savePanel.saveLocation = user;
+        files.nextChoice = saved;
+        clickOn (b.bottomBar.saveButton);
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
+        ASSERT_TRUE (saved.existsAsFile());
+        auto stored = juce::StringArray::fromTokens (PatchFile::readFile (saved).getChildWithName (metaDataID)[timbresID].toString(), ",", {});
+        stored.removeEmptyStrings();
+        EXPECT_EQ (stored.joinIntoString (","), "Aa,Bb,Cc,Dd,Ff,Gg,Hh,Ii,Jj,Kk");
+    }
+}
+
 // A collection whose patches lie in a User folder, outside every patch folder (a Save As
 // answered "No") and nowhere any more: Export writes the first two from their own files and
 // names the third with the reason, as Delete and rename reach the same patches.

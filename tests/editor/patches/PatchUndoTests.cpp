@@ -399,19 +399,27 @@ TEST_F (PatchesAcrossRestarts, ASessionGivenToAnOpenEditorFillsAnUntouchedSaveFo
     }
 }
 
-// A collection deleted after its patch was played: undo brings back that patch's values, and
-// the header names it though it has left the library; redo comes back to the patch after it.
-TEST_F (PatchesAcrossRestarts, UndoAndRedoAfterACollectionDeleteNameThePatchTheyRestore)
+// A collection deleted while undo could still bring back one of its patches and redo another:
+// its files are in the trash, so the deletion leaves nothing to undo or redo, and Undo and Redo
+// leave the patch that plays, named as it is.
+TEST_F (PatchesAcrossRestarts, ADeletedCollectionLeavesNothingToUndoOrRedo)
 {
     const auto bell = fileOf ("Glass Bell");
     const auto bellSound = patchSounds.at ("Glass Bell");
+    const auto pad = fileOf ("Soft Pad");
+    const auto padSound = patchSounds.at ("Soft Pad");
     ASSERT_TRUE (PatchFile::writeFile (makePatchTree ("Glass Bell", "Bells", { { ids::VCFFreq, juce::String (bellSound.cutoff) }, { ids::DistortionGain, juce::String (bellSound.drive) } }), bell));
+    ASSERT_TRUE (PatchFile::writeFile (makePatchTree ("Soft Pad", "Bells", { { ids::VCFFreq, juce::String (padSound.cutoff) }, { ids::DistortionGain, juce::String (padSound.drive) } }), pad));
 
     createProcessor();
     openEditor();
     openBrowser();
     load ("Glass Bell");
     load ("Night Choir");
+    load ("Soft Pad");
+    ASSERT_TRUE (undo());
+    expectNamed ("Night Choir");
+    ASSERT_TRUE (processor->getUndoManager().canRedo());
 
     {
         SCOPED_TRACE ("the collection deleted on the add-collection page");
@@ -424,36 +432,32 @@ TEST_F (PatchesAcrossRestarts, UndoAndRedoAfterACollectionDeleteNameThePatchThey
         click (panel.deleteButton);
         clickAlertButton ("Delete");
         ASSERT_FALSE (bell.exists());
+        ASSERT_FALSE (pad.exists());
         ASSERT_FALSE (processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Glass Bell").isValid());
         expectSound (patchSounds.at ("Night Choir"));
         expectNamed ("Night Choir");
     }
 
-    // The browser's information names listed patches only; the header names what plays.
-    click (header().browseButton);
-    ASSERT_FALSE (browser().isVisible());
+    EXPECT_FALSE (processor->getUndoManager().canUndo());
+    EXPECT_FALSE (processor->getUndoManager().canRedo());
 
-    const struct
+    for (const auto browserShown : { true, false })
     {
-        const char* press;
-        juce::String named;
-    } steps[] = {
-        { "Undo", "Glass Bell" },
-        { "Redo", "Night Choir" },
-        { "Undo", "Glass Bell" },
-    };
+        if (browser().isVisible() != browserShown)
+            click (header().browseButton);
 
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (juce::String (step.press) + " to " + step.named);
+        for (const auto* press : { "Redo", "Undo" })
+        {
+            SCOPED_TRACE (juce::String (press) + (browserShown ? " with the browser shown" : " with the browser closed"));
 
-        if (juce::String (step.press) == "Undo")
-            EXPECT_TRUE (undo()) << "nothing to undo";
-        else
-            redo();
+            if (juce::String (press) == "Undo")
+                EXPECT_FALSE (undo()) << "something to undo";
+            else
+                redo();
 
-        expectSound (patchSounds.at (step.named));
-        expectNamed (step.named);
+            expectSound (patchSounds.at ("Night Choir"));
+            expectNamed ("Night Choir");
+        }
     }
 }
 } // namespace

@@ -698,7 +698,7 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesEachEntrysOwnFileWhereverItLi
     for (const auto& file : { sameName, otherPatch, notAPatch })
         untouched[file] = file.loadFileAsString();
 
-    // The user's parameter edits stay undoable.
+    // Something to undo before the deletion, which clears the history.
     juce::ValueTree parameterState { "parameter_data" };
     undoManager.beginNewTransaction();
     parameterState.setProperty ("edit", 1, &undoManager);
@@ -727,7 +727,7 @@ TEST_F (MetadataLibraryTest, RemovingPatchesTrashesEachEntrysOwnFileWhereverItLi
         EXPECT_FALSE (trash.getChildFile (file.getFileName()).exists()) << file.getFullPathName();
     }
 
-    EXPECT_TRUE (undoManager.canUndo());
+    EXPECT_FALSE (undoManager.canUndo()) << "an undo could select a patch whose file is in the trash";
 
     // One notice, with the last name's entry, which is gone.
     EXPECT_EQ (listener.removals, 1);

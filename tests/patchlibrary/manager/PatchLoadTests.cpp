@@ -1,6 +1,7 @@
 #include "ManagerTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -173,13 +174,12 @@ TEST_F (PatchLoadTest, UndoAndRedoNameThePatchTheyRestoreAfterItsEntryAndFileHav
     select ("Alpha");
     select ("Beta");
 
-    // Alpha deleted with its collection; the library reloads its file, as the browser does.
+    // Alpha's file deleted by hand; the library reloads and lets its entry go, as at a start.
     auto& library = *manager->metadataLibrary;
-    const auto removal = library.removePatches ({ "Alpha" }, true, [] (const juce::File& f)
-                                                { return f.deleteFile(); });
-    ASSERT_EQ (removal.trashed, juce::StringArray ("Alpha"));
+    ASSERT_TRUE (fileA.deleteFile());
     ASSERT_TRUE (library.writeToFile());
     ASSERT_TRUE (library.populateVTFromFile());
+    ASSERT_FALSE (entryNamed ("Alpha").isValid());
 
     ASSERT_TRUE (undoManager.undo());
     EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
@@ -193,6 +193,51 @@ TEST_F (PatchLoadTest, UndoAndRedoNameThePatchTheyRestoreAfterItsEntryAndFileHav
     EXPECT_EQ (currentName(), "Beta");
     EXPECT_EQ (manager->currentPatchPath, fileB.getFullPathName());
     EXPECT_TRUE ((bool) library.libraryTree.getChildWithProperty (nameID, "Beta")[selectedID]) << "the reloaded entry is marked";
+}
+
+// A deletion sends files to the trash: no undo or redo may select them again, so there is
+// nothing left to undo or redo, and what plays stays.
+TEST_F (PatchLoadTest, DeletingPatchesLeavesNothingToUndoOrRedo)
+{
+    const struct
+    {
+        const char* way;
+        std::function<void (VOReze_UPB_MDL_Manager&)> remove;
+    } deletions[] = {
+        { "a collection's Delete", [] (VOReze_UPB_MDL_Manager& library)
+          { library.removePatches ({ "Beta" }, true, [] (const juce::File& f)
+                                   { return f.deleteFile(); }); } },
+        { "into the user's trash", [] (VOReze_UPB_MDL_Manager& library)
+          { library.removePatchArray ({ "Beta" }, true); } },
+    };
+
+    for (const auto& deletion : deletions)
+    {
+        SCOPED_TRACE (deletion.way);
+        manager.reset();
+        libraryFile.deleteFile();
+        const auto fileA = writeFactoryPatch ("Alpha", { { "VCFFreq", "440" } });
+        const auto fileB = writeFactoryPatch ("Beta", { { "VCFFreq", "880" } });
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return entryNamed ("Alpha").isValid() && entryNamed ("Beta").isValid(); }));
+        select ("Alpha");
+        select ("Beta");
+        ASSERT_TRUE (undoManager.undo());
+        ASSERT_EQ (currentName(), "Alpha");
+        ASSERT_TRUE (undoManager.canRedo());
+
+        deletion.remove (*manager->metadataLibrary);
+        ASSERT_FALSE (fileB.exists());
+
+        EXPECT_FALSE (undoManager.canUndo());
+        EXPECT_FALSE (undoManager.canRedo()) << "a redo would select Beta, whose file went to the trash";
+        EXPECT_FALSE (undoManager.redo());
+        EXPECT_FALSE (undoManager.undo());
+        EXPECT_EQ (currentName(), "Alpha");
+        EXPECT_NEAR (plain ("VCFFreq"), 440.0f, 0.5f);
+        EXPECT_EQ (manager->currentPatchPath, fileA.getFullPathName());
+    }
 }
 
 TEST_F (PatchLoadTest, ASessionRestoreMakesTheFileOfItsPatchsEntryCurrentOnEitherThread)
