@@ -107,12 +107,7 @@ PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, c
             library.undoManager->clearUndoHistory();
 
         const auto name = entry[nameID].toString();
-        const auto old = library.libraryTree.getChildWithProperty (nameID, name);
-
-        if (old.isValid())
-            library.libraryTree.removeChild (old, nullptr);
-
-        library.libraryTree.appendChild (entry, nullptr);
+        library.putSavedEntry (entry);
 
         // Stored and reloaded before selecting: the reload drops entries whose files are gone
         // and the selection, which lives only in memory.
