@@ -358,7 +358,7 @@ private:
     bool adoptMerged (const juce::ValueTree& merged);
 
     // The library file as this instance last read or wrote it, and the patches it saved since
-    // (stored whole at the next write). Where the index is.
+    // (stored whole at the next write). Touched on the index's thread only.
     juce::ValueTree storedBase;
     StoredStamp storedStamp;
     std::set<juce::String> savedWhole;
