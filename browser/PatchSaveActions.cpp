@@ -87,7 +87,27 @@ PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, c
     if (target == juce::File())
         return Problem::invalidName;
 
-    const auto patch = buildPatch (form, isQuickSave);
+    auto patch = buildPatch (form, isQuickSave);
+
+    // Rewriting the current file keeps the favourite and rank the file holds now: the form
+    // shows no control for them, and another instance on this data folder (another track of
+    // the song) may have changed them in the file since the form was filled.
+    if (isQuickSave)
+    {
+        const auto stored = PatchFile::readFile (target).getChildWithName (metaDataID);
+        auto metadata = patch.getChildWithName (metaDataID);
+
+        if (stored.isValid() && stored[nameID].toString() == metadata[nameID].toString())
+        {
+            for (const auto& key : { favID, alphaID })
+            {
+                if (stored.hasProperty (key))
+                    metadata.setProperty (key, stored[key], nullptr);
+                else if (key == alphaID)
+                    metadata.removeProperty (key, nullptr);
+            }
+        }
+    }
 
     if (! PatchFile::writeFile (patch, target))
         return Problem::writeFailed;
@@ -107,12 +127,7 @@ PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, c
             library.undoManager->clearUndoHistory();
 
         const auto name = entry[nameID].toString();
-        const auto old = library.libraryTree.getChildWithProperty (nameID, name);
-
-        if (old.isValid())
-            library.libraryTree.removeChild (old, nullptr);
-
-        library.libraryTree.appendChild (entry, nullptr);
+        library.putSavedEntry (entry);
 
         // Stored and reloaded before selecting: the reload drops entries whose files are gone
         // and the selection, which lives only in memory.

@@ -49,9 +49,10 @@ public:
         invalid when there is none. */
     juce::ValueTree findEntryInOtherFile (const juce::String& name, const juce::File& target) const;
 
-    /** Writes the form's patch to `target` and, only when that succeeded, makes it the
-        current patch, replaces its library entry, selects it, stores the library and tells
-        listeners `patchOverwritten` when the current file itself was rewritten. */
+    /** Writes the form's patch to `target` (a quick save with the favourite and rank the
+        file holds) and, only when that succeeded, makes it the current patch, replaces its
+        library entry, selects it, stores the library and tells listeners `patchOverwritten`
+        when the current file itself was rewritten. */
     Problem save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave);
 
     /** The current patch file of a quick save: the file the current patch came from or was

@@ -185,6 +185,7 @@ void VOReze_UPB_PatchLibrary::setAndOrButtonText (juce::TextButton& button)
 void VOReze_UPB_PatchLibrary::updatePatches()
 {
     entriesListed = metadataLibrary->libraryTree.getNumChildren();
+    changedElsewhere = false;
     model.setLibrary (metadataLibrary->libraryTree);
 
     for (auto* list : { &collectionList, &categoryList, &typesList, &timbresList })
@@ -340,10 +341,16 @@ void VOReze_UPB_PatchLibrary::nodeAdded (juce::ValueTree&)
     triggerAsyncUpdate();
 }
 
+void VOReze_UPB_PatchLibrary::entriesChangedElsewhere()
+{
+    changedElsewhere = true;
+    triggerAsyncUpdate();
+}
+
 void VOReze_UPB_PatchLibrary::handleAsyncUpdate()
 {
     // A save announces its entry and rebuilds the lists itself.
-    if (metadataLibrary->libraryTree.getNumChildren() == entriesListed)
+    if (metadataLibrary->libraryTree.getNumChildren() == entriesListed && ! changedElsewhere)
         return;
 
     updatePatches();

@@ -70,6 +70,9 @@ public:
     /** Entries the library took in while the panel shows (the background scan of a first
         start, or of a rebuilt library): the columns and the other panels follow at once. */
     void nodeAdded (juce::ValueTree&) override;
+    /** Another instance's changes came into the library (its favourites, ranks, saves and
+        deletions): the columns and the other panels follow. */
+    void entriesChangedElsewhere() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -121,6 +124,7 @@ private:
 
     bool programChangeShown = false;
     int entriesListed = 0; // the library's entries when the columns were last rebuilt
+    bool changedElsewhere = false; // entries changed in place since the columns were rebuilt
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchLibrary)
 };

@@ -268,6 +268,14 @@ public:
 
     bool isSaveMenuVisible() const { return (bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible]; }
 
+    /** Shown, the browser shows what other instances on this data folder (other tracks of the
+        song) stored since: their favourites, ranks, saves and deletions. */
+    void visibilityChanged() override
+    {
+        if (isVisible())
+            metadataLibrary->takeInStoredChanges();
+    }
+
     void setFontSize (float multiplier)
     {
         if (dynamic_cast<VOReze_UPB_LookAndFeel*> (&getLookAndFeel()) != nullptr)

@@ -2,10 +2,12 @@
 
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
+#include "patchlibrary/LibraryFileLock.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
+#include "patchlibrary/StoredLibraryMerge.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -117,6 +119,12 @@ bool holdsNothing (const juce::File& folder)
     return listing == juce::RangedDirectoryIterator();
 }
 
+/** Whether a stored entry names a file holding its patch. */
+bool namesItsFile (const juce::ValueTree& entry)
+{
+    return PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
+}
+
 void removeAllEntries (juce::ValueTree& tree)
 {
     for (auto i = tree.getNumChildren(); --i >= 0;)
@@ -128,6 +136,7 @@ VOReze_UPB_MDL_Manager::VOReze_UPB_MDL_Manager (juce::UndoManager* um, const juc
     : undoManager (um)
     , libraryTree (MetadataLibraryID)
     , libraryFile (file)
+    , storedBase (MetadataLibraryID)
 {
     libraryTree.addListener (this);
 }
@@ -686,12 +695,97 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
     if (! keepCopyOfStoredFile (file))
         return false;
 
-    auto copy = libraryTree.createCopy();
+    // Another instance on this data folder (another track of the song) may have stored the
+    // file since this one read it: what it stored stays, under this instance's own changes.
+    // Held from the read to the replace, so that no other write falls between the two.
+    const LibraryFileLock lock (file);
+    auto merged = StoredLibraryMerge::storedForm (libraryTree);
+    auto tookTheirs = false;
 
-    for (auto entry : copy)
-        entry.removeProperty (selectedID, nullptr);
+    if (stampOf (file) != storedStamp)
+    {
+        // A file that does not read tells nothing of what others changed.
+        const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
-    return ZD_GzipHandler::writeValueTreeToFile (copy, file);
+        if (theirs.hasType (MetadataLibraryID))
+        {
+            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile);
+            tookTheirs = true;
+        }
+    }
+
+    if (! ZD_GzipHandler::writeValueTreeToFile (merged, file))
+        return false;
+
+    rememberStored (merged, stampOf (file));
+    savedWhole.clear();
+
+    if (tookTheirs)
+        adoptMerged (merged);
+
+    return true;
+}
+
+bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
+{
+    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+
+    if (file == juce::File())
+        return false;
+
+    // Taken before the read: a file replaced in between is only read again next time.
+    const auto stamp = stampOf (file);
+
+    if (stamp == storedStamp)
+        return false;
+
+    const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+
+    if (! theirs.hasType (MetadataLibraryID))
+        return false;
+
+    // The file is now what this instance last read; its own changes not yet stored stay
+    // changes against it.
+    const auto merged = StoredLibraryMerge::merge (storedBase, StoredLibraryMerge::storedForm (libraryTree), theirs, savedWhole, namesItsFile);
+    rememberStored (StoredLibraryMerge::storedForm (theirs), stamp);
+    return adoptMerged (merged);
+}
+
+void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
+{
+    const auto name = entry[nameID].toString();
+
+    if (const auto old = libraryTree.getChildWithProperty (nameID, name); old.isValid())
+        libraryTree.removeChild (old, nullptr);
+
+    libraryTree.appendChild (entry, nullptr);
+    savedWhole.insert (name);
+}
+
+bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
+{
+    if (! StoredLibraryMerge::adopt (libraryTree, merged))
+        return false;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& l)
+                    { l.entriesChangedElsewhere(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    return true;
+}
+
+void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp)
+{
+    storedBase = stored;
+    storedStamp = stamp;
+}
+
+VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    return { file.getSize(), file.getLastModificationTime().toMilliseconds(), file.getFileIdentifier() };
 }
 
 bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()
@@ -713,8 +807,13 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
 {
     removeAllEntries (libraryTree);
 
-    const auto stored = ZD_GzipHandler::getValueTreeFromFile (PatchFile::fileFromStoredPath (libraryFile),
-                                                              ZD_GzipHandler::maxStartUpFileSize);
+    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+    const auto stamp = stampOf (file);
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+
+    // What this instance read is what its next write compares its changes with; a file that
+    // does not read holds nothing to keep.
+    rememberStored (stored.hasType (MetadataLibraryID) ? StoredLibraryMerge::storedForm (stored) : juce::ValueTree (MetadataLibraryID), stamp);
 
     if (! stored.hasType (MetadataLibraryID))
         return false;

@@ -50,6 +50,10 @@ public:
         virtual void nodeSelected (juce::ValueTree&) { }
         virtual void nodeAdded (juce::ValueTree&) { }
         virtual void nodeRemoved (juce::ValueTree&) { }
+
+        /** The index took in what another instance stored in the library file (entries
+            added, removed or changed there): whatever shows the index rebuilds from it. */
+        virtual void entriesChangedElsewhere() { }
     };
 
     VOReze_UPB_MDL_Manager (juce::UndoManager* undoManager, const juce::String& libraryFile);
@@ -141,9 +145,24 @@ public:
         current, so that undoing the next selection comes back to it. */
     void markSelected (const juce::String& name);
 
-    /** Stores a copy of the index without `selected` in the library file, atomically.
+    /** Stores a copy of the index without `selected` in the library file, atomically. What
+        another instance stored there since this one last read or wrote the file stays (see
+        StoredLibraryMerge): the file and the index then hold this instance's changes over
+        that, and listeners hear entriesChangedElsewhere when the index took anything in.
         @returns true only when the file holds the index */
     bool writeToFile();
+
+    /** Takes into the index what another instance stored in the library file since this one
+        last read or wrote it, keeping this one's own changes (a change it could not store
+        included); listeners hear entriesChangedElsewhere when the index changed. Reads the
+        file only when it was replaced since.
+        @returns true when the index changed */
+    bool takeInStoredChanges();
+
+    /** Puts the entry of a patch just saved in place of the one of its name (at the end of
+        the index): the next write stores it whole, as its file now holds it, whatever another
+        instance stored for that name. */
+    void putSavedEntry (juce::ValueTree entry);
 
     /** True the first time it is asked after the library file could not take a write (a full
         disk, something other than a file in its place), then false until a write succeeds and
@@ -354,6 +373,31 @@ private:
     bool keepCopyOfStoredFile (const juce::File& file);
 
     static inline const juce::String replacedCopySuffix { ".unreadable" };
+
+    /** What identifies one version of the library file: a write replaces the file, so a
+        new version is a new file. */
+    struct StoredStamp
+    {
+        juce::int64 size = -1, modified = 0;
+        juce::uint64 identity = 0;
+
+        bool operator== (const StoredStamp& other) const
+        {
+            return size == other.size && modified == other.modified && identity == other.identity;
+        }
+
+        bool operator!= (const StoredStamp& other) const { return ! operator== (other); }
+    };
+
+    static StoredStamp stampOf (const juce::File& file);
+    void rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp);
+    bool adoptMerged (const juce::ValueTree& merged);
+
+    // The library file as this instance last read or wrote it, and the patches it saved since
+    // (stored whole at the next write). Touched on the index's thread only.
+    juce::ValueTree storedBase;
+    StoredStamp storedStamp;
+    std::set<juce::String> savedWhole;
 
     juce::CriticalSection replacedFileLock;
     bool keepStoredCopy = false;

@@ -20,6 +20,11 @@
 //                                             lives on <ms> after the note (500 unless told),
 //                                             as a host's session does, so that its background
 //                                             work can end
+//     vellixhost pair   <bundle> <stop-file>  two instances in one host, as two tracks of one
+//                                             song: each plays a block and shows its editor
+//                                             with the patch browser open, in top-level windows
+//                                             "Vellix A" and "Vellix B" side by side, until
+//                                             <stop-file> exists; then both are released
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -40,6 +45,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -61,6 +67,7 @@ int usage()
                  "       vellixhost editor <bundle> <cycles>\n"
                  "       vellixhost release <bundle> host|thread [at-once]\n"
                  "       vellixhost start <bundle> [<milliseconds>]\n"
+                 "       vellixhost pair <bundle> <stop-file>\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -432,6 +439,93 @@ int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread, bool at
     std::cout << "released\n";
     return 0;
 }
+
+/** Two instances of one bundle in this host, each with its editor in a window of its own, as
+    a song with two tracks of the plug-in shows them; a test drives the windows from outside
+    and ends the run by making the stop file. */
+int pair (const juce::File& bundle, const juce::File& stopFile)
+{
+    tolerateXErrors();
+
+    struct Track
+    {
+        std::unique_ptr<HostedPlugin> plugin;
+        std::unique_ptr<juce::AudioProcessorEditor> window;
+    };
+
+    std::vector<Track> tracks;
+
+    for (const auto* name : { "Vellix A", "Vellix B" })
+    {
+        juce::String error;
+        auto plugin = loadPlugin (bundle, 2, error);
+
+        if (plugin == nullptr || dynamic_cast<Vst3Plugin*> (plugin.get()) == nullptr)
+        {
+            std::cerr << "vellixhost: " << (plugin == nullptr ? error : juce::String ("only a VST3's editor can be shown")) << "\n";
+            return 1;
+        }
+
+        // As a session saved with the browser open brings it back.
+        InstanceSettings settings (*plugin);
+
+        if (settings.get() == nullptr)
+        {
+            std::cerr << "vellixhost: the plug-in's state cannot be read\n";
+            return 1;
+        }
+
+        settings.get()->setAttribute ("isBrowserVisible", 1);
+
+        if (! settings.storeInto (*plugin))
+        {
+            std::cerr << "vellixhost: the plug-in did not take its session\n";
+            return 1;
+        }
+
+        constexpr int blockSize = 256;
+        plugin->prepare (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (plugin->getNumOutputChannels(), blockSize);
+        buffer.clear();
+        plugin->process (buffer, {});
+
+        auto window = static_cast<Vst3Plugin&> (*plugin).createEditor();
+
+        if (window == nullptr)
+        {
+            std::cerr << "vellixhost: the plug-in gave no editor\n";
+            return 1;
+        }
+
+        window->setName (name);
+        window->setTopLeftPosition (tracks.empty() ? 0 : 1300, 0);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        tracks.push_back ({ std::move (plugin), std::move (window) });
+    }
+
+    std::cout << "ready" << std::endl;
+
+    while (! stopFile.exists())
+    {
+        for (auto& track : tracks)
+            track.plugin->idle();
+
+        runMessagesFor (20);
+    }
+
+    // JUCE's embedding of the plug-in's X window posts work that refers to it: let that run
+    // out before the windows go, and the windows go before the instances.
+    runMessagesFor (100);
+
+    for (auto& track : tracks)
+        track.window.reset();
+
+    runMessagesFor (50);
+    tracks.clear();
+    std::cout << "released" << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -444,10 +538,14 @@ int main (int argc, char** argv)
     if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! (command == "start" && argc == 4) && ! ((command == "demo" || command == "editor") && argc == 4)
         && ! (command == "release" && (argc == 4 || (argc == 5 && juce::String (argv[4]) == "at-once"))
               && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
-        && ! (command == "chord" && (argc == 4 || argc == 7)))
+        && ! (command == "chord" && (argc == 4 || argc == 7)) && ! (command == "pair" && argc == 4))
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (command == "pair")
+        return pair (argumentFile (argv[2]), argumentFile (argv[3]));
+
     juce::String error;
     auto plugin = loadPlugin (argumentFile (argv[2]), 2, error);
 

@@ -3,6 +3,8 @@
 #include "browser/PatchSaveActions.h"
 #include "parameters/ParameterIDs.h"
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace vellix::test
@@ -160,6 +162,9 @@ TEST_F (SaveActionTest, QuickSaveRewritesTheCurrentFileKeepsTheRankAndSaysSoOnly
     ASSERT_EQ (actions.save (makeForm ("Keeper"), target, false), PatchSaveActions::Problem::none);
     log.events.clear();
 
+    // Ranked as the browser ranks a patch: in its file, and the form follows.
+    ASSERT_TRUE (PatchFile::rewritePatchNamed (target, "Keeper", [] (juce::ValueTree& patch)
+                                               { patch.getChildWithName (metaDataID).setProperty (alphaID, 3, nullptr); }));
     auto form = makeForm ("Keeper");
     form.setProperty (alphaID, 3, nullptr);
     setPlain (ids::VCFFreq, 4321.0f);
@@ -171,6 +176,63 @@ TEST_F (SaveActionTest, QuickSaveRewritesTheCurrentFileKeepsTheRankAndSaysSoOnly
     EXPECT_EQ (log.count ("overwritten"), 1);
     EXPECT_EQ (manager->currentPatchPath, target.getFullPathName());
     EXPECT_EQ (manager->metadataLibrary->libraryTree.getNumChildren(), 2);
+}
+
+// Another instance on the data folder (another track of the song) marked or ranked the current
+// patch after this one filled its form: a quick save writes the sound and the form, with the
+// favourite and rank the file holds now, into the file and the library.
+TEST_F (SaveActionTest, QuickSaveKeepsTheFavouriteAndRankTheFileHoldsNow)
+{
+    const struct
+    {
+        const char* what;
+        std::optional<int> formRank, fileRank;
+        const char* formFavourite;
+        const char* fileFavourite;
+    } cases[] {
+        { "marked and ranked elsewhere", {}, 5, "0", "1" },
+        { "unmarked and unranked elsewhere", 2, {}, "1", "0" },
+        { "ranked again elsewhere", 2, 4, "1", "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatchSaveActions actions (*manager);
+        const auto target = PatchSaveActions::fileForName (user, "Shared");
+        ASSERT_EQ (actions.save (makeForm ("Shared"), target, false), PatchSaveActions::Problem::none);
+
+        ASSERT_TRUE (PatchFile::rewritePatchNamed (target, "Shared", [&c] (juce::ValueTree& patch)
+                                                   {
+                                                       auto metadata = patch.getChildWithName (metaDataID);
+                                                       metadata.setProperty (favID, c.fileFavourite, nullptr);
+
+                                                       if (c.fileRank.has_value())
+                                                           metadata.setProperty (alphaID, *c.fileRank, nullptr);
+                                                       else
+                                                           metadata.removeProperty (alphaID, nullptr); }));
+
+        auto form = makeForm ("Shared");
+        form.setProperty (favID, c.formFavourite, nullptr);
+
+        if (c.formRank.has_value())
+            form.setProperty (alphaID, *c.formRank, nullptr);
+
+        form.setProperty (authorID, "Changed", nullptr);
+        ASSERT_EQ (actions.save (form, actions.currentFile(), true), PatchSaveActions::Problem::none);
+
+        const auto written = PatchFile::readFile (target).getChildWithName (metaDataID);
+        const auto entry = entryNamed ("Shared");
+        const auto expectedRank = c.fileRank.has_value() ? juce::String (*c.fileRank) : juce::String();
+
+        for (const auto& stored : { written, entry })
+        {
+            EXPECT_EQ (stored[authorID].toString(), "Changed");
+            EXPECT_EQ (stored[favID].toString(), c.fileFavourite);
+            EXPECT_EQ (stored[alphaID].toString(), expectedRank);
+            EXPECT_EQ (stored.hasProperty (alphaID), c.fileRank.has_value());
+        }
+    }
 }
 
 TEST_F (SaveActionTest, QuickSaveWritesTheCurrentFileEvenWhenItIsNamedDifferently)

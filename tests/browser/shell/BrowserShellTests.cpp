@@ -832,5 +832,47 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWherever
         EXPECT_EQ (file.loadFileAsString(), text) << "untouched: " << file.getFullPathName();
 }
 
+// Another instance on this data folder (another track of the song) marks and ranks patches
+// through its own browser: this browser, shown again, lists them so, and its own next heart
+// keeps them in the library file.
+TEST_F (BrowserShell, AnotherInstancesHeartsAndRanksShowWhenTheBrowserIsShownAndStay)
+{
+    auto& b = open();
+    b.setVisible (true);
+
+    zandrel::ohm::mppi::TimeUnit units[4];
+    juce::UndoManager otherUndo;
+    HostProcessor otherHost (VellixParameterLayout::create ({ units[0], units[1], units[2], units[3], {} }), &otherUndo);
+    Kortan_PatchManager other (otherHost.state, directories, directories, propertiesFile, libraryFile);
+    const auto otherEntry = [&other] (const juce::String& name)
+    { return other.metadataLibrary->libraryTree.getChildWithProperty (nameID, name); };
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return otherEntry ("Bright").isValid() && otherEntry ("Mine").isValid(); }));
+
+    {
+        Kortan_PatchBrowser otherBrowser (other, files);
+        auto bright = otherEntry ("Bright");
+        auto mine = otherEntry ("Mine");
+        ASSERT_TRUE (otherBrowser.setPatchFavState (true, bright));
+        otherBrowser.setPatchAlphaState (2, mine);
+    }
+
+    const auto row = [&b] (const juce::String& name)
+    { return b.libraryPanel.model.patchTree.getChildWithName (name); };
+    EXPECT_NE ((int) row ("Bright")[favID], 1) << "not shown before the browser looks";
+
+    b.setVisible (false);
+    b.setVisible (true);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return (int) row ("Bright")[favID] == 1 && (int) row ("Mine")[alphaID] == 2; }));
+    EXPECT_EQ ((int) entryNamed ("Bright")[favID], 1);
+
+    auto init = entryNamed ("Init");
+    ASSERT_TRUE (b.setPatchFavState (true, init));
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+    EXPECT_EQ (stored.getChildWithProperty (nameID, "Bright")[favID].toString(), "1");
+    EXPECT_EQ (stored.getChildWithProperty (nameID, "Mine")[alphaID].toString(), "2");
+    EXPECT_EQ (stored.getChildWithProperty (nameID, "Init")[favID].toString(), "1");
+}
 } // namespace
 } // namespace vellix::test

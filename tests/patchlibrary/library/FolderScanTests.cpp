@@ -227,6 +227,9 @@ TEST_F (FolderScanTest, APatchMovedToAnotherFolderTakesItsEntryAlong)
         writePatch (driveBass, bass);
         writePatch (driveLead, makePatch ("Drive Lead", "Drive"));
 
+        // Each case builds a library of its own: what an earlier case stored is no other
+        // instance's to keep.
+        ASSERT_TRUE (juce::File (library->libraryFile).deleteFile());
         library = makeLibrary (juce::File (library->libraryFile));
         rescan();
         ASSERT_EQ (library->libraryTree.getNumChildren(), 2);
@@ -432,6 +435,7 @@ TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
     {
         SCOPED_TRACE (c.what);
         ASSERT_TRUE (mySounds.deleteRecursively());
+        ASSERT_TRUE (juce::File (library->libraryFile).deleteFile());
         library = makeLibrary (juce::File (library->libraryFile));
         rescan();
 

@@ -1,0 +1,53 @@
+#include "patchlibrary/LibraryFileLock.h"
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+LibraryFileLock::LibraryFileLock (const juce::File& libraryFile)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    // The folder, not the file: the file is replaced by every write, and a lock file beside it
+    // would be one more file in the user's data folder. A lock on an open description is
+    // exclusive between descriptors of one process too, so instances in one host wait as well.
+    const auto folder = libraryFile.getParentDirectory().getFullPathName();
+    const auto opened = open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (opened < 0)
+        return;
+
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+
+    for (;;)
+    {
+        if (flock (opened, LOCK_EX | LOCK_NB) == 0)
+        {
+            descriptor = opened;
+            return;
+        }
+
+        if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= giveUpAt)
+            break;
+
+        juce::Thread::sleep (2);
+    }
+
+    close (opened);
+#else
+    juce::ignoreUnused (libraryFile);
+#endif
+}
+
+LibraryFileLock::~LibraryFileLock()
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    if (descriptor >= 0)
+    {
+        flock (descriptor, LOCK_UN);
+        close (descriptor);
+    }
+#endif
+}

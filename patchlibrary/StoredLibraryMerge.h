@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <set>
+
+/** Joins what this instance holds of the library with what another instance stored in the
+    library file since this one last read or wrote it, so that no write of the file undoes
+    another instance's changes (two tracks of one song share one data folder).
+
+    Three trees of type `MD_LIB`, none carrying `selected`: `base`, the file as this instance
+    last read or wrote it; `mine`, this instance's index now; `theirs`, the file now. Entries
+    are matched by name (a repeated name in a damaged file by its place among the entries of
+    that name).
+
+    - An entry in all three: each field this instance changed since `base` is its own, every
+      other field is taken from `theirs`. A field is one property, but the numbered `types`
+      and `timbres` are each one field, and the entry's children are one.
+    - An entry this instance removed (in `base`, not in `mine`) leaves, and only such an entry
+      leaves on this instance's account; one another instance removed (in `base` and `mine`,
+      not in `theirs`) leaves too, unless this instance changed it.
+    - An entry another instance added (not in `base`) stays. When this instance added one of
+      the same name (a scan), the other's stays in its place while `isCurrent` finds that it
+      still names its file (the other may have marked it since this scan read the file);
+      otherwise this instance's, which found the file where it is now, takes it.
+    - An entry named in `ownWhole` (a patch this instance has just saved) is this instance's
+      whole: it is what its file now holds.
+    - The root's properties follow the field rule.
+
+    The result keeps this instance's order, with the entries only another instance holds
+    after them in their stored order. Pure: reads no file. */
+namespace StoredLibraryMerge
+{
+juce::ValueTree merge (const juce::ValueTree& base,
+                       const juce::ValueTree& mine,
+                       const juce::ValueTree& theirs,
+                       const std::set<juce::String>& ownWhole = {},
+                       const std::function<bool (const juce::ValueTree& entry)>& isCurrent = {});
+
+/** Makes `index` (an index in use, whose entries listeners and the selection hold) equal to
+    `merged`, keeping each entry's tree where one stays and its `selected` flag, and changing
+    only what differs, without undo.
+    @returns true when anything changed */
+bool adopt (juce::ValueTree& index, const juce::ValueTree& merged);
+
+/** A copy of an index as it is stored: without `selected`. */
+juce::ValueTree storedForm (const juce::ValueTree& index);
+} // namespace StoredLibraryMerge
