@@ -513,7 +513,9 @@ TEST_F (XModPanel, AReadoutReadsATypedTextAsItsParameterDoes)
         { *x.xadsrPanel.display, "EnvRelease", false, "1/2", 0.5f },
         { *x.xlfoPanel.display, "LfoResync", false, "Off", 1.0f },
         { *x.xlfoPanel.display, "LfoShape", false, "Ramp Down", 3.0f },
+        { *x.xlfoPanel.display, "LfoFadeIn", false, "1,000 ms", 2.0f },
         { *x.xadsrPanel.display, "EnvAmp", false, "4x4", 0.44f }, // no value as typed: its letters go
+
         { *x.xadsrPanel.display, "EnvAmp", false, "Sine", std::nullopt },
     };
 

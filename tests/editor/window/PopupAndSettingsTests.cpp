@@ -5,6 +5,7 @@
 #include "gui/VOReze_Slider.h"
 #include "support/PeerMouse.h"
 
+#include <optional>
 #include <thread>
 
 namespace vellix::test
@@ -352,11 +353,16 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         const juce::String& id;
         bool synced;
         const char* typed;
-        float plain;
+        std::optional<float> plain; // none: the value stays as it was
     };
 
     const Row rows[] = {
         { ids::VCFFreq, false, "1.4k", 1400.0f },
+        { ids::VCFFreq, false, "1,000 Hz", 1000.0f },
+        { ids::VCFFreq, false, "12,000", 12000.0f },
+        { ids::ADSRAttack, false, "1,000 ms", 1.0f },
+        { ids::DelayTimeL, true, "1,000 ms", 2.0f },
+
         { ids::VCFFreq, false, "2k", 2000.0f },
         { ids::VCFFreq, false, "16 kHz", 16000.0f },
         { ids::VCFFreq, false, "4x4", 44.0f }, // no value as typed: its letters are dropped
@@ -375,6 +381,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         SCOPED_TRACE (row.id + " typed \"" + row.typed + "\"" + (row.synced ? " synced" : ""));
         parameter (ids::DelaySync).setValueNotifyingHost (row.synced ? 1.0f : 0.0f);
         parameter (row.id).setValueNotifyingHost (0.6f);
+        const auto expected = row.plain.value_or (plainValueOf (row.id));
 
         startTyping (row.id, row.typed);
 
@@ -383,7 +390,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
 
         pressReturn();
 
-        EXPECT_NEAR (plainValueOf (row.id), row.plain, 1.0e-3f * juce::jmax (1.0f, row.plain));
+        EXPECT_NEAR (plainValueOf (row.id), expected, 1.0e-3f * juce::jmax (1.0f, expected));
         EXPECT_FALSE (popUpText().isBeingEdited());
         EXPECT_EQ (popUpText().getText(), showingControlOf (row.id)->getTipContents()); // the value as stored
     }

@@ -200,6 +200,53 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
     }
 }
 
+// A comma followed by three digits, after one to three digits that do not start with 0,
+// groups thousands; any other comma between digits is the decimal point. One group with no
+// decimals after it could be meant either way.
+TEST (TypedNumbers, CommasGroupThousandsOrMarkTheDecimalPoint)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* text;
+        std::optional<std::pair<double, double>> eitherWay; // as thousands, as a decimal
+        const char* withNumberTwo = "";
+    };
+
+    const Case cases[] = {
+        { "1,000 Hz", "1000 Hz", std::pair { 1000.0, 1.0 }, "2 Hz" },
+        { "-2,500s", "-2500s", std::pair { 2500.0, 2.5 }, "-2s" },
+        { "1,000,000", "1000000", std::nullopt },
+        { "12,000.5 Hz", "12000.5 Hz", std::nullopt },
+        { "0,25 s", "0.25 s", std::nullopt },
+        { "-6,5 dB", "-6.5 dB", std::nullopt },
+        { "2,5 kHz", "2.5 kHz", std::nullopt },
+        { "0,250", "0.250", std::nullopt },
+        { "1000,000", "1000.000", std::nullopt },
+        { "1,5000", "1.5000", std::nullopt },
+        { "1,5,3", "1,5,3", std::nullopt },
+        { "0, 25", "0, 25", std::nullopt },
+        { "0.1,000", "0.1,000", std::nullopt },
+        { "0.12,500", "0.12,500", std::nullopt },
+        { "1,000 1,000", "1000 1000", std::pair { 1000.0, 1.0 }, "2 1000" },
+        { "abc", "abc", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reading = TypedNumbers::readCommas (c.typed);
+        EXPECT_EQ (reading.text, juce::String (c.text)) << "'" << c.typed << "'";
+        ASSERT_EQ (reading.eitherWay.has_value(), c.eitherWay.has_value()) << "'" << c.typed << "'";
+
+        if (! c.eitherWay)
+            continue;
+
+        EXPECT_EQ (reading.eitherWay->asThousands, c.eitherWay->first) << "'" << c.typed << "'";
+        EXPECT_EQ (reading.eitherWay->asDecimal, c.eitherWay->second) << "'" << c.typed << "'";
+        EXPECT_EQ (reading.withNumber (2.0), juce::String (c.withNumberTwo)) << "'" << c.typed << "'";
+    }
+}
+
 TEST (ProcessorParameterBool, ReadsWordsAndNumbersAndStoresHalfAsOn)
 {
     struct Case

@@ -313,6 +313,44 @@ TEST_F (TypedValues, TextsLandOnTheValueTheyName)
     expectShown (typings);
 }
 
+// Thousands typed with a comma land on the thousands, and a decimal comma stays a decimal.
+TEST_F (TypedValues, ThousandsLandOnTheValueTheyName)
+{
+    const Typing typings[] = {
+        { false, "VCF Cutoff", "1,000 Hz", "1000" },
+        { false, "VCF Cutoff", "12,000", "12000" },
+        { false, "VCF Cutoff", "2,5 kHz", "2500" },
+        { false, "ADSR Env Attack", "1,000 ms", "1" },
+        { false, "Glide", "1,000 ms", "1S" },
+        { false, "Reverb Pre-Delay", "1,000 ms", "1 S" },
+        { false, "Reverb Pre-Delay", "1,500", "1 S" },
+        { false, "Delay Time L", "1,000 ms", "1 S" },
+        { true, "Delay Time L", "1,000 ms", "2 Beats" },
+    };
+
+    renderABlock();
+    expectShown (typings);
+}
+
+// A number that could be read either way, and would land on an end of the range only as
+// thousands, names no value.
+TEST_F (TypedValues, ATextMeantEitherWayThatOnlyAsThousandsLandsOnAnEndChangesNothing)
+{
+    const std::pair<const char*, const char*> typings[] = {
+        { "Glide", "2,500" },
+        { "VCF Cutoff", "20,000" },
+        { "Step 1 Velocity", "1,000" },
+    };
+
+    renderABlock();
+
+    for (const auto& [name, typed] : typings)
+    {
+        const auto current = setToTheMiddle (name);
+        EXPECT_EQ (typedInto (name, typed), current) << name << " typed \"" << typed << "\"";
+    }
+}
+
 // A text whose value could only be read from a part of it names no value, and leaves the
 // parameter as it is.
 TEST_F (TypedValues, NoValueIsReadFromAPartOfAText)
