@@ -292,6 +292,7 @@ std::optional<Amount> readAmount (const juce::String& text)
         c.index += 2;
         amount.number = 1.0 / whole.getDoubleValue();
         amount.musical = true;
+        amount.noteLength = true;
     }
     else
     {
@@ -346,6 +347,12 @@ std::optional<Amount> readAmount (const juce::String& text)
         amount.number = -amount.number;
 
     return amount;
+}
+
+bool isMusicalValue (const juce::String& text)
+{
+    const auto amount = readAmount (text);
+    return amount.has_value() && amount->musical;
 }
 
 std::optional<double> secondsPerTimeUnit (const juce::String& unit)

@@ -70,10 +70,23 @@ struct Amount
     /** Lower case, without the space around it; empty when none was typed. */
     juce::String unit;
 
-    /** Written as a fraction ("1/4", "1 1/2"), an ordinal ("8th" is 1/8), or either of them
-        dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
+    /** Written as a fraction ("1/4", "1 1/2"), a note length ("8th" is 1/8), or either of
+        them dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
     bool musical = false;
+
+    /** Written as a note length: an ordinal ("8th", "16th T", "32nd."), whose number is the
+        note's part of a whole note. A fraction is no note length: each reader gives it its own
+        meaning ("1/8" of a beat on a synced time). */
+    bool noteLength = false;
 };
+
+/** Beats in a whole note: a quarter note is one beat, so "8th" is half a beat. */
+constexpr double beatsPerWholeNote = 4.0;
+
+/** True when the whole text is a musical value ("1/4 t", "8th"). A reader without a musical
+    meaning finds no value in it, and no number may be cut out of it in its place: "8th" on a
+    level is not 8. */
+bool isMusicalValue (const juce::String& text);
 
 /** The amount a whole text names: a decimal number ("-6.5", "1e3"), thousands written with
     the k in the point's place ("1k4" is 1.4 with the unit "k"), or a musical value; then

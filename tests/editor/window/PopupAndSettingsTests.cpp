@@ -360,9 +360,13 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         { ids::VCFFreq, false, "1.4k", 1400.0f },
         { ids::VCFFreq, false, "1,000 Hz", 1000.0f },
         { ids::VCFFreq, false, "12,000", 12000.0f },
+        { ids::VCFFreq, false, "8th", std::nullopt }, // a note length, not 8
         { ids::ADSRAttack, false, "1,000 ms", 1.0f },
+        { ids::ADSRAttack, false, "8th", 0.25f }, // at 120 BPM
         { ids::DelayTimeL, true, "1,000 ms", 2.0f },
-
+        { ids::DelayTimeL, true, "8th", 0.5f },
+        { ids::DelayTimeL, true, "1/8", 0.125f },
+        { ids::SawAmp, false, "8th", std::nullopt },
         { ids::VCFFreq, false, "2k", 2000.0f },
         { ids::VCFFreq, false, "16 kHz", 16000.0f },
         { ids::VCFFreq, false, "4x4", 44.0f }, // no value as typed: its letters are dropped
@@ -579,7 +583,7 @@ TEST (SettingsVersionText, NamesTheRunningFormat)
 TEST (TypedValueCleaning, KeepsOnlyOneNumber)
 {
     for (const auto& [typed, cleaned] : std::map<juce::String, juce::String> {
-             { "440 Hz", "440" }, { "4x4", "44" }, { " -3.5dB ", "-3.5" }, { "1/2", "" }, { "abc", "" }, { "1.2.3", "" }, { "4 4", "" }, { ".5", ".5" } })
+             { "440 Hz", "440" }, { "4x4", "44" }, { " -3.5dB ", "-3.5" }, { "1/2", "" }, { "8th", "" }, { "16th T", "" }, { "abc", "" }, { "1.2.3", "" }, { "4 4", "" }, { ".5", ".5" } })
         EXPECT_EQ (TooltipHandler::cleanTypedValue (typed), cleaned) << typed;
 }
 } // namespace

@@ -155,6 +155,7 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         std::optional<double> number;
         const char* unit;
         bool musical;
+        bool noteLength = false;
     };
 
     const Case cases[] = {
@@ -170,8 +171,9 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         { " 1 / 16 . ", 1.5 / 16.0, "", true },
         { "1/4 t", 0.25 * 2.0 / 3.0, "", true },
         { "1/4 tempo", 0.25, "tempo", true },
-        { "8th", 0.125, "", true },
-        { "16TH t", 1.0 / 24.0, "", true },
+        { "8th", 0.125, "", true, true },
+        { "16TH t", 1.0 / 24.0, "", true, true },
+        { "32nd.", 1.5 / 32.0, "", true, true },
         { "-1/4", -0.25, "", true },
         { "4x4", std::nullopt, "", false },
         { "1/", std::nullopt, "", false },
@@ -197,6 +199,7 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         EXPECT_NEAR (amount->number, *c.number, 1.0e-12) << "'" << c.text << "'";
         EXPECT_EQ (amount->unit, juce::String (c.unit)) << "'" << c.text << "'";
         EXPECT_EQ (amount->musical, c.musical) << "'" << c.text << "'";
+        EXPECT_EQ (amount->noteLength, c.noteLength) << "'" << c.text << "'";
     }
 }
 
