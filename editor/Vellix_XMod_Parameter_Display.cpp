@@ -231,8 +231,8 @@ bool Vellix_XMod_Parameter_Display::isAcceptableEntry (const juce::String& typed
     const auto t = withoutLetters (typed);
 
     // An empty entry or one of letters only would reach the text conversion as nothing: a
-    // typed value must hold a number.
-    if (t.isEmpty())
+    // typed value must hold a number. A note length holds none: "8th" on an amount is not 8.
+    if (t.isEmpty() || zandrel::TypedNumbers::isMusicalValue (typed))
         return false;
 
     auto text = t.getCharPointer();

@@ -39,7 +39,8 @@ public:
         rest, whichever sub-parameter changed last. */
     void setTarget (juce::RangedAudioParameter* targetParameter);
 
-    /** Whether the typed text is a plain number once letters are removed and it is trimmed. */
+    /** Whether the typed text is a plain number once letters are removed and it is trimmed;
+        a musical value ("8th", "1/4") is none. */
     static bool isAcceptableEntry (const juce::String& typed);
 
     /** The sub-parameter identifiers of a modulatable parameter for one modulator. */

@@ -329,6 +329,10 @@ void TooltipHandler::mouseUp (const juce::MouseEvent& e)
 
 juce::String TooltipHandler::cleanTypedValue (const juce::String& typed)
 {
+    // A note length names no number: "8th" on a level is not 8.
+    if (TypedNumbers::isMusicalValue (typed))
+        return {};
+
     juce::String kept;
 
     for (auto c : typed)

@@ -116,7 +116,8 @@ public:
     void drainChangedClients();
 
     /** The text a typed entry is reduced to before it is applied, or an empty string when it
-        is no number: letters are dropped, the rest must be one decimal number. */
+        is no number: letters are dropped, the rest must be one decimal number. A musical value
+        ("8th", "1/4") is none. */
     static juce::String cleanTypedValue (const juce::String& typed);
 
 protected:

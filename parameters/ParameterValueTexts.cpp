@@ -308,10 +308,21 @@ float limited (double value, float lowest, float highest)
 {
     return std::isnan (value) ? zandrel::TypedNumbers::noValue : (float) juce::jlimit ((double) lowest, (double) highest, value);
 }
+
+/** Beats in the note a note-length word names ("8th" is half a beat); nothing for any other
+    amount, for a note length with a unit and for one of no length. */
+std::optional<double> beatsOfNoteLength (const Amount& amount)
+{
+    if (! amount.noteLength || amount.unit.isNotEmpty() || ! (amount.number > 0.0))
+        return std::nullopt;
+
+    return amount.number * zandrel::TypedNumbers::beatsPerWholeNote;
+}
 } // namespace
 
 float frequencyFromText (const juce::String& text, float lowest, float highest)
 {
+    // A musical value names no frequency of its own.
     const auto amount = zandrel::TypedNumbers::readAmount (text);
 
     if (! amount || amount->musical)
@@ -331,12 +342,20 @@ float frequencyFromText (const juce::String& text, float lowest, float highest)
     return zandrel::TypedNumbers::noValue;
 }
 
-float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest)
+float lfoFrequencyFromText (const juce::String& text, bool synced, double songTempo, float lowest, float highest)
 {
-    // A period in beats, as the synced readout shows it, at 120 BPM whatever the host plays;
-    // a bare number is beats while synced and Hz while free.
     if (const auto amount = zandrel::TypedNumbers::readAmount (text))
     {
+        // A note length: while synced the readout counts its period in beats at 120 BPM,
+        // while free in Hz, where the note is as long as at the song's tempo.
+        if (amount->noteLength)
+        {
+            const auto beats = beatsOfNoteLength (*amount);
+            return beats ? limited (synced ? 2.0 / *beats : songTempo / (60.0 * *beats), lowest, highest) : zandrel::TypedNumbers::noValue;
+        }
+
+        // A period in beats, as the synced readout shows it, at 120 BPM whatever the host
+        // plays; a bare number is beats while synced and Hz while free.
         const auto beats = amount->musical || zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (synced && amount->unit.isEmpty());
 
         if (beats && (amount->unit.isEmpty() || zandrel::TypedNumbers::isBeatsUnit (amount->unit)))
@@ -346,12 +365,20 @@ float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest,
     return frequencyFromText (text, lowest, highest);
 }
 
-float beatsFromText (const juce::String& text, bool synced, double tempo, float lowest, float highest, bool isPeriod)
+float beatsFromText (const juce::String& text, bool synced, double tempo, double songTempo, float lowest, float highest, bool isPeriod)
 {
     const auto amount = zandrel::TypedNumbers::readAmount (text);
 
     if (! amount)
         return zandrel::TypedNumbers::noValue;
+
+    // A note length is its beats while synced. While free the readout counts seconds, in
+    // which the note is as long as at the song's tempo; the value stays in beats of tempo.
+    if (amount->noteLength)
+    {
+        const auto beats = beatsOfNoteLength (*amount);
+        return beats ? limited (synced ? *beats : *beats * tempo / songTempo, lowest, highest) : zandrel::TypedNumbers::noValue;
+    }
 
     // A musical value, or a bare number while synced, is beats; a bare number while free is
     // seconds, as the readout shows.
@@ -374,14 +401,25 @@ float timeInBeatsFromText (const juce::String& text, const TimeUnit& timeUnit, f
 
 float timeInBeatsFromText (const juce::String& text, bool synced, const TimeUnit& timeUnit, float lowest, float highest, bool isPeriod)
 {
-    return beatsFromText (text, synced, timeUnit.get_tempo_when_synced (synced), lowest, highest, isPeriod);
+    return beatsFromText (text, synced, timeUnit.get_tempo_when_synced (synced), timeUnit.get_host_tempo(), lowest, highest, isPeriod);
 }
 
-float secondsFromText (const juce::String& text)
+float secondsFromText (const juce::String& text, double songTempo)
 {
     const auto amount = zandrel::TypedNumbers::readAmount (text);
 
-    if (! amount || amount->musical)
+    if (! amount)
+        return zandrel::TypedNumbers::noValue;
+
+    // A note length is as long as at the song's tempo.
+    if (amount->noteLength)
+    {
+        const auto beats = beatsOfNoteLength (*amount);
+        return beats ? (float) (*beats * 60.0 / songTempo) : zandrel::TypedNumbers::noValue;
+    }
+
+    // A fraction names no time in seconds.
+    if (amount->musical)
         return zandrel::TypedNumbers::noValue;
 
     if (amount->unit.isEmpty())

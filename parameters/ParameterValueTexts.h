@@ -68,8 +68,9 @@ juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
 /** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "1 min" 60, "0.4S" and a
-    bare "0.4" are 0.4. Any other text names no value. */
-float secondsFromText (const juce::String& text);
+    bare "0.4" are 0.4, and a note length is the note at the song's tempo ("8th" at 120 BPM
+    is 0.25). Any other text names no value. */
+float secondsFromText (const juce::String& text, double songTempo);
 
 /** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
     the digits a musician can set on range. synced is the sync switch's own value, which the
@@ -86,8 +87,10 @@ float frequencyFromText (const juce::String& text, float lowest, float highest);
 
 /** Reads a typed LFO frequency as frequencyFromText does, or a period in beats at 120 BPM
     ("4 Beats" and "1/4" are periods, and so is a bare number while synced); limited to
-    lowest .. highest. */
-float lfoFrequencyFromText (const juce::String& text, bool synced, float lowest, float highest);
+    lowest .. highest. A note length is a period too: half a beat for "8th" while synced, as
+    the readout counts beats then, and while free the note at the song's tempo ("8th" at
+    120 BPM is 4 Hz). */
+float lfoFrequencyFromText (const juce::String& text, bool synced, double songTempo, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
     time unit's free tempo. */
@@ -95,12 +98,20 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 
 /** Reads a typed time into beats at the tempo, limited to lowest .. highest.
 
-    A musical value ("1/4 t", "8th") or a number of beats is beats; a bare number is beats
-    while synced and seconds while free; a time with its unit ("250ms", "1 min") takes that
-    unit; with isPeriod a frequency names its period ("2 Hz" is half a second). Any other
-    text names no value.
+    A fraction ("1/4 t", "1/8") or a number of beats is beats; a bare number is beats while
+    synced and seconds while free; a time with its unit ("250ms", "1 min") takes that unit;
+    with isPeriod a frequency names its period ("2 Hz" is half a second). A note length is
+    the note's beats while synced ("8th" is half a beat) and while free, when the readout
+    counts seconds, the note as long as at songTempo (the host's). Any other text names no
+    value.
 */
-float beatsFromText (const juce::String& text, bool synced, double tempo, float lowest, float highest, bool isPeriod = false);
+float beatsFromText (const juce::String& text,
+                     bool synced,
+                     double tempo,
+                     double songTempo,
+                     float lowest,
+                     float highest,
+                     bool isPeriod = false);
 
 /** As beatsFromText, synced and at the tempo as the time unit is now. */
 float timeInBeatsFromText (const juce::String& text,
@@ -108,9 +119,10 @@ float timeInBeatsFromText (const juce::String& text,
                            float lowest,
                            float highest);
 
-/** As beatsFromText, synced or free as given, at the time unit's tempo for that: a host may
-    show and type a time before the audio thread has passed a sync switch on to the time
-    unit, so the text and the reading both follow the switch itself. */
+/** As beatsFromText, synced or free as given, at the time unit's tempo for that and its host
+    tempo as the song's: a host may show and type a time before the audio thread has passed a
+    sync switch on to the time unit, so the text and the reading both follow the switch
+    itself. */
 float timeInBeatsFromText (const juce::String& text,
                            bool synced,
                            const zandrel::ohm::mppi::TimeUnit& timeUnit,

@@ -145,6 +145,38 @@ public:
         return *word < 0.0 ? 0.0f : 1.0f;
     }
 
+    /** The normalised value a typed text names, read by read (a text to the normalised value
+        it names, or nothing) with its commas as TypedNumbers::readCommas takes them: "1,000 Hz"
+        is a thousand and "2,5 kHz" two and a half.
+
+        A number that could be read either way ("2,500") is thousands, unless those lie beyond
+        an end of the range and the decimal reading lands elsewhere: "2,500" on a time of at
+        most 3 s may mean 2.5 s as well as the 2500 s that would land on the end, so it names
+        no value. Thousands within the range ("1,000 ms" on the same time) hold, and so does an
+        end that both readings land on ("1,500" on a time of at most 1 s).
+    */
+    template <typename Read>
+    static std::optional<float> readWithCommas (const juce::String& typed, Read&& read)
+    {
+        const auto commas = TypedNumbers::readCommas (typed);
+        const auto value = read (commas.text);
+
+        if (! value || ! commas.eitherWay || (*value > 0.0f && *value < 1.0f))
+            return value;
+
+        if (read (commas.withNumber (commas.eitherWay->asDecimal)) == value)
+            return value;
+
+        // Beyond the end, not merely on it: a number a hundredth smaller and one a hundredth
+        // larger land on the same end (a range's step is finer than that wherever thousands
+        // fit in it).
+        for (const auto nudge : { 0.99, 1.01 })
+            if (read (commas.withNumber (commas.eitherWay->asThousands * nudge)) != value)
+                return value;
+
+        return std::nullopt;
+    }
+
     /** The normalised value a typed text names for a parameter of this family, read as the
         parameter itself reads it; nothing for a text that names no value, and for a parameter
         of any other class. */

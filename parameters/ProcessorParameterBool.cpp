@@ -77,25 +77,29 @@ float ProcessorParameterBool::getValueForText (const juce::String& text) const
 
 std::optional<float> ProcessorParameterBool::readTypedValue (const juce::String& text) const
 {
-    const auto typed = TypedNumbers::withDecimalPoints (text);
-
-    // Either shown text ("White", "S/H") reads back as its state in any letter case.
-    if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
-        for (const auto state : { false, true })
-            if (valueToText (state, 0).equalsIgnoreCase (trimmed))
-                return state ? 1.0f : 0.0f;
-
-    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
-        return *nonFinite;
-
-    // A text that is neither a word nor a number names no state and leaves the switch as it is.
-    if (! textToValue)
+    const auto readAsWritten = [this] (const juce::String& typed) -> std::optional<float>
     {
-        const auto state = readOnOff (typed);
-        return state ? std::optional<float> (*state ? 1.0f : 0.0f) : std::nullopt;
-    }
+        // Either shown text ("White", "S/H") reads back as its state in any letter case.
+        if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
+            for (const auto state : { false, true })
+                if (valueToText (state, 0).equalsIgnoreCase (trimmed))
+                    return state ? 1.0f : 0.0f;
 
-    return textToValue (typed) ? 1.0f : 0.0f;
+        if (const auto nonFinite = readNonFiniteText (typed, getValue()))
+            return *nonFinite;
+
+        // A text that is neither a word nor a number names no state and leaves the switch as
+        // it is.
+        if (! textToValue)
+        {
+            const auto state = readOnOff (typed);
+            return state ? std::optional<float> (*state ? 1.0f : 0.0f) : std::nullopt;
+        }
+
+        return textToValue (typed) ? 1.0f : 0.0f;
+    };
+
+    return readWithCommas (text, readAsWritten);
 }
 
 const juce::NormalisableRange<float>& ProcessorParameterBool::getNormalisableRange() const { return range; }

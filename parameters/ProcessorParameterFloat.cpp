@@ -117,21 +117,24 @@ float ProcessorParameterFloat::getValueForText (const juce::String& text) const
 
 std::optional<float> ProcessorParameterFloat::readTypedValue (const juce::String& text) const
 {
-    const auto typed = TypedNumbers::withDecimalPoints (text);
+    const auto readAsWritten = [this] (const juce::String& typed) -> std::optional<float>
+    {
+        // A typed "-inf" is the start of the range and "inf" its end, whatever curve or unit a
+        // reader applies; "nan" is no change.
+        if (const auto nonFinite = readNonFiniteText (typed, getValue()))
+            return *nonFinite;
 
-    // A typed "-inf" is the start of the range and "inf" its end, whatever curve or unit a
-    // reader applies; "nan" is no change.
-    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
-        return *nonFinite;
+        // A text that names no value (the reader's NaN) leaves the value as it is, and so does
+        // a reader's infinity.
+        const auto plain = textToValue (typed);
 
-    // A text that names no value (the reader's NaN) leaves the value as it is, and so does a
-    // reader's infinity.
-    const auto plain = textToValue (typed);
+        if (! std::isfinite (plain))
+            return std::nullopt;
 
-    if (! std::isfinite (plain))
-        return std::nullopt;
+        return convertTo0to1 (plain);
+    };
 
-    return convertTo0to1 (plain);
+    return readWithCommas (text, readAsWritten);
 }
 
 bool ProcessorParameterFloat::isAutomatable() const { return automatable; }

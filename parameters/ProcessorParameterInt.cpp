@@ -91,24 +91,27 @@ float ProcessorParameterInt::getValueForText (const juce::String& text) const
 
 std::optional<float> ProcessorParameterInt::readTypedValue (const juce::String& text) const
 {
-    const auto typed = TypedNumbers::withDecimalPoints (text);
+    const auto readAsWritten = [this] (const juce::String& typed) -> std::optional<float>
+    {
+        // A text the parameter shows reads back as its value in any letter case: a name such
+        // as "Legato" or "1/8" has no number that would say which value it is.
+        if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
+            for (auto v = (int) range.start; v <= (int) range.end; ++v)
+                if (valueToText (v, 0).equalsIgnoreCase (trimmed))
+                    return convertTo0to1 ((float) v);
 
-    // A text the parameter shows reads back as its value in any letter case: a name such as
-    // "Legato" or "1/8" has no number that would say which value it is.
-    if (const auto trimmed = typed.trim(); trimmed.isNotEmpty())
-        for (auto v = (int) range.start; v <= (int) range.end; ++v)
-            if (valueToText (v, 0).equalsIgnoreCase (trimmed))
-                return convertTo0to1 ((float) v);
+        if (const auto nonFinite = readNonFiniteText (typed, getValue()))
+            return *nonFinite;
 
-    if (const auto nonFinite = readNonFiniteText (typed, getValue()))
-        return *nonFinite;
+        const auto read = textToValue (typed);
 
-    const auto read = textToValue (typed);
+        if (read == noValue)
+            return std::nullopt;
 
-    if (read == noValue)
-        return std::nullopt;
+        return convertTo0to1 ((float) read);
+    };
 
-    return convertTo0to1 ((float) read);
+    return readWithCommas (text, readAsWritten);
 }
 
 const juce::NormalisableRange<float>& ProcessorParameterInt::getNormalisableRange() const { return range; }

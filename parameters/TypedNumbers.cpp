@@ -1,5 +1,7 @@
 #include "parameters/TypedNumbers.h"
 
+#include "parameters/LocaleFreeNumbers.h"
+
 #include <cmath>
 
 namespace zandrel::TypedNumbers
@@ -33,16 +35,94 @@ bool isWordAt (Pointer p, const char* word)
 }
 } // namespace
 
-juce::String withDecimalPoints (const juce::String& typed)
+juce::String CommaReading::withNumber (double number) const
 {
-    auto result = typed;
+    return before + LocaleFreeNumbers::formatDecimals (number, 6) + after;
+}
+
+CommaReading readCommas (const juce::String& typed)
+{
+    using juce::CharacterFunctions;
     const auto length = typed.length();
+    const auto isDigitAt = [&typed, length] (int i)
+    { return i >= 0 && i < length && CharacterFunctions::isDigit (typed[i]); };
 
-    for (int i = 1; i + 1 < length; ++i)
-        if (typed[i] == ',' && juce::CharacterFunctions::isDigit (typed[i - 1]) && juce::CharacterFunctions::isDigit (typed[i + 1]))
-            result = result.replaceSection (i, 1, ".");
+    CommaReading reading;
+    juce::String& text = reading.text;
+    auto eitherWayStart = -1, eitherWayEnd = -1;
 
-    return result;
+    for (int i = 0; i < length;)
+    {
+        // A run of digits with commas between them; the decimals after a point and what
+        // follows them stay as they are.
+        if (! isDigitAt (i) || (i > 0 && (typed[i - 1] == '.' || typed[i - 1] == ',' || isDigitAt (i - 1))))
+        {
+            text << juce::String::charToString (typed[i++]);
+            continue;
+        }
+
+        juce::StringArray groups;
+        auto end = i;
+
+        for (;;)
+        {
+            const auto start = end;
+
+            while (isDigitAt (end))
+                ++end;
+
+            groups.add (typed.substring (start, end));
+
+            if (! (end < length && typed[end] == ',' && isDigitAt (end + 1)))
+                break;
+
+            ++end;
+        }
+
+        i = end;
+        const auto commas = groups.size() - 1;
+
+        auto grouped = commas > 0 && groups[0].length() <= 3 && groups[0][0] != '0';
+
+        for (int g = 1; g < groups.size(); ++g)
+            grouped = grouped && groups[g].length() == 3;
+
+        if (commas == 0)
+        {
+            text << groups[0];
+        }
+        else if (grouped)
+        {
+            // One comma and three digits with no decimals after them could be a decimal too.
+            if (commas == 1 && ! (end < length && typed[end] == '.' && isDigitAt (end + 1)) && ! reading.eitherWay)
+            {
+                const auto whole = groups[0].getDoubleValue();
+                const auto part = groups[1].getDoubleValue();
+                reading.eitherWay = CommaReading::EitherWay { whole * 1000.0 + part, whole + part / 1000.0 };
+                eitherWayStart = text.length();
+                eitherWayEnd = eitherWayStart + groups.joinIntoString ({}).length();
+            }
+
+            text << groups.joinIntoString ({});
+        }
+        else if (commas == 1)
+        {
+            text << groups[0] << "." << groups[1];
+        }
+        else
+        {
+            // "1,5,3" is no number a musician writes.
+            text << groups.joinIntoString (",");
+        }
+    }
+
+    if (reading.eitherWay)
+    {
+        reading.before = text.substring (0, eitherWayStart);
+        reading.after = text.substring (eitherWayEnd);
+    }
+
+    return reading;
 }
 
 std::optional<double> readNonFiniteWord (const juce::String& text)
@@ -212,6 +292,7 @@ std::optional<Amount> readAmount (const juce::String& text)
         c.index += 2;
         amount.number = 1.0 / whole.getDoubleValue();
         amount.musical = true;
+        amount.noteLength = true;
     }
     else
     {
@@ -266,6 +347,12 @@ std::optional<Amount> readAmount (const juce::String& text)
         amount.number = -amount.number;
 
     return amount;
+}
+
+bool isMusicalValue (const juce::String& text)
+{
+    const auto amount = readAmount (text);
+    return amount.has_value() && amount->musical;
 }
 
 std::optional<double> secondsPerTimeUnit (const juce::String& unit)

@@ -16,9 +16,35 @@ namespace zandrel::TypedNumbers
     keeps the value it has. */
 constexpr float noValue = std::numeric_limits<float>::quiet_NaN();
 
-/** The text with every comma that stands between two digits taken as the decimal point:
-    "-6,5 dB" reads as "-6.5 dB". Many musicians write decimals with a comma. */
-juce::String withDecimalPoints (const juce::String& typed);
+/** How the commas of a typed text read. Musicians write decimals with a comma ("0,25 s",
+    "-6,5 dB") and group thousands with one ("12,000 Hz", "1,000,000", "1,000.5"): a comma
+    followed by exactly three digits, after one to three digits that do not start with 0, groups
+    thousands; any other comma between two digits is the decimal point ("2,9", "0,250",
+    "1,5000"). Other commas stay, so the text names no number there. */
+struct CommaReading
+{
+    /** The text with grouping commas dropped and a decimal comma written as a point. */
+    juce::String text;
+
+    /** A number such as "1,000" or "2,500", with one comma and no decimals after its three
+        digits, might still be meant as a decimal by one who writes "2,500 s" for two and a
+        half seconds. Then these hold both readings, and withNumber writes the text with
+        either number (or any other) in its place. */
+    struct EitherWay
+    {
+        double asThousands = 0.0, asDecimal = 0.0;
+    };
+
+    std::optional<EitherWay> eitherWay;
+
+    /** What stands before and after that number in text. */
+    juce::String before, after;
+
+    /** The text with number in the place of the one that could be read either way. */
+    juce::String withNumber (double number) const;
+};
+
+CommaReading readCommas (const juce::String& typed);
 
 /** Infinity or not-a-number when the text is one of the words inf, infinity or nan, in any
     letter case, after surrounding space and a sign, and followed by nothing or by what is not
@@ -44,10 +70,23 @@ struct Amount
     /** Lower case, without the space around it; empty when none was typed. */
     juce::String unit;
 
-    /** Written as a fraction ("1/4", "1 1/2"), an ordinal ("8th" is 1/8), or either of them
-        dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
+    /** Written as a fraction ("1/4", "1 1/2"), a note length ("8th" is 1/8), or either of
+        them dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
     bool musical = false;
+
+    /** Written as a note length: an ordinal ("8th", "16th T", "32nd."), whose number is the
+        note's part of a whole note. A fraction is no note length: each reader gives it its own
+        meaning ("1/8" of a beat on a synced time). */
+    bool noteLength = false;
 };
+
+/** Beats in a whole note: a quarter note is one beat, so "8th" is half a beat. */
+constexpr double beatsPerWholeNote = 4.0;
+
+/** True when the whole text is a musical value ("1/4 t", "8th"). A reader without a musical
+    meaning finds no value in it, and no number may be cut out of it in its place: "8th" on a
+    level is not 8. */
+bool isMusicalValue (const juce::String& text);
 
 /** The amount a whole text names: a decimal number ("-6.5", "1e3"), thousands written with
     the k in the point's place ("1k4" is 1.4 with the unit "k"), or a musical value; then

@@ -155,6 +155,13 @@ struct Builder
 
     Vellix_XModProcessorParameterGenerator generator { juce::StringArray(), &sources.xmodTimeUnit, isXModSynced };
 
+    /** A time in seconds, in which a note length is as long as at the host's tempo. */
+    ProcessorParameterFloat::TextToValue secondsAtTheSongsTempo() const
+    {
+        return [&unit = sources.xmodTimeUnit] (const juce::String& text)
+        { return texts::secondsFromText (text, unit.get_host_tempo()); };
+    }
+
     ParameterList mod (const juce::String& id, const juce::String& name, Range range, float defaultValue,
                        ProcessorParameterFloat::ValueToText valueToText = {},
                        ProcessorParameterFloat::TextToValue textToValue = {},
@@ -214,7 +221,7 @@ struct Builder
         append (*group, mod (
                             ids::Portamento, "Glide", glide, 0.0f, [glide] (float seconds, int)
                             { return texts::glideTimeText (seconds, &glide); },
-                            texts::secondsFromText));
+                            secondsAtTheSongsTempo()));
         return group;
     }
 
@@ -231,8 +238,8 @@ struct Builder
         append (*group, mod (
                             ids::LFOFreq, "LFO Frequency", hertzRate (0.2f, 20.0f), 0.2f, [lfoSyncParameter, &lfoUnit, range = hertzRate (0.2f, 20.0f)] (float hertz, int)
                             { return texts::lfoFrequencyText (hertz, lfoSyncParameter->get(), lfoUnit, &range); },
-                            [lfoSyncParameter] (const juce::String& text)
-                            { return texts::lfoFrequencyFromText (text, lfoSyncParameter->get(), 0.2f, 20.0f); }));
+                            [lfoSyncParameter, &lfoUnit] (const juce::String& text)
+                            { return texts::lfoFrequencyFromText (text, lfoSyncParameter->get(), lfoUnit.get_host_tempo(), 0.2f, 20.0f); }));
         append (*group, percentMod (ids::PwmLfoDepth, "PWM LFO Depth"));
         append (*group, percentMod (ids::PwmEnvDepth, "PWM Env Depth"));
         return group;
@@ -318,7 +325,7 @@ struct Builder
         append (*group, makeFloat (
                             ids::ReverbPreDelay, "Reverb Pre-Delay", linear (0.0f, 1.0f), 0.0f, [] (float seconds, int)
                             { return texts::reverbPredelayText (seconds); },
-                            texts::secondsFromText));
+                            secondsAtTheSongsTempo()));
         append (*group, makeFloat (ids::ReverbSize, "Reverb Size", linear (0.0f, 2.0f), 1.0f, percentText (linear (0.0f, 2.0f)), percentValue()));
         append (*group, mod (ids::ReverbDamping, "Reverb Damping", linear (-1.0f, 1.0f), 0.0f));
         append (*group, mod (ids::ReverbDecay, "Reverb Decay", linear (0.0f, 1.0f), 0.4f));

@@ -112,7 +112,11 @@ XModProcessorParameterGenerator::ParameterList XModProcessorParameterGenerator::
                         0.005f,
                         "S",
                         {},
-                        ParameterValueTexts::secondsFromText);
+                        [unit = timeUnit] (const juce::String& text)
+                        {
+                            // A note length is as long as at the host's tempo.
+                            return ParameterValueTexts::secondsFromText (text, unit != nullptr ? unit->get_host_tempo() : ohm::mppi::TimeUnit::defaultTempo);
+                        });
 }
 
 //==============================================================================
@@ -277,6 +281,11 @@ double XModProcessorParameterGenerator::ParameterBase::tempoNow (int timeMode) c
     return isSynced ? timeUnit->get_tempo_when_synced (timeMode == ohm::mppi::TimeUnit::beatsMode) : timeUnit->get_tempo();
 }
 
+double XModProcessorParameterGenerator::ParameterBase::songTempo() const
+{
+    return timeUnit != nullptr ? timeUnit->get_host_tempo() : ohm::mppi::TimeUnit::defaultTempo;
+}
+
 juce::String XModProcessorParameterGenerator::ParameterBase::getXModTimebaseParamString (float beats,
                                                                                          int,
                                                                                          const juce::NormalisableRange<float>& range)
@@ -306,7 +315,7 @@ float XModProcessorParameterGenerator::ParameterBase::getXModTimebaseValueFromSt
     // A range that starts at 0 takes a typed 0, so that the readout "0 s" reads back as itself.
     const auto lowest = range != nullptr ? juce::jmin (shortestTimeInBeats, (double) range->start) : shortestTimeInBeats;
 
-    return ParameterValueTexts::beatsFromText (text, timeMode == ohm::mppi::TimeUnit::beatsMode, tempoNow (timeMode), (float) lowest, 256.0f, isPeriod);
+    return ParameterValueTexts::beatsFromText (text, timeMode == ohm::mppi::TimeUnit::beatsMode, tempoNow (timeMode), songTempo(), (float) lowest, 256.0f, isPeriod);
 }
 
 juce::String XModProcessorParameterGenerator::ParameterBase::getPercentageString (float value)

@@ -111,6 +111,9 @@ public:
         int timeModeNow() const;
         double tempoNow (int timeMode) const;
 
+        /** The host's tempo, at which a typed note length is as long as the song's note. */
+        double songTempo() const;
+
         JUCE_DECLARE_NON_COPYABLE (ParameterBase)
     };
 

@@ -513,7 +513,11 @@ TEST_F (XModPanel, AReadoutReadsATypedTextAsItsParameterDoes)
         { *x.xadsrPanel.display, "EnvRelease", false, "1/2", 0.5f },
         { *x.xlfoPanel.display, "LfoResync", false, "Off", 1.0f },
         { *x.xlfoPanel.display, "LfoShape", false, "Ramp Down", 3.0f },
+        { *x.xadsrPanel.display, "EnvAttack", true, "8th", 0.5f }, // half a beat
+        { *x.xlfoPanel.display, "LfoRate", false, "8th", 0.5f }, // a quarter of a second
+        { *x.xlfoPanel.display, "LfoFadeIn", false, "1,000 ms", 2.0f },
         { *x.xadsrPanel.display, "EnvAmp", false, "4x4", 0.44f }, // no value as typed: its letters go
+        { *x.xadsrPanel.display, "EnvAmp", false, "8th", std::nullopt }, // a note length, not 8 %
         { *x.xadsrPanel.display, "EnvAmp", false, "Sine", std::nullopt },
     };
 
@@ -615,6 +619,7 @@ TEST (XModDisplayEntry, OnlyPlainNumbersAreTaken)
         { "-12", true },
         { " 3 ms ", true },
         { "1/4", false },
+        { "8th", false },
         { "50 %", false },
         { "", false },
         { "Sine", false },

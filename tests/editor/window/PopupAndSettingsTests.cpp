@@ -5,6 +5,7 @@
 #include "gui/VOReze_Slider.h"
 #include "support/PeerMouse.h"
 
+#include <optional>
 #include <thread>
 
 namespace vellix::test
@@ -352,11 +353,20 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         const juce::String& id;
         bool synced;
         const char* typed;
-        float plain;
+        std::optional<float> plain; // none: the value stays as it was
     };
 
     const Row rows[] = {
         { ids::VCFFreq, false, "1.4k", 1400.0f },
+        { ids::VCFFreq, false, "1,000 Hz", 1000.0f },
+        { ids::VCFFreq, false, "12,000", 12000.0f },
+        { ids::VCFFreq, false, "8th", std::nullopt }, // a note length, not 8
+        { ids::ADSRAttack, false, "1,000 ms", 1.0f },
+        { ids::ADSRAttack, false, "8th", 0.25f }, // at 120 BPM
+        { ids::DelayTimeL, true, "1,000 ms", 2.0f },
+        { ids::DelayTimeL, true, "8th", 0.5f },
+        { ids::DelayTimeL, true, "1/8", 0.125f },
+        { ids::SawAmp, false, "8th", std::nullopt },
         { ids::VCFFreq, false, "2k", 2000.0f },
         { ids::VCFFreq, false, "16 kHz", 16000.0f },
         { ids::VCFFreq, false, "4x4", 44.0f }, // no value as typed: its letters are dropped
@@ -375,6 +385,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         SCOPED_TRACE (row.id + " typed \"" + row.typed + "\"" + (row.synced ? " synced" : ""));
         parameter (ids::DelaySync).setValueNotifyingHost (row.synced ? 1.0f : 0.0f);
         parameter (row.id).setValueNotifyingHost (0.6f);
+        const auto expected = row.plain.value_or (plainValueOf (row.id));
 
         startTyping (row.id, row.typed);
 
@@ -383,7 +394,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
 
         pressReturn();
 
-        EXPECT_NEAR (plainValueOf (row.id), row.plain, 1.0e-3f * juce::jmax (1.0f, row.plain));
+        EXPECT_NEAR (plainValueOf (row.id), expected, 1.0e-3f * juce::jmax (1.0f, expected));
         EXPECT_FALSE (popUpText().isBeingEdited());
         EXPECT_EQ (popUpText().getText(), showingControlOf (row.id)->getTipContents()); // the value as stored
     }
@@ -572,7 +583,7 @@ TEST (SettingsVersionText, NamesTheRunningFormat)
 TEST (TypedValueCleaning, KeepsOnlyOneNumber)
 {
     for (const auto& [typed, cleaned] : std::map<juce::String, juce::String> {
-             { "440 Hz", "440" }, { "4x4", "44" }, { " -3.5dB ", "-3.5" }, { "1/2", "" }, { "abc", "" }, { "1.2.3", "" }, { "4 4", "" }, { ".5", ".5" } })
+             { "440 Hz", "440" }, { "4x4", "44" }, { " -3.5dB ", "-3.5" }, { "1/2", "" }, { "8th", "" }, { "16th T", "" }, { "abc", "" }, { "1.2.3", "" }, { "4 4", "" }, { ".5", ".5" } })
         EXPECT_EQ (TooltipHandler::cleanTypedValue (typed), cleaned) << typed;
 }
 } // namespace

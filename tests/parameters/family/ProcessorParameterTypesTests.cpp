@@ -155,6 +155,7 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         std::optional<double> number;
         const char* unit;
         bool musical;
+        bool noteLength = false;
     };
 
     const Case cases[] = {
@@ -170,8 +171,9 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         { " 1 / 16 . ", 1.5 / 16.0, "", true },
         { "1/4 t", 0.25 * 2.0 / 3.0, "", true },
         { "1/4 tempo", 0.25, "tempo", true },
-        { "8th", 0.125, "", true },
-        { "16TH t", 1.0 / 24.0, "", true },
+        { "8th", 0.125, "", true, true },
+        { "16TH t", 1.0 / 24.0, "", true, true },
+        { "32nd.", 1.5 / 32.0, "", true, true },
         { "-1/4", -0.25, "", true },
         { "4x4", std::nullopt, "", false },
         { "1/", std::nullopt, "", false },
@@ -197,6 +199,54 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         EXPECT_NEAR (amount->number, *c.number, 1.0e-12) << "'" << c.text << "'";
         EXPECT_EQ (amount->unit, juce::String (c.unit)) << "'" << c.text << "'";
         EXPECT_EQ (amount->musical, c.musical) << "'" << c.text << "'";
+        EXPECT_EQ (amount->noteLength, c.noteLength) << "'" << c.text << "'";
+    }
+}
+
+// A comma followed by three digits, after one to three digits that do not start with 0,
+// groups thousands; any other comma between digits is the decimal point. One group with no
+// decimals after it could be meant either way.
+TEST (TypedNumbers, CommasGroupThousandsOrMarkTheDecimalPoint)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* text;
+        std::optional<std::pair<double, double>> eitherWay; // as thousands, as a decimal
+        const char* withNumberTwo = "";
+    };
+
+    const Case cases[] = {
+        { "1,000 Hz", "1000 Hz", std::pair { 1000.0, 1.0 }, "2 Hz" },
+        { "-2,500s", "-2500s", std::pair { 2500.0, 2.5 }, "-2s" },
+        { "1,000,000", "1000000", std::nullopt },
+        { "12,000.5 Hz", "12000.5 Hz", std::nullopt },
+        { "0,25 s", "0.25 s", std::nullopt },
+        { "-6,5 dB", "-6.5 dB", std::nullopt },
+        { "2,5 kHz", "2.5 kHz", std::nullopt },
+        { "0,250", "0.250", std::nullopt },
+        { "1000,000", "1000.000", std::nullopt },
+        { "1,5000", "1.5000", std::nullopt },
+        { "1,5,3", "1,5,3", std::nullopt },
+        { "0, 25", "0, 25", std::nullopt },
+        { "0.1,000", "0.1,000", std::nullopt },
+        { "0.12,500", "0.12,500", std::nullopt },
+        { "1,000 1,000", "1000 1000", std::pair { 1000.0, 1.0 }, "2 1000" },
+        { "abc", "abc", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reading = TypedNumbers::readCommas (c.typed);
+        EXPECT_EQ (reading.text, juce::String (c.text)) << "'" << c.typed << "'";
+        ASSERT_EQ (reading.eitherWay.has_value(), c.eitherWay.has_value()) << "'" << c.typed << "'";
+
+        if (! c.eitherWay)
+            continue;
+
+        EXPECT_EQ (reading.eitherWay->asThousands, c.eitherWay->first) << "'" << c.typed << "'";
+        EXPECT_EQ (reading.eitherWay->asDecimal, c.eitherWay->second) << "'" << c.typed << "'";
+        EXPECT_EQ (reading.withNumber (2.0), juce::String (c.withNumberTwo)) << "'" << c.typed << "'";
     }
 }
 

@@ -454,6 +454,149 @@ TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
 }
 
 //==============================================================================
+// A comma followed by three digits groups thousands; any other comma between digits is the
+// decimal point. A number that could be either never lands on an end of the range unless both
+// readings do.
+TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
+{
+    constexpr auto unchanged = std::numeric_limits<float>::lowest();
+
+    struct Row
+    {
+        bool synced;
+        const char* id;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { false, "VCFFreq", "1,000 Hz", 1000.0f },
+        { false, "VCFFreq", "12,000", 12000.0f },
+        { false, "VCFFreq", "12,000.5 Hz", 12000.5f },
+        { false, "VCFFreq", "1,000,000", 16000.0f }, // grouped beyond doubt: the end it names
+        { false, "VCFFreq", "2,5 kHz", 2500.0f },
+        { false, "VCFFreq", "2,500 Hz", 2500.0f },
+        { false, "LFOFreq", "2,9", 2.9f },
+        { false, "OutputAmp", "-6,5 dB", 0.47315126f },
+        { false, "ADSRAttack", "1,000 ms", 1.0f },
+        { false, "ADSRAttack", "0,25 s", 0.25f },
+        { false, "ADSRAttack", "0,250 s", 0.25f }, // no thousands start with 0
+        { false, "ADSRAttack", "1,5000", 1.5f },
+        { false, "Portamento", "1,000 ms", 1.0f },
+        { false, "Portamento", "3,000 ms", 3.0f }, // on the end, not beyond it
+        { false, "ReverbPredelay", "1,000 ms", 1.0f },
+        { false, "ReverbPredelay", "1,500", 1.0f }, // 1500 s or 1.5 s: the end either way
+        { false, "DelayTimeL", "1,000 ms", 2.0f }, // beats at 120 BPM
+        { true, "DelayTimeL", "1,000 ms", 2.0f },
+        { false, "VCFFreqEnvAttack", "1,000 ms", 2.0f },
+        { true, "PPCLfoRate", "1,000 ms", 2.0f },
+
+        // Either way, and only the thousands would land on an end.
+        { false, "Portamento", "2,500", unchanged },
+        { false, "VCFFreq", "20,000", unchanged },
+        { false, "Step1Velocity", "1,000", unchanged },
+        { false, "VCFFreq", "1,5,3", unchanged },
+        { false, "VCFFreq", "1,000,5", unchanged },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
+            setPlain (sync, row.synced ? 1.0f : 0.0f);
+
+        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+            unit->set_is_synced (row.synced);
+
+        auto& p = parameter (row.id);
+        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
+        const auto before = p.convertFrom0to1 (p.getValue());
+        const auto expected = row.plain == unchanged ? before : row.plain;
+
+        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
+            << row.id << " typed \"" << row.typed << "\"" << (row.synced ? " synced" : " free");
+    }
+}
+
+// A note-length word names the same note on every control that has a musical reading: its
+// beats where the control counts beats, and where it counts seconds or Hz the note as long as
+// at the host's tempo. A fraction keeps each control's own meaning; a control without a
+// musical reading finds no value in either.
+TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
+{
+    constexpr auto unchanged = std::numeric_limits<float>::lowest();
+
+    struct Row
+    {
+        double tempo;
+        bool synced;
+        const char* id;
+        const char* typed;
+        float plain;
+    };
+
+    const Row rows[] = {
+        { 120.0, true, "DelayTimeL", "8th", 0.5f }, // beats
+        { 120.0, true, "DelayTimeL", "16th", 0.25f },
+        { 120.0, true, "DelayTimeL", "32nd", 0.125f },
+        { 120.0, true, "DelayTimeL", "8th T", 1.0f / 3.0f },
+        { 120.0, true, "DelayTimeL", "8th.", 0.75f },
+        { 120.0, true, "DelayTimeL", "4th", 1.0f },
+        { 120.0, true, "DelayTimeL", "1/8", 0.125f }, // a fraction of a beat, as shown
+        { 100.0, true, "DelayTimeL", "8th", 0.5f },
+        { 120.0, false, "DelayTimeL", "8th", 0.5f }, // 0.25 s
+        { 100.0, false, "DelayTimeL", "8th", 0.6f }, // 0.3 s, in beats of the free 120 BPM
+        { 120.0, true, "PPCLfoRate", "8th", 0.5f },
+        { 100.0, false, "PPCLfoRate", "8th", 0.6f },
+        { 120.0, true, "VCFFreqLfoRate", "16th", 0.25f },
+        { 120.0, false, "VCFFreqLfoRate", "8th", 0.5f },
+        { 120.0, true, "VCFFreqEnvAttack", "8th", 0.5f },
+        { 120.0, false, "VCFFreqLfoFadeIn", "8th", 0.5f },
+        { 120.0, false, "ADSRAttack", "8th", 0.25f }, // seconds
+        { 100.0, false, "ADSRRelease", "8th", 0.3f },
+        { 100.0, true, "ADSRDecay", "16th", 0.15f },
+        { 120.0, false, "Portamento", "8th", 0.25f },
+        { 120.0, false, "ReverbPredelay", "16th", 0.125f },
+        { 120.0, false, "LFOFreq", "8th", 4.0f }, // Hz
+        { 100.0, false, "LFOFreq", "8th", 1.0f / 0.3f },
+        { 100.0, true, "LFOFreq", "8th", 4.0f }, // a period of half a beat at the readout's 120 BPM
+        { 120.0, true, "LFOFreq", "1/8", 16.0f }, // a period of an eighth of a beat, as shown
+        { 120.0, false, "SequencerRate", "8th", 6.0f }, // 1/8
+        { 100.0, true, "SequencerRate", "16th T", 10.0f }, // 1/16t
+
+        { 120.0, true, "DelayTimeL", "8th ms", unchanged },
+        { 120.0, false, "ADSRAttack", "1/8", unchanged }, // a fraction names no time in seconds
+        { 120.0, false, "VCFFreq", "8th", unchanged },
+        { 120.0, false, "OutputAmp", "8th", unchanged },
+        { 120.0, false, "ReverbMix", "16th", unchanged },
+        { 120.0, false, "Vintage", "8th", unchanged },
+        { 120.0, false, "VCFFreqEnvAmp", "8th", unchanged },
+        { 120.0, false, "Step1Velocity", "8th", unchanged },
+        { 120.0, false, "Polyphony", "4th", unchanged },
+        { 120.0, false, "Unison", "8th", unchanged },
+    };
+
+    for (const auto& row : rows)
+    {
+        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
+            setPlain (sync, row.synced ? 1.0f : 0.0f);
+
+        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+        {
+            unit->set_tempo (row.tempo);
+            unit->set_is_synced (row.synced);
+        }
+
+        auto& p = parameter (row.id);
+        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
+        const auto before = p.convertFrom0to1 (p.getValue());
+        const auto expected = row.plain == unchanged ? before : row.plain;
+
+        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
+            << row.id << " typed \"" << row.typed << "\" at " << row.tempo << " BPM" << (row.synced ? " synced" : " free");
+    }
+}
+
+//==============================================================================
 // Whatever is typed, a time reading gives a number inside the parameter's range.
 TEST_F (ParameterValueTextsTest, TypedTimesNeverLeaveTheRange)
 {

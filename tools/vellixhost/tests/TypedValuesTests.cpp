@@ -313,6 +313,64 @@ TEST_F (TypedValues, TextsLandOnTheValueTheyName)
     expectShown (typings);
 }
 
+// Thousands typed with a comma land on the thousands, a decimal comma stays a decimal, and a
+// note length is the same note on every time: its beats while synced, and while free the
+// note at the tempo (120 BPM without a host tempo) in the seconds or Hz the readout counts.
+TEST_F (TypedValues, ThousandsAndNoteLengthsLandOnTheValueTheyName)
+{
+    const Typing typings[] = {
+        { false, "VCF Cutoff", "1,000 Hz", "1000" },
+        { false, "VCF Cutoff", "12,000", "12000" },
+        { false, "VCF Cutoff", "2,5 kHz", "2500" },
+        { false, "ADSR Env Attack", "1,000 ms", "1" },
+        { false, "Glide", "1,000 ms", "1S" },
+        { false, "Reverb Pre-Delay", "1,000 ms", "1 S" },
+        { false, "Reverb Pre-Delay", "1,500", "1 S" },
+        { false, "Delay Time L", "1,000 ms", "1 S" },
+        { false, "ADSR Env Attack", "8th", "0.25" },
+        { false, "Glide", "16th", "0.125S" },
+        { false, "Delay Time L", "8th", "0.25 S" },
+        { false, "VCF Cutoff LFO Rate", "8th", "0.25 s" },
+        { false, "LFO Frequency", "8th", "4Hz" },
+        { false, "Sequencer Rate", "8th", "1/8" },
+        { true, "Delay Time L", "1,000 ms", "2 Beats" },
+        { true, "Delay Time L", "8th", "1/2 Beats" },
+        { true, "Delay Time L", "16th T", "1/6 Beats" },
+        { true, "Delay Time L", "1/8", "1/8 Beats" },
+        { true, "PPC LFO Rate", "8th.", "3/4 Beats" },
+        { true, "VCF Cutoff Env Attack", "8th", "1/2 Beats" },
+        { true, "LFO Frequency", "8th", "1/2 Beats" },
+        { true, "Sequencer Rate", "16th", "1/16" },
+    };
+
+    renderABlock();
+    expectShown (typings);
+}
+
+// A number that could be read either way, and would land on an end of the range only as
+// thousands, names no value; so does a note length where a control has no musical reading.
+TEST_F (TypedValues, ATextMeantEitherWayOrANoteWithoutAMeaningChangesNothing)
+{
+    const std::pair<const char*, const char*> typings[] = {
+        { "Glide", "2,500" },
+        { "VCF Cutoff", "20,000" },
+        { "Step 1 Velocity", "1,000" },
+        { "VCF Cutoff", "8th" },
+        { "Master Volume", "8th" },
+        { "Reverb Mix", "16th" },
+        { "VCF Cutoff Env Amp", "8th" },
+        { "Polyphony", "4th" },
+    };
+
+    renderABlock();
+
+    for (const auto& [name, typed] : typings)
+    {
+        const auto current = setToTheMiddle (name);
+        EXPECT_EQ (typedInto (name, typed), current) << name << " typed \"" << typed << "\"";
+    }
+}
+
 // A text whose value could only be read from a part of it names no value, and leaves the
 // parameter as it is.
 TEST_F (TypedValues, NoValueIsReadFromAPartOfAText)
