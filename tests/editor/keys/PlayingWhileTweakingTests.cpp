@@ -1,7 +1,7 @@
 // Playing the computer's keys on the on-screen keyboard while turning the instrument with the
 // mouse, driven from outside the process through the X server (xdotool), so that the system's
-// own focus and key state take part: a press on a knob, a fader, a switch, a pad or beside them leaves
-// the keys with the keyboard, a held note sounds on, and the next key plays.
+// own focus and key state take part: a press on a knob, a fader, a switch, a pad, a button or
+// beside them leaves the keys with the keyboard, a held note sounds on, and the next key plays.
 
 #include "editor/window/EditorTestSupport.h"
 
@@ -9,6 +9,7 @@
 #include "editor/Vellix_Mixer_Filter_Panel.h"
 #include "editor/Vellix_Reverb_Panel.h"
 #include "editor/Vellix_VCO_Panel.h"
+#include "editor/Vellix_XMod_Panel.h"
 #include "gui/VOReze_Image_Keyboard.h"
 
 namespace vellix::test
@@ -66,6 +67,9 @@ public:
     }
 
     VOReze_Image_Keyboard& keyboard() { return panel<VOReze_Image_Keyboard>(); }
+
+    using EditorFixture::footer;
+    using EditorFixture::header;
 
     /** Runs xdotool while the message loop turns, as the events it causes arrive. */
     static bool xdotool (const juce::StringArray& arguments)
@@ -222,8 +226,37 @@ INSTANTIATE_TEST_SUITE_P (
                     { return t.panel<Vellix_Reverb_Panel>().decayKnob.slider; },
                     [] (juce::Component&)
                     { return juce::Point<int> (2, 2); },
-                    0 }),
+                    0 },
+        // Buttons, whatever their kind: picture buttons, icons, toggles.
+        PressCase { "XModCopyClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().copyButton.button; },
+                    centre, 0 },
+        PressCase { "XModPasteClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().pasteButton.button; },
+                    centre, 0 },
+        PressCase { "XModClearClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().clearButton.button; },
+                    centre, 0 },
+        PressCase { "FavouriteHeartClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().favouriteButton; },
+                    centre, 0 },
+        PressCase { "PreviousPatchClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().previousButton; },
+                    centre, 0 },
+        PressCase { "NextPatchClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().nextButton; },
+                    centre, 0 },
+        PressCase { "RetractClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().extendButton; },
+                    centre, 0 },
+        PressCase { "UndoClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.footer().undoButton; },
+                    centre, 0 },
+        PressCase { "RedoClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.footer().redoButton; },
+                    centre, 0 }),
     [] (const ::testing::TestParamInfo<PressCase>& info)
     { return std::string (info.param.name); });
+
 } // namespace
 } // namespace vellix::test
