@@ -17,6 +17,7 @@ Kortan_Keyboard_Sequencer_Panel::Kortan_Keyboard_Sequencer_Panel (juce::AudioPro
     processorState->addListener (this);
     addAndMakeVisible (keyboardPanel);
     addChildComponent (sequencerPanel);
+    addAndMakeVisible (keysWhileHidden);
 }
 
 Kortan_Keyboard_Sequencer_Panel::~Kortan_Keyboard_Sequencer_Panel()
@@ -36,6 +37,16 @@ void Kortan_Keyboard_Sequencer_Panel::valueTreePropertyChanged (juce::ValueTree&
         return;
 
     const bool sequencerShown = tree[property];
+
+    // The keys the keyboard holds move before it hides, so that the framework hands them to no
+    // control and no note they hold ends; they come back once it shows.
+    if (sequencerShown)
+        keysWhileHidden.takeKeys();
+
     keyboardPanel.setVisible (! sequencerShown);
+
+    if (! sequencerShown)
+        keysWhileHidden.handKeysBack();
+
     sequencerPanel.setVisible (sequencerShown);
 }

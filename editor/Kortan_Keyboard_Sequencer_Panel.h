@@ -6,7 +6,8 @@
 class VellixAudioProcessor;
 
 /** The lower middle of the instrument view: the on-screen keyboard or the step sequencer,
-    never both, as "isSequencerVisible" says. Message thread only. */
+    never both, as "isSequencerVisible" says. The keyboard is only hidden: the computer's keys
+    that played it go on playing it while the sequencer shows. Message thread only. */
 class Kortan_Keyboard_Sequencer_Panel : public Vellix_Panel_With_Modded_Params,
                                         public juce::ValueTree::Listener
 {
@@ -23,4 +24,7 @@ public:
     juce::ValueTree* processorState = nullptr;
     Vellix_Keyboard_Panel keyboardPanel;
     Kortan_Sequencer_Panel sequencerPanel;
+
+    /** The computer's keys play on through it while the sequencer shows. */
+    VOReze_Image_Keyboard::KeysWhileHidden keysWhileHidden { *keyboardPanel.keyboard };
 };

@@ -22,9 +22,11 @@ VellixAudioProcessorEditor::VellixAudioProcessorEditor (VellixAudioProcessor& p)
 
     // The content's reference size is fixed: a missing or smaller background picture must
     // not change the layout or make the scale infinite.
-    setResizable (true, true);
+    setResizable (true, false);
     setSize ((int) baseWidth, (int) baseHeight);
     addAndMakeVisible (container);
+    resizeGrip.setAlwaysOnTop (true);
+    addAndMakeVisible (resizeGrip);
     container.setBounds (0, 0, (int) baseWidth, (int) baseHeight);
 
     // Without its pictures the view would be black: say why, and where the archive belongs.
@@ -107,6 +109,11 @@ void VellixAudioProcessorEditor::resized()
     }
 
     archiveMessage.setBounds (getLocalBounds().reduced (getWidth() / 10, getHeight() / 4));
+
+    // As the framework's grip: none while the window fills the screen.
+    const auto* peer = getPeer();
+    resizeGrip.setVisible (peer == nullptr || ! (peer->isFullScreen() || peer->isKioskMode()));
+    resizeGrip.setBounds (Geometry::getResizeGripBounds (getWidth(), getHeight()));
 
     const auto scale = getWidth() / baseWidth;
     scaleTransform = juce::AffineTransform::scale (scale);

@@ -59,6 +59,9 @@ private:
     juce::TooltipWindow tooltipWindow;
     Vellix_TooltipHandler tooltipHandler;
     juce::Label archiveMessage; // shown over the view while the pictures cannot be read
+    // The editor's own grip in place of the framework's fixed one, which would cover the
+    // footer's buttons in a small window.
+    juce::ResizableCornerComponent resizeGrip { this, getConstrainer() };
     zandrel::gui::KeyFocusMark keyFocusMark { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessorEditor)

@@ -6,7 +6,6 @@
 Vellix_NoteDisplay::Vellix_NoteDisplay()
     : FilmStripImage (Paths::Images.getImage ("3D/vellix-displays/note-mode.png"), 108)
 {
-    setSliderStyle (juce::Slider::LinearVertical);
 }
 
 Vellix_NoteDisplay::~Vellix_NoteDisplay()
@@ -50,8 +49,31 @@ double Vellix_NoteDisplay::nearestC (const std::vector<float>& snapValues, doubl
     return snapValues.back();
 }
 
+void Vellix_NoteDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    pressed = true;
+    movedSincePress = false;
+    valueAtPress = getValue();
+    FilmStripImage::mouseDown (e);
+}
+
+void Vellix_NoteDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    movedSincePress = movedSincePress || e.getDistanceFromDragStart() > 0;
+    FilmStripImage::mouseDrag (e);
+}
+
+void Vellix_NoteDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    FilmStripImage::mouseUp (e);
+    pressed = false;
+}
+
 double Vellix_NoteDisplay::snapValue (double value, juce::Slider::DragMode)
 {
+    if (pressed && ! movedSincePress)
+        return valueAtPress;
+
     if (zandrel::gui::getCurrentModifiers().isShiftDown())
         return value;
 

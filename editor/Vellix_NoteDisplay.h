@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-/** A note display of the sequencer: one frame per note from 21 to 128. A plain drag moves it
-    from C to C; with Shift held it moves in semitones. */
+/** A note display of the sequencer: one frame per note from 21 to 128. It turns as a knob
+    does: a press, wherever it lands and with either button, leaves the note as it is; a plain
+    drag moves it from C to C, and with Shift held in semitones. */
 class Vellix_NoteDisplay : public FilmStripImage
 {
 public:
@@ -19,6 +20,9 @@ public:
 
     double snapValue (double value, juce::Slider::DragMode) override;
     void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     /** The strip has one frame per note from lowestNote on, whatever range the bound
         parameter has; -1 for a note outside the strip. */
@@ -32,4 +36,10 @@ public:
 
     std::unique_ptr<zandrel::gui::SliderAttachment> attachment;
     std::vector<float> snapValues { 24, 36, 48, 60, 72, 84, 96, 108, 120 };
+
+private:
+    // The framework drags once as a press begins; until the pointer moves the note stays, on
+    // the C grid or off it.
+    bool pressed = false, movedSincePress = false;
+    double valueAtPress = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "gui/KeyFocusMark.h"
 
 #include "gui/VOReze_ImageSwitch.h"
+#include "gui/VOReze_Image_Keyboard.h"
 #include "gui/VOReze_Slider.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -28,10 +29,11 @@ bool isTextBox (const juce::Component& c)
 }
 
 /** The on-screen keyboard plays while its keys are held: it keeps them while the other hand
-    turns the instrument. */
+    turns the instrument, and so does its stand-in while the keyboard is hidden. */
 bool playsFromTheKeys (const juce::Component& c)
 {
-    return dynamic_cast<const juce::MidiKeyboardComponent*> (&c) != nullptr;
+    return dynamic_cast<const juce::MidiKeyboardComponent*> (&c) != nullptr
+        || dynamic_cast<const VOReze_Image_Keyboard::KeysWhileHidden*> (&c) != nullptr;
 }
 
 /** A text box shows its caret; a label holds the keys only on the way into or out of its
@@ -130,6 +132,15 @@ void KeyFocusMark::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (frameColour));
     g.drawRect (area, frameThickness);
+}
+
+void KeyFocusMark::pointerEntered (const juce::MouseEvent& e)
+{
+    // The framework hands the keys to a pressed button before any listener hears the press, so
+    // the button learns it beforehand: the pointer always enters what it then presses.
+    if (auto* button = dynamic_cast<juce::Button*> (e.eventComponent))
+        if (hasOwnKeyRules == nullptr || ! hasOwnKeyRules (*button))
+            button->setMouseClickGrabsKeyboardFocus (false);
 }
 
 void KeyFocusMark::pressEnded (const juce::MouseEvent& e)

@@ -18,7 +18,9 @@ namespace zandrel::gui
     with no control chosen, or when a finished entry hands them back.
 
     The on-screen keyboard keeps the keys through presses elsewhere that take none (a knob,
-    a fader, a switch, a panel): it plays while its keys are held.
+    a fader, a switch, a button, a panel): it plays while its keys are held. Buttons of every
+    kind take the keys only through Tab: the mark tells each one the pointer reaches, before
+    it can be pressed, wherever and whenever it was made.
 
     "No control" is the mark itself: a child of the window over all its other children that
     takes no clicks and does nothing with keys, first in the Tab order, so Tab from it goes
@@ -62,6 +64,7 @@ private:
         {
         }
 
+        void mouseEnter (const juce::MouseEvent& e) override { mark.pointerEntered (e); }
         void mouseUp (const juce::MouseEvent& e) override { mark.pressEnded (e); }
         void globalFocusChanged (juce::Component*) override { mark.holderChanged(); }
 
@@ -71,6 +74,7 @@ private:
 
     /** The keys' holder when this window's rules apply to it, else null. */
     juce::Component* heldHere() const;
+    void pointerEntered (const juce::MouseEvent&);
     void pressEnded (const juce::MouseEvent&);
     void holderChanged();
     void parentSizeChanged() override;

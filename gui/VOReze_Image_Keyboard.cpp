@@ -110,3 +110,63 @@ void VOReze_Image_Keyboard::drawBlackNote (int, juce::Graphics& g, juce::Rectang
     if (picture.isValid())
         g.drawImage (picture, { (float) (int) area.getX(), (float) (int) area.getY(), (float) (int) area.getWidth(), (float) (int) area.getHeight() });
 }
+
+void VOReze_Image_Keyboard::focusLost (FocusChangeType cause)
+{
+    // Handed to its stand-in as the keyboard hides, the keys keep the notes they hold.
+    if (auto* standIn = dynamic_cast<KeysWhileHidden*> (getCurrentlyFocusedComponent()); standIn != nullptr && &standIn->keyboard == this)
+        return;
+
+    juce::MidiKeyboardComponent::focusLost (cause);
+}
+
+VOReze_Image_Keyboard::KeysWhileHidden::KeysWhileHidden (VOReze_Image_Keyboard& k)
+    : keyboard (k)
+{
+    setInterceptsMouseClicks (false, false);
+    setAccessible (false);
+}
+
+void VOReze_Image_Keyboard::KeysWhileHidden::takeKeys()
+{
+    if (! keyboard.hasKeyboardFocus (false))
+        return;
+
+    // Only while it stands in: Tab never stops here otherwise.
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+}
+
+void VOReze_Image_Keyboard::KeysWhileHidden::handKeysBack()
+{
+    const auto held = hasKeyboardFocus (false);
+    setWantsKeyboardFocus (false);
+
+    if (held && keyboard.isShowing())
+        keyboard.grabKeyboardFocus();
+}
+
+bool VOReze_Image_Keyboard::KeysWhileHidden::keyPressed (const juce::KeyPress& key)
+{
+    return keyboard.keyPressed (key);
+}
+
+bool VOReze_Image_Keyboard::KeysWhileHidden::keyStateChanged (bool isKeyDown)
+{
+    return keyboard.keyStateChanged (isKeyDown);
+}
+
+void VOReze_Image_Keyboard::KeysWhileHidden::focusLost (FocusChangeType cause)
+{
+    if (keyboard.hasKeyboardFocus (false))
+        return;
+
+    // The key releases now go elsewhere: the notes the keys hold end here, as the keyboard's
+    // own would.
+    keyboard.juce::MidiKeyboardComponent::focusLost (cause);
+
+    // Taken by something else in the window, the keys stay there; gone with the window's focus,
+    // they come back here with it.
+    if (getCurrentlyFocusedComponent() != nullptr)
+        setWantsKeyboardFocus (false);
+}

@@ -22,6 +22,7 @@ public:
     ~VOReze_Image_Keyboard() override;
 
     void resized() override;
+    void focusLost (FocusChangeType) override;
 
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour lineColour, juce::Colour textColour) override;
@@ -36,6 +37,40 @@ public:
     static float keyWidthFor (int width, int lowestNote, int highestNote) noexcept;
 
     juce::Image whiteKeyUp, whiteKeyDown, blackKeyUp, blackKeyDown;
+
+    /** Where the computer's keys go on playing the keyboard while it is hidden (another panel
+        shows in its place), so that a note held through the change sounds on and the next key
+        plays. Hiding the keyboard while it holds the keys would otherwise hand them to whatever
+        the framework finds next, a control the arrow keys would move, and release every note
+        they hold.
+
+        A component of no size that draws nothing and takes no clicks: the owner keeps it
+        showing in the window, tells it before the keyboard hides and after it shows again. It
+        holds the keys only when handed them, and only while the keyboard is hidden; it then
+        passes every key to the keyboard, which plays its letters; other keys go on to the
+        window's commands, as they do from the keyboard. Message thread. */
+    class KeysWhileHidden : public juce::Component
+    {
+    public:
+        explicit KeysWhileHidden (VOReze_Image_Keyboard& keyboard);
+
+        /** Before the keyboard hides: takes the keys, with the notes they hold, when the
+            keyboard holds them. */
+        void takeKeys();
+
+        /** Once the keyboard shows again: hands the keys back, with the notes they hold, when
+            this holds them. */
+        void handKeysBack();
+
+        bool keyPressed (const juce::KeyPress&) override;
+        bool keyStateChanged (bool isKeyDown) override;
+        void focusLost (FocusChangeType) override;
+
+        VOReze_Image_Keyboard& keyboard;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (KeysWhileHidden)
+    };
 
 private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;

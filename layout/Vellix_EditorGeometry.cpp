@@ -136,7 +136,7 @@ FooterLayout layoutFooter (int width, int height)
     l.tempo = { c.getX(), 2, c.getWidth(), nonNegative (H - 4) };
 
     auto right = takeRight (area, (int) std::lround ((float) W * 0.3f));
-    takeRight (right, H);
+    takeRight (right, H); // the corner cell, the resize grip's
     c = takeRight (right, H);
     l.redo = { c.getX(), 9, c.getWidth(), nonNegative (H - 12) };
     c = takeRight (right, H);
@@ -146,6 +146,13 @@ FooterLayout layoutFooter (int width, int height)
     c = takeRight (right, twice);
     l.clear = { c.getX(), 0, c.getWidth(), H };
     return l;
+}
+
+juce::Rectangle<int> getResizeGripBounds (int windowWidth, int windowHeight)
+{
+    const auto cell = (int) std::floor ((double) footerHeight * (double) getScaleForWidth (windowWidth));
+    const auto side = juce::jlimit (0, resizeGripSize, cell);
+    return { nonNegative (windowWidth) - side, nonNegative (windowHeight) - side, side, side };
 }
 
 ViewLayout layoutView (int width, int height, bool extended)

@@ -77,7 +77,8 @@ HeaderLayout layoutHeader (int width, int height);
 /** The header's well behind heart, display and arrows. */
 juce::Rectangle<float> getHeaderWell (const HeaderLayout& layout);
 
-/** Footer children. */
+/** Footer children. The footer's right end, a square cell as wide as the footer is high, is
+    left clear for the window's resize grip. */
 struct FooterLayout
 {
     juce::Rectangle<int> fork, tuning, tempo, redo, undo, learn, clear;
@@ -85,6 +86,14 @@ struct FooterLayout
 };
 
 FooterLayout layoutFooter (int width, int height);
+
+/** The framework's size of a resize grip, in window pixels. */
+constexpr int resizeGripSize = 18;
+
+/** The window's resize grip, in window pixels: a square in its bottom right corner, as large
+    as the framework's but never larger than the footer's corner cell at the window's scale, so
+    that at every size it covers no footer control and the window stays resizable. */
+juce::Rectangle<int> getResizeGripBounds (int windowWidth, int windowHeight);
 
 /** The instrument view's children for a view of w × h. */
 struct ViewLayout

@@ -31,6 +31,14 @@ public:
 
     void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre().toFloat()); }
 
+    /** A click of the right button, which opens a menu where there is one. */
+    void rightClick (juce::Component& c, juce::Point<float> p)
+    {
+        move (c, p);
+        send (c, p, juce::ModifierKeys::rightButtonModifier);
+        up (c, p);
+    }
+
     /** A click released a moment after its press, as a quick tap: what tells a short click
         from a long press (a label that edits on a single click) sees a short one. */
     void quickClick (juce::Component& c, juce::Point<float> p)

@@ -178,13 +178,17 @@ struct SlowWindowManager::Loop
             event = held.front();
         }
 
+        SlowWindowManager::CarriedOut done;
+
         if (event.type == MapRequest)
         {
             XMapWindow (connection, event.xmaprequest.window);
+            done = { event.xmaprequest.window, true, 0, 0 };
         }
         else
         {
             const auto& request = event.xconfigurerequest;
+            done = { request.window, false, request.width, request.height };
             XWindowChanges changes {};
             changes.x = request.x;
             changes.y = request.y;
@@ -200,6 +204,7 @@ struct SlowWindowManager::Loop
 
         const std::lock_guard<std::mutex> guard (lock);
         held.pop_front();
+        log.push_back (done);
         lastActivity = Clock::now();
         return true;
     }
@@ -218,6 +223,7 @@ struct SlowWindowManager::Loop
 
     mutable std::mutex lock;
     std::deque<XEvent> held; // under lock
+    std::vector<SlowWindowManager::CarriedOut> log; // under lock
     Clock::time_point lastActivity; // under lock
 };
 
@@ -236,5 +242,11 @@ bool SlowWindowManager::started() const
 bool SlowWindowManager::isQuiet() const
 {
     return loop->isQuiet();
+}
+
+std::vector<SlowWindowManager::CarriedOut> SlowWindowManager::carriedOut() const
+{
+    const std::lock_guard<std::mutex> guard (loop->lock);
+    return loop->log;
 }
 } // namespace XDisplayAccess

@@ -46,6 +46,17 @@ public:
         clients have taken what it did and answered nothing more. */
     bool isQuiet() const;
 
+    /** A request it carried out: a window shown, or given a size (and place). */
+    struct CarriedOut
+    {
+        unsigned long window = 0;
+        bool shown = false;
+        int width = 0, height = 0; // of a size given
+    };
+
+    /** Every request carried out so far, in order. */
+    std::vector<CarriedOut> carriedOut() const;
+
 private:
     struct Loop;
     std::unique_ptr<Loop> loop;

@@ -106,6 +106,32 @@ TEST (EditorGeometry, FooterPlacesItsControls)
     EXPECT_TRUE (flat.tempoIcon.isEmpty());
 }
 
+// The grip lies in the footer's corner cell at every width the window can take: as large as
+// the framework's where that fits, smaller in a small window, never empty.
+TEST (EditorGeometry, TheResizeGripStaysOffTheFooterControls)
+{
+    const auto footer = G::layoutFooter (G::referenceWidth, G::footerHeight);
+
+    for (int width = G::minimumWidth; width <= 2716; width += 7)
+    {
+        SCOPED_TRACE (width);
+        const auto scale = (double) G::getScaleForWidth (width);
+        const auto height = G::getWindowSizeForWidth (width, true).y;
+        const auto grip = G::getResizeGripBounds (width, height);
+
+        EXPECT_EQ (grip.getBottomRight(), juce::Point<int> (width, height));
+        EXPECT_EQ (grip.getWidth(), grip.getHeight());
+        EXPECT_GE (grip.getWidth(), 7);
+        EXPECT_LE (grip.getWidth(), G::resizeGripSize);
+
+        for (const auto& control : { footer.redo, footer.undo, footer.learn, footer.clear })
+            EXPECT_GE ((double) grip.getX(), control.getRight() * scale) << "over the control at " << control.toString();
+    }
+
+    EXPECT_EQ (G::getResizeGripBounds (G::defaultWindowWidth, G::defaultWindowHeight).getWidth(), G::resizeGripSize);
+    EXPECT_EQ (G::getResizeGripBounds (515, 321), R (508, 314, 7, 7));
+}
+
 TEST (EditorGeometry, HeaderPlacesItsControls)
 {
     const auto l = G::layoutHeader (2579, 73);

@@ -1,14 +1,17 @@
 // Playing the computer's keys on the on-screen keyboard while turning the instrument with the
 // mouse, driven from outside the process through the X server (xdotool), so that the system's
-// own focus and key state take part: a press on a knob, a fader, a switch, a pad or beside them leaves
-// the keys with the keyboard, a held note sounds on, and the next key plays.
+// own focus and key state take part: a press on a knob, a fader, a switch, a pad, a button or
+// beside them leaves the keys with the keyboard, a held note sounds on, and the next key plays;
+// and the keys go on playing while the sequencer shows in the keyboard's place.
 
 #include "editor/window/EditorTestSupport.h"
 
+#include "editor/Kortan_Keyboard_Sequencer_Panel.h"
 #include "editor/Vellix_Global_Effect_Panel.h"
 #include "editor/Vellix_Mixer_Filter_Panel.h"
 #include "editor/Vellix_Reverb_Panel.h"
 #include "editor/Vellix_VCO_Panel.h"
+#include "editor/Vellix_XMod_Panel.h"
 #include "gui/VOReze_Image_Keyboard.h"
 
 namespace vellix::test
@@ -66,6 +69,9 @@ public:
     }
 
     VOReze_Image_Keyboard& keyboard() { return panel<VOReze_Image_Keyboard>(); }
+
+    using EditorFixture::footer;
+    using EditorFixture::header;
 
     /** Runs xdotool while the message loop turns, as the events it causes arrive. */
     static bool xdotool (const juce::StringArray& arguments)
@@ -222,8 +228,117 @@ INSTANTIATE_TEST_SUITE_P (
                     { return t.panel<Vellix_Reverb_Panel>().decayKnob.slider; },
                     [] (juce::Component&)
                     { return juce::Point<int> (2, 2); },
-                    0 }),
+                    0 },
+        // Buttons, whatever their kind: picture buttons, icons, toggles.
+        PressCase { "XModCopyClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().copyButton.button; },
+                    centre, 0 },
+        PressCase { "XModPasteClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().pasteButton.button; },
+                    centre, 0 },
+        PressCase { "XModClearClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.panel<Vellix_XMod_Panel>().clearButton.button; },
+                    centre, 0 },
+        PressCase { "FavouriteHeartClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().favouriteButton; },
+                    centre, 0 },
+        PressCase { "PreviousPatchClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().previousButton; },
+                    centre, 0 },
+        PressCase { "NextPatchClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().nextButton; },
+                    centre, 0 },
+        PressCase { "RetractClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.header().extendButton; },
+                    centre, 0 },
+        PressCase { "UndoClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.footer().undoButton; },
+                    centre, 0 },
+        PressCase { "RedoClicked", [] (PlayingWhileTweaking& t) -> juce::Component&
+                    { return t.footer().redoButton; },
+                    centre, 0 }),
     [] (const ::testing::TestParamInfo<PressCase>& info)
     { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (PlayingWhileTweaking, TheKeysPlayOnThroughTheSequencerPanelAndBack)
+{
+    auto& kb = keyboard();
+    auto& viewSwitch = panel<Vellix_Global_Effect_Panel>().sequencerViewSwitch;
+    const auto sequencerShown = [this]
+    { return (bool) processorData()[Constants::StateNodes::SequencerVisible]; };
+
+    pressAndDrag (kb, { kb.getWidth() / 3, kb.getHeight() - 10 }, 0);
+    ASSERT_TRUE (kb.hasKeyboardFocus (false));
+    ASSERT_TRUE (waitForHeldNotes (0));
+    renderedLevel (400);
+
+    ASSERT_TRUE (xdotool ({ "keydown", "a" }));
+    ASSERT_TRUE (waitForHeldNotes (1));
+    const auto held = heldNotes().front();
+
+    // KEYS to SEQ: the keyboard hides as the switch is pressed, the held note sounds on, and
+    // no control takes the keys, before or after the release.
+    const auto noControlHoldsTheKeys = []
+    {
+        auto* holder = juce::Component::getCurrentlyFocusedComponent();
+        return dynamic_cast<juce::Slider*> (holder) == nullptr && dynamic_cast<juce::Button*> (holder) == nullptr;
+    };
+
+    ASSERT_TRUE (xdotool (moveTo (viewSwitch, viewSwitch.getLocalBounds().getCentre())));
+    ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
+    ASSERT_TRUE (pumpUntil (sequencerShown));
+    settle();
+    EXPECT_TRUE (noControlHoldsTheKeys()) << "a control took the keys as the sequencer showed";
+    ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+    settle();
+    ASSERT_FALSE (kb.isShowing());
+    EXPECT_EQ (heldNotes(), std::vector<int> { held }) << "the held note was released";
+    EXPECT_GT (renderedLevel (40), 1.0e-3f) << "the held note went silent";
+
+    // No control holds the keys: arrow keys, Return and Space change nothing.
+    EXPECT_TRUE (noControlHoldsTheKeys()) << "a control took the keys";
+    std::map<juce::String, float> before;
+
+    for (auto* p : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            before[ranged->getParameterID()] = ranged->getValue();
+
+    for (const auto* key : { "Up", "Up", "Down", "Right", "Left", "Return", "space" })
+        ASSERT_TRUE (xdotool ({ "key", key }));
+
+    settle();
+
+    for (auto* p : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            EXPECT_EQ (ranged->getValue(), before[ranged->getParameterID()]) << ranged->getParameterID() << " changed by a key";
+
+    EXPECT_TRUE (sequencerShown());
+
+    // The letter keys play while the sequencer shows, and a click on its controls leaves them.
+    ASSERT_TRUE (xdotool ({ "keydown", "s" }));
+    EXPECT_TRUE (waitForHeldNotes (2)) << "the computer keys play nothing while the sequencer shows";
+    ASSERT_TRUE (xdotool ({ "keyup", "s" }));
+    EXPECT_TRUE (waitForHeldNotes (1));
+    auto& swing = panel<Kortan_Sequencer_Panel>().swingKnob.slider;
+    pressAndDrag (swing, swing.getLocalBounds().getCentre(), -30);
+    ASSERT_TRUE (xdotool ({ "keydown", "s" }));
+    EXPECT_TRUE (waitForHeldNotes (2)) << "the computer keys play nothing after a knob of the sequencer was turned";
+    ASSERT_TRUE (xdotool ({ "keyup", "s" }));
+    EXPECT_TRUE (waitForHeldNotes (1));
+
+    // SEQ to KEYS: the keyboard has the keys again, the note still held.
+    pressAndDrag (viewSwitch, viewSwitch.getLocalBounds().getCentre(), 0);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! sequencerShown(); }));
+    settle();
+    EXPECT_TRUE (kb.hasKeyboardFocus (false));
+    EXPECT_EQ (heldNotes(), std::vector<int> { held });
+    ASSERT_TRUE (xdotool ({ "keydown", "s" }));
+    EXPECT_TRUE (waitForHeldNotes (2));
+    ASSERT_TRUE (xdotool ({ "keyup", "s" }));
+    ASSERT_TRUE (xdotool ({ "keyup", "a" }));
+    EXPECT_TRUE (waitForHeldNotes (0)) << "a note hangs";
+}
 } // namespace
 } // namespace vellix::test

@@ -2,6 +2,7 @@
 
 #include "engine/ZD_MIDIMaker.h"
 #include "support/CodedImages.h"
+#include "support/PeerMouse.h"
 #include "support/StateXml.h"
 
 #include <thread>
@@ -329,6 +330,73 @@ TEST_F (Sequencer, TheKeyDisplayStepsWrapsAndChoosesFromItsMenu)
         key.menuItemChosen (itemID);
         deliverToMessageThread (*processor);
         EXPECT_EQ (plain (id), item.value) << item.path.joinIntoString (" ");
+    }
+}
+
+// The randomise range's note displays turn as knobs do: a press, wherever it lands and with
+// either button, leaves the note as it is; a drag moves it from C to C.
+TEST_F (Sequencer, TheRandomiseLimitDisplaysMoveOnlyWhenDragged)
+{
+    PeerMouse mouse (view);
+    auto& s = sequencer();
+
+    for (auto* display : { &s.lowerLimitDisplay, &s.upperLimitDisplay })
+    {
+        const auto id = display->getName();
+        SCOPED_TRACE (id);
+        ASSERT_TRUE (display->isShowing());
+        const auto w = (float) display->getWidth(), h = (float) display->getHeight();
+        ASSERT_GT (h, 10.0f);
+
+        const struct
+        {
+            const char* where;
+            juce::Point<float> at;
+            bool right;
+        } presses[] = { { "near the top", { w * 0.5f, 2.0f }, false },
+                        { "near the bottom", { w * 0.5f, h - 2.0f }, false },
+                        { "in the middle", { w * 0.5f, h * 0.5f }, false },
+                        { "near the top, right button", { w * 0.5f, 2.0f }, true },
+                        { "near the bottom, right button", { w * 0.5f, h - 2.0f }, true } };
+
+        // A note off the C grid (a Shift drag, a host or a patch put it there) stays as well.
+        for (const auto note : { 60.0f, 62.0f })
+        {
+            for (const auto& press : presses)
+            {
+                setPlain (id, note);
+                deliverToMessageThread (*processor);
+                settle();
+                undo().clearUndoHistory();
+
+                if (press.right)
+                    mouse.rightClick (*display, press.at);
+                else
+                    mouse.click (*display, press.at);
+
+                deliverToMessageThread (*processor);
+                settle();
+                EXPECT_EQ (plain (id), note) << "a press " << press.where << " on " << note;
+                EXPECT_FALSE (undo().canUndo()) << "a press " << press.where << " on " << note << " left an undo step";
+            }
+        }
+
+        // 60 pixels of a drag are about 26 notes (250 pixels for the range 21 to 128): two
+        // octaves up from C4, two down.
+        for (const auto& [dy, expected] : { std::pair { -60.0f, 84.0f }, std::pair { 60.0f, 36.0f } })
+        {
+            setPlain (id, 60.0f);
+            deliverToMessageThread (*processor);
+            settle();
+            const auto centre = display->getLocalBounds().getCentre().toFloat();
+            mouse.move (*display, centre);
+            mouse.down (*display, centre);
+            mouse.drag (*display, centre.translated (0.0f, dy * 0.5f));
+            mouse.drag (*display, centre.translated (0.0f, dy));
+            mouse.up (*display, centre.translated (0.0f, dy));
+            deliverToMessageThread (*processor);
+            EXPECT_EQ (plain (id), expected) << "dragged by " << dy;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/ImageHandler.h"
 #include "support/FindComponent.h"
+#include "support/PeerMouse.h"
 
 #include <functional>
 
@@ -68,6 +69,70 @@ TEST_F (WindowSizing, TheContentScalesWithTheWindowAndKeepsItsProportions)
     EXPECT_LE (e.getWidth(), maximum.x);
     EXPECT_LE (e.getHeight(), maximum.y);
     EXPECT_NEAR ((double) e.getWidth() / e.getHeight(), 2579.0 / 1608.0, 0.002);
+}
+
+// What the pointer finds over each footer control, as the window routes a click, at sizes
+// from the smallest up and in both views; and the grip in the corner still resizes.
+TEST_F (WindowSizing, EveryFooterControlTakesItsClicksAtEverySizeAndTheGripStillResizes)
+{
+    auto& e = open();
+    auto& f = footer();
+    processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, true, nullptr); // shows Clear
+    settle();
+
+    // The fork and the tempo only show; everything else takes clicks.
+    const std::vector<std::pair<const char*, juce::Component*>> controls {
+        { "tuning", &f.tuningSlider }, { "learn", &f.midiLearnButton }, { "clear", &f.clearMappingsButton }, { "undo", &f.undoButton }, { "redo", &f.redoButton }
+    };
+
+    for (const auto extended : { true, false })
+    {
+        processorData().setProperty (SN::ExtendMode, extended, nullptr);
+
+        for (const auto width : { 515, 600, 760, 900, 1185, 1800, 2579 })
+        {
+            e.setSize (width, 10);
+            SCOPED_TRACE (juce::String (width) + (extended ? " extended" : " collapsed"));
+            ASSERT_EQ (e.getWidth(), width);
+
+            for (const auto& [name, control] : controls)
+            {
+                ASSERT_TRUE (control->isShowing()) << name;
+                const auto centre = e.getLocalPoint (control, control->getLocalBounds().getCentre().toFloat()).roundToInt();
+                auto* hit = e.getComponentAt (centre);
+                EXPECT_TRUE (hit == control || control->isParentOf (hit))
+                    << name << " is covered by " << (hit != nullptr ? typeid (*hit).name() : "nothing") << " at " << centre.toString();
+            }
+        }
+    }
+
+    processor->getMidiCCManager().getState().setProperty (SN::MidiLearn, false, nullptr);
+    settle();
+
+    // At the smallest size a click on the redo arrow's centre redoes, and a drag from the very
+    // corner makes the window larger.
+    processorData().setProperty (SN::ExtendMode, true, nullptr);
+    e.setSize (515, 10);
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    undo.beginNewTransaction();
+    processor->getParameterTree().state.setProperty ("redoProbe", 1, &undo);
+    undo.beginNewTransaction();
+    ASSERT_TRUE (undo.undo());
+    ASSERT_FALSE (processor->getParameterTree().state.hasProperty ("redoProbe"));
+
+    PeerMouse mouse (e);
+    mouse.click (f.redoButton);
+    settle();
+    EXPECT_TRUE (processor->getParameterTree().state.hasProperty ("redoProbe")) << "the click at the redo arrow's centre did not redo";
+
+    const juce::Point<float> corner ((float) e.getWidth() - 1.5f, (float) e.getHeight() - 1.5f);
+    mouse.move (e, corner);
+    mouse.down (e, corner);
+    mouse.drag (e, corner.translated (100.0f, 100.0f));
+    mouse.up (e, corner.translated (100.0f, 100.0f));
+    settle();
+    EXPECT_GT (e.getWidth(), 515) << "the grip no longer resizes the window";
 }
 
 TEST_F (WindowSizing, TwentyTogglesLeaveTheWidthAlone)
