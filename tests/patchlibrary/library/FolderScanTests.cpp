@@ -618,6 +618,7 @@ TEST_F (FolderScanTest, AFolderEmptyForAWhileKeepsEveryEntryButTheOneCopiedElsew
         for (const auto* name : { c.kept, c.copied })
             writePatch (c.folder.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Mine"));
 
+        ASSERT_TRUE (juce::File (library->libraryFile).deleteFile());
         library = makeLibrary (juce::File (library->libraryFile));
         rescan();
         ASSERT_EQ (library->libraryTree.getNumChildren(), 4);
