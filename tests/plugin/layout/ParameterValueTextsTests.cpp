@@ -16,6 +16,31 @@ namespace texts = ParameterValueTexts;
 
 class ParameterValueTextsTest : public ::testing::Test, protected LayoutFixture
 {
+protected:
+    /** What a row expects where its text names no value: the value stays as it was. */
+    static constexpr auto unchanged = std::numeric_limits<float>::lowest();
+
+    /** Types `typed` into `id` through the host's reader, with every time unit synced or free
+        at `tempo`, from a value away from both ends and from every default. */
+    void expectTypedLandsOn (double tempo, bool synced, const char* id, const char* typed, float plain)
+    {
+        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
+            setPlain (sync, synced ? 1.0f : 0.0f);
+
+        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
+        {
+            unit->set_tempo (tempo);
+            unit->set_is_synced (synced);
+        }
+
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (0.6f);
+        const auto before = p.convertFrom0to1 (p.getValue());
+        const auto expected = plain == unchanged ? before : plain;
+
+        EXPECT_NEAR (valueOf (id, typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
+            << id << " typed \"" << typed << "\" at " << tempo << " BPM" << (synced ? " synced" : " free");
+    }
 };
 
 struct TextRow
@@ -363,8 +388,6 @@ TEST_F (ParameterValueTextsTest, TextsNamingNoValueLeaveTheValueAsItIs)
 // of it leaves the value as it is.
 TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
 {
-    constexpr auto unchanged = std::numeric_limits<float>::lowest();
-
     struct Row
     {
         bool synced;
@@ -436,21 +459,7 @@ TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
     };
 
     for (const auto& row : rows)
-    {
-        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
-            setPlain (sync, row.synced ? 1.0f : 0.0f);
-
-        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
-            unit->set_is_synced (row.synced);
-
-        auto& p = parameter (row.id);
-        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
-        const auto before = p.convertFrom0to1 (p.getValue());
-        const auto expected = row.plain == unchanged ? before : row.plain;
-
-        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
-            << row.id << " typed \"" << row.typed << "\"" << (row.synced ? " synced" : " free");
-    }
+        expectTypedLandsOn (120.0, row.synced, row.id, row.typed, row.plain);
 }
 
 //==============================================================================
@@ -459,8 +468,6 @@ TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
 // readings do.
 TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
 {
-    constexpr auto unchanged = std::numeric_limits<float>::lowest();
-
     struct Row
     {
         bool synced;
@@ -500,21 +507,7 @@ TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
     };
 
     for (const auto& row : rows)
-    {
-        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
-            setPlain (sync, row.synced ? 1.0f : 0.0f);
-
-        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
-            unit->set_is_synced (row.synced);
-
-        auto& p = parameter (row.id);
-        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
-        const auto before = p.convertFrom0to1 (p.getValue());
-        const auto expected = row.plain == unchanged ? before : row.plain;
-
-        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
-            << row.id << " typed \"" << row.typed << "\"" << (row.synced ? " synced" : " free");
-    }
+        expectTypedLandsOn (120.0, row.synced, row.id, row.typed, row.plain);
 }
 
 // A note-length word names the same note on every control that has a musical reading: its
@@ -523,8 +516,6 @@ TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
 // musical reading finds no value in either.
 TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
 {
-    constexpr auto unchanged = std::numeric_limits<float>::lowest();
-
     struct Row
     {
         double tempo;
@@ -576,24 +567,7 @@ TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
     };
 
     for (const auto& row : rows)
-    {
-        for (const auto* sync : { "PPCSync", "LFOSync", "XModSync", "DelaySync" })
-            setPlain (sync, row.synced ? 1.0f : 0.0f);
-
-        for (auto* unit : { &performanceUnit, &lfoUnit, &xmodUnit, &delayUnit })
-        {
-            unit->set_tempo (row.tempo);
-            unit->set_is_synced (row.synced);
-        }
-
-        auto& p = parameter (row.id);
-        p.setValueNotifyingHost (0.6f); // away from both ends and from every default
-        const auto before = p.convertFrom0to1 (p.getValue());
-        const auto expected = row.plain == unchanged ? before : row.plain;
-
-        EXPECT_NEAR (valueOf (row.id, row.typed), expected, 1.0e-4f * juce::jmax (1.0f, std::abs (expected)))
-            << row.id << " typed \"" << row.typed << "\" at " << row.tempo << " BPM" << (row.synced ? " synced" : " free");
-    }
+        expectTypedLandsOn (row.tempo, row.synced, row.id, row.typed, row.plain);
 }
 
 //==============================================================================
