@@ -587,6 +587,19 @@ protected:
         return alert != nullptr ? alert->getMessage() : juce::String();
     }
 
+    /** The names of a tag list's selected rows from `firstRow` on, joined by commas. */
+    template <typename TagList>
+    static juce::String pickedTags (TagList& list, int firstRow)
+    {
+        juce::StringArray names;
+
+        for (int row = firstRow; row < list.getNumRows(); ++row)
+            if (list.isRowSelected (row))
+                names.add (list.model.getRowName (row));
+
+        return names.joinIntoString (",");
+    }
+
     /** Clicks the shown alert's button with this text. */
     void clickAlertButton (const juce::String& text)
     {
@@ -1236,15 +1249,7 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
 
     auto& list = b.savePanel.timbresList;
     const auto picked = [&list]
-    {
-        juce::StringArray names;
-
-        for (int row = 0; row < list.getNumRows(); ++row)
-            if (list.isRowSelected (row))
-                names.add (list.model.getRowName (row));
-
-        return names.joinIntoString (",");
-    };
+    { return pickedTags (list, 0); };
     const auto formTimbres = [&b]
     {
         juce::StringArray tags;
@@ -1321,15 +1326,7 @@ TEST_F (RunningBrowserAlerts, WithTenTagsPickedATypedTagIsRefusedWithTheReasonUn
 
     auto& list = b.savePanel.timbresList;
     const auto picked = [&list]
-    {
-        juce::StringArray names;
-
-        for (int row = 1; row < list.getNumRows(); ++row)
-            if (list.isRowSelected (row))
-                names.add (list.model.getRowName (row));
-
-        return names.joinIntoString (",");
-    };
+    { return pickedTags (list, 1); };
     const auto formTimbres = [&b]
     {
         juce::StringArray tags;
