@@ -9,6 +9,7 @@
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/LinkedFolders.h"
 #include "support/MessagePump.h"
 #include "support/RecordingTaskAlertHost.h"
 
@@ -769,30 +770,6 @@ TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
     EXPECT_EQ (two[collectionID].toString(), "Keepers");
     EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Three")[collectionID].toString(), "Theirs");
     EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
-}
-
-/** Folders linked into each other below `top`: `top` and each of `levels` folders kept in
-    `store` hold two links to the next level, so a walk that took every path would meet
-    2^levels of them. */
-bool makeLinkedFolders (const juce::File& top, const juce::File& store, int levels)
-{
-    auto folder = top;
-
-    for (int level = 1; level <= levels; ++level)
-    {
-        const auto next = store.getChildFile ("Level " + juce::String (level));
-
-        if (! folder.createDirectory().wasOk() || ! next.createDirectory().wasOk())
-            return false;
-
-        for (const auto* link : { "A", "B" })
-            if (! next.createSymbolicLink (folder.getChildFile (link), false))
-                return false;
-
-        folder = next;
-    }
-
-    return true;
 }
 
 // Links in a folder a walk is asked to walk. Every file below it is met once: a linked folder

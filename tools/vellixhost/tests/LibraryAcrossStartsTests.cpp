@@ -4,6 +4,7 @@
 // it, every patch with what the user gave it.
 
 #include "tests/support/LibraryCopies.h"
+#include "tests/support/LinkedFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using vellix::test::libraryFilesBeside;
+using vellix::test::makeLinkedFolders;
 
 namespace
 {
@@ -859,30 +861,6 @@ TEST (LibraryAcrossStarts, ALibraryThatInflatesFarPastAnyRealOneIsRebuiltAsDamag
     const auto rebuilt = readLibrary (user.getLibraryFile());
     EXPECT_EQ (rebuilt.getNumChildren(), user.count + 1);
     EXPECT_FALSE (rebuilt.hasProperty ("padding"));
-}
-
-/** Folders linked into each other below `top`: `top` and each of `levels` folders kept in `store`
-    hold two links to the next level, so a walk that follows links meets 2^levels paths, and no
-    file at all. */
-bool makeLinkedFolders (const juce::File& top, const juce::File& store, int levels)
-{
-    auto folder = top;
-
-    for (int level = 1; level <= levels; ++level)
-    {
-        const auto next = store.getChildFile ("Level " + juce::String (level));
-
-        if (! folder.createDirectory() || ! next.createDirectory())
-            return false;
-
-        for (const auto* link : { "A", "B" })
-            if (! next.createSymbolicLink (folder.getChildFile (link), false))
-                return false;
-
-        folder = next;
-    }
-
-    return true;
 }
 
 // An extra folder whose tree a scan would walk for hours (a disk's root, say; here folders
