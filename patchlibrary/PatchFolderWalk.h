@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 /** A walk through a folder and its subfolders that always ends, at any folder size.
 
@@ -13,7 +14,10 @@
     (a folder mounted inside itself). Each entry met, file or folder, is one step of a budget
     shared by every walk of one object; once it is spent, or once a stop is asked for, the
     walk ends between two entries and says so, and whoever walked keeps what it did not reach
-    as it was. A folder named as the start may itself be a link. */
+    as it was. A folder named as the start may itself be a link.
+
+    The order is fixed, so that a walk cut short can go on later where it stopped: the entries
+    of each folder by name, a subfolder's entries right where the subfolder comes. */
 class PatchFolderWalk
 {
 public:
@@ -29,8 +33,17 @@ public:
     PatchFolderWalk (int entryBudget, double secondsBudget, std::function<bool()> stopRequested);
 
     /** Calls `visit` with every file below `folder` (linked files included, as they are named
-        here), hidden entries skipped unless `includeHidden`. */
-    Outcome walk (const juce::File& folder, bool includeHidden, const std::function<void (const juce::File&)>& visit);
+        here), hidden entries skipped unless `includeHidden`. Given `goOnFrom`, an entry below
+        `folder` where an earlier walk stopped (see getStoppedAt), only that entry and those
+        after it are met, wherever it still is or would be. */
+    Outcome walk (const juce::File& folder,
+                  bool includeHidden,
+                  const std::function<void (const juce::File&)>& visit,
+                  const juce::File& goOnFrom = {});
+
+    /** After a walk that did not complete: the first entry it did not meet, where a later walk
+        goes on; empty after a complete one. */
+    juce::File getStoppedAt() const { return stoppedAt; }
 
     /** Budgets for walks on a thread nobody waits for (a scan in the background, a refresh
         with its progress) and for a walk on a thread a host or the interface waits for, which
@@ -39,11 +52,25 @@ public:
     static constexpr int momentEntries = 10000;
     static constexpr double momentSeconds = 0.25;
 
+    /** A folder holding more entries than this is not walked (its names are read and sorted
+        before the first of them is met): the walk is cut short there. */
+    static constexpr int maxEntriesOfOneFolder = 1 << 20;
+
 private:
+    struct Listed
+    {
+        juce::String name;
+        bool isFolder = false;
+    };
+
     int entriesLeft;
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
     std::set<std::pair<juce::uint64, juce::uint64>> entered;
+    juce::File stoppedAt;
 
     bool enterOnce (const juce::File& folder, bool isStart);
+    Outcome list (const juce::File& folder, bool includeHidden, std::vector<Listed>& entries) const;
+    Outcome takeStep();
+    Outcome checkStopAndTime() const;
 };
