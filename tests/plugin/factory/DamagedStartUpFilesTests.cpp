@@ -383,8 +383,10 @@ TEST (DamagedLibraryFile, OnAFullDiskStaysAsItIsWithNoPartialCopyBesideIt)
 }
 #endif
 
-// Two instances a host opens at once both find the damaged file: one copy of it is kept, and
-// neither takes the other's rebuilt library for a damaged one.
+// Two instances a host opens one after the other on the damaged file: the first keeps one copy
+// of it and stores the library it rebuilds at once (marked as holding the folders its
+// background scan has yet to walk), which the second starts from; neither takes the other's
+// rebuilt library for a damaged one.
 TEST (DamagedLibraryFile, TwoInstancesStartedOnItKeepOneCopyOfIt)
 {
     InstalledData data;
@@ -401,7 +403,7 @@ TEST (DamagedLibraryFile, TwoInstancesStartedOnItKeepOneCopyOfIt)
     {
         VellixAudioProcessor first, second;
         EXPECT_EQ (first.takeStartUpNotice(), keptCopyNotice (copy));
-        EXPECT_EQ (second.takeStartUpNotice(), keptCopyNotice (copy));
+        EXPECT_EQ (second.takeStartUpNotice(), juce::String());
 
         EXPECT_TRUE (vellix::test::pumpUntil ([&data]
                                               { return ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).getNumChildren() == patchFiles().size(); }));
