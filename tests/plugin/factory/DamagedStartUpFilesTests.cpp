@@ -581,6 +581,39 @@ TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
     }
 }
 
+// A library that holds a patch folder only in part (its walk stopped at its bound): the first
+// editor's notice names the folder, once, and the start goes on with the walk in the
+// background until the library is stored complete.
+TEST (StartUpWithALibraryHeldInPart, TheNoticeNamesTheFolderOnceAndTheStartGoesOnWithIt)
+{
+    InstalledData data;
+    data.writeLibraryFile();
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    {
+        // As a start whose walk stopped short of the folder's last patch leaves it.
+        VOReze_UPB_MDL_Manager marker (nullptr, data.libraryFile.getFullPathName());
+        ASSERT_TRUE (marker.populateVTFromFile());
+        marker.setFoldersInPart ({ { data.factoryFolder, data.startUpPatch() } });
+        ASSERT_TRUE (marker.writeToFile());
+    }
+
+    VellixAudioProcessor processor;
+    EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+
+    const auto notice = processor.takeStartUpNotice();
+    EXPECT_TRUE (notice.startsWith ("Only part of the patch folder " + data.factoryFolder.getFullPathName() + " is indexed so far")) << notice;
+    EXPECT_EQ (processor.takeStartUpNotice(), juce::String()) << "said once";
+
+    EXPECT_TRUE (vellix::test::pumpUntil ([&data]
+                                          {
+                                              const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+                                              return stored.getNumChildren() == patchFiles().size() && ! stored.hasProperty ("indexedInPart");
+                                          }));
+}
+
 // A patch folder away for one start leaves the library as it was: that start names the folder
 // and plays the built-in Init, the next one with the folder back plays the start-up patch.
 TEST (StartUpWithoutThePatchFolder, KeepsTheLibraryForTheStartThatFindsItAgain)
