@@ -64,7 +64,7 @@ juce::String indexedInPartMessage (const std::vector<juce::File>& folders)
                                      : "These folders hold too many files to be read at once, so only part of each was indexed:");
 
     for (const auto& folder : folders)
-        message << "\n" << folder.getFullPathName();
+        message += "\n" + folder.getFullPathName();
 
     return message + "\nEach Refresh, and each start of the plug-in, indexes more of " + (one ? "it." : "them.");
 }

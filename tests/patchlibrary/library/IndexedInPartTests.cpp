@@ -52,14 +52,14 @@ TEST (PatchFolderWalk, WalksGoingOnFromWhereTheLastStoppedMeetEveryFileOnce)
     const auto walkInSteps = [] (const juce::File& folder, int budget, const std::function<void (const juce::File& stoppedAt)>& change)
     {
         juce::Array<juce::File> met;
+        const auto meet = [&met] (const juce::File& f)
+        { met.add (f); };
         juce::File goOnFrom;
 
         for (int walks = 0; walks < 20; ++walks)
         {
             PatchFolderWalk walk (budget, 0.0, nullptr);
-            const auto outcome = walk.walk (folder, false, [&met] (const juce::File& f)
-                                            { met.add (f); },
-                                            goOnFrom);
+            const auto outcome = walk.walk (folder, false, meet, goOnFrom);
 
             if (outcome == PatchFolderWalk::Outcome::complete)
                 return met;

@@ -607,11 +607,13 @@ TEST (StartUpWithALibraryHeldInPart, TheNoticeNamesTheFolderOnceAndTheStartGoesO
     EXPECT_TRUE (notice.startsWith ("Only part of the patch folder " + data.factoryFolder.getFullPathName() + " is indexed so far")) << notice;
     EXPECT_EQ (processor.takeStartUpNotice(), juce::String()) << "said once";
 
-    EXPECT_TRUE (vellix::test::pumpUntil ([&data]
-                                          {
-                                              const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
-                                              return stored.getNumChildren() == patchFiles().size() && ! stored.hasProperty ("indexedInPart");
-                                          }));
+    const auto storedComplete = [&data]
+    {
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+        return stored.getNumChildren() == patchFiles().size() && ! stored.hasProperty ("indexedInPart");
+    };
+
+    EXPECT_TRUE (vellix::test::pumpUntil (storedComplete));
 }
 
 // A patch folder away for one start leaves the library as it was: that start names the folder
