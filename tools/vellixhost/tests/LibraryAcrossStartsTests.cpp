@@ -1307,8 +1307,10 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
         const juce::File file (entry["path"].toString());
 
         if (file != mine)
+        {
             EXPECT_TRUE (parametersOfPatchNamed (file, "Mine").isEquivalentTo (mineParameters))
                 << "followed " << file.getFullPathName() << ", which holds another patch";
+        }
 
         // All else as it was.
         auto before = library.createCopy();
