@@ -57,6 +57,33 @@ juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::
     return message;
 }
 
+juce::String indexedInPartMessage (const std::vector<juce::File>& folders)
+{
+    const auto one = folders.size() == 1;
+    auto message = juce::String (one ? "This folder holds too many files to be read at once, so only part of it was indexed:"
+                                     : "These folders hold too many files to be read at once, so only part of each was indexed:");
+
+    for (const auto& folder : folders)
+        message += "\n" + folder.getFullPathName();
+
+    return message + "\nEach Refresh, and each start of the plug-in, indexes more of " + (one ? "it." : "them.");
+}
+
+juce::String fileCountMessage (int counted, bool cutShort, int bound)
+{
+    if (! cutShort)
+        return juce::String (counted);
+
+    // Grouped in thousands, as a musician reads a large number.
+    auto limit = juce::String (bound);
+
+    for (auto at = limit.length() - 3; at > 0; at -= 3)
+        limit = limit.substring (0, at) + "," + limit.substring (at);
+
+    return "More than " + limit + " files and folders: counting stopped there.\n" + juce::String (counted)
+        + " compatible file(s) among those counted.";
+}
+
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
 {
     auto message = juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n";

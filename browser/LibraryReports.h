@@ -23,6 +23,14 @@ std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& in
 /** With files to trash: the question, listing every one of them. Without: the report alone. */
 juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable);
 
+/** That these patch folders were indexed only in part, each named by its full path, because
+    each holds too many files to be read at once; and that the rest follows. */
+juce::String indexedInPartMessage (const std::vector<juce::File>& folders);
+
+/** The answer of "No. of Files": the count, or, for a count stopped at its bound of entries
+    met, that the folder holds more than that many and how many of those counted are patch files. */
+juce::String fileCountMessage (int counted, bool cutShort, int bound);
+
 /** The report of files the trash refused, each with its full path. */
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
 

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserIcons.h"
 #include "browser/DirectoryListRules.h"
+#include "browser/LibraryReports.h"
 #include "browser/OutOfReachMark.h"
 #include "browser/VOReze_UPB_Saving.h"
 #include "gui/UPB_StyleSheet.h"
@@ -40,23 +41,29 @@ public:
                 ++counted;
         };
 
-        if (walk.walk (folder, true, count) == PatchFolderWalk::Outcome::stopped)
+        const auto outcome = walk.walk (folder, true, count);
+
+        if (outcome == PatchFolderWalk::Outcome::stopped)
             return;
 
         // Count thread -> message thread: the total is written before the update is posted.
         total = counted;
+        cutShort = outcome == PatchFolderWalk::Outcome::cutShort;
         triggerAsyncUpdate();
     }
 
 private:
     void handleAsyncUpdate() override
     {
-        owner.alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found", juce::String (total.load()), "OK", {}, {}, false, false);
+        owner.alertManager.createAndShowAlert ([] (int) {}, "Compatible Files Found",
+                                               LibraryReports::fileCountMessage (total.load(), cutShort.load(), PatchFolderWalk::backgroundEntries),
+                                               "OK", {}, {}, false, false);
     }
 
     AddCollectionListBox& owner;
     const juce::File folder;
     std::atomic<int> total { 0 };
+    std::atomic<bool> cutShort { false };
 };
 
 AddCollectionListBox::AddCollectionListBox (VOReze_UPB_AlertManager& alertManagerToUse, juce::Array<juce::File>& directoriesToUse,

@@ -77,7 +77,8 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         // it meanwhile): the result is applied there, in onComplete.
         patchManager.makeUserFolderIfMissing();
         refreshResult = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
-                                                         patchManager.scannedPatchFiles, patchManager.legacyPatchTest);
+                                                         patchManager.scannedPatchFiles, patchManager.legacyPatchTest,
+                                                         metadataLibrary->getFoldersInPart());
     };
 
     // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
@@ -98,6 +99,11 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
         if (! launchLegacyPatchesDialogue())
             launchInvalidPatchesDialogue();
+
+        // In front of the file reports: it says why patches the user expects are not listed.
+        if (! metadataLibrary->foldersCutShort.empty())
+            alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort),
+                                             "OK", {}, {}, false, false);
     };
 
     legacyTask.runTask = [this]

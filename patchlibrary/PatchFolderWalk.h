@@ -11,16 +11,19 @@
 
     A linked folder is walked like any folder, under the path it is reached by, but only after
     every folder the walk reaches without a link: a folder reached both ways is walked once,
-    under its own path. No real folder is entered twice by the walks of one object (it is known
-    by its device and inode): a link back up into the folder, a loop of links or a folder
-    mounted inside itself adds nothing, and of two walks reaching one folder the first walks it.
-    The entries of a folder are taken in the order of their names, so a folder that two links
-    lead to is walked under the same one every time.
+    under its own path, and a link out to "/" spends the budget only after the folder's own
+    patches. No real folder is entered twice by the walks of one object (it is known by its
+    device and inode): a link back up into the folder, a loop of links or a folder mounted
+    inside itself adds nothing, and of two walks reaching one folder the first walks it.
+
+    The order is fixed, so that a walk cut short can go on later where it stopped: the entries
+    of each folder by name, a subfolder's entries right where the subfolder comes, the linked
+    folders afterwards in the order they were met, each walked the same way.
 
     Each entry met, file or folder, is one step of the walk's budget of entries; the time is
-    shared by every walk of one object. Once either is spent (a link to "/" spends them), or
-    once a stop is asked for, the walk ends between two entries and says so, and whoever walked
-    keeps what it did not reach as it was. A folder named as the start may itself be a link. */
+    shared by every walk of one object. Once either is spent, or once a stop is asked for, the
+    walk ends between two entries and says so, and whoever walked keeps what it did not reach
+    as it was. A folder named as the start may itself be a link. */
 class PatchFolderWalk
 {
 public:
@@ -31,14 +34,24 @@ public:
         stopped // a stop was asked for
     };
 
-    /** A budget of entries for each walk, of seconds (0: no limit of time) for all the walks of
-        this object, and a test for a stop, asked at every entry. */
+    /** A budget of entries for each walk and of seconds (0: no limit of time) for all the walks
+        of this object, and a test for a stop, asked at every entry. */
     PatchFolderWalk (int entryBudget, double secondsBudget, std::function<bool()> stopRequested);
 
     /** Calls `visit` with every file below `folder` (linked files included, as they are named
         here), hidden entries skipped unless `includeHidden`. A folder an earlier walk of this
-        object entered is not walked again. */
-    Outcome walk (const juce::File& folder, bool includeHidden, const std::function<void (const juce::File&)>& visit);
+        object entered is not walked again. Given `goOnFrom`, an entry below `folder` where an
+        earlier walk stopped (see getStoppedAt), only that entry and those after it are met,
+        wherever it still is or would be; of the linked folders the earlier walk met, those
+        beside the folders leading down to that entry are walked again. */
+    Outcome walk (const juce::File& folder,
+                  bool includeHidden,
+                  const std::function<void (const juce::File&)>& visit,
+                  const juce::File& goOnFrom = {});
+
+    /** After a walk that did not complete: the first entry it did not meet, where a later walk
+        goes on; empty after a complete one. */
+    juce::File getStoppedAt() const { return stoppedAt; }
 
     /** Budgets for walks on a thread nobody waits for (a scan in the background, a refresh
         with its progress) and for a walk on a thread a host or the interface waits for, which
@@ -47,16 +60,33 @@ public:
     static constexpr int momentEntries = 10000;
     static constexpr double momentSeconds = 0.25;
 
+    /** A folder holding more entries than this is not walked (its names are read and sorted
+        before the first of them is met): the walk is cut short there. */
+    static constexpr int maxEntriesOfOneFolder = 1 << 20;
+
 private:
+    struct Listed
+    {
+        enum class Kind
+        {
+            file, // anything that is not a folder, linked files and dangling links included
+            folder,
+            linkedFolder
+        };
+
+        juce::String name;
+        Kind kind = Kind::file;
+    };
+
     const int entryBudget;
     int entriesLeft = 0;
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
     std::set<std::pair<juce::uint64, juce::uint64>> entered;
+    juce::File stoppedAt;
 
-    struct Entry;
-
-    Outcome takeStep();
     bool enterOnce (const juce::File& folder, bool followLink);
-    Outcome list (const juce::File& folder, bool includeHidden, std::vector<Entry>& entries);
+    Outcome list (const juce::File& folder, bool includeHidden, std::vector<Listed>& entries) const;
+    Outcome takeStep();
+    Outcome checkStopAndTime() const;
 };

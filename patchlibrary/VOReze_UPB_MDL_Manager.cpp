@@ -56,7 +56,8 @@ bool stopRequested (VOReze_AlertWithThread* task)
 PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
                                          const juce::String& wildcard,
                                          PatchFolderWalk& walk,
-                                         juce::Array<juce::File>& files)
+                                         juce::Array<juce::File>& files,
+                                         const juce::File& goOnFrom = {})
 {
     juce::StringArray patterns;
     patterns.addTokens (wildcard, ";,", "\"'");
@@ -73,7 +74,7 @@ PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
             files.add (file);
     };
 
-    const auto outcome = walk.walk (directory, false, addPatchFile);
+    const auto outcome = walk.walk (directory, false, addPatchFile, goOnFrom);
     files.sort();
     return outcome;
 }
@@ -130,6 +131,34 @@ void removeAllEntries (juce::ValueTree& tree)
     for (auto i = tree.getNumChildren(); --i >= 0;)
         tree.removeChild (i, nullptr);
 }
+
+/** The library root's mark of the directories it holds only in part: pairs of full paths (the
+    directory, where its walk stopped), so that a reader that does not know it keeps it as it
+    is with the root's other properties. */
+const juce::Identifier indexedInPartID { "indexedInPart" };
+
+VOReze_UPB_MDL_Manager::FoldersInPart readFoldersInPart (const juce::ValueTree& library)
+{
+    VOReze_UPB_MDL_Manager::FoldersInPart folders;
+
+    if (const auto* pairs = library[indexedInPartID].getArray())
+    {
+        for (const auto& pair : *pairs)
+        {
+            const auto* paths = pair.getArray();
+
+            if (paths == nullptr || paths->size() != 2)
+                continue;
+
+            const auto folder = PatchFile::fileFromStoredPath (paths->getReference (0).toString());
+
+            if (folder != juce::File())
+                folders.push_back ({ folder, PatchFile::fileFromStoredPath (paths->getReference (1).toString()) });
+        }
+    }
+
+    return folders;
+}
 } // namespace
 
 VOReze_UPB_MDL_Manager::VOReze_UPB_MDL_Manager (juce::UndoManager* um, const juce::String& file)
@@ -148,6 +177,15 @@ VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
 
 void VOReze_UPB_MDL_Manager::valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property)
 {
+    // Whoever changes the root's mark (a load, a scan, a merge), other threads read it as set.
+    if (entry == libraryTree && property == indexedInPartID)
+    {
+        auto folders = readFoldersInPart (libraryTree);
+        const juce::ScopedLock sl (foldersInPartLock);
+        foldersInPart = std::move (folders);
+        return;
+    }
+
     // Only the selection flag of an entry selects a patch: a rank, a favourite or a
     // collection name that happens to read as true must not load (and replace) the sound.
     // A property of the root or of a nested child selects nothing.
@@ -171,17 +209,41 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
                                                    juce::Array<juce::File>& workingList,
                                                    std::function<bool (juce::File)>& legacyTest)
 {
-    applyScan (scanPatchFiles (task, directoriesToScan, workingList, legacyTest));
+    applyScan (scanPatchFiles (task, directoriesToScan, workingList, legacyTest, getFoldersInPart()));
+}
+
+VOReze_UPB_MDL_Manager::FoldersInPart VOReze_UPB_MDL_Manager::getFoldersInPart() const
+{
+    const juce::ScopedLock sl (foldersInPartLock);
+    return foldersInPart;
+}
+
+void VOReze_UPB_MDL_Manager::setFoldersInPart (const FoldersInPart& folders)
+{
+    if (folders.empty())
+    {
+        libraryTree.removeProperty (indexedInPartID, nullptr);
+        return;
+    }
+
+    juce::Array<juce::var> pairs;
+
+    for (const auto& folder : folders)
+        pairs.add (juce::Array<juce::var> { folder.folder.getFullPathName(), folder.stoppedAt.getFullPathName() });
+
+    libraryTree.setProperty (indexedInPartID, pairs, nullptr);
 }
 
 VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VOReze_AlertWithThread* task,
                                                                            const juce::Array<juce::File>& directoriesToScan,
                                                                            juce::Array<juce::File>& workingList,
-                                                                           const std::function<bool (juce::File)>& legacyTest) const
+                                                                           const std::function<bool (juce::File)>& legacyTest,
+                                                                           const FoldersInPart& goOnFrom) const
 {
     // The new index is built apart and swapped in only when the scan completes: a stopped
     // scan must not replace a complete index, in memory or in the file the next start reads.
-    ScanResult result { juce::ValueTree { MetadataLibraryID }, {}, {}, {}, false };
+    ScanResult result;
+    result.index = juce::ValueTree { MetadataLibraryID };
     std::set<juce::String> indexedNames;
 
     // Each directory is walked once, before any file is read, so that the progress knows the total.
@@ -197,12 +259,21 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
         if (! isUsableDirectory (directory))
             continue;
 
-        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back());
+        // A directory indexed in part goes on where its walk stopped; the rest of it was walked.
+        const auto inPart = std::find_if (goOnFrom.begin(), goOnFrom.end(), [&directory] (const FolderInPart& f)
+                                          { return f.folder == directory; });
+        const auto from = inPart != goOnFrom.end() ? inPart->stoppedAt : juce::File();
+
+        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back(), from);
 
         if (outcome == PatchFolderWalk::Outcome::stopped)
             return {};
 
-        result.reachedEverything = result.reachedEverything && outcome == PatchFolderWalk::Outcome::complete;
+        if (outcome == PatchFolderWalk::Outcome::cutShort)
+            result.cutShort.push_back ({ directory, walk.getStoppedAt() });
+
+        result.walked.push_back (directory);
+        result.reachedEverything = result.reachedEverything && outcome == PatchFolderWalk::Outcome::complete && from == juce::File();
         total += (double) listed.back().size();
     }
 
@@ -265,9 +336,25 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     invalidFiles = std::move (scan.invalid);
     legacyFiles = std::move (scan.legacy);
     duplicateFiles = std::move (scan.duplicates);
+    foldersCutShort.clear();
 
     if (! scan.complete)
         return;
+
+    // Marked in part: what this scan walked in part, and what it could not walk that still is.
+    // A directory taken off the list loses its mark: added again, it is walked from its start.
+    FoldersInPart inPart = scan.cutShort;
+
+    for (const auto& folder : getFoldersInPart())
+    {
+        const auto walked = std::find (scan.walked.begin(), scan.walked.end(), folder.folder) != scan.walked.end();
+
+        if (! walked && directories != nullptr && directories->contains (folder.folder))
+            inPart.push_back (folder);
+    }
+
+    for (const auto& folder : scan.cutShort)
+        foldersCutShort.push_back (folder.folder);
 
     std::map<juce::String, juce::ValueTree> scannedByName;
 
@@ -344,6 +431,8 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
     for (auto& entry : kept)
         libraryTree.appendChild (entry, nullptr);
+
+    setFoldersInPart (inPart);
 
     while (scan.index.getNumChildren() > 0)
     {

@@ -64,8 +64,10 @@ public:
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
         and names not matching `wildcard` skipped; linked folders walked like any, each real
         folder once, under the path of the first directory and folder reaching it, and each
-        directory's walk bounded, see PatchFolderWalk) and stores it. An entry the scan did not
-        index stays as it was when a walk was cut short by its bound. What the scan cannot see is
+        directory's walk bounded, see PatchFolderWalk) and stores it. A directory the index
+        holds only in part (see getFoldersInPart) is walked on from where its walk stopped; one
+        whose walk is cut short by its bound is marked so. An entry the scan did not index stays
+        as it was when a walk was cut short or went on from an earlier one. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
         patch file, a file that is not a regular one, a file outside the directories that is
         there or whose folder does not read), unless the scan indexed a patch of the entry's
@@ -81,25 +83,53 @@ public:
                                        juce::Array<juce::File>& workingList,
                                        std::function<bool (juce::File)>& legacyTest);
 
+    /** A patch directory the index holds only in part: its walk (in PatchFolderWalk's order)
+        was cut short by its bound before `stoppedAt`, and the next scan goes on from there.
+        With an empty `stoppedAt` the directory has not been walked yet (a first scan under
+        way, or stopped with its instance). */
+    struct FolderInPart
+    {
+        juce::File folder;
+        juce::File stoppedAt;
+
+        bool operator== (const FolderInPart& other) const { return folder == other.folder && stoppedAt == other.stoppedAt; }
+    };
+
+    using FoldersInPart = std::vector<FolderInPart>;
+
+    /** The directories the index holds only in part, as the library file stores them with the
+        index (a property of its root, which an older reader keeps as it is). Any thread: a
+        refresh's task reads them when it begins. */
+    FoldersInPart getFoldersInPart() const;
+
+    /** Sets what getFoldersInPart answers; the next write stores it. Message thread. */
+    void setFoldersInPart (const FoldersInPart& folders);
+
     /** What a scan of the patch directories found, built apart from the library. */
     struct ScanResult
     {
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
         bool complete = false; // false when a stop request ended the scan
-        bool reachedEverything = true; // false when a directory's walk ran out of its budget
+        bool reachedEverything = true; // false when a directory's walk ran out of its budget or went on from an earlier one
+        FoldersInPart cutShort; // the directories whose walk ran out of its budget, and where
+        std::vector<juce::File> walked; // the directories walked (those that could be)
     };
 
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
-        `wildcard`, so a task thread may run it while the message thread uses the index. */
+        `wildcard`, so a task thread may run it while the message thread uses the index. A
+        directory of `goOnFrom` is walked from where its earlier walk stopped. */
     ScanResult scanPatchFiles (VOReze_AlertWithThread* task,
                                const juce::Array<juce::File>& directoriesToScan,
                                juce::Array<juce::File>& workingList,
-                               const std::function<bool (juce::File)>& legacyTest) const;
+                               const std::function<bool (juce::File)>& legacyTest,
+                               const FoldersInPart& goOnFrom = {}) const;
 
     /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
-        which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, and
-        is stored; a stopped one only empties the three lists. */
+        which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, marks
+        the directories it walked only in part (see getFoldersInPart: a directory it could not
+        walk keeps its mark, one no longer listed loses it) and is stored; a stopped one only
+        empties the three lists. */
     void applyScan (ScanResult scan);
 
     /** removePatches into the user's trash. */
@@ -334,6 +364,9 @@ public:
     std::vector<juce::File> invalidFiles;
     std::vector<juce::File> legacyFiles;
     std::vector<juce::File> duplicateFiles;
+    /** The directories the last scan walked only in part: each holds too many entries to be
+        walked at once (see getFoldersInPart). */
+    std::vector<juce::File> foldersCutShort;
     int removedCount = 0;
 
 private:
@@ -398,6 +431,10 @@ private:
     juce::ValueTree storedBase;
     StoredStamp storedStamp;
     std::set<juce::String> savedWhole;
+
+    // The root's mark as last set, for other threads: the tree is the message thread's.
+    juce::CriticalSection foldersInPartLock;
+    FoldersInPart foldersInPart;
 
     juce::CriticalSection replacedFileLock;
     bool keepStoredCopy = false;

@@ -21,41 +21,49 @@ struct ScanResult
     juce::ValueTree entries { MetadataLibraryID };
     std::set<juce::String> names;
     std::vector<juce::File> invalid, legacy, duplicates;
+    juce::File stoppedAt; // where the last directory's walk was cut short by its bound
 };
 
-/** Indexes one directory into `result`, with a library of its own that has no file, so that
-    nothing is stored before the whole first scan is in. A name already in `result` makes the
-    file a duplicate, as in a scan of all directories in order. */
-void scanDirectory (const juce::File& directory,
+/** Indexes one directory into `result` (from where an earlier walk of it stopped, when given),
+    apart from the library. A name already in `result` makes the file a duplicate, as in a scan
+    of all directories in order.
+    @returns false when a stop ended the scan: `result` is then as it was */
+bool scanDirectory (const juce::File& directory,
+                    const juce::File& goOnFrom,
                     const juce::String& wildcard,
-                    std::function<bool (juce::File)> legacyTest,
+                    const std::function<bool (juce::File)>& legacyTest,
                     ScanResult& result)
 {
     VOReze_UPB_MDL_Manager scanner (nullptr, {});
     scanner.wildcard = wildcard;
 
-    juce::Array<juce::File> directories { directory };
+    const juce::Array<juce::File> directories { directory };
     juce::Array<juce::File> workingList;
-    scanner.directories = &directories;
-    scanner.rescanFromPatchFiles (nullptr, directories, workingList, legacyTest);
+    auto scan = scanner.scanPatchFiles (nullptr, directories, workingList, legacyTest, { { directory, goOnFrom } });
+
+    if (! scan.complete)
+        return false;
 
     const auto append = [] (std::vector<juce::File>& to, const std::vector<juce::File>& from)
     { to.insert (to.end(), from.begin(), from.end()); };
 
-    append (result.invalid, scanner.invalidFiles);
-    append (result.legacy, scanner.legacyFiles);
-    append (result.duplicates, scanner.duplicateFiles);
+    append (result.invalid, scan.invalid);
+    append (result.legacy, scan.legacy);
+    append (result.duplicates, scan.duplicates);
+    result.stoppedAt = scan.cutShort.empty() ? juce::File() : scan.cutShort.front().stoppedAt;
 
-    while (scanner.libraryTree.getNumChildren() > 0)
+    while (scan.index.getNumChildren() > 0)
     {
-        auto entry = scanner.libraryTree.getChild (0);
-        scanner.libraryTree.removeChild (0, nullptr);
+        auto entry = scan.index.getChild (0);
+        scan.index.removeChild (0, nullptr);
 
         if (result.names.insert (entry[nameID].toString()).second)
             result.entries.appendChild (entry, nullptr);
         else
             result.duplicates.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
     }
+
+    return true;
 }
 
 /** Whether a patch names values and none of them reads (each missing, not a number or beyond
@@ -94,61 +102,158 @@ void appendMissing (std::vector<juce::File>& to, const std::vector<juce::File>& 
         if (std::find (to.begin(), to.end(), file) == to.end())
             to.push_back (file);
 }
+
+/** Merges one directory's background scan into the library, on the message thread, and
+    stores it. */
+void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
+                         const VOReze_UPB_MDL_Manager::FolderInPart& from,
+                         bool walked,
+                         ScanResult& result)
+{
+    // The index may have changed since the scan began (a save, or a refresh that already
+    // found everything), so every entry is checked against what is there now.
+    std::map<juce::String, juce::String> indexed;
+
+    for (const auto& entry : library.libraryTree)
+        indexed.emplace (entry[nameID].toString(), entry[pathID].toString());
+
+    while (result.entries.getNumChildren() > 0)
+    {
+        auto entry = result.entries.getChild (0);
+        result.entries.removeChild (0, nullptr);
+
+        const auto name = entry[nameID].toString();
+        const auto path = entry[pathID].toString();
+        const auto file = PatchFile::fileFromStoredPath (path);
+
+        if (! file.existsAsFile())
+            continue;
+
+        if (const auto found = indexed.find (name); found != indexed.end())
+        {
+            if (found->second != path)
+                appendMissing (library.duplicateFiles, { file });
+
+            continue;
+        }
+
+        indexed.emplace (name, path);
+        library.libraryTree.appendChild (entry, nullptr);
+
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
+                                { l.nodeAdded (entry); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+
+    appendMissing (library.invalidFiles, result.invalid);
+    appendMissing (library.legacyFiles, result.legacy);
+    appendMissing (library.duplicateFiles, result.duplicates);
+
+    // The directory's mark follows the walk: gone when it reached the end, moved on to where it
+    // stopped otherwise. A mark a refresh changed meanwhile is that refresh's word.
+    auto inPart = library.getFoldersInPart();
+    const auto mark = std::find (inPart.begin(), inPart.end(), from);
+
+    if (walked && mark != inPart.end())
+    {
+        if (result.stoppedAt != juce::File())
+            mark->stoppedAt = result.stoppedAt;
+        else
+            inPart.erase (mark);
+
+        library.setFoldersInPart (inPart);
+    }
+
+    library.writeToFile();
+}
 } // namespace
 
 //==============================================================================
-/** Indexes every directory after the first on its own thread and hands the result to the
-    message thread, where the manager merges it into the library. */
-class VOReze_UniversalPatchManager::FirstScan final : public juce::Thread,
-                                                      private juce::AsyncUpdater
+/** Indexes the directories the library holds only in part (all but the Factory one at a first
+    start) on its own thread, each from where its walk stopped, and hands each directory's result
+    to the message thread, where the manager merges it into the library and stores it. */
+class VOReze_UniversalPatchManager::BackgroundScan final : public juce::Thread,
+                                                           private juce::AsyncUpdater
 {
 public:
-    FirstScan (VOReze_UniversalPatchManager& ownerToUse,
-               juce::Array<juce::File> directoriesToScan,
-               std::set<juce::String> namesAlreadyIndexed,
-               juce::String wildcardToUse,
-               std::function<bool (juce::File)> legacyTestToUse)
-        : juce::Thread ("Patch library first scan")
+    /** One directory's scan, as the message thread merges it. */
+    struct Done
+    {
+        VOReze_UPB_MDL_Manager::FolderInPart from; // the directory, and where its walk went on from
+        bool walked = false; // false when the directory could not be walked: its mark stays
+        ScanResult result;
+    };
+
+    BackgroundScan (VOReze_UniversalPatchManager& ownerToUse,
+                    VOReze_UPB_MDL_Manager::FoldersInPart foldersToScan,
+                    std::set<juce::String> namesAlreadyIndexed,
+                    juce::String wildcardToUse,
+                    std::function<bool (juce::File)> legacyTestToUse)
+        : juce::Thread ("Patch library background scan")
         , owner (ownerToUse)
-        , directories (std::move (directoriesToScan))
+        , folders (std::move (foldersToScan))
+        , names (std::move (namesAlreadyIndexed))
         , wildcard (std::move (wildcardToUse))
         , legacyTest (std::move (legacyTestToUse))
     {
-        result.names = std::move (namesAlreadyIndexed);
     }
 
-    ~FirstScan() override
+    ~BackgroundScan() override
     {
-        // Asked, never killed: a scan cut short is simply dropped and redone at the next start.
+        // Asked, never killed: the directory under way keeps its mark and is scanned again at
+        // the next start; those done are stored already.
         stopThread (-1);
         cancelPendingUpdate();
     }
 
     void run() override
     {
-        for (const auto& directory : directories)
+        for (const auto& folder : folders)
         {
             if (threadShouldExit())
                 return;
 
-            scanDirectory (directory, wildcard, legacyTest, result);
-        }
+            Done done { folder, folder.folder.isDirectory(), {} };
 
-        // Scan thread -> message thread: the result is complete and no longer written.
-        if (! threadShouldExit())
+            if (done.walked)
+            {
+                done.result.names.swap (names);
+                const auto ended = scanDirectory (folder.folder, folder.stoppedAt, wildcard, legacyTest, done.result);
+                names.swap (done.result.names);
+
+                if (! ended)
+                    return;
+            }
+
+            // Scan thread -> message thread: a directory's result, no longer written here.
+            {
+                const juce::ScopedLock sl (doneLock);
+                finished.push_back (std::move (done));
+            }
+
             triggerAsyncUpdate();
+        }
     }
 
-    /** Written by the scan thread; read on the message thread once the update arrives. */
-    ScanResult result;
+    /** Message thread: the directories scanned since the last call, in scanning order. */
+    std::vector<Done> takeFinished()
+    {
+        const juce::ScopedLock sl (doneLock);
+        return std::exchange (finished, {});
+    }
 
 private:
-    void handleAsyncUpdate() override { owner.mergeFirstScan(); }
+    void handleAsyncUpdate() override { owner.mergeBackgroundScan(); }
 
     VOReze_UniversalPatchManager& owner;
-    const juce::Array<juce::File> directories;
+    const VOReze_UPB_MDL_Manager::FoldersInPart folders;
+    std::set<juce::String> names;
     const juce::String wildcard;
     const std::function<bool (juce::File)> legacyTest;
+
+    juce::CriticalSection doneLock;
+    std::vector<Done> finished;
 };
 
 //==============================================================================
@@ -205,7 +310,7 @@ VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
     // A rename once started is finished: its files are rewritten and the library file holds
     // them before the library goes.
     collectionRename.reset();
-    firstScan.reset();
+    backgroundScan.reset();
     metadataLibrary->listeners.remove (this);
     cancelPendingUpdate();
 }
@@ -234,6 +339,7 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
         if (metadataLibrary->populateVTFromFileAtStart())
         {
             indexFactoryDirectoryIfAbsent();
+            goOnWithFoldersInPart();
             return;
         }
 
@@ -243,11 +349,21 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     // Without a library file every directory must be scanned, and the extra directories a user
     // adds can be large. Only the Factory directory is indexed here, where the start-up patch
     // lives, so that the processor can select it as soon as this constructor returns; the rest
-    // is scanned in the background and merged in on the message thread.
+    // is scanned in the background and merged in on the message thread. The library is stored
+    // at once, marked as holding the rest only in part, so that a start that ends before the
+    // scan does leaves a library the next start goes on with.
     ScanResult factory;
+    VOReze_UPB_MDL_Manager::FoldersInPart inPart;
 
     if (! currentDirectories.isEmpty())
-        scanDirectory (currentDirectories.getReference (0), metadataLibrary->wildcard, legacyPatchTest, factory);
+    {
+        const auto& folder = currentDirectories.getReference (0);
+
+        if (! scanDirectory (folder, {}, metadataLibrary->wildcard, legacyPatchTest, factory))
+            inPart.push_back ({ folder, {} });
+        else if (factory.stoppedAt != juce::File())
+            inPart.push_back ({ folder, factory.stoppedAt });
+    }
 
     while (factory.entries.getNumChildren() > 0)
     {
@@ -260,22 +376,43 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     metadataLibrary->legacyFiles = std::move (factory.legacy);
     metadataLibrary->duplicateFiles = std::move (factory.duplicates);
 
-    if (currentDirectories.size() <= 1)
-    {
-        metadataLibrary->writeToFile();
+    for (int i = 1; i < currentDirectories.size(); ++i)
+        if (currentDirectories.getReference (i).getFullPathName().isNotEmpty())
+            inPart.push_back ({ currentDirectories.getReference (i), {} });
+
+    metadataLibrary->setFoldersInPart (inPart);
+    metadataLibrary->writeToFile();
+    goOnWithFoldersInPart();
+}
+
+void VOReze_UniversalPatchManager::goOnWithFoldersInPart()
+{
+    // The directories of this list the library holds in part, in list order, so that of two
+    // patches of one name the one a scan of all directories in order meets first is indexed.
+    // A mark for a folder this start does not list stays for a start that does.
+    VOReze_UPB_MDL_Manager::FoldersInPart toScan;
+    const auto inPart = metadataLibrary->getFoldersInPart();
+
+    for (const auto& directory : currentDirectories)
+        for (const auto& folder : inPart)
+            if (folder.folder == directory)
+                toScan.push_back (folder);
+
+    if (toScan.empty())
         return;
-    }
 
-    juce::Array<juce::File> remaining (currentDirectories);
-    remaining.remove (0);
+    std::set<juce::String> names;
 
-    firstScan = std::make_unique<FirstScan> (*this,
-                                             std::move (remaining),
-                                             std::move (factory.names),
-                                             metadataLibrary->wildcard,
-                                             legacyPatchTest);
+    for (const auto& entry : metadataLibrary->libraryTree)
+        names.insert (entry[nameID].toString());
 
-    // Its result is merged on the message thread. Constructed on another thread, the owner
+    backgroundScan = std::make_unique<BackgroundScan> (*this,
+                                                       std::move (toScan),
+                                                       std::move (names),
+                                                       metadataLibrary->wildcard,
+                                                       legacyPatchTest);
+
+    // Its results are merged on the message thread. Constructed on another thread, the owner
     // still reads the library there until ownerConstructed, so the scan waits until then.
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         ownerConstructed();
@@ -304,10 +441,27 @@ void VOReze_UniversalPatchManager::indexFactoryDirectoryIfAbsent()
         found.names.insert (entry[nameID].toString());
     }
 
-    scanDirectory (factory, metadataLibrary->wildcard, legacyPatchTest, found);
+    if (! scanDirectory (factory, {}, metadataLibrary->wildcard, legacyPatchTest, found))
+        return;
+
+    // The rest of a Factory folder too large for a moment is scanned in the background.
+    if (found.stoppedAt != juce::File())
+    {
+        auto inPart = metadataLibrary->getFoldersInPart();
+        inPart.erase (std::remove_if (inPart.begin(), inPart.end(), [&factory] (const auto& f)
+                                      { return f.folder == factory; }),
+                      inPart.end());
+        inPart.insert (inPart.begin(), { factory, found.stoppedAt });
+        metadataLibrary->setFoldersInPart (inPart);
+    }
 
     if (found.entries.getNumChildren() == 0)
+    {
+        if (found.stoppedAt != juce::File())
+            metadataLibrary->writeToFile();
+
         return;
+    }
 
     // First, where a scan of all directories in order puts them.
     for (int index = 0; found.entries.getNumChildren() > 0; ++index)
@@ -322,64 +476,20 @@ void VOReze_UniversalPatchManager::indexFactoryDirectoryIfAbsent()
 
 void VOReze_UniversalPatchManager::ownerConstructed()
 {
-    if (firstScan == nullptr || firstScanStarted)
+    if (backgroundScan == nullptr || backgroundScanStarted)
         return;
 
-    firstScanStarted = true;
-    firstScan->startThread();
+    backgroundScanStarted = true;
+    backgroundScan->startThread();
 }
 
-void VOReze_UniversalPatchManager::mergeFirstScan()
+void VOReze_UniversalPatchManager::mergeBackgroundScan()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    if (firstScan == nullptr)
-        return;
-
-    auto result = std::move (firstScan->result);
-    auto& library = *metadataLibrary;
-
-    // The index may have changed since the Factory pass (a save, or a refresh that already
-    // found everything), so every entry is checked against what is there now.
-    std::map<juce::String, juce::String> indexed;
-
-    for (const auto& entry : library.libraryTree)
-        indexed.emplace (entry[nameID].toString(), entry[pathID].toString());
-
-    while (result.entries.getNumChildren() > 0)
-    {
-        auto entry = result.entries.getChild (0);
-        result.entries.removeChild (0, nullptr);
-
-        const auto name = entry[nameID].toString();
-        const auto path = entry[pathID].toString();
-        const auto file = PatchFile::fileFromStoredPath (path);
-
-        if (! file.existsAsFile())
-            continue;
-
-        if (const auto found = indexed.find (name); found != indexed.end())
-        {
-            if (found->second != path)
-                appendMissing (library.duplicateFiles, { file });
-
-            continue;
-        }
-
-        indexed.emplace (name, path);
-        library.libraryTree.appendChild (entry, nullptr);
-
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-        library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
-                                { l.nodeAdded (entry); });
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
-
-    appendMissing (library.invalidFiles, result.invalid);
-    appendMissing (library.legacyFiles, result.legacy);
-    appendMissing (library.duplicateFiles, result.duplicates);
-
-    library.writeToFile();
+    if (backgroundScan != nullptr)
+        for (auto& done : backgroundScan->takeFinished())
+            mergeScannedFolder (*metadataLibrary, done.from, done.walked, done.result);
 }
 
 //==============================================================================

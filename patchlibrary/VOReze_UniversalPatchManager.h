@@ -200,7 +200,7 @@ protected:
     bool isUndoingOrRedoing() const;
 
 private:
-    class FirstScan;
+    class BackgroundScan;
     class CurrentPatchStep;
 
     /** The current patch at one end of a selection, for its undo step. */
@@ -245,10 +245,11 @@ private:
     void indexFactoryDirectoryIfAbsent();
     void selectProgramChangePatch (const juce::String& name);
     juce::String describeUnloadable (const juce::String& name) const;
-    void mergeFirstScan();
+    void goOnWithFoldersInPart();
+    void mergeBackgroundScan();
 
-    std::unique_ptr<FirstScan> firstScan;
-    bool firstScanStarted = false;
+    std::unique_ptr<BackgroundScan> backgroundScan;
+    bool backgroundScanStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UniversalPatchManager)
 };

@@ -15,7 +15,22 @@ juce::String describeRebuiltLibrary (const juce::File& keptCopy)
     return "Could not use the patch library and rebuilt it; the old one is kept as " + keptCopy.getFullPathName() + ".";
 }
 
-juce::String compose (const juce::StringArray& unusable, const juce::String& playing, bool builtIn, const juce::String& rebuiltLibrary)
+juce::String describeIndexedInPart (const juce::StringArray& folders)
+{
+    if (folders.isEmpty())
+        return {};
+
+    const auto one = folders.size() == 1;
+    return juce::String ("Only part of the patch folder") + (one ? " " : "s ") + folders.joinIntoString (" and ")
+        + " is indexed so far: " + (one ? "it holds" : "they hold") + " too many files to be read at once."
+        + " Each start and each Refresh indexes more of " + (one ? "it." : "them.");
+}
+
+juce::String compose (const juce::StringArray& unusable,
+                      const juce::String& playing,
+                      bool builtIn,
+                      const juce::String& rebuiltLibrary,
+                      const juce::String& indexedInPart)
 {
     juce::StringArray sentences;
 
@@ -29,6 +44,9 @@ juce::String compose (const juce::StringArray& unusable, const juce::String& pla
         if (playing.isNotEmpty())
             sentences.add ("Playing " + juce::String (builtIn ? "the built-in " : "") + playing + ".");
     }
+
+    if (indexedInPart.isNotEmpty())
+        sentences.add (indexedInPart);
 
     return sentences.joinIntoString (" ");
 }

@@ -379,10 +379,21 @@ juce::String VellixAudioProcessor::takeStartUpNotice()
     // by a write since.
     const auto tellOfLibrary = library.replaced && ! std::exchange (rebuiltLibraryTold, true);
 
+    // Folders whose walk stopped at its bound, not those a first scan has yet to reach.
+    juce::StringArray inPart;
+
+    if (! indexedInPartTold)
+        for (const auto& folder : patchManager.metadataLibrary->getFoldersInPart())
+            if (folder.stoppedAt != juce::File() && patchManager.currentDirectories.contains (folder.folder))
+                inPart.add (folder.folder.getFullPathName());
+
+    indexedInPartTold = indexedInPartTold || ! inPart.isEmpty();
+
     return StartUpNotice::compose (fallback.unusable,
                                    stillPlays ? fallback.playing : juce::String(),
                                    fallback.builtIn,
-                                   tellOfLibrary ? StartUpNotice::describeRebuiltLibrary (library.keptCopy) : juce::String());
+                                   tellOfLibrary ? StartUpNotice::describeRebuiltLibrary (library.keptCopy) : juce::String(),
+                                   StartUpNotice::describeIndexedInPart (inPart));
 }
 
 juce::AudioProcessorEditor* VellixAudioProcessor::createEditor()

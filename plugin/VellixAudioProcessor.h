@@ -163,8 +163,9 @@ public:
     static inline const juce::String noPatchProgramName { "Init" };
 
     /** What the start-up could not use and what plays instead, for the first editor to show,
-        with where the copy of a library file that had to be rebuilt is kept; empty when the
-        start-up patch loaded from a usable library. Once a session or another patch has
+        with where the copy of a library file that had to be rebuilt is kept and which patch
+        folders the library holds only in part; empty when the start-up patch loaded from a
+        usable and complete library. Once a session or another patch has
         replaced the one the start-up played, it names only what could not be used. Any
         thread; the notice is given only once. */
     juce::String takeStartUpNotice();
@@ -189,6 +190,7 @@ private:
     juce::CriticalSection startUpNoticeLock;
     StartUpFallback startUpFallback;
     bool rebuiltLibraryTold = false;
+    bool indexedInPartTold = false;
 
     /** Runs a function on the message thread soon after any thread asks. */
     struct MessageThreadCall final : private juce::AsyncUpdater

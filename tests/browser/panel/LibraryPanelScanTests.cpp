@@ -1,7 +1,10 @@
 // The library panel while the patch folders are scanned: the background scan of a first start
-// that comes in while the panel shows, and a Refresh over a folder holding a named pipe.
+// that comes in while the panel shows, a Refresh over a folder holding a named pipe, and
+// Refreshes of a folder too large to be walked at once.
 
 #include "PanelTestSupport.h"
+
+#include "support/CrowdedFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,5 +93,40 @@ TEST_F (LibraryPanelScan, RefreshWithANamedPipeInAPatchFolderEnds)
 
     // The panel goes, its refresh thread with it.
     closePanel();
+}
+// An extra folder of 60,000 files whose patches come last in the walk. Refresh lists what its
+// walk reached and says which folder it indexed only in part; the next Refresh goes on from
+// there, lists the patches and has nothing more to say.
+TEST_F (LibraryPanelScan, ARefreshThatIndexedAFolderInPartSaysWhichAndTheNextListsTheRest)
+{
+    const auto extra = configHome.factoryPatchFolder().getSiblingFile ("Large Drive");
+    ASSERT_TRUE (crowdFolder (extra));
+    ASSERT_TRUE (extra.getChildFile ("zz Late").createDirectory().wasOk());
+    writePatch (extra.getChildFile ("zz Late"), { "Late", "Drive", "Keys", "Poly,", "", {} });
+    manager().currentDirectories.add (extra);
+
+    const auto refresh = [this]
+    {
+        panel->refreshButton.onClick();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return ! panel->refreshTask.isRunInProgress(); }));
+        settle();
+        settle();
+    };
+
+    refresh();
+    EXPECT_FALSE (listed().contains ("Late"));
+    EXPECT_EQ (listed().size(), (int) patches().size());
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->getTitle(), "WARNING");
+    EXPECT_TRUE (newestAlert()->getMessage().startsWith ("This folder holds too many files to be read at once, so only part of it was indexed:\n"
+                                                         + extra.getFullPathName() + "\n"))
+        << newestAlert()->getMessage();
+    answerAlert (0);
+    EXPECT_TRUE (alerts->notifications.empty());
+
+    refresh();
+    EXPECT_TRUE (listed().contains ("Late"));
+    EXPECT_TRUE (alerts->notifications.empty()) << (newestAlert() != nullptr ? newestAlert()->getMessage() : juce::String());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "browser/TransformablePopup.h"
 #include "browser/VOReze_UPB_PatchInfo.h"
 #include "gui/UPB_StyleSheet.h"
+#include "support/CrowdedFolder.h"
 
 namespace vellix::test
 {
@@ -509,6 +510,17 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
                { return alertText().startsWith ("Compatible Files Found"); },
                20000);
     EXPECT_EQ (alertText(), "Compatible Files Found: 3");
+    closeAlerts();
+
+    // A count that stops at its bound says so, and does not pass its number off as the total.
+    ASSERT_TRUE (crowdFolder (extra));
+    choose (list.popup.menu, "No. of Files");
+    pumpUntil ([this]
+               { return alertText().startsWith ("Compatible Files Found"); },
+               20000);
+    EXPECT_TRUE (alertText().startsWith ("Compatible Files Found: More than 50,000 files and folders: counting stopped there.\n"))
+        << alertText();
+    EXPECT_TRUE (alertText().endsWith (" compatible file(s) among those counted.")) << alertText();
     closeAlerts();
 
     // Remove asks first, saying how many patches leave the browser.

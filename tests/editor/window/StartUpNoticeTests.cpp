@@ -5,6 +5,7 @@
 
 #include "browser/VOReze_UPB_Alert.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 #include "support/PeerMouse.h"
 
 namespace vellix::test
@@ -179,6 +180,53 @@ TEST_F (StartUpNoticeOfARebuiltLibrary, NamesTheCopyKeptAndFitsBesideTheLogo)
     EXPECT_TRUE (message.startsWith ("Could not use the patch library and rebuilt it; the old one is kept as " + copy.getFullPathName() + ".")) << message;
     EXPECT_TRUE (message.contains ("Could not use the patch folder " + configHome.factoryPatchFolder().getFullPathName())) << message;
     EXPECT_EQ (copy.loadFileAsString(), "not a library");
+
+    auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice->getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+    const auto layout = look->layoutNotification (notice->getLocalBounds(), message);
+    EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
+
+    for (const auto& line : layout.lines)
+        EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+}
+
+// A library that holds a patch folder only in part (its walk stopped at its bound): the first
+// editor's notice names the folder and says the rest follows, and fits beside the logo.
+using StartUpNoticeOfALibraryHeldInPart = EditorFixture;
+
+TEST_F (StartUpNoticeOfALibraryHeldInPart, NamesTheFolderAndFitsBesideTheLogo)
+{
+    installBuiltPictures();
+    writePatch (VellixAudioProcessor::startUpPatchName);
+    const auto folder = configHome.factoryPatchFolder();
+    const auto libraryFile = folder.getSiblingFile ("UPB_md_lib.xml");
+
+    createProcessor();
+    ASSERT_TRUE (pumpUntil ([&libraryFile]
+                            {
+                                VOReze_UPB_MDL_Manager stored (nullptr, libraryFile.getFullPathName());
+                                return stored.populateVTFromFile() && stored.getFoldersInPart().empty(); }));
+    processor.reset();
+
+    {
+        // As a start whose walk stopped short of the folder's end leaves it.
+        VOReze_UPB_MDL_Manager marker (nullptr, libraryFile.getFullPathName());
+        ASSERT_TRUE (marker.populateVTFromFile());
+        marker.setFoldersInPart ({ { folder, folder.getChildFile ("zz") } });
+        ASSERT_TRUE (marker.writeToFile());
+    }
+
+    createProcessor (true);
+    open();
+
+    auto& alerts = container().alertManager;
+    ASSERT_EQ (alerts.notifications.size(), 1u);
+    auto* notice = alerts.notifications.front().get();
+    ASSERT_TRUE (pumpUntil ([notice]
+                            { return notice->isShowing(); }));
+
+    const auto message = notice->getMessage();
+    EXPECT_TRUE (message.startsWith ("Only part of the patch folder " + folder.getFullPathName() + " is indexed so far")) << message;
 
     auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice->getLookAndFeel());
     ASSERT_NE (look, nullptr);

@@ -4,6 +4,7 @@
 #include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/CrowdedFolder.h"
 #include "support/NamedPipeTrap.h"
 
 #include <limits>
@@ -258,20 +259,86 @@ TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRest
     EXPECT_EQ (indexedNames(), juce::StringArray ("Alpha", "Beta"));
 }
 
-TEST_F (ManagerStateTest, AFirstScanCutShortStoresNothing)
+// A first start whose instance goes before its background scan is in leaves the library it
+// stored at once, marked as holding the User folder in part (not yet walked), so that nothing
+// stored passes for complete; the next start goes on and stores it complete.
+TEST_F (ManagerStateTest, AFirstScanStoppedWithItsInstanceIsStoredMarkedAndFinishedByTheNextStart)
 {
+    writeFactoryPatch ("Alpha", {});
+
     for (int i = 0; i < 200; ++i)
         writePatch (user.getChildFile ("User " + juce::String (i) + ".xml"), makePatch ("User " + juce::String (i), {}));
 
+    // Nothing reaches the message thread in between: the scan's results are never merged.
     makeManager();
     manager.reset();
 
-    EXPECT_FALSE (libraryFile.exists()) << "a partial index would hide patches at the next start";
+    {
+        SCOPED_TRACE ("the start that went");
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+        EXPECT_EQ (stored.getNumChildren(), 1);
+        EXPECT_TRUE (stored.getChildWithProperty (nameID, "Alpha").isValid());
+
+        VOReze_UPB_MDL_Manager reader (nullptr, libraryFile.getFullPathName());
+        ASSERT_TRUE (reader.populateVTFromFile());
+        EXPECT_EQ (reader.getFoldersInPart(), (VOReze_UPB_MDL_Manager::FoldersInPart { { user, {} } }));
+    }
 
     makeManager();
     ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return manager->metadataLibrary->libraryTree.getNumChildren() == 200; }));
-    EXPECT_EQ (ZD_GzipHandler::getValueTreeFromFile (libraryFile).getNumChildren(), 200);
+                                      { return manager->metadataLibrary->getFoldersInPart().empty(); }));
+    EXPECT_EQ (manager->metadataLibrary->libraryTree.getNumChildren(), 201);
+
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+    EXPECT_EQ (stored.getNumChildren(), 201);
+    EXPECT_FALSE (stored.hasProperty ("indexedInPart"));
+}
+
+// An extra folder of 60,000 files whose patches come last in the walk. The first start's
+// background walk stops at its bound: the library is stored marked as holding the folder in
+// part. The next start goes on in the background from where the walk stopped, lists the
+// patches and stores the library complete.
+TEST_F (ManagerStateTest, AFolderTooLargeForOneWalkIsListedByTheNextStartGoingOn)
+{
+    const auto extra = root.getChildFile ("Large Drive");
+    writeFactoryPatch ("Alpha", {});
+    ASSERT_TRUE (crowdFolder (extra));
+    writePatch (extra.getChildFile ("zz Late/Late.xml"), makePatch ("Late", {}));
+
+    juce::ValueTree props ("props");
+    props.appendChild (juce::ValueTree ("userStateNode"), nullptr);
+    auto state = PerUserBrowserState::createDefaults (directories);
+    PerUserBrowserState::refreshDirectoryList (state, { factory, user, extra });
+    props.appendChild (state, nullptr);
+    ASSERT_TRUE (propertiesFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (props, propertiesFile));
+
+    const auto markedAtItsBound = [this, &extra]
+    {
+        const auto inPart = manager->metadataLibrary->getFoldersInPart();
+        return inPart.size() == 1 && inPart.front().folder == extra && inPart.front().stoppedAt.isAChildOf (extra);
+    };
+
+    {
+        SCOPED_TRACE ("the first start");
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil (markedAtItsBound));
+        EXPECT_FALSE (entryNamed ("Late").isValid());
+        manager.reset();
+    }
+
+    {
+        SCOPED_TRACE ("the next start");
+        makeManager();
+        EXPECT_TRUE (markedAtItsBound()) << "read from the file";
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return manager->metadataLibrary->getFoldersInPart().empty(); }));
+        EXPECT_EQ (indexedNames(), juce::StringArray ({ "Alpha", "Late" }));
+
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+        EXPECT_TRUE (stored.getChildWithProperty (nameID, "Late").isValid());
+        EXPECT_FALSE (stored.hasProperty ("indexedInPart"));
+    }
 }
 
 TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)

@@ -383,8 +383,10 @@ TEST (DamagedLibraryFile, OnAFullDiskStaysAsItIsWithNoPartialCopyBesideIt)
 }
 #endif
 
-// Two instances a host opens at once both find the damaged file: one copy of it is kept, and
-// neither takes the other's rebuilt library for a damaged one.
+// Two instances a host opens one after the other on the damaged file: the first keeps one copy
+// of it and stores the library it rebuilds at once (marked as holding the folders its
+// background scan has yet to walk), which the second starts from; neither takes the other's
+// rebuilt library for a damaged one.
 TEST (DamagedLibraryFile, TwoInstancesStartedOnItKeepOneCopyOfIt)
 {
     InstalledData data;
@@ -401,7 +403,7 @@ TEST (DamagedLibraryFile, TwoInstancesStartedOnItKeepOneCopyOfIt)
     {
         VellixAudioProcessor first, second;
         EXPECT_EQ (first.takeStartUpNotice(), keptCopyNotice (copy));
-        EXPECT_EQ (second.takeStartUpNotice(), keptCopyNotice (copy));
+        EXPECT_EQ (second.takeStartUpNotice(), juce::String());
 
         EXPECT_TRUE (vellix::test::pumpUntil ([&data]
                                               { return ZD_GzipHandler::getValueTreeFromFile (data.libraryFile).getNumChildren() == patchFiles().size(); }));
@@ -577,6 +579,41 @@ TEST (StartUpWithoutUsableFiles, TheNoticeSaysWhatPlaysWhenTheEditorTakesIt)
             EXPECT_EQ (processor->takeStartUpNotice(), juce::String()) << "said once";
         }
     }
+}
+
+// A library that holds a patch folder only in part (its walk stopped at its bound): the first
+// editor's notice names the folder, once, and the start goes on with the walk in the
+// background until the library is stored complete.
+TEST (StartUpWithALibraryHeldInPart, TheNoticeNamesTheFolderOnceAndTheStartGoesOnWithIt)
+{
+    InstalledData data;
+    data.writeLibraryFile();
+
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    {
+        // As a start whose walk stopped short of the folder's last patch leaves it.
+        VOReze_UPB_MDL_Manager marker (nullptr, data.libraryFile.getFullPathName());
+        ASSERT_TRUE (marker.populateVTFromFile());
+        marker.setFoldersInPart ({ { data.factoryFolder, data.startUpPatch() } });
+        ASSERT_TRUE (marker.writeToFile());
+    }
+
+    VellixAudioProcessor processor;
+    EXPECT_EQ (processor.getPatchManager().getCurrentPatchName(), VellixAudioProcessor::startUpPatchName);
+
+    const auto notice = processor.takeStartUpNotice();
+    EXPECT_TRUE (notice.startsWith ("Only part of the patch folder " + data.factoryFolder.getFullPathName() + " is indexed so far")) << notice;
+    EXPECT_EQ (processor.takeStartUpNotice(), juce::String()) << "said once";
+
+    const auto storedComplete = [&data]
+    {
+        const auto stored = ZD_GzipHandler::getValueTreeFromFile (data.libraryFile);
+        return stored.getNumChildren() == patchFiles().size() && ! stored.hasProperty ("indexedInPart");
+    };
+
+    EXPECT_TRUE (vellix::test::pumpUntil (storedComplete));
 }
 
 // A patch folder away for one start leaves the library as it was: that start names the folder

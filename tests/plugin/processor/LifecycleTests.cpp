@@ -184,10 +184,14 @@ TEST_F (Lifecycle, OpeningAndClosingWithNothingChangedWritesNoUserFile)
     const auto libraryFile = PatchLibraryPaths::getLibraryFile (PatchLibraryPaths::getDefaultRoot());
 
     {
-        SCOPED_TRACE ("a first start: only the library is stored");
+        // Until its background scan is in, the library is stored marked as held in part, and
+        // the next start goes on with it.
+        SCOPED_TRACE ("a first start: only the library is stored, complete");
         VellixAudioProcessor first;
         ASSERT_TRUE (pumpUntil ([&]
-                                { return libraryFile.existsAsFile(); }));
+                                {
+                                    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+                                    return stored.isValid() && ! stored.hasProperty ("indexedInPart"); }));
     }
 
     EXPECT_FALSE (configHome.propertiesFile().exists()) << "no setting was changed";

@@ -3,6 +3,7 @@
 // folders, and what the library file stores must come through those starts as the user left
 // it, every patch with what the user gave it.
 
+#include "tests/support/CrowdedFolder.h"
 #include "tests/support/LibraryCopies.h"
 #include "tests/support/LinkedFolders.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1271,12 +1273,67 @@ juce::ValueTree startUntilStored (const UserFolders& user, int entries, int boun
 }
 } // namespace
 
-// The disk's root listed as an extra folder. With a User patch deleted by hand, the start
-// looks for where that patch went: the look must neither follow the links of /proc round and
-// round nor walk the whole disk on the thread that creates the instance. The start plays, and
-// an entry whose file it could not look for everywhere stays as it was. Without a library
-// file, the first scan of the root ends within its bound, and the library is stored. A start
-// that hangs is ended at the bound and fails.
+/** The folders a stored library marks as indexed only in part, each with where its walk
+    stopped (empty: not walked yet). */
+std::map<juce::String, juce::String> foldersInPart (const juce::ValueTree& library)
+{
+    std::map<juce::String, juce::String> folders;
+
+    if (const auto* pairs = library["indexedInPart"].getArray())
+        for (const auto& pair : *pairs)
+            if (const auto* paths = pair.getArray(); paths != nullptr && paths->size() == 2)
+                folders[paths->getReference (0).toString()] = paths->getReference (1).toString();
+
+    return folders;
+}
+
+/** Whether a walk meets `a` before `b`, both below one folder: by name at each level, a
+    folder's entries right where the folder comes. */
+bool walkedBefore (const juce::String& a, const juce::String& b)
+{
+    const auto namesOf = [] (const juce::String& path)
+    {
+        auto names = juce::StringArray::fromTokens (path, "/", {});
+        names.removeEmptyStrings();
+        return names;
+    };
+
+    const auto first = namesOf (a), second = namesOf (b);
+
+    for (int i = 0; i < juce::jmin (first.size(), second.size()); ++i)
+        if (const auto order = first[i].compare (second[i]); order != 0)
+            return order < 0;
+
+    return first.size() < second.size();
+}
+
+/** The parameters a patch file holds, or an invalid tree when it holds no patch of this name. */
+juce::ValueTree parametersOfPatchNamed (const juce::File& file, const juce::String& name)
+{
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! xml->hasTagName ("patch"))
+        return {};
+
+    const auto patch = juce::ValueTree::fromXml (*xml);
+
+    if (patch.getChildWithName ("metadata")["name"].toString() != name)
+        return {};
+
+    return patch.getChildWithName ("parameter_data");
+}
+
+// The disk's root listed as an extra folder, on a machine where anything may lie anywhere (the
+// copies of patches that other tests of the same run write among them). Whatever the walks
+// meet, a start returns within its bound and plays.
+// With a User patch deleted by hand, the start looks for where that patch went, for a moment:
+// its entry stays as it was, or follows a real copy of its own patch the look found; every
+// other entry stays as it was.
+// Without a library file, the start stores the Factory patches at once, marked as holding the
+// folders its background scan has yet to walk in part; the starts after it go on (the User
+// folder's patch comes in, and the root's walk only ever moves on), and no stored library
+// passes for complete while the User folder's patch is not in it. Whether the whole disk is
+// walked within these starts depends on the disk, and is not asked.
 TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
 {
     if (! hostIsBuilt())
@@ -1288,28 +1345,139 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
     ASSERT_GT (user.count, 1);
     const auto mine = user.getUserPatchFolder().getChildFile ("Mine.xml");
     ASSERT_TRUE (user.writeOwnPatch (mine, "Mine", "My Own"));
+    const auto mineParameters = parametersOfPatchNamed (mine, "Mine");
+    ASSERT_TRUE (mineParameters.isValid());
     ASSERT_EQ (startUntilStored (user, user.count + 1, boundMs).getNumChildren(), user.count + 1);
 
     ASSERT_TRUE (listExtraFolder (user, juce::File ("/")));
     ASSERT_TRUE (mine.deleteFile());
     const auto library = readLibrary (user.getLibraryFile());
 
+    const auto playsWithinItsBound = [&user] (const juce::StringArray& command)
     {
-        SCOPED_TRACE ("a User patch deleted by hand");
-        const auto start = runProcess (startCommandFor (user), boundMs);
-        ASSERT_TRUE (start.ran) << start.output;
+        const auto start = runProcess (command, boundMs);
+        EXPECT_TRUE (start.ran) << start.output;
         EXPECT_EQ (start.patch, startUpPatch);
         EXPECT_GT (start.peakDb, audibleDb);
-        EXPECT_TRUE (readLibrary (user.getLibraryFile()).isEquivalentTo (library));
+        return readLibrary (user.getLibraryFile());
+    };
+
+    {
+        SCOPED_TRACE ("a User patch deleted by hand");
+        auto after = playsWithinItsBound (startCommandFor (user));
+
+        auto entry = after.getChildWithProperty ("name", "Mine");
+        ASSERT_TRUE (entry.isValid()) << "the entry stays, or follows a copy of its patch";
+        const juce::File file (entry["path"].toString());
+
+        if (file != mine)
+        {
+            EXPECT_TRUE (parametersOfPatchNamed (file, "Mine").isEquivalentTo (mineParameters))
+                << "followed " << file.getFullPathName() << ", which holds another patch";
+        }
+
+        // All else as it was.
+        auto before = library.createCopy();
+        before.removeChild (before.getChildWithProperty ("name", "Mine"), nullptr);
+        after.removeChild (entry, nullptr);
+        EXPECT_TRUE (after.isEquivalentTo (before));
     }
 
     {
         SCOPED_TRACE ("no library file");
         ASSERT_TRUE (user.getLibraryFile().deleteFile());
-        const auto stored = startUntilStored (user, user.count, boundMs);
-        EXPECT_GE (stored.getNumChildren(), user.count);
+        const auto another = user.getUserPatchFolder().getChildFile ("Another.xml");
+        ASSERT_TRUE (user.writeOwnPatch (another, "Another", "My Own"));
+        const auto userFolder = user.getUserPatchFolder().getFullPathName();
+
+        auto command = startCommandFor (user);
+        command.add ("0");
+        const auto first = playsWithinItsBound (command);
+        ASSERT_TRUE (first.isValid()) << "stored by the first start";
+        EXPECT_GE (first.getNumChildren(), user.count);
+        EXPECT_TRUE (first.getChildWithProperty ("name", startUpPatch).isValid());
+
+        auto stored = first;
+        juce::String rootStoppedAt;
+
+        for (int start = 0;; ++start)
+        {
+            const auto inPart = foldersInPart (stored);
+
+            for (const auto& [folder, stoppedAt] : inPart)
+                EXPECT_TRUE (folder == userFolder || folder == "/") << folder;
+
+            EXPECT_TRUE (stored.getChildWithProperty ("name", "Another").isValid() || inPart.count (userFolder) > 0)
+                << "the User folder's patch is missing from a library that passes for complete";
+
+            if (const auto root = inPart.find ("/"); root != inPart.end())
+            {
+                EXPECT_FALSE (walkedBefore (root->second, rootStoppedAt)) << root->second << " after " << rootStoppedAt;
+                rootStoppedAt = root->second;
+            }
+
+            // A few starts, so that the root's walk is seen to go on.
+            if (start == 3 || (start >= 2 && stored.getChildWithProperty ("name", "Another").isValid()))
+                break;
+
+            auto lingering = startCommandFor (user);
+            lingering.add ("5000");
+            stored = playsWithinItsBound (lingering);
+        }
+
+        EXPECT_TRUE (stored.getChildWithProperty ("name", "Another").isValid());
         EXPECT_TRUE (stored.getChildWithProperty ("name", startUpPatch).isValid());
     }
+}
+
+// An extra folder of 60,000 files whose patches come last in the walk. The first start's
+// background walk of it stops at its bound: the library it stores marks the folder as indexed
+// in part, and no library stored holds the folder as complete before its patches are listed.
+// The starts after it go on from where the walk stopped until the patches are listed and the
+// library is stored complete.
+TEST (LibraryAcrossStarts, AFolderTooLargeForOneWalkIsListedByTheStartsThatGoOn)
+{
+    if (! hostIsBuilt())
+        GTEST_SKIP() << "VST3 bundle or host not built";
+
+    constexpr int boundMs = 60000;
+
+    UserFolders user;
+    ASSERT_GT (user.count, 1);
+    const auto first = runProcess (startCommandFor (user), boundMs);
+    ASSERT_TRUE (first.ran) << first.output;
+
+    const auto extra = user.home.getChildFile ("Sounds/Large Drive");
+    ASSERT_TRUE (vellix::test::crowdFolder (extra));
+    ASSERT_TRUE (user.writeOwnPatch (extra.getChildFile ("zz Late/Late.xml"), "Late", "Large"));
+    ASSERT_TRUE (listExtraFolder (user, extra));
+    ASSERT_TRUE (user.getLibraryFile().deleteFile());
+
+    bool listed = false, marked = true, stoppedAtItsBound = false;
+
+    for (int start = 0; start < 6 && ! (listed && ! marked); ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start + 1));
+        auto command = startCommandFor (user);
+        command.add ("5000");
+        const auto next = runProcess (command, boundMs);
+        ASSERT_TRUE (next.ran) << next.output;
+        EXPECT_EQ (next.patch, startUpPatch);
+
+        const auto stored = readLibrary (user.getLibraryFile());
+        ASSERT_TRUE (stored.isValid());
+        const auto inPart = foldersInPart (stored);
+        const auto mark = inPart.find (extra.getFullPathName());
+
+        listed = stored.getChildWithProperty ("name", "Late").isValid();
+        marked = mark != inPart.end();
+        stoppedAtItsBound = stoppedAtItsBound || (marked && juce::File (mark->second).isAChildOf (extra));
+        EXPECT_TRUE (listed || marked) << "stored as complete without the folder's patch";
+    }
+
+    EXPECT_TRUE (stoppedAtItsBound) << "a start stored where the folder's walk stopped";
+    EXPECT_TRUE (listed);
+    EXPECT_FALSE (marked);
 }
 
 // Linked folders inside listed folders: "More" in User Patches leads to a folder outside every
