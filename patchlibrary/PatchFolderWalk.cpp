@@ -1,12 +1,13 @@
 #include "patchlibrary/PatchFolderWalk.h"
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <dirent.h>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #endif
 
@@ -133,6 +134,24 @@ PatchFolderWalk::Outcome PatchFolderWalk::list (const juce::File& folder, bool i
     return Outcome::complete;
 }
 
+namespace
+{
+/** The folder a path names, with every link on the way followed; empty where it names none. */
+juce::String realPathOf (const juce::File& folder)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    char resolved[PATH_MAX];
+
+    if (realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::String (juce::CharPointer_UTF8 (resolved));
+
+    return {};
+#else
+    return folder.getFullPathName();
+#endif
+}
+} // namespace
+
 PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
                                                 bool includeHidden,
                                                 const std::function<void (const juce::File&)>& visit,
@@ -155,50 +174,26 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         goOnPath.removeEmptyStrings();
     }
 
+    // A linked folder that leads back into the start's own tree is walked there, under its own
+    // path, by this walk or (going on from an earlier one) by the walk that met it first.
+    const auto startReal = juce::File::addTrailingSeparator (realPathOf (folder));
+    const auto leadsIntoStart = [&startReal] (const juce::File& link)
+    {
+        const auto real = juce::File::addTrailingSeparator (realPathOf (link));
+        return real.isEmpty() || real.startsWith (startReal);
+    };
+
+    // Each folder's own files and folders by name, then its linked folders by name: a link out
+    // to "/" spends the budget only after what lies beside it.
+    const auto isBefore = [] (const Listed& a, const Listed& b)
+    {
+        const auto aLinked = a.kind == Listed::Kind::linkedFolder, bLinked = b.kind == Listed::Kind::linkedFolder;
+        return aLinked != bLinked ? bLinked : a.name.compare (b.name) < 0;
+    };
+
     // As the name stands: getChildFile would read a leading '~' as the home folder.
     const auto childOf = [] (const juce::File& parent, const juce::String& name)
     { return juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (parent.getFullPathName()) + name); };
-
-    // Linked folders wait until every folder reached without a link was walked, in the order
-    // they were met; each comes with the depth of the path to go on from that it lies on.
-    std::deque<std::pair<juce::File, int>> linked;
-
-    // An earlier walk that stopped inside a linked folder had walked every folder reached
-    // without a link: this one goes on in that linked folder, then in the linked folders met
-    // after it beside the path down to it.
-    auto topGoOnDepth = goOnPath.isEmpty() ? -1 : 0;
-
-    for (int depth = 0; depth + 1 < goOnPath.size(); ++depth)
-    {
-        auto parent = folder;
-
-        for (int i = 0; i < depth; ++i)
-            parent = childOf (parent, goOnPath[i]);
-
-        if (! childOf (parent, goOnPath[depth]).isSymbolicLink())
-            continue;
-
-        std::vector<Listed> entries;
-
-        for (int d = depth; d >= 0; --d, parent = parent.getParentDirectory())
-        {
-            if (list (parent, includeHidden, entries) != Outcome::complete)
-                break;
-
-            for (const auto& entry : entries)
-                if (entry.kind == Listed::Kind::linkedFolder && entry.name.compare (goOnPath[d]) > 0)
-                    linked.emplace_back (childOf (parent, entry.name), -1);
-        }
-
-        auto linkedRoot = folder;
-
-        for (int i = 0; i <= depth; ++i)
-            linkedRoot = childOf (linkedRoot, goOnPath[i]);
-
-        linked.emplace_front (linkedRoot, depth + 1);
-        topGoOnDepth = -2; // the folders reached without a link were all walked
-        break;
-    }
 
     struct Level
     {
@@ -222,90 +217,64 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
             return outcome;
         }
 
-        // Entries before the one an earlier walk stopped at were met then; the linked folders
-        // among them were still waiting, unless they lead down to where it stopped.
+        std::stable_sort (level.entries.begin(), level.entries.end(), isBefore);
+
+        // Entries before the one an earlier walk stopped at were met then (one gone since is
+        // taken for what most entries are, not a linked folder).
         if (goOnDepth >= 0 && goOnDepth < goOnPath.size())
         {
-            const auto& name = goOnPath[goOnDepth];
-            level.next = (size_t) (std::lower_bound (level.entries.begin(), level.entries.end(), name, [] (const Listed& a, const juce::String& b)
-                                                     { return a.name.compare (b) < 0; })
-                                   - level.entries.begin());
+            Listed stopped { goOnPath[goOnDepth], Listed::Kind::file };
 
-            for (size_t i = 0; i < level.next; ++i)
-                if (level.entries[i].kind == Listed::Kind::linkedFolder)
-                    linked.emplace_back (childOf (entered, level.entries[i].name), -1);
+            for (const auto& entry : level.entries)
+                if (entry.name == stopped.name)
+                    stopped.kind = entry.kind;
+
+            level.next = (size_t) (std::lower_bound (level.entries.begin(), level.entries.end(), stopped, isBefore) - level.entries.begin());
         }
 
         levels.push_back (std::move (level));
         return Outcome::complete;
     };
 
-    // Walks one tree in order, the folder named first, the linked ones last.
-    const auto walkTree = [&] (const juce::File& top, int goOnDepth)
+    if (const auto outcome = enter (folder, goOnPath.isEmpty() ? -1 : 0); outcome != Outcome::complete)
+        return outcome;
+
+    while (! levels.empty())
     {
-        levels.clear();
+        auto& level = levels.back();
 
-        if (const auto outcome = enter (top, goOnDepth); outcome != Outcome::complete)
-            return outcome;
-
-        while (! levels.empty())
+        if (level.next >= level.entries.size())
         {
-            auto& level = levels.back();
-
-            if (level.next >= level.entries.size())
-            {
-                levels.pop_back();
-                continue;
-            }
-
-            const auto entry = level.entries[level.next++];
-            const auto entryGoOnDepth = level.goOnDepth;
-            const auto file = childOf (level.folder, entry.name);
-
-            // A folder on the way down to where an earlier walk stopped was met by that walk.
-            if (entry.kind == Listed::Kind::folder && entryGoOnDepth >= 0 && entryGoOnDepth + 1 < goOnPath.size()
-                && entry.name == goOnPath[entryGoOnDepth])
-            {
-                if (enterOnce (file, false))
-                    if (const auto outcome = enter (file, entryGoOnDepth + 1); outcome != Outcome::complete)
-                        return outcome;
-
-                continue;
-            }
-
-            if (const auto step = takeStep(); step != Outcome::complete)
-            {
-                stoppedAt = file;
-                return step;
-            }
-
-            if (entry.kind == Listed::Kind::file)
-                visit (file);
-            else if (entry.kind == Listed::Kind::linkedFolder)
-                linked.emplace_back (file, -1);
-            else if (enterOnce (file, false))
-                if (const auto outcome = enter (file, -1); outcome != Outcome::complete)
-                    return outcome;
+            levels.pop_back();
+            continue;
         }
 
-        return Outcome::complete;
-    };
+        const auto entry = level.entries[level.next++];
+        const auto goOnDepth = level.goOnDepth;
+        const auto file = childOf (level.folder, entry.name);
+        const auto isLinked = entry.kind == Listed::Kind::linkedFolder;
 
-    if (topGoOnDepth != -2)
-        if (const auto outcome = walkTree (folder, topGoOnDepth); outcome != Outcome::complete)
-            return outcome;
+        // A folder on the way down to where an earlier walk stopped was met by that walk.
+        if (entry.kind != Listed::Kind::file && goOnDepth >= 0 && goOnDepth + 1 < goOnPath.size() && entry.name == goOnPath[goOnDepth])
+        {
+            if ((! isLinked || ! leadsIntoStart (file)) && enterOnce (file, isLinked))
+                if (const auto outcome = enter (file, goOnDepth + 1); outcome != Outcome::complete)
+                    return outcome;
 
-    while (! linked.empty())
-    {
-        const auto [next, goOnDepth] = linked.front();
-        linked.pop_front();
-
-        // A linked folder the walk already reached, by a link or without one, adds nothing.
-        if (! enterOnce (next, true))
             continue;
+        }
 
-        if (const auto outcome = walkTree (next, goOnDepth); outcome != Outcome::complete)
-            return outcome;
+        if (const auto step = takeStep(); step != Outcome::complete)
+        {
+            stoppedAt = file;
+            return step;
+        }
+
+        if (entry.kind == Listed::Kind::file)
+            visit (file);
+        else if ((! isLinked || ! leadsIntoStart (file)) && enterOnce (file, isLinked))
+            if (const auto outcome = enter (file, -1); outcome != Outcome::complete)
+                return outcome;
     }
 
     return Outcome::complete;

@@ -9,16 +9,16 @@
 
 /** A walk through a folder and its subfolders that always ends, at any folder size.
 
-    A linked folder is walked like any folder, under the path it is reached by, but only after
-    every folder the walk reaches without a link: a folder reached both ways is walked once,
-    under its own path, and a link out to "/" spends the budget only after the folder's own
-    patches. No real folder is entered twice by the walks of one object (it is known by its
-    device and inode): a link back up into the folder, a loop of links or a folder mounted
-    inside itself adds nothing, and of two walks reaching one folder the first walks it.
+    A linked folder is walked like any folder, under the path it is reached by, each real
+    folder once (known by its device and inode) in the walks of one object: a loop of links or
+    a folder mounted inside itself adds nothing, and of two walks reaching one folder the first
+    walks it. A link that leads back into the start's own tree adds nothing either: that folder
+    is walked under its own path.
 
-    The order is fixed, so that a walk cut short can go on later where it stopped: the entries
-    of each folder by name, a subfolder's entries right where the subfolder comes, the linked
-    folders afterwards in the order they were met, each walked the same way.
+    The order is fixed, so that a walk cut short can go on later where it stopped: in each
+    folder its files and folders by name, a subfolder's entries right where the subfolder
+    comes, then its linked folders by name, so that a link out to "/" spends the budget only
+    after what lies beside it.
 
     Each entry met, file or folder, is one step of the walk's budget of entries; the time is
     shared by every walk of one object. Once either is spent, or once a stop is asked for, the
@@ -42,8 +42,7 @@ public:
         here), hidden entries skipped unless `includeHidden`. A folder an earlier walk of this
         object entered is not walked again. Given `goOnFrom`, an entry below `folder` where an
         earlier walk stopped (see getStoppedAt), only that entry and those after it are met,
-        wherever it still is or would be; of the linked folders the earlier walk met, those
-        beside the folders leading down to that entry are walked again. */
+        wherever it still is or would be. */
     Outcome walk (const juce::File& folder,
                   bool includeHidden,
                   const std::function<void (const juce::File&)>& visit,

@@ -809,7 +809,7 @@ TEST (PatchFolderWalkTest, ALinkedFolderIsWalkedOnceAfterEveryFolderReachedWitho
           [&]
           { return file (store.getChildFile ("Shared/s.xml")) && link (store.getChildFile ("Shared"), top.getChildFile ("B"))
                 && link (store.getChildFile ("Shared"), top.getChildFile ("A")) && link (store.getChildFile ("Shared"), top.getChildFile ("Sub/C")); },
-          { "A/s.xml" },
+          { "Sub/C/s.xml" },
           PatchFolderWalk::Outcome::complete },
         { "a link back up to the folder and folders linked into each other",
           [&]

@@ -32,6 +32,35 @@ juce::StringArray pathsBelow (const juce::File& folder, const juce::Array<juce::
     return paths;
 }
 
+/** Walks of `budget` entries until one completes, each going on from where the one before
+    stopped, `change` made once after the first; every file met, in the order met. */
+juce::Array<juce::File> walkInSteps (const juce::File& folder, int budget, const std::function<void (const juce::File& stoppedAt)>& change)
+{
+    juce::Array<juce::File> met;
+    const auto meet = [&met] (const juce::File& f)
+    { met.add (f); };
+    juce::File goOnFrom;
+
+    for (int walks = 0; walks < 40; ++walks)
+    {
+        PatchFolderWalk walk (budget, 0.0, nullptr);
+        const auto outcome = walk.walk (folder, false, meet, goOnFrom);
+
+        if (outcome == PatchFolderWalk::Outcome::complete)
+            return met;
+
+        EXPECT_EQ (outcome, PatchFolderWalk::Outcome::cutShort);
+        goOnFrom = walk.getStoppedAt();
+        EXPECT_TRUE (goOnFrom.isAChildOf (folder)) << goOnFrom.getFullPathName();
+
+        if (change != nullptr && walks == 0)
+            change (goOnFrom);
+    }
+
+    ADD_FAILURE() << "the walks never completed at a budget of " << budget;
+    return met;
+}
+
 // Walks of a small budget, each going on from where the one before stopped, meet every file
 // once and in the order of one walk, whatever the budget; and go on past the entry they stopped
 // at when that entry, or the folder it lay in, has gone by then.
@@ -47,34 +76,6 @@ TEST (PatchFolderWalk, WalksGoingOnFromWhereTheLastStoppedMeetEveryFileOnce)
     }
 
     const juce::StringArray everyFile { "a.txt", "b/1.txt", "b/2.txt", "b/c/3.txt", "b/d.txt", "e.txt", "f/g.txt" };
-
-    // Walks of `budget` entries until one completes, `change` made once after the first.
-    const auto walkInSteps = [] (const juce::File& folder, int budget, const std::function<void (const juce::File& stoppedAt)>& change)
-    {
-        juce::Array<juce::File> met;
-        const auto meet = [&met] (const juce::File& f)
-        { met.add (f); };
-        juce::File goOnFrom;
-
-        for (int walks = 0; walks < 20; ++walks)
-        {
-            PatchFolderWalk walk (budget, 0.0, nullptr);
-            const auto outcome = walk.walk (folder, false, meet, goOnFrom);
-
-            if (outcome == PatchFolderWalk::Outcome::complete)
-                return met;
-
-            EXPECT_EQ (outcome, PatchFolderWalk::Outcome::cutShort);
-            goOnFrom = walk.getStoppedAt();
-            EXPECT_TRUE (goOnFrom.isAChildOf (folder)) << goOnFrom.getFullPathName();
-
-            if (change != nullptr && walks == 0)
-                change (goOnFrom);
-        }
-
-        ADD_FAILURE() << "the walks never completed at a budget of " << budget;
-        return met;
-    };
 
     {
         SCOPED_TRACE ("one walk");
@@ -111,6 +112,38 @@ TEST (PatchFolderWalk, WalksGoingOnFromWhereTheLastStoppedMeetEveryFileOnce)
         ScratchFolder copy;
         ASSERT_TRUE (top.copyDirectoryTo (copy.folder));
         EXPECT_EQ (pathsBelow (copy.folder, walkInSteps (copy.folder, 3, c.change)), c.expected);
+    }
+}
+
+// A folder's linked folders come after its own files and folders, and walks going on from where
+// the one before stopped keep that order at every budget: wherever they stopped, inside a
+// linked folder or before one, each file is met once. A link to a folder of the start's own
+// tree, or back up to the start, adds nothing: that folder is met under its own path.
+TEST (PatchFolderWalk, WalksGoingOnMeetTheLinkedFoldersOnceAfterTheRest)
+{
+    ScratchFolder scratch;
+    const auto top = scratch.folder.getChildFile ("top");
+    const auto store = scratch.folder.getChildFile ("store");
+
+    for (const auto& file : { top.getChildFile ("a.txt"), top.getChildFile ("b/1.txt"), top.getChildFile ("b/2.txt"),
+                              top.getChildFile ("e.txt"), store.getChildFile ("Inner/w.txt"), store.getChildFile ("Outer/x.txt"),
+                              store.getChildFile ("Outer/y/z.txt") })
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.create().wasOk());
+    }
+
+    ASSERT_TRUE (store.getChildFile ("Inner").createSymbolicLink (top.getChildFile ("b/k"), false));
+    ASSERT_TRUE (store.getChildFile ("Outer").createSymbolicLink (top.getChildFile ("m"), false));
+    ASSERT_TRUE (top.getChildFile ("b").createSymbolicLink (top.getChildFile ("Again"), false));
+    ASSERT_TRUE (top.createSymbolicLink (top.getChildFile ("e-up"), false));
+
+    const juce::StringArray everyFile { "a.txt", "b/1.txt", "b/2.txt", "b/k/w.txt", "e.txt", "m/x.txt", "m/y/z.txt" };
+
+    for (int budget = 1; budget <= 12; ++budget)
+    {
+        SCOPED_TRACE ("walks of " + juce::String (budget) + " entries");
+        EXPECT_EQ (pathsBelow (top, walkInSteps (top, budget, nullptr)).joinIntoString ("|"), everyFile.joinIntoString ("|"));
     }
 }
 
