@@ -117,6 +117,9 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
     for (const auto& entry : library.libraryTree)
         indexed.emplace (entry[nameID].toString(), entry[pathID].toString());
 
+    // Stored only when it changed: a folder away at every start costs no write.
+    bool changed = false;
+
     while (result.entries.getNumChildren() > 0)
     {
         auto entry = result.entries.getChild (0);
@@ -139,6 +142,7 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
 
         indexed.emplace (name, path);
         library.libraryTree.appendChild (entry, nullptr);
+        changed = true;
 
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
@@ -163,9 +167,11 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
             inPart.erase (mark);
 
         library.setFoldersInPart (inPart);
+        changed = true;
     }
 
-    library.writeToFile();
+    if (changed)
+        library.writeToFile();
 }
 } // namespace
 
