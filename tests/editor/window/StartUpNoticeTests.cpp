@@ -156,9 +156,41 @@ TEST_F (StartUpNoticeOnScreen, TheNoticeScalesWithTheEditor)
     EXPECT_TRUE (notice->isShowing());
 }
 
+/** An editor's first notice at start-up, as its notification area shows it. */
+class StartUpNoticeFixture : public EditorFixture
+{
+protected:
+    /** The one notice the editor shows once it shows; null (and a failure) otherwise. */
+    VOReze_NotificationComponent* theOneNoticeShown()
+    {
+        auto& alerts = container().alertManager;
+        EXPECT_EQ (alerts.notifications.size(), 1u);
+
+        if (alerts.notifications.size() != 1u)
+            return nullptr;
+
+        auto* notice = alerts.notifications.front().get();
+        EXPECT_TRUE (pumpUntil ([notice]
+                                { return notice->isShowing(); }));
+        return notice;
+    }
+
+    /** Every line of the notice's text fits the box beside the logo. */
+    static void expectFitsBesideTheLogo (VOReze_NotificationComponent& notice)
+    {
+        auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice.getLookAndFeel());
+        ASSERT_NE (look, nullptr);
+        const auto layout = look->layoutNotification (notice.getLocalBounds(), notice.getMessage());
+        EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
+
+        for (const auto& line : layout.lines)
+            EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+    }
+};
+
 // A library file that had to be rebuilt: the notice names where the old one is kept, and the
 // longest notice a start gives (with the patch folder missing too) still fits beside the logo.
-using StartUpNoticeOfARebuiltLibrary = EditorFixture;
+using StartUpNoticeOfARebuiltLibrary = StartUpNoticeFixture;
 
 TEST_F (StartUpNoticeOfARebuiltLibrary, NamesTheCopyKeptAndFitsBesideTheLogo)
 {
@@ -169,30 +201,20 @@ TEST_F (StartUpNoticeOfARebuiltLibrary, NamesTheCopyKeptAndFitsBesideTheLogo)
     createProcessor (true);
     open();
 
-    auto& alerts = container().alertManager;
-    ASSERT_EQ (alerts.notifications.size(), 1u);
-    auto* notice = alerts.notifications.front().get();
-    ASSERT_TRUE (pumpUntil ([notice]
-                            { return notice->isShowing(); }));
-
+    auto* notice = theOneNoticeShown();
+    ASSERT_NE (notice, nullptr);
     const auto message = notice->getMessage();
     const auto copy = libraryFile.getSiblingFile ("UPB_md_lib.xml.unreadable");
     EXPECT_TRUE (message.startsWith ("Could not use the patch library and rebuilt it; the old one is kept as " + copy.getFullPathName() + ".")) << message;
     EXPECT_TRUE (message.contains ("Could not use the patch folder " + configHome.factoryPatchFolder().getFullPathName())) << message;
     EXPECT_EQ (copy.loadFileAsString(), "not a library");
 
-    auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice->getLookAndFeel());
-    ASSERT_NE (look, nullptr);
-    const auto layout = look->layoutNotification (notice->getLocalBounds(), message);
-    EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
-
-    for (const auto& line : layout.lines)
-        EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+    expectFitsBesideTheLogo (*notice);
 }
 
 // A library that holds a patch folder only in part (its walk stopped at its bound): the first
 // editor's notice names the folder and says the rest follows, and fits beside the logo.
-using StartUpNoticeOfALibraryHeldInPart = EditorFixture;
+using StartUpNoticeOfALibraryHeldInPart = StartUpNoticeFixture;
 
 TEST_F (StartUpNoticeOfALibraryHeldInPart, NamesTheFolderAndFitsBesideTheLogo)
 {
@@ -219,22 +241,12 @@ TEST_F (StartUpNoticeOfALibraryHeldInPart, NamesTheFolderAndFitsBesideTheLogo)
     createProcessor (true);
     open();
 
-    auto& alerts = container().alertManager;
-    ASSERT_EQ (alerts.notifications.size(), 1u);
-    auto* notice = alerts.notifications.front().get();
-    ASSERT_TRUE (pumpUntil ([notice]
-                            { return notice->isShowing(); }));
-
+    auto* notice = theOneNoticeShown();
+    ASSERT_NE (notice, nullptr);
     const auto message = notice->getMessage();
     EXPECT_TRUE (message.startsWith ("Only part of the patch folder " + folder.getFullPathName() + " is indexed so far")) << message;
 
-    auto* look = dynamic_cast<VOReze_UPB_LookAndFeel*> (&notice->getLookAndFeel());
-    ASSERT_NE (look, nullptr);
-    const auto layout = look->layoutNotification (notice->getLocalBounds(), message);
-    EXPECT_LE ((float) layout.lines.size() * layout.font.getHeight(), (float) layout.text.getHeight());
-
-    for (const auto& line : layout.lines)
-        EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+    expectFitsBesideTheLogo (*notice);
 }
 } // namespace
 } // namespace vellix::test

@@ -43,6 +43,16 @@ protected:
     }
 };
 
+/** A text typed into a parameter with the time units synced or free, and the plain value it
+    must land on (ParameterValueTextsTest::unchanged where it names none). */
+struct TypedRow
+{
+    bool synced;
+    const char* id;
+    const char* typed;
+    float plain;
+};
+
 struct TextRow
 {
     const char* id;
@@ -388,15 +398,7 @@ TEST_F (ParameterValueTextsTest, TextsNamingNoValueLeaveTheValueAsItIs)
 // of it leaves the value as it is.
 TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
 {
-    struct Row
-    {
-        bool synced;
-        const char* id;
-        const char* typed;
-        float plain;
-    };
-
-    const Row rows[] = {
+    const TypedRow rows[] = {
         { false, "SequencerRate", "8th", 6.0f }, // 1/8
         { false, "SequencerRate", "16th", 9.0f }, // 1/16
         { false, "SequencerRate", "8th T", 7.0f }, // 1/8t
@@ -468,15 +470,7 @@ TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
 // readings do.
 TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
 {
-    struct Row
-    {
-        bool synced;
-        const char* id;
-        const char* typed;
-        float plain;
-    };
-
-    const Row rows[] = {
+    const TypedRow rows[] = {
         { false, "VCFFreq", "1,000 Hz", 1000.0f },
         { false, "VCFFreq", "12,000", 12000.0f },
         { false, "VCFFreq", "12,000.5 Hz", 12000.5f },
