@@ -309,14 +309,11 @@ float limited (double value, float lowest, float highest)
     return std::isnan (value) ? zandrel::TypedNumbers::noValue : (float) juce::jlimit ((double) lowest, (double) highest, value);
 }
 
-/** Beats in the note a note-length word names ("8th" is half a beat); nothing for any other
-    amount, for a note length with a unit and for one of no length. */
-std::optional<double> beatsOfNoteLength (const Amount& amount)
+/** True for an amount read as a note: a note, and where the readout counts no beats a bare
+    fraction too ("1/4" is a quarter note in seconds or Hz). A fraction of beats stays one. */
+bool namesANote (const Amount& amount, bool readoutCountsBeats)
 {
-    if (! amount.noteLength || amount.unit.isNotEmpty() || ! (amount.number > 0.0))
-        return std::nullopt;
-
-    return amount.number * zandrel::TypedNumbers::beatsPerWholeNote;
+    return amount.note || (amount.musical && ! readoutCountsBeats && amount.unit.isEmpty());
 }
 } // namespace
 
@@ -346,16 +343,18 @@ float lfoFrequencyFromText (const juce::String& text, bool synced, double songTe
 {
     if (const auto amount = zandrel::TypedNumbers::readAmount (text))
     {
-        // A note length: while synced the readout counts its period in beats at 120 BPM,
-        // while free in Hz, where the note is as long as at the song's tempo.
-        if (amount->noteLength)
+        // A note, and while free a bare fraction too: while synced the readout counts its
+        // period in beats at 120 BPM, while free in Hz, where the note is as long as at the
+        // song's tempo.
+        if (namesANote (*amount, synced))
         {
-            const auto beats = beatsOfNoteLength (*amount);
+            const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, ! synced);
             return beats ? limited (synced ? 2.0 / *beats : songTempo / (60.0 * *beats), lowest, highest) : zandrel::TypedNumbers::noValue;
         }
 
         // A period in beats, as the synced readout shows it, at 120 BPM whatever the host
-        // plays; a bare number is beats while synced and Hz while free.
+        // plays: a bare fraction while synced, and a number of beats; a bare number is beats
+        // while synced and Hz while free.
         const auto beats = amount->musical || zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (synced && amount->unit.isEmpty());
 
         if (beats && (amount->unit.isEmpty() || zandrel::TypedNumbers::isBeatsUnit (amount->unit)))
@@ -372,17 +371,18 @@ float beatsFromText (const juce::String& text, bool synced, double tempo, double
     if (! amount)
         return zandrel::TypedNumbers::noValue;
 
-    // A note length is its beats while synced. While free the readout counts seconds, in
-    // which the note is as long as at the song's tempo; the value stays in beats of tempo.
-    if (amount->noteLength)
+    // A note is its beats while synced. While free the readout counts seconds, in which a
+    // note, or a bare fraction, is as long as at the song's tempo; the value stays in beats of
+    // tempo.
+    if (namesANote (*amount, synced))
     {
-        const auto beats = beatsOfNoteLength (*amount);
+        const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, ! synced);
         return beats ? limited (synced ? *beats : *beats * tempo / songTempo, lowest, highest) : zandrel::TypedNumbers::noValue;
     }
 
-    // A musical value, or a bare number while synced, is beats; a bare number while free is
-    // seconds, as the readout shows.
-    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (amount->unit.isEmpty() && (synced || amount->musical)))
+    // A bare fraction or number while synced is beats, as the readout shows them, and so is a
+    // number of beats; a bare number while free is seconds, as the readout shows.
+    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (amount->unit.isEmpty() && synced))
         return limited (amount->number, lowest, highest);
 
     if (amount->unit.isEmpty())
@@ -411,16 +411,12 @@ float secondsFromText (const juce::String& text, double songTempo)
     if (! amount)
         return zandrel::TypedNumbers::noValue;
 
-    // A note length is as long as at the song's tempo.
-    if (amount->noteLength)
+    // A note, or a fraction of a whole note, is as long as at the song's tempo.
+    if (amount->musical)
     {
-        const auto beats = beatsOfNoteLength (*amount);
+        const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, true);
         return beats ? (float) (*beats * 60.0 / songTempo) : zandrel::TypedNumbers::noValue;
     }
-
-    // A fraction names no time in seconds.
-    if (amount->musical)
-        return zandrel::TypedNumbers::noValue;
 
     if (amount->unit.isEmpty())
         return (float) amount->number;

@@ -68,8 +68,8 @@ juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
 /** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "1 min" 60, "0.4S" and a
-    bare "0.4" are 0.4, and a note length is the note at the song's tempo ("8th" at 120 BPM
-    is 0.25). Any other text names no value. */
+    bare "0.4" are 0.4, and a note or a fraction is the note at the song's tempo ("8th" and
+    "1/8" at 120 BPM are 0.25, "8T" 1/6). Any other text names no value. */
 float secondsFromText (const juce::String& text, double songTempo);
 
 /** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
@@ -86,10 +86,11 @@ juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mpp
 float frequencyFromText (const juce::String& text, float lowest, float highest);
 
 /** Reads a typed LFO frequency as frequencyFromText does, or a period in beats at 120 BPM
-    ("4 Beats" and "1/4" are periods, and so is a bare number while synced); limited to
-    lowest .. highest. A note length is a period too: half a beat for "8th" while synced, as
-    the readout counts beats then, and while free the note at the song's tempo ("8th" at
-    120 BPM is 4 Hz). */
+    ("4 Beats" is a period, and so are a bare number and a bare fraction while synced, as the
+    readout shows them); limited to lowest .. highest. A note ("8th", "1/8.", "8T") is a
+    period too: its beats while synced, as the readout counts beats then, and while free the
+    note at the song's tempo, a bare fraction included ("8th" and "1/8" at 120 BPM are 4 Hz,
+    "1/4" 2 Hz). */
 float lfoFrequencyFromText (const juce::String& text, bool synced, double songTempo, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
@@ -98,12 +99,13 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 
 /** Reads a typed time into beats at the tempo, limited to lowest .. highest.
 
-    A fraction ("1/4 t", "1/8") or a number of beats is beats; a bare number is beats while
-    synced and seconds while free; a time with its unit ("250ms", "1 min") takes that unit;
-    with isPeriod a frequency names its period ("2 Hz" is half a second). A note length is
-    the note's beats while synced ("8th" is half a beat) and while free, when the readout
-    counts seconds, the note as long as at songTempo (the host's). Any other text names no
-    value.
+    A number of beats is beats; a bare number or a bare fraction is beats while synced, as
+    the readout shows them ("1/8" is an eighth of a beat); a bare number is seconds while
+    free; a time with its unit ("250ms", "1 min") takes that unit; with isPeriod a frequency
+    names its period ("2 Hz" is half a second). A note ("8th", "1/8.", "1/4 T", "8T") is the
+    note's beats while synced ("8th" is half a beat, "1/4 T" two thirds) and while free, when
+    the readout counts seconds, the note as long as at songTempo (the host's), a bare
+    fraction included ("1/4" is a quarter note). Any other text names no value.
 */
 float beatsFromText (const juce::String& text,
                      bool synced,

@@ -217,6 +217,14 @@ bool isOrdinalSuffix (const juce::String& suffix)
 {
     return suffix == "th" || suffix == "st" || suffix == "nd" || suffix == "rd";
 }
+
+/** True when the cursor is at a triplet's "T", after any space: "8th T", "8thT", "1/4t". */
+bool isTripletMarkAhead (const Cursor& c)
+{
+    Cursor ahead { c.text, c.index };
+    ahead.skipSpace();
+    return (ahead.peek() == 't' || ahead.peek() == 'T') && ! juce::CharacterFunctions::isLetterOrDigit (ahead.peek (1));
+}
 } // namespace
 
 std::optional<Amount> readAmount (const juce::String& text)
@@ -283,7 +291,7 @@ std::optional<Amount> readAmount (const juce::String& text)
         amount.musical = true;
     }
     else if (whole.isNotEmpty() && isOrdinalSuffix (text.substring (c.index, c.index + 2).toLowerCase())
-             && ! juce::CharacterFunctions::isLetterOrDigit (c.peek (2)))
+             && (! juce::CharacterFunctions::isLetterOrDigit (c.peek (2)) || isTripletMarkAhead ({ text, c.index + 2 })))
     {
         // "8th" is an eighth.
         if (whole.getDoubleValue() == 0.0)
@@ -292,7 +300,18 @@ std::optional<Amount> readAmount (const juce::String& text)
         c.index += 2;
         amount.number = 1.0 / whole.getDoubleValue();
         amount.musical = true;
-        amount.noteLength = true;
+        amount.note = true;
+    }
+    else if (whole.isNotEmpty() && isTripletMarkAhead (c))
+    {
+        // "8T" is an eighth triplet. A point after a whole number stays its decimal point:
+        // "8." is eight.
+        if (whole.getDoubleValue() == 0.0)
+            return std::nullopt;
+
+        amount.number = 1.0 / whole.getDoubleValue();
+        amount.musical = true;
+        amount.note = true;
     }
     else
     {
@@ -319,18 +338,20 @@ std::optional<Amount> readAmount (const juce::String& text)
 
     if (amount.musical)
     {
-        // Dotted or triplet.
+        // Dotted or triplet: a note, whatever it was written as.
         Cursor ahead { text, c.index };
         ahead.skipSpace();
 
         if (ahead.peek() == '.')
         {
             amount.number *= 1.5;
+            amount.note = true;
             c.index = ahead.index + 1;
         }
-        else if ((ahead.peek() == 't' || ahead.peek() == 'T') && ! juce::CharacterFunctions::isLetterOrDigit (ahead.peek (1)))
+        else if (isTripletMarkAhead (ahead))
         {
             amount.number *= 2.0 / 3.0;
+            amount.note = true;
             c.index = ahead.index + 1;
         }
     }
@@ -347,6 +368,14 @@ std::optional<Amount> readAmount (const juce::String& text)
         amount.number = -amount.number;
 
     return amount;
+}
+
+std::optional<double> beatsOfNote (const Amount& amount, bool bareFractionIsNote)
+{
+    if (! (amount.note || (amount.musical && bareFractionIsNote)) || amount.unit.isNotEmpty() || ! (amount.number > 0.0))
+        return std::nullopt;
+
+    return amount.number * beatsPerWholeNote;
 }
 
 bool isMusicalValue (const juce::String& text)

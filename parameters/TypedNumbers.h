@@ -70,22 +70,28 @@ struct Amount
     /** Lower case, without the space around it; empty when none was typed. */
     juce::String unit;
 
-    /** Written as a fraction ("1/4", "1 1/2"), a note length ("8th" is 1/8), or either of
-        them dotted ("1/8." is half as long again) or triplet ("1/4 t" is two thirds as long). */
+    /** Written as a fraction ("1/4", "1 1/2") or as a note. */
     bool musical = false;
 
-    /** Written as a note length: an ordinal ("8th", "16th T", "32nd."), whose number is the
-        note's part of a whole note. A fraction is no note length: each reader gives it its own
-        meaning ("1/8" of a beat on a synced time). */
-    bool noteLength = false;
+    /** Written as a note, whose number is its part of a whole note: an ordinal ("8th" is 1/8),
+        or a fraction, an ordinal or a whole number marked dotted ("1/8.", "8th." are half as
+        long again) or triplet ("1/4 T", "8th T", "8T" are two thirds as long). A bare fraction
+        is no note: a control that counts beats reads it as it shows it ("1/8" of a beat on a
+        synced time), any other as a note. */
+    bool note = false;
 };
 
 /** Beats in a whole note: a quarter note is one beat, so "8th" is half a beat. */
 constexpr double beatsPerWholeNote = 4.0;
 
-/** True when the whole text is a musical value ("1/4 t", "8th"). A reader without a musical
-    meaning finds no value in it, and no number may be cut out of it in its place: "8th" on a
-    level is not 8. */
+/** The beats of the note an amount names without a unit ("1/8." and "8th." are three quarters
+    of a beat, "8T" a third); with bareFractionIsNote a bare fraction names a note too ("1/4"
+    is one beat). Nothing for any other amount and for a note of no length. */
+std::optional<double> beatsOfNote (const Amount& amount, bool bareFractionIsNote);
+
+/** True when the whole text is a musical value ("1/4 t", "8th", "8T"). A reader without a
+    musical meaning finds no value in it, and no number may be cut out of it in its place: "8th"
+    and "8T" on a level are not 8. */
 bool isMusicalValue (const juce::String& text);
 
 /** The amount a whole text names: a decimal number ("-6.5", "1e3"), thousands written with

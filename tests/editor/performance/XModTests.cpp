@@ -504,13 +504,14 @@ TEST_F (XModPanel, AReadoutReadsATypedTextAsItsParameterDoes)
 
     // Times are in beats, at 120 BPM.
     const Row rows[] = {
-        { *x.xlfoPanel.display, "LfoRate", true, "1/4 t", 1.0f / 6.0f },
+        { *x.xlfoPanel.display, "LfoRate", true, "1/4 t", 2.0f / 3.0f }, // a quarter triplet
         { *x.xlfoPanel.display, "LfoRate", false, "0,25 s", 0.5f },
         { *x.xlfoPanel.display, "LfoRate", false, "2 Hz", 1.0f }, // a frequency names its period
         { *x.xlfoPanel.display, "LfoFadeIn", false, "250ms", 0.5f },
-        { *x.xadsrPanel.display, "EnvAttack", false, "1/8.", 3.0f / 16.0f },
-        { *x.xadsrPanel.display, "EnvAttack", true, "1/8.", 1.0f / 6.0f }, // the notch nearest 3/16
-        { *x.xadsrPanel.display, "EnvRelease", false, "1/2", 0.5f },
+        { *x.xadsrPanel.display, "EnvAttack", false, "1/8.", 0.75f }, // a dotted eighth
+        { *x.xadsrPanel.display, "EnvAttack", true, "1/8.", 0.75f },
+        { *x.xadsrPanel.display, "EnvRelease", false, "1/2", 2.0f }, // a half note, 1 s
+        { *x.xadsrPanel.display, "EnvRelease", true, "1/2", 0.5f }, // half a beat, as shown
         { *x.xlfoPanel.display, "LfoResync", false, "Off", 1.0f },
         { *x.xlfoPanel.display, "LfoShape", false, "Ramp Down", 3.0f },
         { *x.xadsrPanel.display, "EnvAttack", true, "8th", 0.5f }, // half a beat

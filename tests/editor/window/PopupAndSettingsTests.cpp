@@ -3,6 +3,7 @@
 #include "gui/Display.h"
 #include "gui/PluginSettingsDialogue.h"
 #include "gui/VOReze_Slider.h"
+#include "support/NoteValueTypings.h"
 #include "support/PeerMouse.h"
 
 #include <optional>
@@ -341,7 +342,38 @@ protected:
         deliverToMessageThread (*processor);
     }
 
+    /** Types the text into the pop-up of the parameter's control and presses Return. */
+    void typeAndReturn (const juce::String& id, const juce::String& text)
+    {
+        startTyping (id, text);
+
+        if (! HasFatalFailure())
+            pressReturn();
+    }
+
+    /** One block from a host playing at this tempo, rendered on a thread of its own. */
+    void playABlockAt (double bpm)
+    {
+        if (! prepared)
+        {
+            processor->setPlayHead (&playHead);
+            processor->prepareToPlay (48000.0, 256);
+            prepared = true;
+        }
+
+        playHead.info.setBpm (bpm);
+        std::thread audio ([this]
+                           {
+                               juce::AudioBuffer<float> buffer (2, 256);
+                               juce::MidiBuffer midi;
+                               processor->processBlock (buffer, midi); });
+        audio.join();
+        deliverToMessageThread (*processor);
+    }
+
     std::unique_ptr<PeerMouse> mouse;
+    TestPlayHead playHead;
+    bool prepared = false;
 };
 
 // The pop-up reads a typed text as the host does, and drops letters only where the
@@ -373,7 +405,7 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         { ids::DelayTimeL, false, "250ms", 0.5f }, // beats at 120 BPM
         { ids::DelayTimeL, false, "0,25 s", 0.5f },
         { ids::DelayTimeL, true, "250 ms", 0.5f },
-        { ids::DelayTimeL, true, "1/4 t", 1.0f / 6.0f },
+        { ids::DelayTimeL, true, "1/4 t", 2.0f / 3.0f }, // a quarter triplet
         { ids::SawAmp, false, "-6,5 dB", 0.47315126f },
         { ids::SequencerRate, false, "1/2", 0.0f }, // 2/4
         { ids::SequencerRate, false, "1/4 t", 4.0f },
@@ -387,16 +419,42 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
         parameter (row.id).setValueNotifyingHost (0.6f);
         const auto expected = row.plain.value_or (plainValueOf (row.id));
 
-        startTyping (row.id, row.typed);
+        typeAndReturn (row.id, row.typed);
 
         if (HasFatalFailure())
             return;
 
-        pressReturn();
-
         EXPECT_NEAR (plainValueOf (row.id), expected, 1.0e-3f * juce::jmax (1.0f, expected));
         EXPECT_FALSE (popUpText().isBeingEdited());
         EXPECT_EQ (popUpText().getText(), showingControlOf (row.id)->getTipContents()); // the value as stored
+    }
+}
+
+// Note values typed as fractions, whole numbers or ordinals land where the host's reader puts
+// them, at the tempo the host plays.
+TEST_F (TypingIntoThePopUp, NoteValuesLandWhereTheHostPutsThem)
+{
+    for (const auto& row : noteValueTypings())
+    {
+        SCOPED_TRACE (juce::String (row.id) + " typed \"" + row.typed + "\" at " + juce::String (row.tempo) + " BPM" + (row.synced ? " synced" : ""));
+
+        for (const auto* sync : { &ids::PPCSync, &ids::LFOSync, &ids::XModSync, &ids::DelaySync })
+            parameter (*sync).setValueNotifyingHost (row.synced ? 1.0f : 0.0f);
+
+        playABlockAt (row.tempo);
+        auto& p = parameter (row.id);
+        p.setValueNotifyingHost (0.6f);
+        const auto expected = row.plain.value_or (plainValueOf (row.id));
+        const auto tolerance = 1.0e-3f * juce::jmax (1.0f, expected);
+
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (row.typed)), expected, tolerance) << "through the host";
+
+        typeAndReturn (row.id, row.typed);
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_NEAR (plainValueOf (row.id), expected, tolerance) << "through the pop-up";
     }
 }
 

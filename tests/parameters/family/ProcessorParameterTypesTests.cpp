@@ -155,7 +155,7 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         std::optional<double> number;
         const char* unit;
         bool musical;
-        bool noteLength = false;
+        bool note = false;
     };
 
     const Case cases[] = {
@@ -168,12 +168,20 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         { "250 ms", 250.0, "ms", false },
         { "1/4", 0.25, "", true },
         { "1 1/2 Beats", 1.5, "beats", true },
-        { " 1 / 16 . ", 1.5 / 16.0, "", true },
-        { "1/4 t", 0.25 * 2.0 / 3.0, "", true },
+        { " 1 / 16 . ", 1.5 / 16.0, "", true, true }, // dotted or triplet, a fraction is a note
+        { "1/4 t", 0.25 * 2.0 / 3.0, "", true, true },
+        { "1/4T", 0.25 * 2.0 / 3.0, "", true, true },
         { "1/4 tempo", 0.25, "tempo", true },
         { "8th", 0.125, "", true, true },
         { "16TH t", 1.0 / 24.0, "", true, true },
+        { "8thT", 1.0 / 12.0, "", true, true },
         { "32nd.", 1.5 / 32.0, "", true, true },
+        { "8T", 1.0 / 12.0, "", true, true }, // a whole number marked triplet is a note
+        { "16 t", 1.0 / 24.0, "", true, true },
+        { "8.", 8.0, "", false }, // but a point after it is its decimal point
+        { "8 Tb", 8.0, "tb", false },
+        { "0T", std::nullopt, "", false },
+        { "8.5T", 8.5, "t", false },
         { "-1/4", -0.25, "", true },
         { "4x4", std::nullopt, "", false },
         { "1/", std::nullopt, "", false },
@@ -199,7 +207,7 @@ TEST (TypedNumbers, AnAmountIsTheWholeText)
         EXPECT_NEAR (amount->number, *c.number, 1.0e-12) << "'" << c.text << "'";
         EXPECT_EQ (amount->unit, juce::String (c.unit)) << "'" << c.text << "'";
         EXPECT_EQ (amount->musical, c.musical) << "'" << c.text << "'";
-        EXPECT_EQ (amount->noteLength, c.noteLength) << "'" << c.text << "'";
+        EXPECT_EQ (amount->note, c.note) << "'" << c.text << "'";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "LayoutTestSupport.h"
 
 #include "parameters/ParameterValueTexts.h"
+#include "support/NoteValueTypings.h"
 
 #include <gtest/gtest.h>
 
@@ -403,15 +404,15 @@ TEST_F (ParameterValueTextsTest, TextsLandOnExactlyTheValueTheyName)
         { false, "SequencerRate", "16th", 9.0f }, // 1/16
         { false, "SequencerRate", "8th T", 7.0f }, // 1/8t
         { false, "SequencerRate", "16th.", 8.0f }, // 1/16.
-        { true, "DelayTimeL", "1/4T", 1.0f / 6.0f },
-        { true, "DelayTimeL", "1/4.", 3.0f / 8.0f },
+        { true, "DelayTimeL", "1/4T", 2.0f / 3.0f }, // a quarter triplet
+        { true, "DelayTimeL", "1/4.", 1.5f }, // a dotted quarter
         { true, "DelayTimeL", "1/8 beats", 1.0f / 8.0f },
-        { false, "DelayTimeL", "1/4", 1.0f / 4.0f }, // a musical value is beats while free too
+        { false, "DelayTimeL", "1/4", 1.0f }, // while free a quarter note, 0.5 s at 120 BPM
         { false, "PPCLfoRate", "2 Hz", 1.0f }, // a period of half a second at 120 BPM
         { true, "PPCLfoRate", "2 Hz", 1.0f },
         { false, "VCFFreqLfoRate", "2 Hz", 1.0f },
         { true, "VCFFreqLfoRate", "0.5 Hz", 4.0f },
-        { false, "LFOFreq", "1/4", 8.0f }, // a period of a quarter beat at 120 BPM
+        { false, "LFOFreq", "1/4", 2.0f }, // a quarter note at 120 BPM
         { false, "LFOFreq", "2 s", 0.5f },
         { false, "ReverbDecay", "25%", 0.25f },
         { false, "ReverbMix", "25 %", 0.25f },
@@ -506,8 +507,8 @@ TEST_F (ParameterValueTextsTest, TypedThousandsLandOnTheValueTheyName)
 
 // A note-length word names the same note on every control that has a musical reading: its
 // beats where the control counts beats, and where it counts seconds or Hz the note as long as
-// at the host's tempo. A fraction keeps each control's own meaning; a control without a
-// musical reading finds no value in either.
+// at the host's tempo. A bare fraction keeps its meaning where the control shows fractions of
+// beats; a control without a musical reading finds no value in either.
 TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
 {
     struct Row
@@ -549,7 +550,7 @@ TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
         { 100.0, true, "SequencerRate", "16th T", 10.0f }, // 1/16t
 
         { 120.0, true, "DelayTimeL", "8th ms", unchanged },
-        { 120.0, false, "ADSRAttack", "1/8", unchanged }, // a fraction names no time in seconds
+        { 120.0, false, "ADSRAttack", "1/8", 0.25f }, // in seconds a fraction is a note too
         { 120.0, false, "VCFFreq", "8th", unchanged },
         { 120.0, false, "OutputAmp", "8th", unchanged },
         { 120.0, false, "ReverbMix", "16th", unchanged },
@@ -562,6 +563,26 @@ TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
 
     for (const auto& row : rows)
         expectTypedLandsOn (row.tempo, row.synced, row.id, row.typed, row.plain);
+}
+
+// Note values typed as fractions, whole numbers or ordinals, marked triplet or dotted; the
+// value pop-up reads the same rows alike.
+TEST_F (ParameterValueTextsTest, NoteValuesLandOnTheNoteTheyName)
+{
+    // The cross-modulation times have no pop-up; their own readout is read as the host reads.
+    const vellix::test::NoteValueTyping xmodRows[] = {
+        { 120.0, true, "VCFFreqEnvAttack", "1/4T", 2.0f / 3.0f },
+        { 120.0, true, "VCFFreqEnvAttack", "1/4", 0.25f },
+        { 120.0, false, "VCFFreqEnvAttack", "1/4", 1.0f }, // 0.5 s
+        { 100.0, false, "VCFFreqLfoRate", "8T", 0.4f }, // 0.2 s, in beats of the free 120 BPM
+        { 120.0, true, "VCFFreqLfoFadeIn", "16th T", 1.0f / 6.0f },
+    };
+
+    auto rows = vellix::test::noteValueTypings();
+    rows.insert (rows.end(), std::begin (xmodRows), std::end (xmodRows));
+
+    for (const auto& row : rows)
+        expectTypedLandsOn (row.tempo, row.synced, row.id, row.typed, row.plain.value_or (unchanged));
 }
 
 //==============================================================================

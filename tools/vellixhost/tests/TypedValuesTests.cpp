@@ -292,8 +292,8 @@ TEST_F (TypedValues, TextsLandOnTheValueTheyName)
         { false, "Sequencer Rate", "8th", "1/8" },
         { false, "Sequencer Rate", "16th", "1/16" },
         { false, "Sequencer Rate", "8th t", "1/8t" },
-        { true, "Delay Time L", "1/4T", "1/6 Beats" },
-        { true, "Delay Time L", "1/4.", "3/8 Beats" },
+        { true, "Delay Time L", "1/4T", "2/3 Beats" },
+        { true, "Delay Time L", "1/4.", "1 1/2 Beats" },
         { false, "VCF Cutoff LFO Rate", "2 Hz", "0.5 s" },
         { false, "PPC LFO Rate", "2 Hz", "0.5 S" },
         { true, "VCF Cutoff LFO Rate", "2 Hz", "1 Beats" },
@@ -347,8 +347,29 @@ TEST_F (TypedValues, ThousandsAndNoteLengthsLandOnTheValueTheyName)
     expectShown (typings);
 }
 
+// A note value typed as a fraction, a whole number or an ordinal, marked triplet or dotted, is
+// that note wherever a control has a musical reading; a bare fraction keeps its meaning where
+// the control shows fractions of beats, and in seconds or Hz is the note at the tempo (120 BPM
+// without a host tempo).
+TEST_F (TypedValues, NoteValuesLandOnTheNoteTheyName)
+{
+    const Typing typings[] = {
+        { false, "ADSR Env Attack", "1/4", "0.5" },
+        { false, "ADSR Env Attack", "8T", "0.167" },
+        { false, "LFO Frequency", "1/4", "2Hz" },
+        { false, "Delay Time L", "1/4T", "0.333 S" },
+        { true, "Delay Time L", "1/8.", "3/4 Beats" },
+        { true, "Delay Time L", "16T", "1/6 Beats" },
+        { true, "Delay Time L", "1/8", "1/8 Beats" },
+        { true, "Sequencer Rate", "8thT", "1/8t" },
+    };
+
+    renderABlock();
+    expectShown (typings);
+}
+
 // A number that could be read either way, and would land on an end of the range only as
-// thousands, names no value; so does a note length where a control has no musical reading.
+// thousands, names no value; so does a note where a control has no musical reading.
 TEST_F (TypedValues, ATextMeantEitherWayOrANoteWithoutAMeaningChangesNothing)
 {
     const std::pair<const char*, const char*> typings[] = {
@@ -360,6 +381,8 @@ TEST_F (TypedValues, ATextMeantEitherWayOrANoteWithoutAMeaningChangesNothing)
         { "Reverb Mix", "16th" },
         { "VCF Cutoff Env Amp", "8th" },
         { "Polyphony", "4th" },
+        { "VCF Cutoff", "8T" },
+        { "Master Volume", "1/4T" },
     };
 
     renderABlock();
