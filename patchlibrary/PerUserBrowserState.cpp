@@ -38,8 +38,8 @@ std::optional<juce::File> existingFolderFromText (const juce::var& value)
 
     return folder;
 }
+} // namespace
 
-/** The index n of a property named Dir<n>, or -1. */
 int directoryIndex (const juce::Identifier& name)
 {
     const auto text = name.toString();
@@ -54,14 +54,18 @@ int directoryIndex (const juce::Identifier& name)
 
     return digits.getIntValue();
 }
-} // namespace
+
+juce::Identifier directoryProperty (int index)
+{
+    return directoryPrefix + juce::String (index);
+}
 
 juce::ValueTree createDirectoryList (const juce::Array<juce::File>& directories)
 {
     juce::ValueTree list (IDs::GlobalDirectoryList);
 
     for (int i = 0; i < directories.size(); ++i)
-        list.setProperty (directoryPrefix + juce::String (i), directories.getReference (i).getFullPathName(), nullptr);
+        list.setProperty (directoryProperty (i), directories.getReference (i).getFullPathName(), nullptr);
 
     return list;
 }

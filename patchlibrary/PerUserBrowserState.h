@@ -62,6 +62,12 @@ juce::ValueTree createDefaults (const juce::Array<juce::File>& defaultDirectorie
 /** A `GlobalDirectoryList` with `Dir0`, `Dir1`, ... holding the directories' full paths. */
 juce::ValueTree createDirectoryList (const juce::Array<juce::File>& directories);
 
+/** The index n of a `GlobalDirectoryList` property named Dir<n>, or -1 for any other name. */
+int directoryIndex (const juce::Identifier& name);
+
+/** The `GlobalDirectoryList` property that holds entry n. */
+juce::Identifier directoryProperty (int index);
+
 /** Replaces the `GlobalDirectoryList` of a `UPB_Props` by one built from the directories
     in use, appended as the last child. */
 void refreshDirectoryList (juce::ValueTree& perUserState, const juce::Array<juce::File>& currentDirectories);

@@ -1,6 +1,7 @@
 #include "patchlibrary/StoredLibraryMerge.h"
 
 #include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/ThreeWayMerge.h"
 
 #include <algorithm>
 #include <map>
@@ -9,38 +10,14 @@
 
 namespace
 {
-/** An entry's name and its place among the entries of that name. */
-using EntryKey = std::pair<juce::String, int>;
-
-std::vector<EntryKey> keysOf (const juce::ValueTree& index)
-{
-    std::vector<EntryKey> keys;
-    std::map<juce::String, int> seen;
-
-    for (const auto& entry : index)
-    {
-        const auto name = entry[nameID].toString();
-        keys.emplace_back (name, seen[name]++);
-    }
-
-    return keys;
-}
-
-std::map<EntryKey, juce::ValueTree> entriesByKey (const juce::ValueTree& index)
-{
-    std::map<EntryKey, juce::ValueTree> entries;
-    const auto keys = keysOf (index);
-
-    for (int i = 0; i < index.getNumChildren(); ++i)
-        entries.emplace (keys[(size_t) i], index.getChild (i));
-
-    return entries;
-}
-
 /** The field a property belongs to: the numbered tags of one list change together (a save
-    writes the whole list), so that two lists are never mixed item by item. */
+    writes the whole list), so that two lists are never mixed item by item. The selection is
+    no field: it is never stored. */
 juce::String fieldOf (const juce::Identifier& property)
 {
+    if (property == selectedID)
+        return {};
+
     const auto name = property.toString();
 
     for (const auto& list : { typesID.toString(), timbresID.toString() })
@@ -50,41 +27,11 @@ juce::String fieldOf (const juce::Identifier& property)
     return name;
 }
 
-using FieldValue = std::vector<std::pair<juce::String, juce::var>>;
-using Fields = std::map<juce::String, FieldValue>;
-
-Fields fieldsOf (const juce::ValueTree& tree)
+const ThreeWayMerge::Fields& entryFields()
 {
-    Fields fields;
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-    {
-        const auto property = tree.getPropertyName (i);
-
-        if (property != selectedID)
-            fields[fieldOf (property)].emplace_back (property.toString(), tree[property]);
-    }
-
-    // Stored property order says nothing: a property set again keeps its place, a new one goes last.
-    for (auto& [field, value] : fields)
-        std::sort (value.begin(), value.end(), [] (const auto& a, const auto& b)
-                   { return a.first < b.first; });
-
+    static const ThreeWayMerge::Fields fields { fieldOf, [] (const juce::var& a, const juce::var& b)
+                                                { return a.equalsWithSameType (b); } };
     return fields;
-}
-
-bool sameValue (const FieldValue& a, const FieldValue& b)
-{
-    return a.size() == b.size()
-        && std::equal (a.begin(), a.end(), b.begin(), [] (const auto& x, const auto& y)
-                       { return x.first == y.first && x.second.equalsWithSameType (y.second); });
-}
-
-const FieldValue& valueOf (const Fields& fields, const juce::String& field)
-{
-    static const FieldValue none;
-    const auto found = fields.find (field);
-    return found != fields.end() ? found->second : none;
 }
 
 bool sameChildren (const juce::ValueTree& a, const juce::ValueTree& b)
@@ -101,43 +48,7 @@ bool sameChildren (const juce::ValueTree& a, const juce::ValueTree& b)
 
 bool differs (const juce::ValueTree& base, const juce::ValueTree& mine)
 {
-    const auto baseFields = fieldsOf (base), mineFields = fieldsOf (mine);
-
-    if (baseFields.size() != mineFields.size())
-        return true;
-
-    for (const auto& [field, value] : mineFields)
-        if (! sameValue (value, valueOf (baseFields, field)))
-            return true;
-
-    return ! sameChildren (base, mine);
-}
-
-/** Takes into `result` (a copy of `mine`) each property field this instance left as it was
-    in `base` from `theirs`. */
-void takeUnchangedFields (juce::ValueTree& result, const juce::ValueTree& base, const juce::ValueTree& mine, const juce::ValueTree& theirs)
-{
-    const auto baseFields = fieldsOf (base), mineFields = fieldsOf (mine), theirFields = fieldsOf (theirs);
-    std::set<juce::String> all;
-
-    for (const auto* fields : { &baseFields, &mineFields, &theirFields })
-        for (const auto& [field, value] : *fields)
-            all.insert (field);
-
-    for (const auto& field : all)
-    {
-        const auto& own = valueOf (mineFields, field);
-        const auto& stored = valueOf (theirFields, field);
-
-        if (! sameValue (own, valueOf (baseFields, field)) || sameValue (own, stored))
-            continue;
-
-        for (const auto& [property, value] : own)
-            result.removeProperty (juce::Identifier (property), nullptr);
-
-        for (const auto& [property, value] : stored)
-            result.setProperty (juce::Identifier (property), value, nullptr);
-    }
+    return ! ThreeWayMerge::sameFields (base, mine, entryFields()) || ! sameChildren (base, mine);
 }
 
 juce::ValueTree copyOfEntry (const juce::ValueTree& entry)
@@ -150,7 +61,7 @@ juce::ValueTree copyOfEntry (const juce::ValueTree& entry)
 juce::ValueTree mergeEntry (const juce::ValueTree& base, const juce::ValueTree& mine, const juce::ValueTree& theirs)
 {
     auto result = copyOfEntry (mine);
-    takeUnchangedFields (result, base, mine, theirs);
+    ThreeWayMerge::takeUnchangedFields (result, base, mine, theirs, entryFields());
 
     if (sameChildren (mine, base) && ! sameChildren (mine, theirs))
     {
@@ -161,6 +72,23 @@ juce::ValueTree mergeEntry (const juce::ValueTree& base, const juce::ValueTree& 
     }
 
     return result;
+}
+
+/** An entry's name and its place among the entries of that name. */
+using EntryKey = std::pair<juce::String, int>;
+
+std::vector<EntryKey> keysOf (const juce::ValueTree& index)
+{
+    std::vector<EntryKey> keys;
+    std::map<juce::String, int> seen;
+
+    for (const auto& entry : index)
+    {
+        const auto name = entry[nameID].toString();
+        keys.emplace_back (name, seen[name]++);
+    }
+
+    return keys;
 }
 
 /** Makes the properties (but `selected`) and children of `tree` those of `wanted`. */
@@ -220,54 +148,30 @@ juce::ValueTree merge (const juce::ValueTree& base,
     juce::ValueTree result (mine.isValid() ? mine.getType() : MetadataLibraryID);
     result.copyPropertiesFrom (mine, nullptr);
     result.removeProperty (selectedID, nullptr);
-    takeUnchangedFields (result, base, mine, theirs);
+    ThreeWayMerge::takeUnchangedFields (result, base, mine, theirs, entryFields());
 
-    const auto baseEntries = entriesByKey (base);
-    const auto theirEntries = entriesByKey (theirs);
-    const auto mineKeys = keysOf (mine);
+    // A patch this instance has just saved: its entry is what its file now holds.
+    const auto savedHere = [&ownWhole] (const juce::ValueTree& entry)
+    { return ownWhole.count (entry[nameID].toString()) > 0; };
 
-    for (int i = 0; i < mine.getNumChildren(); ++i)
+    ThreeWayMerge::Children entries;
+    entries.identityOf = [] (const juce::ValueTree& entry)
+    { return entry[nameID].toString(); };
+    entries.copy = copyOfEntry;
+    entries.merge = [&] (const juce::ValueTree& inBase, const juce::ValueTree& own, const juce::ValueTree& stored)
+    { return savedHere (own) ? copyOfEntry (own) : mergeEntry (inBase, own, stored); };
+    entries.changed = [&] (const juce::ValueTree& inBase, const juce::ValueTree& own)
+    { return savedHere (own) || differs (inBase, own); };
+    entries.addedByBoth = [&] (const juce::ValueTree& own, const juce::ValueTree& stored)
     {
-        const auto& key = mineKeys[(size_t) i];
-        const auto own = mine.getChild (i);
-        const auto inBase = baseEntries.find (key);
-        const auto stored = theirEntries.find (key);
+        // Added here, by a scan: another instance's entry of that name, added since, may
+        // hold what was marked after this scan read the file, while it names that file.
+        const auto takeTheirs = ! savedHere (own)
+            && (stored.isEquivalentTo (own) || isCurrent == nullptr || isCurrent (stored));
+        return copyOfEntry (takeTheirs ? stored : own);
+    };
 
-        // A patch this instance has just saved: its entry is what its file now holds.
-        if (ownWhole.count (key.first) > 0)
-            result.appendChild (copyOfEntry (own), nullptr);
-        else if (inBase == baseEntries.end())
-        {
-            // Added here, by a scan: another instance's entry of that name, added since, may
-            // hold what was marked after this scan read the file, while it names that file.
-            const auto takeTheirs = stored != theirEntries.end()
-                && (stored->second.isEquivalentTo (own) || isCurrent == nullptr || isCurrent (stored->second));
-            result.appendChild (copyOfEntry (takeTheirs ? stored->second : own), nullptr);
-        }
-        else if (stored == theirEntries.end())
-        {
-            // Another instance removed it: it goes, unless this one changed it since.
-            if (differs (inBase->second, own))
-                result.appendChild (copyOfEntry (own), nullptr);
-        }
-        else
-        {
-            result.appendChild (mergeEntry (inBase->second, own, stored->second), nullptr);
-        }
-    }
-
-    const std::set<EntryKey> mineKeySet (mineKeys.begin(), mineKeys.end());
-    const auto theirKeys = keysOf (theirs);
-
-    for (int i = 0; i < theirs.getNumChildren(); ++i)
-    {
-        const auto& key = theirKeys[(size_t) i];
-
-        // Not this instance's, and not one it removed: another instance added it.
-        if (mineKeySet.count (key) == 0 && baseEntries.count (key) == 0)
-            result.appendChild (copyOfEntry (theirs.getChild (i)), nullptr);
-    }
-
+    ThreeWayMerge::mergeChildren (result, base, mine, theirs, entries);
     return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
-#include "patchlibrary/LibraryFileLock.h"
+#include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchFolderWalk.h"
@@ -787,7 +787,7 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
     // Another instance on this data folder (another track of the song) may have stored the
     // file since this one read it: what it stored stays, under this instance's own changes.
     // Held from the read to the replace, so that no other write falls between the two.
-    const LibraryFileLock lock (file);
+    const StoredFileLock lock (file);
     auto merged = StoredLibraryMerge::storedForm (libraryTree);
     auto tookTheirs = false;
 

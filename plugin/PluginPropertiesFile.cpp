@@ -2,7 +2,9 @@
 
 #include "parameters/StateNodes.h"
 #include "patchlibrary/KeptCopy.h"
+#include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "plugin/StoredPropertiesMerge.h"
 
 namespace
 {
@@ -23,14 +25,7 @@ juce::ValueTree PluginPropertiesFile::read()
     const juce::ScopedLock sl (lock);
 
     if (root.hasType (rootType))
-    {
-        lastStoredContent = serialise (root);
-        hasLastStoredContent = true;
-    }
-    else
-    {
-        unreadableFileFound = true;
-    }
+        base = root.createCopy();
 
     return root;
 }
@@ -57,63 +52,62 @@ juce::ValueTree PluginPropertiesFile::createPropertiesTree (const juce::ValueTre
 
 PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::ValueTree& propertiesTree)
 {
-    auto content = serialise (propertiesTree);
-
     // Held across the write too, so that two threads saving at once write one after the other.
     const juce::ScopedLock sl (lock);
 
-    return writeLocked (std::move (content), propertiesTree);
+    return writeLocked (propertiesTree);
 }
 
-PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (juce::MemoryBlock content, const juce::ValueTree& propertiesTree)
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce::ValueTree& propertiesTree)
 {
-    if (hasLastStoredContent && content == lastStoredContent && file.existsAsFile())
+    if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile())
         return WriteResult::unchanged;
 
-    // The unreadable file goes nowhere until its copy is safe.
-    if (unreadableFileFound && file.existsAsFile())
-        if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
+    // The folder must be there to be locked, so that two first writes wait for each other too;
+    // one that cannot be made shows in the write.
+    [[maybe_unused]] const auto folderMade = file.getParentDirectory().createDirectory();
+    const StoredFileLock folderLock (file);
+    auto stored = propertiesTree;
+
+    // What other instances stored since this one read stays; an unreadable file goes nowhere
+    // until its copy is safe.
+    if (file.existsAsFile())
+    {
+        const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+
+        if (theirs.hasType (rootType))
+            stored = StoredPropertiesMerge::merge (base, propertiesTree, theirs);
+        else if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
             return WriteResult::failed;
+    }
 
-    unreadableFileFound = false;
-
-    if (! ZD_GzipHandler::writeValueTreeToFile (propertiesTree, file))
+    if (! ZD_GzipHandler::writeValueTreeToFile (stored, file))
         return WriteResult::failed;
 
-    lastStoredContent = std::move (content);
-    hasLastStoredContent = true;
-    hasStartingContent = false;
+    base = propertiesTree.createCopy();
+    startingContent = {};
     return WriteResult::written;
 }
 
 void PluginPropertiesFile::setStartingContent (const juce::ValueTree& propertiesTree)
 {
-    auto content = serialise (propertiesTree);
+    auto content = propertiesTree.createCopy();
     const juce::ScopedLock sl (lock);
-    startingContent = std::move (content);
-    hasStartingContent = true;
+    startingContent = content;
+    base = content;
 }
 
 PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart (const juce::ValueTree& propertiesTree)
 {
-    auto content = serialise (propertiesTree);
     const juce::ScopedLock sl (lock);
 
-    if (hasStartingContent && content == startingContent)
+    if (startingContent.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, startingContent))
         return WriteResult::unchanged;
 
-    return writeLocked (std::move (content), propertiesTree);
+    return writeLocked (propertiesTree);
 }
 
 juce::File PluginPropertiesFile::getUnreadableCopyFor (const juce::File& propertiesFile)
 {
     return propertiesFile.getSiblingFile (propertiesFile.getFileName() + unreadableSuffix);
-}
-
-juce::MemoryBlock PluginPropertiesFile::serialise (const juce::ValueTree& tree)
-{
-    // The binary form tells value kinds apart (440 and 440.0 differ), unlike tree comparison.
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
 }

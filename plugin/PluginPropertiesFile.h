@@ -9,10 +9,13 @@
     `userStateNode`, `UPB_Props` and `MIDICC`, stored as a compressed value tree (not XML text).
 
     Every instance reads it once while it is constructed and writes it back when the host
-    saves its state and when it closes. A write goes to a temporary file that then replaces
-    the old one, and it only happens when the content differs from what this instance last
-    read or wrote, so that an instance that changed nothing does not overwrite the settings
-    another instance has just saved.
+    saves its state and when it closes. Other instances (two tracks of one song, two
+    Standalone processes) write the same file meanwhile: a write reads the file again and
+    keeps what they stored since this instance read it, storing only what this instance
+    changed on top (StoredPropertiesMerge), all under a lock on the file's folder
+    (StoredFileLock) so that no other write falls between the read and the write. The new
+    content goes to a temporary file that then replaces the old one. An instance that changed
+    nothing writes nothing.
 
     Reading and writing may happen on any thread but the audio thread; the trees handed in
     must not change meanwhile.
@@ -38,18 +41,19 @@ public:
     enum class WriteResult
     {
         written,
-        unchanged, // nothing differed from what this instance last read or wrote
+        unchanged, // this instance changed nothing since it last read or wrote
         failed // the previous file is still in place
     };
 
-    /** Stores the tree unless it equals what this instance last read or wrote and that file
-        is still there. A file that was there but could not be read is first kept beside the
-        new one, as "props.xml.unreadable" (or a free name like it): it may hold settings a
-        later version can still read. When that copy cannot be made nothing is written. */
+    /** Stores what this instance changed since it last read or wrote (or since its starting
+        content) into the file as it is now; nothing when it changed nothing and the file is
+        still there. A file that is there but cannot be read is first kept beside the new one,
+        as "props.xml.unreadable" (or a free name like it): it may hold settings a later
+        version can still read; when that copy cannot be made nothing is written. */
     [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree);
 
-    /** Remembers what this instance would store before anything changed; forgotten at its
-        first write. */
+    /** Remembers what this instance would store before anything changed: what it read, as
+        this instance holds it. Its changes are those against this until its first write. */
     void setStartingContent (const juce::ValueTree& propertiesTree);
 
     /** For a closing instance: writes nothing when the tree is still the starting content,
@@ -62,17 +66,16 @@ public:
     static inline const juce::Identifier rootType { "props" };
 
 private:
-    WriteResult writeLocked (juce::MemoryBlock content, const juce::ValueTree& propertiesTree); // under lock
-    static juce::MemoryBlock serialise (const juce::ValueTree& tree);
+    WriteResult writeLocked (const juce::ValueTree& propertiesTree); // under lock
 
     const juce::File file;
 
     juce::CriticalSection lock;
-    juce::MemoryBlock lastStoredContent;
-    bool hasLastStoredContent = false;
-    juce::MemoryBlock startingContent;
-    bool hasStartingContent = false;
-    bool unreadableFileFound = false;
+
+    // What this instance's changes are measured against: what it read or last wrote, as it
+    // held it (not the merged file), so that another's settings never count as its own.
+    juce::ValueTree base;
+    juce::ValueTree startingContent;
 
     JUCE_DECLARE_NON_COPYABLE (PluginPropertiesFile)
 };

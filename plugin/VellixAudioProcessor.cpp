@@ -145,7 +145,8 @@ VellixAudioProcessor::VellixAudioProcessor()
     }
 
     // What closing would store if nothing changes: an instance only opened and closed (a host
-    // scanning its plug-ins) then writes nothing.
+    // scanning its plug-ins) then writes nothing, and a write stores only what changed since
+    // over what other instances stored meanwhile.
     propertiesFile.setStartingContent (createPropertiesTree());
 
     connectToBridge();

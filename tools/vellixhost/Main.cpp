@@ -20,11 +20,20 @@
 //                                             lives on <ms> after the note (500 unless told),
 //                                             as a host's session does, so that its background
 //                                             work can end
-//     vellixhost pair   <bundle> <stop-file>  two instances in one host, as two tracks of one
+//     vellixhost pair   <bundle> <stop-file> [<request-file>]
+//                                             two instances in one host, as two tracks of one
 //                                             song: each plays a block and shows its editor
 //                                             with the patch browser open, in top-level windows
 //                                             "Vellix A" and "Vellix B" side by side, until
-//                                             <stop-file> exists; then both are released
+//                                             <stop-file> exists; then both are released.
+//                                             Meanwhile a <request-file> that appears is
+//                                             carried out and deleted; it holds one line,
+//                                             the track (A or B) and what the host does to it:
+//                                             "save" (asks for its state, as a host saving
+//                                             the song), "close" (removes it), "size <w> <h>"
+//                                             (resizes its window as a drag does) or
+//                                             "cc <controller> <value>" (plays a block
+//                                             carrying that controller)
 //     vellixhost chord  <bundle> <patch.xml> [<rate> <block> <seconds>]
 //                                             restores a patch file as a session would, holds a
 //                                             six-note chord (48 kHz, blocks of 256, 20 s unless
@@ -67,7 +76,7 @@ int usage()
                  "       vellixhost editor <bundle> <cycles>\n"
                  "       vellixhost release <bundle> host|thread [at-once]\n"
                  "       vellixhost start <bundle> [<milliseconds>]\n"
-                 "       vellixhost pair <bundle> <stop-file>\n"
+                 "       vellixhost pair <bundle> <stop-file> [<request-file>]\n"
                  "       vellixhost chord <bundle> <patch.xml> [<sample rate> <block size> <seconds>]\n";
     return 2;
 }
@@ -440,18 +449,70 @@ int release (std::unique_ptr<HostedPlugin> plugin, bool onAnotherThread, bool at
     return 0;
 }
 
+struct Track
+{
+    std::unique_ptr<HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+};
+
+constexpr int pairBlockSize = 256;
+
+/** Removes tracks as a host does: their windows first, then their instances. */
+void removeTracks (std::vector<Track*> tracks)
+{
+    // JUCE's embedding of the plug-in's X window posts work that refers to it: let that run
+    // out before the windows go, and the windows go before the instances.
+    runMessagesFor (100);
+
+    for (auto* track : tracks)
+        track->window.reset();
+
+    runMessagesFor (50);
+
+    for (auto* track : tracks)
+        track->plugin.reset();
+}
+
+/** Carries out one request of a test driving the pair: "<A|B> <what> [<numbers>]". */
+bool carryOut (const juce::String& request, std::vector<Track>& tracks)
+{
+    const auto words = juce::StringArray::fromTokens (request, false);
+    const auto index = words[0] == "A" ? 0 : words[0] == "B" ? 1
+                                                             : -1;
+
+    if (index < 0 || tracks[(size_t) index].plugin == nullptr)
+        return false;
+
+    auto& track = tracks[(size_t) index];
+    const auto& what = words[1];
+
+    if (what == "save" && words.size() == 2)
+        track.plugin->getState();
+    else if (what == "close" && words.size() == 2)
+        removeTracks ({ &track });
+    else if (what == "size" && words.size() == 4)
+        track.window->setSize (words[2].getIntValue(), words[3].getIntValue());
+    else if (what == "cc" && words.size() == 4)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, words[2].getIntValue(), words[3].getIntValue()), 0);
+        juce::AudioBuffer<float> buffer (track.plugin->getNumOutputChannels(), pairBlockSize);
+        buffer.clear();
+        return track.plugin->process (buffer, midi);
+    }
+    else
+        return false;
+
+    return true;
+}
+
 /** Two instances of one bundle in this host, each with its editor in a window of its own, as
-    a song with two tracks of the plug-in shows them; a test drives the windows from outside
-    and ends the run by making the stop file. */
-int pair (const juce::File& bundle, const juce::File& stopFile)
+    a song with two tracks of the plug-in shows them; a test drives the windows from outside,
+    asks the host for what a host does to its tracks through the request file, and ends the
+    run by making the stop file. */
+int pair (const juce::File& bundle, const juce::File& stopFile, const juce::File& requestFile)
 {
     tolerateXErrors();
-
-    struct Track
-    {
-        std::unique_ptr<HostedPlugin> plugin;
-        std::unique_ptr<juce::AudioProcessorEditor> window;
-    };
 
     std::vector<Track> tracks;
 
@@ -483,9 +544,8 @@ int pair (const juce::File& bundle, const juce::File& stopFile)
             return 1;
         }
 
-        constexpr int blockSize = 256;
-        plugin->prepare (48000.0, blockSize);
-        juce::AudioBuffer<float> buffer (plugin->getNumOutputChannels(), blockSize);
+        plugin->prepare (48000.0, pairBlockSize);
+        juce::AudioBuffer<float> buffer (plugin->getNumOutputChannels(), pairBlockSize);
         buffer.clear();
         plugin->process (buffer, {});
 
@@ -508,21 +568,32 @@ int pair (const juce::File& bundle, const juce::File& stopFile)
 
     while (! stopFile.exists())
     {
+        if (requestFile != juce::File() && requestFile.existsAsFile())
+        {
+            const auto request = requestFile.loadFileAsString().trim();
+
+            if (! carryOut (request, tracks))
+            {
+                std::cerr << "vellixhost: cannot carry out \"" << request << "\"\n";
+                return 1;
+            }
+
+            requestFile.deleteFile();
+        }
+
         for (auto& track : tracks)
-            track.plugin->idle();
+            if (track.plugin != nullptr)
+                track.plugin->idle();
 
         runMessagesFor (20);
     }
 
-    // JUCE's embedding of the plug-in's X window posts work that refers to it: let that run
-    // out before the windows go, and the windows go before the instances.
-    runMessagesFor (100);
+    std::vector<Track*> remaining;
 
     for (auto& track : tracks)
-        track.window.reset();
+        remaining.push_back (&track);
 
-    runMessagesFor (50);
-    tracks.clear();
+    removeTracks (remaining);
     std::cout << "released" << std::endl;
     return 0;
 }
@@ -538,13 +609,13 @@ int main (int argc, char** argv)
     if (! ((command == "info" || command == "params" || command == "start") && argc == 3) && ! (command == "start" && argc == 4) && ! ((command == "demo" || command == "editor") && argc == 4)
         && ! (command == "release" && (argc == 4 || (argc == 5 && juce::String (argv[4]) == "at-once"))
               && (juce::String (argv[3]) == "host" || juce::String (argv[3]) == "thread"))
-        && ! (command == "chord" && (argc == 4 || argc == 7)) && ! (command == "pair" && argc == 4))
+        && ! (command == "chord" && (argc == 4 || argc == 7)) && ! (command == "pair" && (argc == 4 || argc == 5)))
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
 
     if (command == "pair")
-        return pair (argumentFile (argv[2]), argumentFile (argv[3]));
+        return pair (argumentFile (argv[2]), argumentFile (argv[3]), argc == 5 ? argumentFile (argv[4]) : juce::File());
 
     juce::String error;
     auto plugin = loadPlugin (argumentFile (argv[2]), 2, error);

@@ -2,16 +2,20 @@
 // each showing its patch browser, driven from outside with real clicks (xdotool): a heart
 // clicked in one and then in the other, which read the library before the first was marked,
 // leaves both favourites in the library file and in the patch files, and the first
-// instance's next write keeps the second one's.
+// instance's next write keeps the second one's. In the same way a controller learnt and a
+// tuning set in one stay in the user's settings file when the other, resized, saves or
+// closes after it.
 
 #include "StandaloneDriving.h"
 #include "XDisplayAccess.h"
 
 #include "browser/Kortan_PatchBrowser.h"
 #include "browser/VOReze_UPB_PatchList.h"
+#include "gui/PluginFooterComponent.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "plugin/StateTrees.h"
 #include "plugin/processor/ProcessorTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/TolerantXErrors.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -98,6 +103,44 @@ std::vector<Heart> heartsInEditorOfSize (int width, int height)
     return hearts;
 }
 
+/** Where the footer's learn button and tuning control are in an editor of this size, as the
+    same editor built in this process with its browser open shows them, and how far up a
+    drag of the tuning control goes from 440 Hz to 443 Hz (a little past, as a hand does). */
+struct Footer
+{
+    juce::Point<int> learnButton;
+    juce::Rectangle<int> tuning;
+    int dragTo443 = 0;
+};
+
+std::optional<Footer> footerInEditorOfSize (int width, int height)
+{
+    vellix::test::TemporaryConfigHome scratch;
+    VellixAudioProcessor processor;
+    processor.getProcessorState().setProperty (Constants::StateNodes::isBrowserVisible, true, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (width, height);
+    editor->setVisible (true); // hit tests find nothing in a hidden component
+    auto* footer = findDescendant<zandrel::gui::PluginFooterComponent> (*editor);
+
+    if (footer == nullptr)
+        return std::nullopt;
+
+    auto& slider = footer->tuningSlider;
+    const auto area = [&] (juce::Component& c)
+    { return editor->getLocalArea (&c, c.getLocalBounds()); };
+
+    // Both must take a click there: nothing of the browser or of learning lies over them.
+    for (auto* control : { static_cast<juce::Component*> (&footer->midiLearnButton), static_cast<juce::Component*> (&slider) })
+        if (auto* hit = editor->getComponentAt (area (*control).getCentre()); hit != control && ! control->isParentOf (hit))
+            return std::nullopt;
+
+    const auto localDrag = 3.4 * slider.getMouseDragSensitivity() / (slider.getMaximum() - slider.getMinimum());
+    const auto dragTo443 = editor->getLocalPoint (&slider, juce::Point<float> (0.0f, (float) localDrag)).y
+        - editor->getLocalPoint (&slider, juce::Point<float>()).y;
+    return Footer { area (footer->midiLearnButton).getCentre(), area (slider), juce::roundToInt (dragTo443) };
+}
+
 class TwoHostedInstances : public ::testing::Test
 {
 protected:
@@ -168,15 +211,101 @@ protected:
                    30s);
     }
 
-    void clickHeart (const juce::Rectangle<int>& window, const Heart& heart) const
+    void click (const juce::Rectangle<int>& window, juce::Point<int> point, const juce::String& what) const
     {
-        auto arguments = at (window.getPosition() + heart.centre);
+        auto arguments = at (window.getPosition() + point);
         arguments.addArray ({ "click", "1" });
-        arguments.addArray (at ({ 2700, 1700 })); // off both windows, so no hover stays
-        ASSERT_TRUE (xdotool (arguments).has_value()) << heart.patch;
+        arguments.addArray (at (offBothWindows));
+        ASSERT_TRUE (xdotool (arguments).has_value()) << what;
     }
 
+    /** A press, a move straight up in a few steps, and a release, as a hand turns a knob. */
+    void dragUp (juce::Point<int> from, int distance) const
+    {
+        auto arguments = at (from);
+        arguments.addArray ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 4; ++step)
+            arguments.addArray (at (from.translated (0, -distance * step / 4)));
+
+        arguments.addArray ({ "mouseup", "1" });
+        arguments.addArray (at (offBothWindows));
+        ASSERT_TRUE (xdotool (arguments).has_value());
+    }
+
+    static XDisplayAccess::Pixels capture (const juce::Rectangle<int>& area)
+    {
+        return XDisplayAccess::capture (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    }
+
+    juce::File requestFile() const { return home.getChildFile ("request"); }
+    juce::String log() const { return home.getChildFile ("pair.log").loadFileAsString(); }
+
+    /** Starts both instances in one host and waits for their windows. */
+    void startPair (juce::ChildProcess& host, const juce::File& stop)
+    {
+        ASSERT_TRUE (host.start (hostCommand ({ "pair", VELLIX_VST3_BUNDLE, stop.getFullPathName(), requestFile().getFullPathName() }, "pair.log")));
+        ASSERT_TRUE (waitUntil ([&]
+                                { return ((windowIdA = findWindow ("Vellix A")) != 0 && (windowIdB = findWindow ("Vellix B")) != 0) || ! host.isRunning(); }))
+            << log();
+        ASSERT_TRUE (windowIdA != 0 && windowIdB != 0) << log();
+        windowA = windowBounds (windowIdA);
+        windowB = windowBounds (windowIdB);
+        ASSERT_EQ (windowA.getWidth(), windowB.getWidth());
+        ASSERT_FALSE (windowA.intersects (windowB));
+    }
+
+    /** Asks the host for something it does to a track, and waits until it has done it. */
+    bool ask (juce::ChildProcess& host, const juce::String& request) const
+    {
+        return requestFile().replaceWithText (request)
+            && waitUntil ([&]
+                          { return ! requestFile().exists() || ! host.isRunning(); })
+            && host.isRunning();
+    }
+
+    /** Ends the run as the song closes and checks it ended well. */
+    void stopPair (juce::ChildProcess& host, const juce::File& stop)
+    {
+        ASSERT_TRUE (stop.create().wasOk());
+        ASSERT_TRUE (host.waitForProcessToFinish ((int) patience.count())) << log();
+        EXPECT_EQ (host.getExitCode(), 0u) << log();
+
+        // No assertion from the plug-in's own files (the framework's own are named juce_*).
+        for (const auto& line : juce::StringArray::fromLines (log()))
+            EXPECT_FALSE (line.contains ("JUCE Assertion failure in") && ! line.contains ("JUCE Assertion failure in juce_")) << line;
+    }
+
+    juce::File propertiesFile() const { return home.getChildFile ("config/Zandrel/Vellix/props.xml"); }
+
+    juce::ValueTree storedSettings() const
+    {
+        return ZD_GzipHandler::getValueTreeFromFile (propertiesFile()).getChildWithName (Constants::StateNodes::UserStateNode);
+    }
+
+    long storedTuning() const { return std::lround ((double) storedSettings()[Constants::StateNodes::GlobalTuning]); }
+
+    /** The controller stored for a control, or -1. */
+    int storedController (const juce::String& control) const
+    {
+        const auto mappings = ZD_GzipHandler::getValueTreeFromFile (propertiesFile()).getChildWithName ("MIDICC");
+        const auto mapping = mappings.getChildWithProperty (Constants::StateNodes::ParameterID, control);
+        return mapping.isValid() ? (int) mapping[Constants::StateNodes::MidiCCNumber] : -1;
+    }
+
+    struct SettingsCase
+    {
+        const char* what;
+        const char* learner; // learns a controller and tunes; the other one is resized
+        bool byClosing; // otherwise the learner saves, then the other
+    };
+
+    void runSettingsCase (const SettingsCase& c);
+
+    static constexpr juce::Point<int> offBothWindows { 2700, 1700 }; // so that no hover stays
+
     juce::File home;
+    unsigned long windowIdA = 0, windowIdB = 0;
     juce::Rectangle<int> windowA, windowB;
 };
 
@@ -193,19 +322,10 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
 
     const auto stop = home.getChildFile ("stop");
     juce::ChildProcess host;
-    ASSERT_TRUE (host.start (hostCommand ({ "pair", VELLIX_VST3_BUNDLE, stop.getFullPathName() }, "pair.log")));
-    const auto log = [this]
-    { return home.getChildFile ("pair.log").loadFileAsString(); };
+    startPair (host, stop);
 
-    unsigned long a = 0, b = 0;
-    ASSERT_TRUE (waitUntil ([&]
-                            { return ((a = findWindow ("Vellix A")) != 0 && (b = findWindow ("Vellix B")) != 0) || ! host.isRunning(); }))
-        << log();
-    ASSERT_TRUE (a != 0 && b != 0) << log();
-    windowA = windowBounds (a);
-    windowB = windowBounds (b);
-    ASSERT_EQ (windowA.getWidth(), windowB.getWidth());
-    ASSERT_FALSE (windowA.intersects (windowB));
+    if (HasFatalFailure())
+        return;
 
     const auto hearts = heartsInEditorOfSize (windowA.getWidth(), windowA.getHeight());
     ASSERT_GE (hearts.size(), 3u);
@@ -220,6 +340,8 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
                           { return favouriteInLibrary (heart.patch) == "1" || ! host.isRunning(); })
             && host.isRunning();
     };
+    const auto clickHeart = [this] (const juce::Rectangle<int>& window, const Heart& heart)
+    { click (window, heart.centre, heart.patch); };
 
     // A marks one patch; B, which read the library before, marks another.
     clickHeart (windowA, hearts[0]);
@@ -238,13 +360,7 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
         EXPECT_EQ (favouriteInFile (heart.patch), "1") << heart.patch;
     }
 
-    ASSERT_TRUE (stop.create().wasOk());
-    ASSERT_TRUE (host.waitForProcessToFinish ((int) patience.count())) << log();
-    EXPECT_EQ (host.getExitCode(), 0u) << log();
-
-    // No assertion from the plug-in's own files (the framework's own are named juce_*).
-    for (const auto& line : juce::StringArray::fromLines (log()))
-        EXPECT_FALSE (line.contains ("JUCE Assertion failure in") && ! line.contains ("JUCE Assertion failure in juce_")) << line;
+    stopPair (host, stop);
 
     // The next start of the song finds all three.
     juce::ChildProcess next;
@@ -254,5 +370,105 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
 
     for (const auto& heart : { hearts[0], hearts[1], hearts[2] })
         EXPECT_EQ (favouriteInLibrary (heart.patch), "1") << heart.patch;
+}
+void TwoHostedInstances::runSettingsCase (const SettingsCase& c)
+{
+    namespace SN = Constants::StateNodes;
+
+    // A fresh user: no settings stored yet, so that the filter cutoff is the focused control.
+    ASSERT_TRUE (propertiesFile().getParentDirectory().deleteRecursively());
+    const auto stop = home.getChildFile ("stop");
+    ASSERT_TRUE (stop.deleteFile());
+    juce::ChildProcess host;
+    startPair (host, stop);
+
+    if (HasFatalFailure())
+        return;
+
+    waitForStillWindows();
+    const auto footer = footerInEditorOfSize (windowA.getWidth(), windowA.getHeight());
+    ASSERT_TRUE (footer.has_value());
+
+    const juce::String learner (c.learner), other (learner == "A" ? "B" : "A");
+    const auto windowOf = [this] (const juce::String& track)
+    { return track == "A" ? windowA : windowB; };
+
+    // The other's window is made larger, as a drag of its edge does: the plug-in answers with
+    // the size it takes.
+    const auto opened = windowOf (other);
+    ASSERT_TRUE (ask (host, other + " size 1250 800")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            {
+                                windowA = windowBounds (windowIdA);
+                                windowB = windowBounds (windowIdB);
+                                return windowOf (other).getWidth() != opened.getWidth(); }))
+        << log();
+    waitForStillWindows();
+    const auto resized = windowOf (other);
+
+    // The learner learns the filter cutoff on CC 20: learning on with the footer's button, the
+    // controller played, and a save once it is learnt (the store takes it on its own timer).
+    click (windowOf (learner), footer->learnButton, "learning on");
+    waitForStillWindows();
+    ASSERT_TRUE (ask (host, learner + " cc 20 100")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return ! host.isRunning()
+                                  || (ask (host, learner + " save") && waitUntil ([&]
+                                                                                  { return storedController ("VCFFreq") == 20; },
+                                                                                  2s)); }))
+        << log();
+    ASSERT_EQ (storedController ("VCFFreq"), 20) << log();
+    click (windowOf (learner), footer->learnButton, "learning off");
+    waitForStillWindows();
+
+    // Then it tunes to 443 Hz with a drag of its footer's control.
+    const auto tuning = footer->tuning + windowOf (learner).getPosition();
+    const auto untuned = capture (tuning);
+    dragUp (tuning.getCentre(), footer->dragTo443);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return ! sameImages (capture (tuning), untuned); }));
+    waitForStillWindows();
+
+    // The learner writes first, the other after it, which read the file before.
+    const auto stored = [&] (const std::function<bool()>& condition)
+    {
+        return waitUntil ([&]
+                          { return condition() || ! host.isRunning(); })
+            && host.isRunning();
+    };
+
+    ASSERT_TRUE (ask (host, learner + (c.byClosing ? " close" : " save"))) << log();
+    ASSERT_TRUE (stored ([&]
+                         { return storedTuning() == 443; }))
+        << log();
+    ASSERT_TRUE (ask (host, other + (c.byClosing ? " close" : " save"))) << log();
+    ASSERT_TRUE (stored ([&]
+                         { return (int) storedSettings()[StateTrees::width] == resized.getWidth(); }))
+        << log();
+
+    EXPECT_EQ (storedController ("VCFFreq"), 20);
+    EXPECT_EQ (storedTuning(), 443);
+    EXPECT_EQ ((int) storedSettings()[StateTrees::height], resized.getHeight());
+
+    stopPair (host, stop);
+}
+
+TEST_F (TwoHostedInstances, ALearntControllerAndATuningStayWhenTheOtherInstanceWritesAfter)
+{
+    const SettingsCase cases[] {
+        { "A learns and tunes, B is resized: save A, then B", "A", false },
+        { "A learns and tunes, B is resized: close A, then B", "A", true },
+        { "B learns and tunes, A is resized: save B, then A", "B", false },
+        { "B learns and tunes, A is resized: close B, then A", "B", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        runSettingsCase (c);
+
+        if (HasFatalFailure())
+            return;
+    }
 }
 } // namespace

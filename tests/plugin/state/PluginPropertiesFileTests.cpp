@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using vellix::test::MappingFixture;
@@ -140,9 +143,10 @@ TEST (PluginPropertiesFile, WritesOnlyWhenSomethingChanged)
     EXPECT_EQ (first.write (propsNow()), WriteResult::written);
     EXPECT_EQ (StateTrees::createUserState (PluginPropertiesFile (file).read())->getProperty ("upbFontSize"), juce::var (3));
 
-    // A value of another kind is a change too.
+    // The same value of another kind (as read from the file, as set by a control) is no
+    // change: another instance's setting stored meanwhile would be undone by it.
     userState.setProperty ("upbFontSize", 3.0, nullptr);
-    EXPECT_EQ (first.write (propsNow()), WriteResult::written);
+    EXPECT_EQ (first.write (propsNow()), WriteResult::unchanged);
 
     // What an instance read counts as stored.
     PluginPropertiesFile second (file);
@@ -153,6 +157,49 @@ TEST (PluginPropertiesFile, WritesOnlyWhenSomethingChanged)
     ASSERT_TRUE (file.deleteFile());
     EXPECT_EQ (second.write (propsNow()), WriteResult::written);
     EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST (PluginPropertiesFile, WritersAtTheSameMomentLoseNoChange)
+{
+    // Two instances saving at once, each after assigning one more program-change slot of its
+    // own: every read, merge and write of one falls before or after the other's. The folder
+    // is not there yet, so that the first writes of both meet too.
+    TemporaryFolder folder;
+    const auto file = folder.child ("config/Zandrel/Vellix/props.xml");
+    constexpr int slotsEach = 40, firstSlotOfB = 64;
+    std::atomic<int> failedWrites { 0 };
+
+    const auto instance = [&] (int firstSlot)
+    {
+        auto userState = StateTrees::createUserStateDefaults();
+        auto browserState = PerUserBrowserState::createDefaults ({});
+        const juce::ValueTree mappings ("MIDICC");
+        const auto propsNow = [&]
+        { return PluginPropertiesFile::createPropertiesTree (userState, browserState, mappings); };
+
+        PluginPropertiesFile propertiesFile (file);
+        propertiesFile.read();
+        propertiesFile.setStartingContent (propsNow());
+
+        for (int i = firstSlot; i < firstSlot + slotsEach; ++i)
+        {
+            browserState.getChildWithName ("ProgChangeSlots").getChild (i).setProperty ("assigned_patch", "Patch " + juce::String (i), nullptr);
+
+            if (propertiesFile.write (propsNow()) != WriteResult::written)
+                ++failedWrites;
+        }
+    };
+
+    std::thread a (instance, 0), b (instance, firstSlotOfB);
+    a.join();
+    b.join();
+
+    EXPECT_EQ (failedWrites.load(), 0);
+    const auto stored = PerUserBrowserState::findStored (PluginPropertiesFile (file).read());
+
+    for (const auto first : { 0, firstSlotOfB })
+        for (int i = first; i < first + slotsEach; ++i)
+            EXPECT_EQ (PerUserBrowserState::getAssignedPatch (stored, i), "Patch " + juce::String (i));
 }
 
 TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)

@@ -1,4 +1,4 @@
-#include "patchlibrary/LibraryFileLock.h"
+#include "patchlibrary/StoredFileLock.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
@@ -7,13 +7,13 @@
 #include <unistd.h>
 #endif
 
-LibraryFileLock::LibraryFileLock (const juce::File& libraryFile)
+StoredFileLock::StoredFileLock (const juce::File& file)
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     // The folder, not the file: the file is replaced by every write, and a lock file beside it
-    // would be one more file in the user's data folder. A lock on an open description is
+    // would be one more file in the user's folder. A lock on an open description is
     // exclusive between descriptors of one process too, so instances in one host wait as well.
-    const auto folder = libraryFile.getParentDirectory().getFullPathName();
+    const auto folder = file.getParentDirectory().getFullPathName();
     const auto opened = open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (opened < 0)
@@ -37,11 +37,11 @@ LibraryFileLock::LibraryFileLock (const juce::File& libraryFile)
 
     close (opened);
 #else
-    juce::ignoreUnused (libraryFile);
+    juce::ignoreUnused (file);
 #endif
 }
 
-LibraryFileLock::~LibraryFileLock()
+StoredFileLock::~StoredFileLock()
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     if (descriptor >= 0)
