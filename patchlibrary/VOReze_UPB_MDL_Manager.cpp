@@ -438,6 +438,13 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         auto placement = placeFile (file, &looks);
         auto followed = scanned != juce::File() && scanned.getFileName() == file.getFileName();
 
+        // A look that ran out of its bounds before a patch file turned up says nothing of the
+        // folder; a patch this scan indexed there says it holds some: the file was deleted.
+        if (placement.place == Place::emptyFolder && ! placement.lookedThrough
+            && std::any_of (scannedByName.begin(), scannedByName.end(), [&placement] (const auto& found)
+                            { return PatchFile::fileFromStoredPath (found.second[pathID].toString()).isAChildOf (placement.folder); }))
+            placement = { Place::gone, {} };
+
         // An old copy outside the folders follows the scanned file only when that holds its patch.
         if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
             followed = holdsSamePatch (PatchFile::readFile (scanned), entry[nameID].toString(), file);

@@ -405,4 +405,25 @@ TEST_F (IndexedInPartTest, AFolderTooLargeToListIsNamedAndTheRestListedAtEveryRe
         EXPECT_TRUE (library->getWalksToGoOn().empty());
     }
 }
+// An extra folder holding more files than a look for a patch file meets, its patches last: one
+// deleted by hand is said to be not found (nothing is known of the rest of the folder), and the
+// refresh that walks the folder and meets the other patch there lets go of it.
+TEST_F (IndexedInPartTest, APatchDeletedBeyondWhatALookMeetsLeavesWithTheRefreshThatWalkedThere)
+{
+    directories.add (extra);
+    ASSERT_TRUE (crowdFolder (extra, 20001));
+    writePatch (extra.getChildFile ("zz Keep.xml"), makePatch ("Keep", "Drive"));
+    const auto gone = writePatch (extra.getChildFile ("zz Gone.xml"), makePatch ("Gone", "Drive"));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+    rescan (&task);
+    ASSERT_EQ (indexedNames(), juce::StringArray ({ "Gone", "Keep" }));
+    ASSERT_TRUE (gone.deleteFile());
+
+    EXPECT_EQ (library->whyNoOwnFile ("Gone").reason, "its file cannot be found.");
+
+    rescan (&task);
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Keep" }));
+}
+
 } // namespace
