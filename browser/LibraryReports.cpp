@@ -2,6 +2,28 @@
 
 namespace LibraryReports
 {
+namespace
+{
+/** Grouped in thousands, as a musician reads a large number. */
+juce::String grouped (int number)
+{
+    auto text = juce::String (number);
+
+    for (auto at = text.length() - 3; at > 0; at -= 3)
+        text = text.substring (0, at) + "," + text.substring (at);
+
+    return text;
+}
+
+juce::String withPaths (juce::String message, const std::vector<juce::File>& folders)
+{
+    for (const auto& folder : folders)
+        message += "\n" + folder.getFullPathName();
+
+    return message;
+}
+} // namespace
+
 juce::String nameList (const std::vector<juce::File>& files, int maxNames)
 {
     juce::String list;
@@ -60,13 +82,21 @@ juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::
 juce::String indexedInPartMessage (const std::vector<juce::File>& folders)
 {
     const auto one = folders.size() == 1;
-    auto message = juce::String (one ? "This folder holds too many files to be read at once, so only part of it was indexed:"
-                                     : "These folders hold too many files to be read at once, so only part of each was indexed:");
-
-    for (const auto& folder : folders)
-        message += "\n" + folder.getFullPathName();
+    const auto message = withPaths (one ? "This folder holds too many files to be read at once, so only part of it was indexed:"
+                                        : "These folders hold too many files to be read at once, so only part of each was indexed:",
+                                    folders);
 
     return message + "\nEach Refresh, and each start of the plug-in, indexes more of " + (one ? "it." : "them.");
+}
+
+juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound)
+{
+    const auto one = folders.size() == 1;
+    const auto message = juce::String (one ? "This folder holds" : "These folders hold") + " more than " + grouped (bound)
+        + " files and folders directly inside " + (one ? "it" : "each") + ", too many to be read, so "
+        + (one ? "it was left out of the index and its" : "they were left out of the index and their") + " patches are not listed:";
+
+    return withPaths (message, folders);
 }
 
 juce::String fileCountMessage (int counted, bool cutShort, int bound)
@@ -74,13 +104,7 @@ juce::String fileCountMessage (int counted, bool cutShort, int bound)
     if (! cutShort)
         return juce::String (counted);
 
-    // Grouped in thousands, as a musician reads a large number.
-    auto limit = juce::String (bound);
-
-    for (auto at = limit.length() - 3; at > 0; at -= 3)
-        limit = limit.substring (0, at) + "," + limit.substring (at);
-
-    return "More than " + limit + " files and folders: counting stopped there.\n" + juce::String (counted)
+    return "More than " + grouped (bound) + " files and folders: counting stopped there.\n" + juce::String (counted)
         + " compatible file(s) among those counted.";
 }
 

@@ -27,6 +27,10 @@ juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::
     each holds too many files to be read at once; and that the rest follows. */
 juce::String indexedInPartMessage (const std::vector<juce::File>& folders);
 
+/** That these folders were left out of the index, each named by its full path, because each
+    holds more than `bound` entries directly inside it. */
+juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound);
+
 /** The answer of "No. of Files": the count, or, for a count stopped at its bound of entries
     met, that the folder holds more than that many and how many of those counted are patch files. */
 juce::String fileCountMessage (int counted, bool cutShort, int bound);

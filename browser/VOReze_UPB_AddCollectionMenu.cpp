@@ -48,7 +48,8 @@ public:
 
         // Count thread -> message thread: the total is written before the update is posted.
         total = counted;
-        cutShort = outcome == PatchFolderWalk::Outcome::cutShort;
+        // A folder stepped past holds more entries than the bound by itself.
+        cutShort = outcome == PatchFolderWalk::Outcome::cutShort || ! walk.getSteppedPast().empty();
         triggerAsyncUpdate();
     }
 

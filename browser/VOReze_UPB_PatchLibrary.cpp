@@ -78,7 +78,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         patchManager.makeUserFolderIfMissing();
         refreshResult = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
                                                          patchManager.scannedPatchFiles, patchManager.legacyPatchTest,
-                                                         metadataLibrary->getFoldersInPart());
+                                                         metadataLibrary->getWalksToGoOn());
     };
 
     // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
@@ -101,9 +101,16 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
             launchInvalidPatchesDialogue();
 
         // In front of the file reports: it says why patches the user expects are not listed.
+        juce::StringArray leftOut;
+
         if (! metadataLibrary->foldersCutShort.empty())
-            alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort),
-                                             "OK", {}, {}, false, false);
+            leftOut.add (LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort));
+
+        if (! metadataLibrary->foldersNotIndexed.empty())
+            leftOut.add (LibraryReports::notIndexedMessage (metadataLibrary->foldersNotIndexed, metadataLibrary->mostEntriesOfOneFolder));
+
+        if (! leftOut.isEmpty())
+            alertManager.createAndShowAlert ({}, "WARNING", leftOut.joinIntoString ("\n\n"), "OK", {}, {}, false, false);
     };
 
     legacyTask.runTask = [this]

@@ -67,7 +67,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::list (const juce::File& folder, bool i
     {
         entries.push_back ({ name, kind });
 
-        if (entries.size() > (size_t) maxEntriesOfOneFolder)
+        if (entries.size() > (size_t) mostEntriesOfOneFolder)
             return Outcome::cutShort;
 
         return entries.size() % 4096 == 0 ? checkStopAndTime() : Outcome::complete;
@@ -134,6 +134,87 @@ PatchFolderWalk::Outcome PatchFolderWalk::list (const juce::File& folder, bool i
     return Outcome::complete;
 }
 
+bool PatchFolderWalk::comesFirst (const Listed& a, const Listed& b)
+{
+    // Each folder's own files and folders by name, then its linked folders by name: a link out
+    // to "/" spends the budget only after what lies beside it.
+    const auto aLinked = a.kind == Listed::Kind::linkedFolder, bLinked = b.kind == Listed::Kind::linkedFolder;
+    return aLinked != bLinked ? bLinked : a.name.compare (b.name) < 0;
+}
+
+PatchFolderWalk::Listed::Kind PatchFolderWalk::kindOf (const juce::File& entry)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    struct stat info
+    {
+    };
+
+    const auto path = entry.getFullPathName().toRawUTF8();
+
+    if (lstat (path, &info) != 0)
+        return Listed::Kind::file;
+
+    if (S_ISDIR (info.st_mode))
+        return Listed::Kind::folder;
+
+    return S_ISLNK (info.st_mode) && stat (path, &info) == 0 && S_ISDIR (info.st_mode) ? Listed::Kind::linkedFolder
+                                                                                       : Listed::Kind::file;
+#else
+    return entry.isDirectory() ? Listed::Kind::folder : Listed::Kind::file;
+#endif
+}
+
+bool PatchFolderWalk::met (const juce::File& folder, const juce::File& goOnFrom, const juce::File& stoppedAt, const juce::File& entry)
+{
+    const auto startPath = juce::File::addTrailingSeparator (folder.getFullPathName());
+
+    const auto namesBelow = [&startPath] (const juce::File& file)
+    {
+        juce::StringArray names;
+
+        if (file.getFullPathName().startsWith (startPath))
+            names = juce::StringArray::fromTokens (file.getFullPathName().substring (startPath.length()),
+                                                   juce::File::getSeparatorString(), {});
+
+        names.removeEmptyStrings();
+        return names;
+    };
+
+    // In the walk's order: a folder before what it holds, and where two paths part, as the walk
+    // sorts that folder's entries (an entry gone is taken for a file, as there).
+    const auto comesBefore = [&folder] (const juce::StringArray& a, const juce::StringArray& b)
+    {
+        auto parent = juce::File::addTrailingSeparator (folder.getFullPathName());
+
+        for (int i = 0; i < juce::jmin (a.size(), b.size()); ++i)
+        {
+            if (a[i] != b[i])
+            {
+                const auto kindAt = [&parent] (const juce::String& name)
+                { return kindOf (juce::File::createFileWithoutCheckingPath (parent + name)); };
+
+                return comesFirst ({ a[i], kindAt (a[i]) }, { b[i], kindAt (b[i]) });
+            }
+
+            parent += a[i] + juce::File::getSeparatorString();
+        }
+
+        return a.size() < b.size();
+    };
+
+    const auto names = namesBelow (entry);
+
+    if (names.isEmpty())
+        return false;
+
+    // A walk going on from anywhere but below the folder starts at its beginning, and one that
+    // stopped at the folder itself met nothing of it.
+    const auto from = namesBelow (goOnFrom);
+    const auto metSinceFrom = from.isEmpty() || ! comesBefore (names, from);
+    const auto metBeforeStop = stoppedAt == juce::File() || comesBefore (names, namesBelow (stoppedAt));
+    return metSinceFrom && metBeforeStop;
+}
+
 namespace
 {
 /** The folder a path names, with every link on the way followed; empty where it names none. */
@@ -159,6 +240,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 {
     entriesLeft = entryBudget;
     stoppedAt = juce::File();
+    steppedPast.clear();
 
     if (! enterOnce (folder, true))
         return Outcome::complete;
@@ -183,13 +265,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         return real.isEmpty() || real.startsWith (startReal);
     };
 
-    // Each folder's own files and folders by name, then its linked folders by name: a link out
-    // to "/" spends the budget only after what lies beside it.
-    const auto isBefore = [] (const Listed& a, const Listed& b)
-    {
-        const auto aLinked = a.kind == Listed::Kind::linkedFolder, bLinked = b.kind == Listed::Kind::linkedFolder;
-        return aLinked != bLinked ? bLinked : a.name.compare (b.name) < 0;
-    };
+    const auto isBefore = comesFirst;
 
     // As the name stands: getChildFile would read a leading '~' as the home folder.
     const auto childOf = [] (const juce::File& parent, const juce::String& name)
@@ -213,6 +289,14 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 
         if (const auto outcome = list (entered, includeHidden, level.entries); outcome != Outcome::complete)
         {
+            // Too many names to be sorted and walked: named, and the walk goes on after it,
+            // where it would hold up the rest of the tree at every walk.
+            if (level.entries.size() > (size_t) mostEntriesOfOneFolder)
+            {
+                steppedPast.push_back (entered);
+                return Outcome::complete;
+            }
+
             stoppedAt = entered;
             return outcome;
         }

@@ -23,7 +23,11 @@
     Each entry met, file or folder, is one step of the walk's budget of entries; the time is
     shared by every walk of one object. Once either is spent, or once a stop is asked for, the
     walk ends between two entries and says so, and whoever walked keeps what it did not reach
-    as it was. A folder named as the start may itself be a link. */
+    as it was. A folder named as the start may itself be a link.
+
+    A folder holding more entries directly inside it than a walk lists (see
+    setMostEntriesOfOneFolder) is stepped past: the walk goes on after it and names it (see
+    getSteppedPast), so that it never holds up the rest of its tree. */
 class PatchFolderWalk
 {
 public:
@@ -52,6 +56,20 @@ public:
         goes on; empty after a complete one. */
     juce::File getStoppedAt() const { return stoppedAt; }
 
+    /** The folders the last walk stepped past, each holding more entries directly inside it
+        than a walk lists: nothing below them was met. */
+    const std::vector<juce::File>& getSteppedPast() const { return steppedPast; }
+
+    /** Whether a walk of `folder` that went on from `goOnFrom` (empty: from its start) and
+        stopped at `stoppedAt` (empty: it reached the end) met `entry`, or would have met it
+        had it been there, in the order the folder's entries stand in now. A folder the walk
+        stepped past is not looked at here. */
+    static bool met (const juce::File& folder, const juce::File& goOnFrom, const juce::File& stoppedAt, const juce::File& entry);
+
+    /** How many entries directly inside one folder a walk lists at most (maxEntriesOfOneFolder
+        unless set). */
+    void setMostEntriesOfOneFolder (int most) { mostEntriesOfOneFolder = most; }
+
     /** Budgets for walks on a thread nobody waits for (a scan in the background, a refresh
         with its progress) and for a walk on a thread a host or the interface waits for, which
         may only take a moment. */
@@ -59,8 +77,8 @@ public:
     static constexpr int momentEntries = 10000;
     static constexpr double momentSeconds = 0.25;
 
-    /** A folder holding more entries than this is not walked (its names are read and sorted
-        before the first of them is met): the walk is cut short there. */
+    /** A folder holding more entries than this directly inside it is not walked (its names are
+        read and sorted before the first of them is met): the walk steps past it. */
     static constexpr int maxEntriesOfOneFolder = 1 << 20;
 
 private:
@@ -78,12 +96,16 @@ private:
     };
 
     const int entryBudget;
+    int mostEntriesOfOneFolder = maxEntriesOfOneFolder;
     int entriesLeft = 0;
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
     std::set<std::pair<juce::uint64, juce::uint64>> entered;
     juce::File stoppedAt;
+    std::vector<juce::File> steppedPast;
 
+    static bool comesFirst (const Listed& a, const Listed& b);
+    static Listed::Kind kindOf (const juce::File& entry);
     bool enterOnce (const juce::File& folder, bool followLink);
     Outcome list (const juce::File& folder, bool includeHidden, std::vector<Listed>& entries) const;
     Outcome takeStep();

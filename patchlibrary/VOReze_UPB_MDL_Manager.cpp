@@ -83,14 +83,16 @@ PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
     thread of its own a scan may walk a large folder; on any other (the message thread, or the
     host's thread creating an instance, which scans the Factory folder) it looks for a moment.
 */
-PatchFolderWalk scanWalk (VOReze_AlertWithThread* task)
+PatchFolderWalk scanWalk (VOReze_AlertWithThread* task, int mostEntriesOfOneFolder)
 {
     const auto inBackground = task != nullptr || juce::Thread::getCurrentThread() != nullptr;
 
-    return PatchFolderWalk (inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries,
-                            inBackground ? 0.0 : PatchFolderWalk::momentSeconds,
-                            [task]
-                            { return stopRequested (task); });
+    PatchFolderWalk walk (inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries,
+                          inBackground ? 0.0 : PatchFolderWalk::momentSeconds,
+                          [task]
+                          { return stopRequested (task); });
+    walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
+    return walk;
 }
 
 /** Whether anything stands at the path, a dangling link included. */
@@ -132,16 +134,16 @@ void removeAllEntries (juce::ValueTree& tree)
         tree.removeChild (i, nullptr);
 }
 
-/** The library root's mark of the directories it holds only in part: pairs of full paths (the
-    directory, where its walk stopped), so that a reader that does not know it keeps it as it
-    is with the root's other properties. */
+/** The library root's marks of the directories whose walk goes on, each pairs of full paths
+    (the directory, where its walk stopped), so that a reader that does not know them keeps them
+    as they are with the root's other properties: those it holds only in part, and those walked
+    whole once whose walks go on in turns. */
 const juce::Identifier indexedInPartID { "indexedInPart" };
+const juce::Identifier walkedWholeGoesOnID { "walkedWholeGoesOn" };
 
-VOReze_UPB_MDL_Manager::FoldersInPart readFoldersInPart (const juce::ValueTree& library)
+void readMarks (const juce::ValueTree& library, const juce::Identifier& mark, VOReze_UPB_MDL_Manager::FoldersInPart& folders)
 {
-    VOReze_UPB_MDL_Manager::FoldersInPart folders;
-
-    if (const auto* pairs = library[indexedInPartID].getArray())
+    if (const auto* pairs = library[mark].getArray())
     {
         for (const auto& pair : *pairs)
         {
@@ -153,10 +155,16 @@ VOReze_UPB_MDL_Manager::FoldersInPart readFoldersInPart (const juce::ValueTree& 
             const auto folder = PatchFile::fileFromStoredPath (paths->getReference (0).toString());
 
             if (folder != juce::File())
-                folders.push_back ({ folder, PatchFile::fileFromStoredPath (paths->getReference (1).toString()) });
+                folders.push_back ({ folder, PatchFile::fileFromStoredPath (paths->getReference (1).toString()), mark == walkedWholeGoesOnID });
         }
     }
+}
 
+VOReze_UPB_MDL_Manager::FoldersInPart readWalksToGoOn (const juce::ValueTree& library)
+{
+    VOReze_UPB_MDL_Manager::FoldersInPart folders;
+    readMarks (library, indexedInPartID, folders);
+    readMarks (library, walkedWholeGoesOnID, folders);
     return folders;
 }
 } // namespace
@@ -178,9 +186,9 @@ VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
 void VOReze_UPB_MDL_Manager::valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property)
 {
     // Whoever changes the root's mark (a load, a scan, a merge), other threads read it as set.
-    if (entry == libraryTree && property == indexedInPartID)
+    if (entry == libraryTree && (property == indexedInPartID || property == walkedWholeGoesOnID))
     {
-        auto folders = readFoldersInPart (libraryTree);
+        auto folders = readWalksToGoOn (libraryTree);
         const juce::ScopedLock sl (foldersInPartLock);
         foldersInPart = std::move (folders);
         return;
@@ -209,10 +217,19 @@ void VOReze_UPB_MDL_Manager::rescanFromPatchFiles (VOReze_AlertWithThread* task,
                                                    juce::Array<juce::File>& workingList,
                                                    std::function<bool (juce::File)>& legacyTest)
 {
-    applyScan (scanPatchFiles (task, directoriesToScan, workingList, legacyTest, getFoldersInPart()));
+    applyScan (scanPatchFiles (task, directoriesToScan, workingList, legacyTest, getWalksToGoOn()));
 }
 
 VOReze_UPB_MDL_Manager::FoldersInPart VOReze_UPB_MDL_Manager::getFoldersInPart() const
+{
+    auto folders = getWalksToGoOn();
+    folders.erase (std::remove_if (folders.begin(), folders.end(), [] (const FolderInPart& f)
+                                   { return f.whole; }),
+                   folders.end());
+    return folders;
+}
+
+VOReze_UPB_MDL_Manager::FoldersInPart VOReze_UPB_MDL_Manager::getWalksToGoOn() const
 {
     const juce::ScopedLock sl (foldersInPartLock);
     return foldersInPart;
@@ -220,18 +237,49 @@ VOReze_UPB_MDL_Manager::FoldersInPart VOReze_UPB_MDL_Manager::getFoldersInPart()
 
 void VOReze_UPB_MDL_Manager::setFoldersInPart (const FoldersInPart& folders)
 {
-    if (folders.empty())
+    for (const auto whole : { false, true })
     {
-        libraryTree.removeProperty (indexedInPartID, nullptr);
-        return;
+        const auto& mark = whole ? walkedWholeGoesOnID : indexedInPartID;
+        juce::Array<juce::var> pairs;
+
+        for (const auto& folder : folders)
+            if (folder.whole == whole)
+                pairs.add (juce::Array<juce::var> { folder.folder.getFullPathName(), folder.stoppedAt.getFullPathName() });
+
+        if (pairs.isEmpty())
+            libraryTree.removeProperty (mark, nullptr);
+        else
+            libraryTree.setProperty (mark, pairs, nullptr);
     }
+}
 
-    juce::Array<juce::var> pairs;
+std::optional<VOReze_UPB_MDL_Manager::FolderInPart> VOReze_UPB_MDL_Manager::WalkedFolder::nextWalk() const
+{
+    // Cut short, it goes on from there, whole or still in part as it was.
+    if (stoppedAt != juce::File())
+        return FolderInPart { from.folder, stoppedAt, from.whole };
 
-    for (const auto& folder : folders)
-        pairs.add (juce::Array<juce::var> { folder.folder.getFullPathName(), folder.stoppedAt.getFullPathName() });
+    // At the end of walks that went on from one another, every entry was met: it is whole, and
+    // the next walk starts from its beginning again, as a Refresh of a folder too large for one
+    // walk must, without it counting as held in part. Walked in one go, it needs no mark.
+    if (from.stoppedAt != juce::File())
+        return FolderInPart { from.folder, {}, true };
 
-    libraryTree.setProperty (indexedInPartID, pairs, nullptr);
+    return std::nullopt;
+}
+
+bool VOReze_UPB_MDL_Manager::ScanResult::reached (const juce::File& file) const
+{
+    for (const auto& folder : notIndexed)
+        if (file.isAChildOf (folder))
+            return false;
+
+    // The first directory holding it walked where it lies, as the walks share their folders.
+    for (const auto& walk : walked)
+        if (file.isAChildOf (walk.from.folder))
+            return PatchFolderWalk::met (walk.from.folder, walk.from.stoppedAt, walk.stoppedAt, file);
+
+    return true;
 }
 
 VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VOReze_AlertWithThread* task,
@@ -252,28 +300,25 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
-    auto walk = scanWalk (task);
+    auto walk = scanWalk (task, mostEntriesOfOneFolder);
 
     for (const auto& directory : directoriesToScan)
     {
         if (! isUsableDirectory (directory))
             continue;
 
-        // A directory indexed in part goes on where its walk stopped; the rest of it was walked.
-        const auto inPart = std::find_if (goOnFrom.begin(), goOnFrom.end(), [&directory] (const FolderInPart& f)
-                                          { return f.folder == directory; });
-        const auto from = inPart != goOnFrom.end() ? inPart->stoppedAt : juce::File();
+        // A directory whose walk goes on does so where it stopped; the rest of it was walked.
+        const auto mark = std::find_if (goOnFrom.begin(), goOnFrom.end(), [&directory] (const FolderInPart& f)
+                                        { return f.folder == directory; });
+        const auto from = mark != goOnFrom.end() ? *mark : FolderInPart { directory, {}, false };
 
-        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back(), from);
+        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back(), from.stoppedAt);
 
         if (outcome == PatchFolderWalk::Outcome::stopped)
             return {};
 
-        if (outcome == PatchFolderWalk::Outcome::cutShort)
-            result.cutShort.push_back ({ directory, walk.getStoppedAt() });
-
-        result.walked.push_back (directory);
-        result.reachedEverything = result.reachedEverything && outcome == PatchFolderWalk::Outcome::complete && from == juce::File();
+        result.walked.push_back ({ from, outcome == PatchFolderWalk::Outcome::cutShort ? walk.getStoppedAt() : juce::File() });
+        result.notIndexed.insert (result.notIndexed.end(), walk.getSteppedPast().begin(), walk.getSteppedPast().end());
         total += (double) listed.back().size();
     }
 
@@ -337,24 +382,38 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     legacyFiles = std::move (scan.legacy);
     duplicateFiles = std::move (scan.duplicates);
     foldersCutShort.clear();
+    foldersNotIndexed.clear();
 
     if (! scan.complete)
         return;
 
-    // Marked in part: what this scan walked in part, and what it could not walk that still is.
-    // A directory taken off the list loses its mark: added again, it is walked from its start.
-    FoldersInPart inPart = scan.cutShort;
+    // Where each walk goes on: after this scan's walk for a directory it walked, as it was for
+    // one it could not walk that is still listed. A directory taken off the list loses its
+    // mark: added again, it is walked from its start.
+    FoldersInPart walksToGoOn;
 
-    for (const auto& folder : getFoldersInPart())
+    for (const auto& walked : scan.walked)
     {
-        const auto walked = std::find (scan.walked.begin(), scan.walked.end(), folder.folder) != scan.walked.end();
+        if (const auto next = walked.nextWalk())
+        {
+            walksToGoOn.push_back (*next);
 
-        if (! walked && directories != nullptr && directories->contains (folder.folder))
-            inPart.push_back (folder);
+            // Said only of a directory whose patches may be missing from the list.
+            if (! next->whole)
+                foldersCutShort.push_back (next->folder);
+        }
     }
 
-    for (const auto& folder : scan.cutShort)
-        foldersCutShort.push_back (folder.folder);
+    for (const auto& folder : getWalksToGoOn())
+    {
+        const auto walked = std::any_of (scan.walked.begin(), scan.walked.end(), [&folder] (const WalkedFolder& w)
+                                         { return w.from.folder == folder.folder; });
+
+        if (! walked && directories != nullptr && directories->contains (folder.folder))
+            walksToGoOn.push_back (folder);
+    }
+
+    foldersNotIndexed = scan.notIndexed;
 
     std::map<juce::String, juce::ValueTree> scannedByName;
 
@@ -378,6 +437,13 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         const auto scanned = scannedFileOf (entry);
         auto placement = placeFile (file, &looks);
         auto followed = scanned != juce::File() && scanned.getFileName() == file.getFileName();
+
+        // A look that ran out of its bounds before a patch file turned up says nothing of the
+        // folder; a patch this scan indexed there says it holds some: the file was deleted.
+        if (placement.place == Place::emptyFolder && ! placement.lookedThrough
+            && std::any_of (scannedByName.begin(), scannedByName.end(), [&placement] (const auto& found)
+                            { return PatchFile::fileFromStoredPath (found.second[pathID].toString()).isAChildOf (placement.folder); }))
+            placement = { Place::gone, {} };
 
         // An old copy outside the folders follows the scanned file only when that holds its patch.
         if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
@@ -416,9 +482,11 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
             || placement.place == Place::unknownFolder || placement.place == Place::emptyFolder;
         const auto keep = outsideHere || (outOfReach && scanned == juce::File());
 
-        // A scan cut short by its budget did not look everywhere: what it did not index may lie
-        // where it did not reach, and stays as it was.
-        const auto notReached = ! scan.reachedEverything && scannedByName.count (stored.entry[nameID].toString()) == 0;
+        // Each directory is judged by its own walk: a file that walk did not reach (cut short by
+        // its budget, gone on from an earlier walk, or in a folder stepped past) may be there
+        // still, and its entry stays as it was; one it reached and did not index is gone.
+        const auto notReached = scannedByName.count (name) == 0
+            && ! scan.reached (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
 
         if (keep || notReached)
         {
@@ -432,7 +500,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     for (auto& entry : kept)
         libraryTree.appendChild (entry, nullptr);
 
-    setFoldersInPart (inPart);
+    setFoldersInPart (walksToGoOn);
 
     while (scan.index.getNumChildren() > 0)
     {
@@ -924,7 +992,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file, &looks), false });
     }
 
-    const auto searchedEverywhere = followMovedFiles (entries, atStart);
+    const auto searchedWhole = followMovedFiles (entries, atStart);
     bool anyFollowed = false;
 
     for (const auto& stored : entries)
@@ -932,10 +1000,14 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         // Only a file seen to be gone is dropped: a patch folder moved away, not yet mounted,
         // unreadable, emptied for a while or not known at this start, or a file that cannot be
         // read, says nothing of its patches, whose favourites and ranks live here. Nor is one
-        // whose moved file may lie where the search did not reach. Each entry is judged by
+        // whose file may have moved within its directory where the search did not reach; each
+        // directory is judged by its own search, whatever another's. Each entry is judged by
         // itself: a copy of one patch found elsewhere says nothing of the others of its folder.
         const auto& placement = stored.placement;
-        const auto keep = ! searchedEverywhere || stored.followed || placement.place != Place::gone;
+        const auto directory = directoryHolding (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
+        const auto moveUnseen = directory != juce::File()
+            && std::find (searchedWhole.begin(), searchedWhole.end(), directory) == searchedWhole.end();
+        const auto keep = moveUnseen || stored.followed || placement.place != Place::gone;
 
         if (keep)
             libraryTree.appendChild (stored.entry, nullptr);
@@ -954,7 +1026,17 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     return true;
 }
 
-bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const
+juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file) const
+{
+    if (directories != nullptr)
+        for (const auto& directory : *directories)
+            if (directory.getFullPathName().isNotEmpty() && file.isAChildOf (directory))
+                return directory;
+
+    return {};
+}
+
+std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const
 {
     // Each entry looked for is looked for by its file name in the folders a scan reads, in the
     // order a scan finds files.
@@ -972,14 +1054,18 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
             wanted[file.getFileName()].push_back (i);
     }
 
-    if (wanted.empty() || directories == nullptr)
-        return true;
+    if (directories == nullptr)
+        return {};
+
+    if (wanted.empty())
+        return { directories->begin(), directories->end() };
 
     // A start waits for this on the thread that creates the instance, and a save or a delete on
     // the message thread: the search looks for a moment, and what it does not reach stays.
     PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
-    auto everywhere = true;
+    walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
+    std::vector<juce::File> searchedWhole;
 
     for (const auto& directory : *directories)
     {
@@ -988,8 +1074,10 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
 
         juce::Array<juce::File> files;
 
-        if (listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files) != PatchFolderWalk::Outcome::complete)
-            everywhere = false;
+        // Folders stepped past are not searched: what moved into them is not seen.
+        if (listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files) == PatchFolderWalk::Outcome::complete
+            && walk.getSteppedPast().empty())
+            searchedWhole.push_back (directory);
 
         for (const auto& file : files)
         {
@@ -1024,12 +1112,9 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
                 break;
             }
         }
-
-        if (! everywhere)
-            break;
     }
 
-    return everywhere;
+    return searchedWhole;
 }
 
 bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const
@@ -1198,9 +1283,15 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const ju
         return { "its file cannot be read: it is not a regular file.", file };
 
     // A folder that reads but holds no patch file is kept as away (a drive's mount point looks
-    // so), yet what is true of it is only that the file is not there.
+    // so), yet what is true of it is only that the file is not there; and of a folder too large
+    // to be looked through at once, not even that it holds no patch.
     if (placement.folder != juce::File() && placement.place != Place::away && canLookInside (placement.folder))
+    {
+        if (! placement.lookedThrough)
+            return { "its file cannot be found.", file };
+
         return { "its file cannot be found in this folder, which holds no patch now; it can still be removed from the library.", placement.folder };
+    }
 
     if (placement.folder != juce::File())
         return { "its folder cannot be read. It may have been moved or renamed, or its drive is not mounted.", placement.folder };
@@ -1284,8 +1375,8 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
             folder = folder.getParentDirectory();
         }
 
-        if (! holdsPatchFile (folder, looks))
-            return { Place::emptyFolder, folder };
+        if (const auto holds = holdsPatchFile (folder, looks); holds != Holds::patchFile)
+            return { Place::emptyFolder, folder, holds == Holds::none };
 
         return { Place::gone, {} };
     }
@@ -1301,13 +1392,16 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
     // the file was deleted.
     const auto folder = file.getParentDirectory();
 
-    if (! canLookInside (folder) || ! holdsPatchFile (folder, looks))
+    if (! canLookInside (folder))
         return { Place::unknownFolder, folder };
+
+    if (const auto holds = holdsPatchFile (folder, looks); holds != Holds::patchFile)
+        return { Place::unknownFolder, folder, holds == Holds::none };
 
     return { Place::gone, {} };
 }
 
-bool VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLooks* looks) const
+VOReze_UPB_MDL_Manager::Holds VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLooks* looks) const
 {
     FolderLooks once;
     auto& pass = looks != nullptr ? *looks : once;
@@ -1330,8 +1424,9 @@ bool VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLoo
 
     // The folders a scan walks, linked ones included. A folder whose walk runs out of its budget
     // or of the pass's moment before one turns up is taken for one without: its entries are
-    // kept, never dropped on a guess.
+    // kept, never dropped on a guess, but nothing is said of what the look did not meet.
     bool holds = false;
+    auto metAll = false;
 
     const auto lookAt = [&holds, &patterns] (const juce::File& file)
     {
@@ -1346,11 +1441,12 @@ bool VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLoo
     {
         PatchFolderWalk walk (patchFileLookBound, (pass.deadlineMs - now) / 1000.0, [&holds]
                               { return holds || juce::Thread::currentThreadShouldExit(); });
-        walk.walk (folder, false, lookAt);
+        metAll = walk.walk (folder, false, lookAt) == PatchFolderWalk::Outcome::complete && walk.getSteppedPast().empty();
     }
 
-    pass.answers.emplace (path, holds);
-    return holds;
+    const auto answer = holds ? Holds::patchFile : (metAll ? Holds::none : Holds::noneMet);
+    pass.answers.emplace (path, answer);
+    return answer;
 }
 
 bool VOReze_UPB_MDL_Manager::keepCopyOfStoredFile (const juce::File& file)

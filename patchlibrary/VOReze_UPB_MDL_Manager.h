@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "patchlibrary/PatchFolderWalk.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -65,9 +68,11 @@ public:
         and names not matching `wildcard` skipped; linked folders walked like any, each real
         folder once, under the path of the first directory and folder reaching it, and each
         directory's walk bounded, see PatchFolderWalk) and stores it. A directory the index
-        holds only in part (see getFoldersInPart) is walked on from where its walk stopped; one
-        whose walk is cut short by its bound is marked so. An entry the scan did not index stays
-        as it was when a walk was cut short or went on from an earlier one. What the scan cannot see is
+        marks (see getWalksToGoOn) is walked on from where its walk stopped; one whose walk is
+        cut short by its bound is marked so. Each directory is judged by its own walk: an entry
+        the scan did not index stays as it was where its file lies in a part of its directory the
+        walk did not reach (before where it went on from, from where it stopped, or in a folder
+        it stepped past), and leaves when the walk reached there. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
         patch file, a file that is not a regular one, a file outside the directories that is
         there or whose folder does not read), unless the scan indexed a patch of the entry's
@@ -83,27 +88,50 @@ public:
                                        juce::Array<juce::File>& workingList,
                                        std::function<bool (juce::File)>& legacyTest);
 
-    /** A patch directory the index holds only in part: its walk (in PatchFolderWalk's order)
-        was cut short by its bound before `stoppedAt`, and the next scan goes on from there.
-        With an empty `stoppedAt` the directory has not been walked yet (a first scan under
-        way, or stopped with its instance). */
+    /** A patch directory too large for one walk: its walk (in PatchFolderWalk's order) was cut
+        short by its bound before `stoppedAt`, and the next scan goes on from there. Until the
+        walks that went on have met all of it, the index holds it only in part; with an empty
+        `stoppedAt` it has not been walked yet (a first scan under way, or stopped with its
+        instance). Once they have, it is `whole`: every patch it held then is listed, and its
+        walks go on in turns (from its beginning again when `stoppedAt` is empty) only to keep
+        up with it. */
     struct FolderInPart
     {
         juce::File folder;
         juce::File stoppedAt;
+        bool whole = false;
 
-        bool operator== (const FolderInPart& other) const { return folder == other.folder && stoppedAt == other.stoppedAt; }
+        bool operator== (const FolderInPart& other) const
+        {
+            return folder == other.folder && stoppedAt == other.stoppedAt && whole == other.whole;
+        }
     };
 
     using FoldersInPart = std::vector<FolderInPart>;
 
-    /** The directories the index holds only in part, as the library file stores them with the
-        index (a property of its root, which an older reader keeps as it is). Any thread: a
-        refresh's task reads them when it begins. */
+    /** The directories the index holds only in part (none of them `whole`): patches of theirs
+        may be missing from the list. Any thread. */
     FoldersInPart getFoldersInPart() const;
 
-    /** Sets what getFoldersInPart answers; the next write stores it. Message thread. */
+    /** Every directory whose next walk goes on from where an earlier one stopped: those held in
+        part and those walked whole in turns, as the library file stores them with the index
+        (properties of its root, which an older reader keeps as they are). Any thread: a
+        refresh's task reads them when it begins. */
+    FoldersInPart getWalksToGoOn() const;
+
+    /** Sets what getWalksToGoOn answers; the next write stores it. Message thread. */
     void setFoldersInPart (const FoldersInPart& folders);
+
+    /** One directory's walk in a scan. */
+    struct WalkedFolder
+    {
+        FolderInPart from; // the directory, where its walk went on from (empty: its beginning) and whether it was whole
+        juce::File stoppedAt; // where its bound cut the walk short; empty when it reached the end
+
+        /** Where the directory's next walk goes on; none when that starts from its beginning
+            and it is not held in part. */
+        std::optional<FolderInPart> nextWalk() const;
+    };
 
     /** What a scan of the patch directories found, built apart from the library. */
     struct ScanResult
@@ -111,14 +139,18 @@ public:
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
         bool complete = false; // false when a stop request ended the scan
-        bool reachedEverything = true; // false when a directory's walk ran out of its budget or went on from an earlier one
-        FoldersInPart cutShort; // the directories whose walk ran out of its budget, and where
-        std::vector<juce::File> walked; // the directories walked (those that could be)
+        std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
+        std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
+
+        /** Whether the walks met where this file is, or would be: true for a file outside
+            every directory walked, which its own folder tells of. */
+        bool reached (const juce::File& file) const;
     };
 
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
         `wildcard`, so a task thread may run it while the message thread uses the index. A
-        directory of `goOnFrom` is walked from where its earlier walk stopped. */
+        directory of `goOnFrom` is walked from where its earlier walk stopped. A folder holding
+        more than `mostEntriesOfOneFolder` entries directly inside it is stepped past. */
     ScanResult scanPatchFiles (VOReze_AlertWithThread* task,
                                const juce::Array<juce::File>& directoriesToScan,
                                juce::Array<juce::File>& workingList,
@@ -127,7 +159,7 @@ public:
 
     /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
         which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, marks
-        the directories it walked only in part (see getFoldersInPart: a directory it could not
+        where the walks of its directories go on (see getWalksToGoOn: a directory it could not
         walk keeps its mark, one no longer listed loses it) and is stored; a stopped one only
         empties the three lists. */
     void applyScan (ScanResult scan);
@@ -283,6 +315,16 @@ public:
         away). A directory without a path (a removed Factory or User row) is none of these. */
     static bool isDirectoryOutOfReach (const juce::File& directory, int index);
 
+private:
+    /** What a look into a folder for a patch file found. */
+    enum class Holds
+    {
+        patchFile,
+        none, // the look met all of the folder
+        noneMet // the look ran out of its bounds first
+    };
+
+public:
     /** Whether folders hold a patch file, as one pass finds it (a start, a refresh, the rows
         shown until the list is next refreshed): each folder is looked into once, with a bounded
         walk, and all of them within one moment from the first look, or each within a moment of
@@ -300,7 +342,7 @@ public:
 
     private:
         friend class VOReze_UPB_MDL_Manager;
-        std::map<juce::String, bool> answers;
+        std::map<juce::String, Holds> answers;
         bool momentForEachFolder = false;
         double deadlineMs = 0.0;
     };
@@ -325,7 +367,8 @@ public:
     /** Why the entry of this name has no own file (see locatePatchFile) to load, show, change
         or trash now: "its folder cannot be read ..." (missing, or not to be looked into), "its
         file cannot be found in this folder, which holds no patch now ..." (a folder that reads,
-        kept as away), "its file cannot be found" or "its file does not hold this patch". */
+        kept as away, once a look met all of it), "its file cannot be found" or "its file does
+        not hold this patch". */
     NoOwnFile whyNoOwnFile (const juce::String& name) const;
 
     /** Why selecting the entry of this name would not load it now (see canLoadPatch): a
@@ -364,9 +407,14 @@ public:
     std::vector<juce::File> invalidFiles;
     std::vector<juce::File> legacyFiles;
     std::vector<juce::File> duplicateFiles;
-    /** The directories the last scan walked only in part: each holds too many entries to be
+    /** The directories the last scan left held in part: each holds too many entries to be
         walked at once (see getFoldersInPart). */
     std::vector<juce::File> foldersCutShort;
+    /** The folders the last scan stepped past, not indexed: each holds more entries directly
+        inside it than a walk lists (see mostEntriesOfOneFolder). */
+    std::vector<juce::File> foldersNotIndexed;
+    /** How many entries directly inside one folder a scan's walk lists at most. */
+    int mostEntriesOfOneFolder = PatchFolderWalk::maxEntriesOfOneFolder;
     int removedCount = 0;
 
 private:
@@ -385,6 +433,7 @@ private:
     {
         Place place = Place::gone;
         juce::File folder; // what keeps the file out of reach (all but here and gone)
+        bool lookedThrough = true; // emptyFolder, unknownFolder: the look met all of the folder
     };
 
     struct StoredEntry
@@ -395,12 +444,14 @@ private:
     };
 
     Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
-    bool holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
+    Holds holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
     bool load (bool atStart);
     bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile);
-    /** @returns false when the search was cut short: an entry it did not follow may still have moved */
-    bool followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
+    /** @returns the directories the search met all of: an entry of another may have moved
+                 within it where the search did not reach */
+    std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
+    juce::File directoryHolding (const juce::File& file) const;
     bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
     bool keepCopyOfStoredFile (const juce::File& file);

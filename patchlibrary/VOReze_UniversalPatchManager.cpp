@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct ScanResult
     std::set<juce::String> names;
     std::vector<juce::File> invalid, legacy, duplicates;
     juce::File stoppedAt; // where the last directory's walk was cut short by its bound
+    std::optional<VOReze_UPB_MDL_Manager::FolderInPart> nextWalk; // where the last directory's next walk goes on
 };
 
 /** Indexes one directory into `result` (from where an earlier walk of it stopped, when given),
@@ -50,7 +52,8 @@ bool scanDirectory (const juce::File& directory,
     append (result.invalid, scan.invalid);
     append (result.legacy, scan.legacy);
     append (result.duplicates, scan.duplicates);
-    result.stoppedAt = scan.cutShort.empty() ? juce::File() : scan.cutShort.front().stoppedAt;
+    result.stoppedAt = scan.walked.empty() ? juce::File() : scan.walked.front().stoppedAt;
+    result.nextWalk = scan.walked.empty() ? std::nullopt : scan.walked.front().nextWalk();
 
     while (scan.index.getNumChildren() > 0)
     {
@@ -154,15 +157,16 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
     appendMissing (library.legacyFiles, result.legacy);
     appendMissing (library.duplicateFiles, result.duplicates);
 
-    // The directory's mark follows the walk: gone when it reached the end, moved on to where it
-    // stopped otherwise. A mark a refresh changed meanwhile is that refresh's word.
-    auto inPart = library.getFoldersInPart();
+    // The directory's mark follows the walk: moved on to where it stopped, whole once the walks
+    // reached the end (see WalkedFolder::nextWalk). A mark a refresh changed meanwhile is that
+    // refresh's word.
+    auto inPart = library.getWalksToGoOn();
     const auto mark = std::find (inPart.begin(), inPart.end(), from);
 
     if (walked && mark != inPart.end())
     {
-        if (result.stoppedAt != juce::File())
-            mark->stoppedAt = result.stoppedAt;
+        if (result.nextWalk.has_value())
+            *mark = *result.nextWalk;
         else
             inPart.erase (mark);
 
@@ -453,7 +457,7 @@ void VOReze_UniversalPatchManager::indexFactoryDirectoryIfAbsent()
     // The rest of a Factory folder too large for a moment is scanned in the background.
     if (found.stoppedAt != juce::File())
     {
-        auto inPart = metadataLibrary->getFoldersInPart();
+        auto inPart = metadataLibrary->getWalksToGoOn();
         inPart.erase (std::remove_if (inPart.begin(), inPart.end(), [&factory] (const auto& f)
                                       { return f.folder == factory; }),
                       inPart.end());

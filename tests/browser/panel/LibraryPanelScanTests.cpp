@@ -96,7 +96,8 @@ TEST_F (LibraryPanelScan, RefreshWithANamedPipeInAPatchFolderEnds)
 }
 // An extra folder of 60,000 files whose patches come last in the walk. Refresh lists what its
 // walk reached and says which folder it indexed only in part; the next Refresh goes on from
-// there, lists the patches and has nothing more to say.
+// there, lists the patches and has nothing more to say, nor has the one after it, which walks
+// the folder from its beginning again.
 TEST_F (LibraryPanelScan, ARefreshThatIndexedAFolderInPartSaysWhichAndTheNextListsTheRest)
 {
     const auto extra = configHome.factoryPatchFolder().getSiblingFile ("Large Drive");
@@ -125,8 +126,39 @@ TEST_F (LibraryPanelScan, ARefreshThatIndexedAFolderInPartSaysWhichAndTheNextLis
     answerAlert (0);
     EXPECT_TRUE (alerts->notifications.empty());
 
-    refresh();
-    EXPECT_TRUE (listed().contains ("Late"));
-    EXPECT_TRUE (alerts->notifications.empty()) << (newestAlert() != nullptr ? newestAlert()->getMessage() : juce::String());
+    for (const auto* which : { "the next Refresh", "the one after it" })
+    {
+        SCOPED_TRACE (which);
+        refresh();
+        EXPECT_TRUE (listed().contains ("Late"));
+        EXPECT_TRUE (alerts->notifications.empty()) << (newestAlert() != nullptr ? newestAlert()->getMessage() : juce::String());
+    }
+}
+
+// An extra folder holding a folder with more entries directly inside it than a walk lists, and
+// a patch after it. Refresh lists the patch and names the folder as left out of the index.
+TEST_F (LibraryPanelScan, ARefreshNamesAFolderTooLargeToListAndListsTheRest)
+{
+    const auto extra = configHome.factoryPatchFolder().getSiblingFile ("Drive");
+    const auto big = extra.getChildFile ("Big");
+    ASSERT_TRUE (crowdFolder (big, 40));
+    writePatch (big, { "Inside", "Drive", "Keys", "Poly,", "", {} });
+    writePatch (extra, { "Later", "Drive", "Keys", "Poly,", "", {} });
+    manager().currentDirectories.add (extra);
+    manager().metadataLibrary->mostEntriesOfOneFolder = 40;
+
+    panel->refreshButton.onClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress(); }));
+    settle();
+    settle();
+
+    EXPECT_TRUE (listed().contains ("Later"));
+    EXPECT_FALSE (listed().contains ("Inside"));
+    ASSERT_NE (newestAlert(), nullptr);
+    EXPECT_EQ (newestAlert()->getMessage(),
+               "This folder holds more than 40 files and folders directly inside it, too many to be read, so it was left out "
+               "of the index and its patches are not listed:\n"
+                   + big.getFullPathName());
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/CrowdedFolder.h"
 #include "support/LinkedFolders.h"
 #include "support/MessagePump.h"
 #include "support/RecordingTaskAlertHost.h"
@@ -392,7 +393,8 @@ TEST_F (FolderScanTest, WhatIsOnlyOutOfReachKeepsItsEntriesWithFavouritesAndRank
 // next start or refresh, wherever the folder lies; meanwhile a click says the file is gone. A
 // folder that is missing or holds no patch file (outside the patch folders, or User Patches
 // left without one) says nothing of it: the entry stays, and a click says what is true of a
-// folder that reads, that the file is not in it.
+// folder that reads, that the file is not in it; that the folder holds no patch only when the
+// look met all of it.
 TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
 {
     writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
@@ -422,6 +424,10 @@ TEST_F (FolderScanTest, APatchDeletedFromAFolderThatReadsLeaves)
           { return mySounds.deleteRecursively(); },
           false,
           "its folder cannot be read" },
+        { "outside, the folder holding more files than a look meets and no patch file among them", saved, [&]
+          { return crowdFolder (mySounds.getChildFile ("Notes"), 20001) && saved.deleteFile(); },
+          false,
+          "its file cannot be found." },
         { "in User, beside other patch files", user.getChildFile ("Saved.xml"), [&]
           { return user.getChildFile ("Saved.xml").deleteFile(); },
           true,
@@ -963,29 +969,34 @@ TEST_F (FolderScanTest, AFolderIsLookedIntoForPatchFilesAsAScanWalksItOncePerPas
     EXPECT_EQ (library->findUnreadableFolder (empty.getChildFile ("B.xml"), &next), juce::File());
 }
 
-// An extra folder holding more entries than a walk on the message thread may look at: a
-// refresh made there, and a start, cannot tell whether the User patch deleted by hand was moved
-// into the part they did not reach, and keep its entry as it was; what they reached reads as
-// ever.
+// An extra folder holding more entries than a walk on the message thread may look at, one
+// patch first in its walk: a refresh made there, and a start, judge each folder by its own
+// walk. They let go of the User patch deleted by hand, whose folder they walked whole, however
+// much of the extra folder they did not reach; and keep the extra folder's patch deleted from
+// where they did not reach, as it was.
 TEST_F (FolderScanTest, AWalkCutShortKeepsWhatItDidNotReachAsItWas)
 {
     directories.add (extra);
     writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
     writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Mine"));
+    writePatch (extra.getChildFile ("0 Stays.xml"), makePatch ("Stays", "Drive"));
+    writePatch (extra.getChildFile ("zz Far.xml"), makePatch ("Far", "Drive"));
     rescan();
-    ASSERT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Gone" }));
+    ASSERT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Gone", "Stays", "Far" }));
 
     for (int i = 0; i <= PatchFolderWalk::momentEntries; ++i)
         ASSERT_TRUE (extra.getChildFile ("note " + juce::String (i) + ".txt").create().wasOk());
 
     ASSERT_TRUE (user.getChildFile ("Gone.xml").deleteFile());
+    ASSERT_TRUE (extra.getChildFile ("zz Far.xml").deleteFile());
     writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
 
     {
         SCOPED_TRACE ("a start");
         auto started = makeLibrary (juce::File (library->libraryFile));
         ASSERT_TRUE (started->populateVTFromFile());
-        EXPECT_TRUE (started->libraryTree.getChildWithProperty (nameID, "Gone").isValid());
+        EXPECT_FALSE (started->libraryTree.getChildWithProperty (nameID, "Gone").isValid());
+        EXPECT_TRUE (started->libraryTree.getChildWithProperty (nameID, "Far").isValid());
     }
 
     {
@@ -993,7 +1004,7 @@ TEST_F (FolderScanTest, AWalkCutShortKeepsWhatItDidNotReachAsItWas)
         rescan();
         auto names = indexedNames();
         names.sort (false);
-        EXPECT_EQ (names, juce::StringArray ({ "Bass", "Gone", "Pad" }));
+        EXPECT_EQ (names, juce::StringArray ({ "Bass", "Far", "Pad", "Stays" }));
     }
 }
 } // namespace

@@ -1,6 +1,9 @@
 // A patch folder holding more files than one walk may meet: its walk stops at its bound, the
 // library says which folder it holds only in part and stores that with the index, and the
-// next refresh goes on from where the walk stopped until every patch of the folder is listed.
+// next refresh goes on from where the walk stopped until every patch of the folder is listed;
+// after that its walks go on in turns without it counting as held in part. Each folder is
+// judged by its own walk. A folder holding more entries directly inside it than a walk lists
+// is stepped past and named.
 
 #include "LibraryTestSupport.h"
 
@@ -33,18 +36,29 @@ juce::StringArray pathsBelow (const juce::File& folder, const juce::Array<juce::
 }
 
 /** Walks of `budget` entries until one completes, each going on from where the one before
-    stopped, `change` made once after the first; every file met, in the order met. */
+    stopped, `change` made once after the first; every file met, in the order met. Of every
+    file there, each walk is told to have met exactly those it met. */
 juce::Array<juce::File> walkInSteps (const juce::File& folder, int budget, const std::function<void (const juce::File& stoppedAt)>& change)
 {
     juce::Array<juce::File> met;
-    const auto meet = [&met] (const juce::File& f)
-    { met.add (f); };
     juce::File goOnFrom;
 
     for (int walks = 0; walks < 40; ++walks)
     {
+        juce::Array<juce::File> metNow, there;
         PatchFolderWalk walk (budget, 0.0, nullptr);
+        const auto meet = [&metNow] (const juce::File& f)
+        { metNow.add (f); };
         const auto outcome = walk.walk (folder, false, meet, goOnFrom);
+        met.addArray (metNow);
+
+        PatchFolderWalk (1 << 20, 0.0, nullptr).walk (folder, false, [&there] (const juce::File& f)
+                                                      { there.add (f); });
+
+        for (const auto& file : there)
+            EXPECT_EQ (PatchFolderWalk::met (folder, goOnFrom, walk.getStoppedAt(), file), metNow.contains (file))
+                << file.getRelativePathFrom (folder) << " from " << goOnFrom.getRelativePathFrom (folder)
+                << " to " << walk.getStoppedAt().getRelativePathFrom (folder);
 
         if (outcome == PatchFolderWalk::Outcome::complete)
             return met;
@@ -147,6 +161,66 @@ TEST (PatchFolderWalk, WalksGoingOnMeetTheLinkedFoldersOnceAfterTheRest)
     }
 }
 
+// A folder holding more entries directly inside it than a walk lists is stepped past and named,
+// and the walk goes on with the rest of its tree, linked folders included: wherever it lies,
+// and when an earlier walk stopped at it (as one did before such a folder was stepped past).
+// The start folder itself that large is stepped past whole.
+TEST (PatchFolderWalk, AFolderTooLargeToListIsSteppedPastAndTheRestWalked)
+{
+    ScratchFolder scratch;
+    const auto top = scratch.folder.getChildFile ("top");
+    const auto big = top.getChildFile ("big");
+    constexpr int most = 16;
+
+    for (const auto* path : { "a.txt", "big/Inner/x.txt", "c.txt", "d/e.txt" })
+    {
+        ASSERT_TRUE (top.getChildFile (path).getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (top.getChildFile (path).create().wasOk());
+    }
+
+    ASSERT_TRUE (crowdFolder (big, most));
+    ASSERT_TRUE (scratch.folder.getChildFile ("store/w.txt").create().wasOk());
+    ASSERT_TRUE (scratch.folder.getChildFile ("store").createSymbolicLink (top.getChildFile ("Linked"), false));
+
+    const struct
+    {
+        const char* what;
+        juce::File folder, goOnFrom;
+        juce::StringArray met; // below `top`, in the order met
+        std::vector<juce::File> steppedPast;
+    } cases[] {
+        { "walked from its start", top, {}, { "a.txt", "c.txt", "d/e.txt", "Linked/w.txt" }, { big } },
+        { "going on from the folder", top, big, { "c.txt", "d/e.txt", "Linked/w.txt" }, { big } },
+        { "the start folder itself", big, {}, {}, { big } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatchFolderWalk walk (1000, 0.0, nullptr);
+        walk.setMostEntriesOfOneFolder (most);
+        juce::StringArray met;
+        const auto meet = [&] (const juce::File& f)
+        { met.add (f.getRelativePathFrom (top)); };
+        const auto outcome = walk.walk (c.folder, false, meet, c.goOnFrom);
+
+        EXPECT_EQ (outcome, PatchFolderWalk::Outcome::complete);
+        EXPECT_EQ (met.joinIntoString ("|"), c.met.joinIntoString ("|"));
+        EXPECT_EQ (walk.getSteppedPast(), c.steppedPast);
+    }
+
+    // One entry fewer, and it is walked like any.
+    ASSERT_TRUE (big.getChildFile ("a00000.txt").deleteFile());
+    PatchFolderWalk walk (1000, 0.0, nullptr);
+    walk.setMostEntriesOfOneFolder (most);
+    juce::StringArray met;
+    EXPECT_EQ (walk.walk (top, false, [&] (const juce::File& f)
+                          { met.add (f.getRelativePathFrom (top)); }),
+               PatchFolderWalk::Outcome::complete);
+    EXPECT_TRUE (met.contains ("big/Inner/x.txt"));
+    EXPECT_TRUE (walk.getSteppedPast().empty());
+}
+
 class IndexedInPartTest : public LibraryFixture
 {
 protected:
@@ -165,7 +239,8 @@ protected:
 // An extra folder of 60,000 files whose patches come last in the walk, one patch first. A
 // refresh (a task's walk) lists the first patch, says the folder was walked in part and stores
 // the index marked so, in a way a reader that does not know the mark leaves alone; the next
-// refresh goes on from there, lists the rest and stores the index as complete.
+// refresh goes on from there, lists the rest and stores the index as complete. The refresh
+// after that walks the folder from its beginning again, as whole: nothing is said of it.
 TEST_F (IndexedInPartTest, ARefreshGoesOnWhereTheWalkOfALargeFolderStoppedUntilItsPatchesAreListed)
 {
     directories.add (extra);
@@ -212,19 +287,143 @@ TEST_F (IndexedInPartTest, ARefreshGoesOnWhereTheWalkOfALargeFolderStoppedUntilI
         EXPECT_FALSE (ZD_GzipHandler::getValueTreeFromFile (library->libraryFile).hasProperty ("indexedInPart"));
     }
 
+    {
+        SCOPED_TRACE ("the refresh after");
+        rescan (&task);
+        EXPECT_EQ (indexedNames().size(), 4);
+        EXPECT_TRUE (library->foldersCutShort.empty());
+        EXPECT_TRUE (library->getFoldersInPart().empty());
+        EXPECT_EQ (library->getWalksToGoOn(), (VOReze_UPB_MDL_Manager::FoldersInPart { { extra, firstStop, true } }));
+        EXPECT_TRUE (storedFoldersInPart().empty());
+    }
+
     // Taken off the list while marked, the folder loses its mark: added again, its walk
-    // starts from its beginning, where the entries it holds may no longer be.
+    // starts from its beginning, where the entries it holds may no longer be, as one in part.
     {
         SCOPED_TRACE ("the folder taken off the list and added again");
-        rescan (&task);
-        ASSERT_FALSE (library->getFoldersInPart().empty());
         directories.removeLast();
         rescan (&task);
-        EXPECT_TRUE (library->getFoldersInPart().empty());
+        EXPECT_TRUE (library->getWalksToGoOn().empty());
         directories.add (extra);
         rescan (&task);
-        ASSERT_EQ (library->getFoldersInPart().size(), 1u);
-        EXPECT_EQ (library->getFoldersInPart().front().stoppedAt, firstStop);
+        EXPECT_EQ (library->getWalksToGoOn(), (VOReze_UPB_MDL_Manager::FoldersInPart { { extra, firstStop, false } }));
+        EXPECT_EQ (library->foldersCutShort, std::vector<juce::File> { extra });
     }
 }
+
+// With an extra folder of 60,000 files listed whole once (its patches first and last in the
+// walk), patches deleted by hand from folders that hold others: one from the User folder, one
+// from the part of the extra folder a walk meets first, and one from the part it meets last. A
+// start lets go of the User patch, whose folder it looked through, and keeps the others, whose
+// folder it could not. Each refresh lets go of what is gone where its walks reached and keeps
+// the rest: the first of the User patch and the early one, the one that goes on from there of
+// the late one. Nothing is said of the extra folder: every patch it holds is listed.
+TEST_F (IndexedInPartTest, EachFolderLetsGoOfWhatIsGoneWhereItsOwnWalkReached)
+{
+    directories.add (extra);
+    writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Mine"));
+    const auto gone = writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Mine"));
+    const auto early = writePatch (extra.getChildFile ("0 Early.xml"), makePatch ("Early", "Drive"));
+    writePatch (extra.getChildFile ("0 Stays.xml"), makePatch ("Stays", "Drive"));
+    ASSERT_TRUE (crowdFolder (extra));
+    const auto late = writePatch (extra.getChildFile ("zz Late/Late.xml"), makePatch ("Late", "Drive"));
+    writePatch (extra.getChildFile ("zz Late/Later.xml"), makePatch ("Later", "Drive"));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+    rescan (&task);
+    rescan (&task);
+
+    const auto sortedNames = [] (const juce::ValueTree& index)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : index)
+            names.add (entry[nameID].toString());
+
+        names.sort (false);
+        return names;
+    };
+
+    ASSERT_EQ (sortedNames (library->libraryTree), juce::StringArray ({ "Bass", "Early", "Gone", "Late", "Later", "Pad", "Stays" }));
+    ASSERT_TRUE (library->getFoldersInPart().empty());
+
+    for (const auto& file : { gone, early, late })
+        ASSERT_TRUE (file.deleteFile());
+
+    {
+        SCOPED_TRACE ("a start");
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_EQ (sortedNames (started->libraryTree), juce::StringArray ({ "Bass", "Early", "Late", "Later", "Pad", "Stays" }));
+    }
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray listed;
+    } refreshes[] {
+        { "a refresh walking the extra folder from its beginning", { "Bass", "Late", "Later", "Pad", "Stays" } },
+        { "the refresh going on from where that one stopped", { "Bass", "Later", "Pad", "Stays" } },
+    };
+
+    for (const auto& r : refreshes)
+    {
+        SCOPED_TRACE (r.what);
+        rescan (&task);
+        EXPECT_EQ (sortedNames (library->libraryTree), r.listed);
+        EXPECT_TRUE (library->foldersCutShort.empty());
+        EXPECT_TRUE (library->getFoldersInPart().empty());
+    }
+}
+
+// An extra folder holding a folder with more entries directly inside it than a walk lists,
+// among patches and a linked folder met after it: every refresh lists the patches beside it,
+// names it as not indexed and holds nothing in part.
+TEST_F (IndexedInPartTest, AFolderTooLargeToListIsNamedAndTheRestListedAtEveryRefresh)
+{
+    directories.add (extra);
+    library->mostEntriesOfOneFolder = 16;
+    writePatch (extra.getChildFile ("A.xml"), makePatch ("A", "Drive"));
+    writePatch (extra.getChildFile ("Big/Inside.xml"), makePatch ("Inside", "Drive"));
+    ASSERT_TRUE (crowdFolder (extra.getChildFile ("Big"), 16));
+    writePatch (extra.getChildFile ("C.xml"), makePatch ("C", "Drive"));
+    writePatch (root.getChildFile ("Elsewhere/Linked.xml"), makePatch ("Linked", "Elsewhere"));
+    ASSERT_TRUE (root.getChildFile ("Elsewhere").createSymbolicLink (extra.getChildFile ("Far"), false));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+
+    for (const auto* refresh : { "the first refresh", "the next" })
+    {
+        SCOPED_TRACE (refresh);
+        rescan (&task);
+        auto names = indexedNames();
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ "A", "C", "Linked" }));
+        EXPECT_EQ (library->foldersNotIndexed, std::vector<juce::File> { extra.getChildFile ("Big") });
+        EXPECT_TRUE (library->foldersCutShort.empty());
+        EXPECT_TRUE (library->getWalksToGoOn().empty());
+    }
+}
+// An extra folder holding more files than a look for a patch file meets, its patches last: one
+// deleted by hand is said to be not found (nothing is known of the rest of the folder), and the
+// refresh that walks the folder and meets the other patch there lets go of it.
+TEST_F (IndexedInPartTest, APatchDeletedBeyondWhatALookMeetsLeavesWithTheRefreshThatWalkedThere)
+{
+    directories.add (extra);
+    ASSERT_TRUE (crowdFolder (extra, 20001));
+    writePatch (extra.getChildFile ("zz Keep.xml"), makePatch ("Keep", "Drive"));
+    const auto gone = writePatch (extra.getChildFile ("zz Gone.xml"), makePatch ("Gone", "Drive"));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+    rescan (&task);
+    ASSERT_EQ (indexedNames(), juce::StringArray ({ "Gone", "Keep" }));
+    ASSERT_TRUE (gone.deleteFile());
+
+    EXPECT_EQ (library->whyNoOwnFile ("Gone").reason, "its file cannot be found.");
+
+    rescan (&task);
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Keep" }));
+}
+
 } // namespace
