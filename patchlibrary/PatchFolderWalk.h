@@ -12,8 +12,10 @@
     A linked folder is walked like any folder, under the path it is reached by, each real
     folder once (known by its device and inode) in the walks of one object: a loop of links or
     a folder mounted inside itself adds nothing, and of two walks reaching one folder the first
-    walks it. A link that leads back into the start's own tree adds nothing either: that folder
-    is walked under its own path.
+    walks it. Within a walk a folder is reached under the path a user knows it by: its own path
+    in the start's tree, else through the fewest linked folders, then the fewest folders, so a
+    link that leads back into a tree being walked adds nothing. The system's own file systems
+    (/proc, /sys, /dev and their kind, see SystemFileSystems) are never entered.
 
     The order is fixed, so that a walk cut short can go on later where it stopped: in each
     folder its files and folders by name, a subfolder's entries right where the subfolder

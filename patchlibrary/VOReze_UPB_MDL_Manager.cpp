@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/StoredLibraryMerge.h"
+#include "patchlibrary/SystemFileSystems.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -1283,6 +1284,11 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
 
             folder = folder.getParentDirectory();
         }
+
+        // A process's folders (under /proc and its kind) come and go with it, and no walk indexes
+        // a patch there: an entry that once led in through a link is gone, not away.
+        if (SystemFileSystems::holds (folder))
+            return { Place::gone, {} };
 
         if (! holdsPatchFile (folder, looks))
             return { Place::emptyFolder, folder };
