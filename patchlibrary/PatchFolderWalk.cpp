@@ -158,6 +158,17 @@ juce::String realPathOf (const juce::File& folder)
 }
 } // namespace
 
+void PatchFolderWalk::setStarts (const juce::Array<juce::File>& folders)
+{
+    startsReal.clear();
+
+    for (const auto& start : folders)
+        if (start.getFullPathName().isNotEmpty())
+            startsReal.addIfNotAlreadyThere (realPathOf (start));
+
+    startsReal.removeEmptyStrings();
+}
+
 PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
                                                 bool includeHidden,
                                                 const std::function<void (const juce::File&)>& visit,
@@ -241,6 +252,11 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 
         if (link == of.end() || link->second.isEmpty() || depthBelow (startReal, link->second) >= 0)
             return false;
+
+        // Another listed folder's tree is met under the path the user listed.
+        for (const auto& other : startsReal)
+            if (other != startReal && depthBelow (other, link->second) >= 0)
+                return false;
 
         std::pair<int, int> best { std::numeric_limits<int>::max(), 0 };
         std::pair<size_t, size_t> bestLink;

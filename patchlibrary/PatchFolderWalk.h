@@ -50,6 +50,11 @@ public:
                   const std::function<void (const juce::File&)>& visit,
                   const juce::File& goOnFrom = {});
 
+    /** The folders this object walks besides the one at hand (every patch directory of a
+        scan): a link leading into one of them adds nothing, its folders being met under the
+        path the user listed. Only folders that will be walked belong here. */
+    void setStarts (const juce::Array<juce::File>& folders);
+
     /** After a walk that did not complete: the first entry it did not meet, where a later walk
         goes on; empty after a complete one. */
     juce::File getStoppedAt() const { return stoppedAt; }
@@ -84,6 +89,7 @@ private:
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
     std::set<std::pair<juce::uint64, juce::uint64>> entered;
+    juce::StringArray startsReal;
     juce::File stoppedAt;
 
     bool enterOnce (const juce::File& folder, bool followLink);

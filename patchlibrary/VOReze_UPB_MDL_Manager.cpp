@@ -43,6 +43,19 @@ bool canLookInside (const juce::File& folder)
 #endif
 }
 
+/** Tells a walk of these directories which of them it walks: a link in one into another is
+    not followed, so that folder's patches are listed under the directory the user listed. */
+void walkAll (PatchFolderWalk& walk, const juce::Array<juce::File>& directories)
+{
+    juce::Array<juce::File> walked;
+
+    for (const auto& directory : directories)
+        if (isUsableDirectory (directory) && canLookInside (directory))
+            walked.add (directory);
+
+    walk.setStarts (walked);
+}
+
 /** A stop asked of the task, or of whatever juce::Thread runs the scan (the first scan in the
     background): either ends it between two files, never in the middle of one. */
 bool stopRequested (VOReze_AlertWithThread* task)
@@ -254,6 +267,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
     auto walk = scanWalk (task);
+    walkAll (walk, directoriesToScan);
 
     for (const auto& directory : directoriesToScan)
     {
@@ -562,6 +576,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
     // and what it does not reach is said to leave, as it would without the look.
     PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
+    walkAll (walk, after);
 
     for (const auto& directory : after)
     {
@@ -980,6 +995,7 @@ bool VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries
     // the message thread: the search looks for a moment, and what it does not reach stays.
     PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
+    walkAll (walk, *directories);
     auto everywhere = true;
 
     for (const auto& directory : *directories)

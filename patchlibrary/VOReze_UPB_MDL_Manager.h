@@ -63,8 +63,9 @@ public:
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
         and names not matching `wildcard` skipped; linked folders walked like any, each real
-        folder once, under the path of the first directory and folder reaching it, and each
-        directory's walk bounded, see PatchFolderWalk) and stores it. A directory the index
+        folder once, under the path a user knows it by: a listed directory's own, else through
+        the fewest links; the system's own folders never; and each directory's walk bounded,
+        see PatchFolderWalk) and stores it. A directory the index
         holds only in part (see getFoldersInPart) is walked on from where its walk stopped; one
         whose walk is cut short by its bound is marked so. An entry the scan did not index stays
         as it was when a walk was cut short or went on from an earlier one. What the scan cannot see is

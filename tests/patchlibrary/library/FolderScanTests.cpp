@@ -970,6 +970,38 @@ TEST_F (FolderScanTest, APatchInALinkedFolderIsListedAtEveryRefreshAndStartUnder
     }
 }
 
+// An extra folder that a link in User Patches also leads to, walked after User Patches: its
+// patches are listed under the folder the user listed, not through the link, and reported as
+// no duplicates. Taken off the list, the folder is still reached through the link: nothing
+// leaves, and the refresh lists its patch there, keeping its favourite.
+TEST_F (FolderScanTest, AListedFolderALinkAlsoLeadsToIsListedUnderItsOwnPath)
+{
+    directories.add (extra);
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    auto bass = makePatch ("Drive Bass", "Drive");
+    bass.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+    writePatch (extra.getChildFile ("Basses/Drive Bass.xml"), bass);
+    ASSERT_TRUE (extra.createSymbolicLink (user.getChildFile ("Drive"), false));
+
+    const auto pathOf = [this] (const char* name)
+    { return library->libraryTree.getChildWithProperty (nameID, name)[pathID].toString(); };
+
+    rescan();
+    EXPECT_EQ (pathOf ("Drive Bass"), extra.getChildFile ("Basses/Drive Bass.xml").getFullPathName());
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+
+    auto withoutExtra = directories;
+    withoutExtra.removeLast();
+    const auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    EXPECT_TRUE (leaving.leave.isEmpty()) << leaving.leave.joinIntoString (", ");
+    EXPECT_TRUE (leaving.replaced.isEmpty()) << leaving.replaced.joinIntoString (", ");
+
+    directories = withoutExtra;
+    rescan();
+    EXPECT_EQ (pathOf ("Drive Bass"), user.getChildFile ("Drive/Basses/Drive Bass.xml").getFullPathName());
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Drive Bass")[favID].toString(), "1");
+}
+
 // Entries an earlier walk made through a link into a process's folders (a User subfolder linked
 // to "/proc", or to "/", where each process links to the folders it has open), for a process
 // that has ended since: their folders went with it. A refresh and a start take them out, as a
