@@ -293,9 +293,20 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 
         std::stable_sort (level.entries.begin(), level.entries.end(), isBefore);
 
+        // Where each link leads, with a look at the stop and the time now and then, as the names.
         for (size_t i = 0; i < level.entries.size(); ++i)
-            if (level.entries[i].kind == Listed::Kind::linkedFolder)
-                level.linked.emplace_back (i, realPathOf (childOf (entered, level.entries[i].name)));
+        {
+            if (level.entries[i].kind != Listed::Kind::linkedFolder)
+                continue;
+
+            level.linked.emplace_back (i, realPathOf (childOf (entered, level.entries[i].name)));
+
+            if (const auto outcome = level.linked.size() % 256 == 0 ? checkStopAndTime() : Outcome::complete; outcome != Outcome::complete)
+            {
+                stoppedAt = entered;
+                return outcome;
+            }
+        }
 
         // Entries before the one an earlier walk stopped at were met then (one gone since is
         // taken for what most entries are, not a linked folder).

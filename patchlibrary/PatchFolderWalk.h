@@ -13,7 +13,7 @@
     folder once (known by its device and inode) in the walks of one object: a loop of links or
     a folder mounted inside itself adds nothing, and of two walks reaching one folder the first
     walks it. Within a walk a folder is reached under the path a user knows it by: its own path
-    in the start's tree, else through the fewest linked folders, then the fewest folders, so a
+    in the start's tree (or another start's, see setStarts), else through the fewest linked folders, then the fewest folders, so a
     link that leads back into a tree being walked adds nothing. The system's own file systems
     (/proc, /sys, /dev and their kind, see SystemFileSystems) are never entered.
 
