@@ -53,6 +53,12 @@ Outcome insertDirectory (juce::Array<juce::File>& directories, const juce::File&
     return Outcome::added;
 }
 
+bool replacesListedFolder (const juce::Array<juce::File>& directories, int selectedRow)
+{
+    return (selectedRow == 0 || selectedRow == 1) && selectedRow < directories.size()
+        && directories.getReference (selectedRow).getFullPathName().isNotEmpty();
+}
+
 void removeRow (juce::Array<juce::File>& directories, int row)
 {
     if (row >= 2 && row < directories.size())

@@ -30,6 +30,9 @@ Outcome addDirectory (juce::Array<juce::File>& directories, const juce::File& di
     row selected, replaces it; with none, appends. */
 Outcome insertDirectory (juce::Array<juce::File>& directories, const juce::File& dir, int selectedRow);
 
+/** Whether insertDirectory with this selection puts the folder in place of a listed one. */
+bool replacesListedFolder (const juce::Array<juce::File>& directories, int selectedRow);
+
 /** Removes the row: extra rows leave the list, factory and user rows become empty. */
 void removeRow (juce::Array<juce::File>& directories, int row);
 

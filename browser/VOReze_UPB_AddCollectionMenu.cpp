@@ -341,19 +341,32 @@ void VOReze_UPB_AddCollectionMenu::chooseDirectoryToAdd()
     files.chooseDirectory ("Select a directory to add to the browser", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
                            [safe] (juce::File result)
                            {
-                               if (safe == nullptr || result.getFileName().isEmpty())
-                                   return;
+                               if (safe != nullptr && result.getFileName().isNotEmpty())
+                                   safe->placeChosenDirectory (result, safe->directoryList.getSelectedRow (0)); });
+}
 
-                               const auto row = safe->directoryList.getSelectedRow (0);
-                               const auto outcome = DirectoryListRules::insertDirectory (safe->directories, result, row);
+void VOReze_UPB_AddCollectionMenu::placeChosenDirectory (const juce::File& chosen, int selectedRow)
+{
+    auto after = directories;
+    const auto outcome = DirectoryListRules::insertDirectory (after, chosen, selectedRow);
 
-                               if (outcome == DirectoryListRules::Outcome::refused)
-                                   safe->showDuplicateWarning();
-                               else if (outcome == DirectoryListRules::Outcome::added)
-                                   safe->lastChosenDirectory = result.getFullPathName();
+    if (outcome == DirectoryListRules::Outcome::refused)
+        showDuplicateWarning();
 
-                               safe->directoryList.triggerAsyncUpdate();
-                           });
+    if (outcome != DirectoryListRules::Outcome::added || ! DirectoryListRules::differs (after, directories))
+        return;
+
+    // A folder replaced leaves the list as a removed one does: its patches leave with it.
+    if (DirectoryListRules::replacesListedFolder (directories, selectedRow))
+    {
+        confirmDirectoryChange ("This will replace the " + DirectoryListRules::rowLabel (selectedRow) + " with the chosen folder.",
+                                after, true, chosen.getFullPathName());
+        return;
+    }
+
+    directories = after;
+    lastChosenDirectory = chosen.getFullPathName();
+    directoryList.triggerAsyncUpdate();
 }
 
 namespace
@@ -395,7 +408,10 @@ void VOReze_UPB_AddCollectionMenu::askRemove()
     confirmDirectoryChange ("This will remove the directory from the list.", after, true);
 }
 
-void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& intro, const juce::Array<juce::File>& after, bool sayWhenNoneLeave)
+void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& intro,
+                                                           const juce::Array<juce::File>& after,
+                                                           bool sayWhenNoneLeave,
+                                                           const juce::String& chosen)
 {
     const auto before = directories;
     const auto fates = metadataLibrary != nullptr ? metadataLibrary->entriesLeavingWith (before, after) : VOReze_UPB_MDL_Manager::Leaving();
@@ -416,13 +432,16 @@ void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& i
     message << "Do you want to continue?";
 
     juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
-    alertManager.createAndShowAlert ([safe, before, after, leaving] (int answer)
+    alertManager.createAndShowAlert ([safe, before, after, leaving, chosen] (int answer)
                                      {
                                          // The list may have changed while the question was open.
                                          if (safe == nullptr || answer != 0 || DirectoryListRules::differs (safe->directories, before))
                                              return;
 
                                          safe->directories = after;
+
+                                         if (chosen.isNotEmpty())
+                                             safe->lastChosenDirectory = chosen;
 
                                          if (safe->metadataLibrary != nullptr && safe->metadataLibrary->forgetPatches (leaving) > 0)
                                              safe->patchesLeft = true;

@@ -114,9 +114,17 @@ private:
     void askReset();
     void askRemove();
 
+    /** Places a folder chosen with the add button: appended, or in place of the selected
+        factory or user folder, which is then asked about as a removal is. */
+    void placeChosenDirectory (const juce::File& chosen, int selectedRow);
+
     /** Asks whether to change the directory list to after, saying how many patches leave
-        the browser with it; on Yes the list becomes after and those patches leave. */
-    void confirmDirectoryChange (const juce::String& intro, const juce::Array<juce::File>& after, bool sayWhenNoneLeave);
+        the browser with it; on Yes the list becomes after (`chosen` then being the folder last
+        placed in it, when one was) and those patches leave. */
+    void confirmDirectoryChange (const juce::String& intro,
+                                 const juce::Array<juce::File>& after,
+                                 bool sayWhenNoneLeave,
+                                 const juce::String& chosen = {});
 
     bool patchesLeft = false; // since the menu opened
 };

@@ -1,6 +1,9 @@
 #include "patchlibrary/PatchFolderWalk.h"
 
+#include "patchlibrary/SystemFileSystems.h"
+
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,9 @@ bool PatchFolderWalk::enterOnce (const juce::File& folder, bool followLink)
     const auto path = folder.getFullPathName().toRawUTF8();
 
     if ((followLink ? stat (path, &info) : lstat (path, &info)) != 0 || ! S_ISDIR (info.st_mode))
+        return false;
+
+    if (SystemFileSystems::holds (folder))
         return false;
 
     return entered.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second;
@@ -233,6 +239,17 @@ juce::String realPathOf (const juce::File& folder)
 }
 } // namespace
 
+void PatchFolderWalk::setStarts (const juce::Array<juce::File>& folders)
+{
+    startsReal.clear();
+
+    for (const auto& start : folders)
+        if (start.getFullPathName().isNotEmpty())
+            startsReal.addIfNotAlreadyThere (realPathOf (start));
+
+    startsReal.removeEmptyStrings();
+}
+
 PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
                                                 bool includeHidden,
                                                 const std::function<void (const juce::File&)>& visit,
@@ -256,13 +273,26 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         goOnPath.removeEmptyStrings();
     }
 
-    // A linked folder that leads back into the start's own tree is walked there, under its own
-    // path, by this walk or (going on from an earlier one) by the walk that met it first.
-    const auto startReal = juce::File::addTrailingSeparator (realPathOf (folder));
-    const auto leadsIntoStart = [&startReal] (const juce::File& link)
+    const auto startReal = realPathOf (folder);
+
+    // How many folders below `tree` the walk of that tree meets the folder `real` (both paths
+    // with their links followed); -1 when it does not: outside it, or below a hidden folder.
+    const auto depthBelow = [includeHidden] (const juce::String& tree, const juce::String& real)
     {
-        const auto real = juce::File::addTrailingSeparator (realPathOf (link));
-        return real.isEmpty() || real.startsWith (startReal);
+        const auto prefix = juce::File::addTrailingSeparator (tree);
+
+        if (tree.isEmpty() || ! juce::File::addTrailingSeparator (real).startsWith (prefix))
+            return -1;
+
+        auto below = juce::StringArray::fromTokens (real.substring (prefix.length()), juce::File::getSeparatorString(), {});
+        below.removeEmptyStrings();
+
+        if (! includeHidden)
+            for (const auto& name : below)
+                if (name.startsWithChar ('.'))
+                    return -1;
+
+        return below.size();
     };
 
     const auto isBefore = comesFirst;
@@ -277,15 +307,59 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         std::vector<Listed> entries;
         size_t next = 0;
         int goOnDepth = -1; // its index in goOnPath while it lies on that path
+        int links = 0; // linked folders on the way from the start
+        std::vector<std::pair<size_t, juce::String>> linked; // each linked folder's entry, and where it leads
     };
 
     std::vector<Level> levels;
 
+    // A folder reached through several links is walked through one: the link that reaches it
+    // through the fewest linked folders, then the fewest folders, from the start, of the links
+    // of the folders on the way down (the first in the walk's order on a tie); the start's own
+    // tree reaches it through none. So a link out to "/" shows each folder under its plain path
+    // there, never through a link that leads back into it (a process's folders link to every
+    // folder it has open), and a walk going on from an earlier one decides as that one did,
+    // from the folders on its way alone.
+    const auto walkThrough = [&] (size_t levelIndex, size_t entryIndex)
+    {
+        const auto& of = levels[levelIndex].linked;
+        const auto link = std::find_if (of.begin(), of.end(), [entryIndex] (const auto& l)
+                                        { return l.first == entryIndex; });
+
+        if (link == of.end() || link->second.isEmpty() || depthBelow (startReal, link->second) >= 0)
+            return false;
+
+        // Another listed folder's tree is met under the path the user listed.
+        for (const auto& other : startsReal)
+            if (other != startReal && depthBelow (other, link->second) >= 0)
+                return false;
+
+        std::pair<int, int> best { std::numeric_limits<int>::max(), 0 };
+        std::pair<size_t, size_t> bestLink;
+
+        for (size_t k = 0; k < levels.size(); ++k)
+        {
+            for (const auto& [index, real] : levels[k].linked)
+            {
+                const auto below = depthBelow (real, link->second);
+                const std::pair<int, int> cost { levels[k].links + 1, (int) k + 1 + below };
+
+                if (below >= 0 && cost < best)
+                {
+                    best = cost;
+                    bestLink = { k, index };
+                }
+            }
+        }
+
+        return bestLink == std::pair<size_t, size_t> { levelIndex, entryIndex };
+    };
+
     // Enters a folder met (or, on the path to where an earlier walk stopped, met then): a
     // cut that comes while its names are read comes before its first entry, so it is met again.
-    const auto enter = [&] (const juce::File& entered, int goOnDepth)
+    const auto enter = [&] (const juce::File& entered, int goOnDepth, int links)
     {
-        Level level { entered, {}, 0, goOnDepth };
+        Level level { entered, {}, 0, goOnDepth, links, {} };
 
         if (const auto outcome = list (entered, includeHidden, level.entries); outcome != Outcome::complete)
         {
@@ -302,6 +376,21 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         }
 
         std::stable_sort (level.entries.begin(), level.entries.end(), isBefore);
+
+        // Where each link leads, with a look at the stop and the time now and then, as the names.
+        for (size_t i = 0; i < level.entries.size(); ++i)
+        {
+            if (level.entries[i].kind != Listed::Kind::linkedFolder)
+                continue;
+
+            level.linked.emplace_back (i, realPathOf (childOf (entered, level.entries[i].name)));
+
+            if (const auto outcome = level.linked.size() % 256 == 0 ? checkStopAndTime() : Outcome::complete; outcome != Outcome::complete)
+            {
+                stoppedAt = entered;
+                return outcome;
+            }
+        }
 
         // Entries before the one an earlier walk stopped at were met then (one gone since is
         // taken for what most entries are, not a linked folder).
@@ -320,7 +409,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         return Outcome::complete;
     };
 
-    if (const auto outcome = enter (folder, goOnPath.isEmpty() ? -1 : 0); outcome != Outcome::complete)
+    if (const auto outcome = enter (folder, goOnPath.isEmpty() ? -1 : 0, 0); outcome != Outcome::complete)
         return outcome;
 
     while (! levels.empty())
@@ -333,16 +422,20 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
             continue;
         }
 
-        const auto entry = level.entries[level.next++];
+        const auto entryIndex = level.next++;
+        const auto entry = level.entries[entryIndex];
         const auto goOnDepth = level.goOnDepth;
         const auto file = childOf (level.folder, entry.name);
         const auto isLinked = entry.kind == Listed::Kind::linkedFolder;
+        const auto links = level.links + (isLinked ? 1 : 0);
+        const auto enters = [&]
+        { return (! isLinked || walkThrough (levels.size() - 1, entryIndex)) && enterOnce (file, isLinked); };
 
         // A folder on the way down to where an earlier walk stopped was met by that walk.
         if (entry.kind != Listed::Kind::file && goOnDepth >= 0 && goOnDepth + 1 < goOnPath.size() && entry.name == goOnPath[goOnDepth])
         {
-            if ((! isLinked || ! leadsIntoStart (file)) && enterOnce (file, isLinked))
-                if (const auto outcome = enter (file, goOnDepth + 1); outcome != Outcome::complete)
+            if (enters())
+                if (const auto outcome = enter (file, goOnDepth + 1, links); outcome != Outcome::complete)
                     return outcome;
 
             continue;
@@ -356,8 +449,8 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 
         if (entry.kind == Listed::Kind::file)
             visit (file);
-        else if ((! isLinked || ! leadsIntoStart (file)) && enterOnce (file, isLinked))
-            if (const auto outcome = enter (file, -1); outcome != Outcome::complete)
+        else if (enters())
+            if (const auto outcome = enter (file, -1, links); outcome != Outcome::complete)
                 return outcome;
     }
 

@@ -12,8 +12,10 @@
     A linked folder is walked like any folder, under the path it is reached by, each real
     folder once (known by its device and inode) in the walks of one object: a loop of links or
     a folder mounted inside itself adds nothing, and of two walks reaching one folder the first
-    walks it. A link that leads back into the start's own tree adds nothing either: that folder
-    is walked under its own path.
+    walks it. Within a walk a folder is reached under the path a user knows it by: its own path
+    in the start's tree (or another start's, see setStarts), else through the fewest linked folders, then the fewest folders, so a
+    link that leads back into a tree being walked adds nothing. The system's own file systems
+    (/proc, /sys, /dev and their kind, see SystemFileSystems) are never entered.
 
     The order is fixed, so that a walk cut short can go on later where it stopped: in each
     folder its files and folders by name, a subfolder's entries right where the subfolder
@@ -51,6 +53,11 @@ public:
                   bool includeHidden,
                   const std::function<void (const juce::File&)>& visit,
                   const juce::File& goOnFrom = {});
+
+    /** The folders this object walks besides the one at hand (every patch directory of a
+        scan): a link leading into one of them adds nothing, its folders being met under the
+        path the user listed. Only folders that will be walked belong here. */
+    void setStarts (const juce::Array<juce::File>& folders);
 
     /** After a walk that did not complete: the first entry it did not meet, where a later walk
         goes on; empty after a complete one. */
@@ -101,6 +108,7 @@ private:
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
     std::set<std::pair<juce::uint64, juce::uint64>> entered;
+    juce::StringArray startsReal;
     juce::File stoppedAt;
     std::vector<juce::File> steppedPast;
 

@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/StoredLibraryMerge.h"
+#include "patchlibrary/SystemFileSystems.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -40,6 +41,19 @@ bool canLookInside (const juce::File& folder)
 #else
     return folder.hasReadAccess();
 #endif
+}
+
+/** Tells a walk of these directories which of them it walks: a link in one into another is
+    not followed, so that folder's patches are listed under the directory the user listed. */
+void walkAll (PatchFolderWalk& walk, const juce::Array<juce::File>& directories)
+{
+    juce::Array<juce::File> walked;
+
+    for (const auto& directory : directories)
+        if (isUsableDirectory (directory) && canLookInside (directory))
+            walked.add (directory);
+
+    walk.setStarts (walked);
 }
 
 /** A stop asked of the task, or of whatever juce::Thread runs the scan (the first scan in the
@@ -301,6 +315,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
     auto walk = scanWalk (task, mostEntriesOfOneFolder);
+    walkAll (walk, directoriesToScan);
 
     for (const auto& directory : directoriesToScan)
     {
@@ -629,6 +644,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
     // and what it does not reach is said to leave, as it would without the look.
     PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
+    walkAll (walk, after);
 
     for (const auto& directory : after)
     {
@@ -1065,6 +1081,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
     PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
     walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
+    walkAll (walk, *directories);
     std::vector<juce::File> searchedWhole;
 
     for (const auto& directory : *directories)
@@ -1374,6 +1391,11 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
 
             folder = folder.getParentDirectory();
         }
+
+        // A process's folders (under /proc and its kind) come and go with it, and no walk indexes
+        // a patch there: an entry that once led in through a link is gone, not away.
+        if (SystemFileSystems::holds (folder))
+            return { Place::gone, {} };
 
         if (const auto holds = holdsPatchFile (folder, looks); holds != Holds::patchFile)
             return { Place::emptyFolder, folder, holds == Holds::none };

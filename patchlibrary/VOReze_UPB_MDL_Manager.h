@@ -66,13 +66,14 @@ public:
 
     /** Rebuilds the index from the patch files of the directories (recursively; hidden files
         and names not matching `wildcard` skipped; linked folders walked like any, each real
-        folder once, under the path of the first directory and folder reaching it, and each
-        directory's walk bounded, see PatchFolderWalk) and stores it. A directory the index
-        marks (see getWalksToGoOn) is walked on from where its walk stopped; one whose walk is
-        cut short by its bound is marked so. Each directory is judged by its own walk: an entry
-        the scan did not index stays as it was where its file lies in a part of its directory the
-        walk did not reach (before where it went on from, from where it stopped, or in a folder
-        it stepped past), and leaves when the walk reached there. What the scan cannot see is
+        folder once, under the path a user knows it by: a listed directory's own, else through
+        the fewest links; the system's own folders never; and each directory's walk bounded,
+        see PatchFolderWalk) and stores it. A directory the index marks (see getWalksToGoOn) is
+        walked on from where its walk stopped; one whose walk is cut short by its bound is marked
+        so. Each directory is judged by its own walk: an entry the scan did not index stays as it
+        was where its file lies in a part of its directory the walk did not reach (before where it
+        went on from, from where it stopped, or in a folder it stepped past), and leaves when the
+        walk reached there. What the scan cannot see is
         kept as populateVTFromFile keeps it (a folder that cannot be looked into or holds no
         patch file, a file that is not a regular one, a file outside the directories that is
         there or whose folder does not read), unless the scan indexed a patch of the entry's

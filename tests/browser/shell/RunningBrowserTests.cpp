@@ -897,6 +897,96 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
     }
 }
 
+// With the User row selected, "+" replaces that folder, and the replace does what a remove and
+// an add do: it first says how many patches leave (a patch of a name the new folder holds is
+// not counted: that one is listed instead), No changes nothing, and Yes takes them out, so the
+// refresh lists the new folder's patches, none of them reported as a duplicate. Putting the old
+// folder back brings its patches back with their hearts.
+TEST_F (RunningBrowserAlerts, ReplacingAFolderSaysHowManyPatchesLeaveAndTakesThemOutAsRemovingDoes)
+{
+    addPatch (user.getChildFile ("One.xml"), "One", "Mine");
+    addPatch (user.getChildFile ("Two.xml"), "Two", "Mine");
+    addPatch (user.getChildFile ("Shared.xml"), "Shared", "Mine", "1000");
+    const auto newUser = root.getChildFile ("New User");
+    writePatch (newUser.getChildFile ("Shared.xml"), makePatch ("Shared", { { ids::VCFFreq, "2000" } }));
+    writePatch (newUser.getChildFile ("Fresh.xml"), makePatch ("Fresh", { { ids::VCFFreq, "3000" } }));
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    showNewBrowser();
+
+    auto& b = *browser;
+    auto& menu = b.addCollectionMenu;
+    auto& list = menu.directoryList;
+    const auto closeMenuAndWaitForTheRefresh = [&]
+    {
+        clickOn (menu.closeButton);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+    };
+    const auto replaceUserFolderBy = [&] (const juce::File& folder)
+    {
+        if (! list.isShowing())
+            clickOn (b.libraryPanel.addCollectionButton);
+
+        ASSERT_TRUE (list.isShowing());
+        settle();
+        click (inBrowser (list, list.getRowPosition (1, true).getCentre().toFloat()));
+        ASSERT_EQ (list.getSelectedRow (0), 1);
+        files.nextChoice = folder;
+        clickOn (menu.addButton);
+    };
+
+    click (onHeart ("One", 0.5f));
+    ASSERT_EQ (fileFavourite (user.getChildFile ("One.xml")), "1");
+
+    {
+        SCOPED_TRACE ("the replace asks first, and No keeps everything");
+        replaceUserFolderBy (newUser);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("replace the User Directory")) << question;
+        EXPECT_TRUE (question.contains ("no longer list 3 patches.")) << question << " (Mine, One and Two)";
+        clickAlertButton ("No");
+        EXPECT_EQ (manager->currentDirectories[1], user);
+
+        for (const auto* name : { "Mine", "One", "Two", "Shared" })
+            EXPECT_TRUE (entryNamed (name).isValid()) << name;
+    }
+
+    {
+        SCOPED_TRACE ("Yes takes the old folder's patches out, and the refresh lists the new folder's");
+        replaceUserFolderBy (newUser);
+        clickAlertButton ("Yes");
+        EXPECT_EQ (manager->currentDirectories[1], newUser);
+        closeMenuAndWaitForTheRefresh();
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "no duplicates reported: " << shownMessage();
+
+        for (const auto* name : { "Mine", "One", "Two" })
+        {
+            EXPECT_FALSE (listed (name)) << name;
+            EXPECT_FALSE (storedEntry (name).isValid()) << name;
+        }
+
+        EXPECT_TRUE (listed ("Fresh") && listed ("Shared") && listed ("Init"));
+        EXPECT_EQ (entryNamed ("Shared")[pathID].toString(), newUser.getChildFile ("Shared.xml").getFullPathName());
+        EXPECT_TRUE (user.getChildFile ("One.xml").existsAsFile());
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+    }
+
+    {
+        SCOPED_TRACE ("the old folder put back brings its patches back with their hearts");
+        replaceUserFolderBy (user);
+        const auto question = shownMessage();
+        EXPECT_TRUE (question.contains ("no longer list 1 patch.")) << question << " (Fresh)";
+        clickAlertButton ("Yes");
+        closeMenuAndWaitForTheRefresh();
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "no duplicates reported: " << shownMessage();
+        EXPECT_TRUE (listed ("Mine") && listed ("One") && listed ("Two"));
+        EXPECT_FALSE (listed ("Fresh"));
+        EXPECT_EQ (entryNamed ("Shared")[pathID].toString(), user.getChildFile ("Shared.xml").getFullPathName());
+        EXPECT_EQ (entryNamed ("One")[favID].toString(), "1");
+    }
+}
+
 // Reset follows the rule adding a folder does: with the User row replaced and a folder inside
 // the default User folder added, Reset is refused with the reason and the list stays, so no
 // folder is ever scanned twice. With that folder removed, Reset counts only the patches that

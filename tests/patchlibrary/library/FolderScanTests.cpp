@@ -778,15 +778,24 @@ TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
     EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
 }
 
-// Links in a folder a walk is asked to walk. Every file below it is met once: a linked folder
-// like any, a folder reached both directly and through a link under its own path, a folder two
-// links lead to under the one first by name, and a link back up or a loop of links adds
-// nothing. A link to the disk's root ends the walk at its budget, after the folder's own files.
-TEST (PatchFolderWalkTest, ALinkedFolderIsWalkedOnceAfterEveryFolderReachedWithoutOne)
+// Links in a folder a walk is asked to walk. Every file below it is met once, under the path a
+// user knows it by: a linked folder like any, a folder reached both directly and through a link
+// under its own path, a folder several links lead to through the fewest links, then the fewest
+// folders, whatever their names, and a link back up or a loop of links adds nothing. A link out
+// to a folder whose subfolders link back into it (as a process's folders under /proc do) shows
+// each file under its plain path there. The system's own folders are never entered; a folder
+// on an in-memory file system is. A link to the disk's root ends the walk at its budget, after
+// the folder's own files.
+TEST (PatchFolderWalkTest, ALinkedFolderIsWalkedOnceUnderThePathAUserKnowsItBy)
 {
     const juce::TemporaryFile scratch;
     const auto top = scratch.getFile().getChildFile ("top");
     const auto store = scratch.getFile().getChildFile ("store");
+
+    // Where the system keeps one (of the type the devices' own reads as), else a scratch folder.
+    const juce::File shared ("/dev/shm");
+    const ScratchFolder memory (shared.isDirectory() && shared.hasWriteAccess() ? shared : scratch.getFile());
+    const auto& inMemory = memory.folder;
 
     const auto file = [] (const juce::File& f)
     { return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText ("<x/>"); };
@@ -811,11 +820,36 @@ TEST (PatchFolderWalkTest, ALinkedFolderIsWalkedOnceAfterEveryFolderReachedWitho
           { return file (top.getChildFile ("Real/d.xml")) && link (top.getChildFile ("Real"), top.getChildFile ("Alias")); },
           { "Real/d.xml" },
           PatchFolderWalk::Outcome::complete },
-        { "a folder three links lead to",
+        { "a folder three links lead to, one of them in a subfolder walked before the others",
           [&]
           { return file (store.getChildFile ("Shared/s.xml")) && link (store.getChildFile ("Shared"), top.getChildFile ("B"))
                 && link (store.getChildFile ("Shared"), top.getChildFile ("A")) && link (store.getChildFile ("Shared"), top.getChildFile ("Sub/C")); },
-          { "Sub/C/s.xml" },
+          { "A/s.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a folder linked from the start and from inside a linked folder walked before it",
+          [&]
+          { return file (store.getChildFile ("Target/t.xml")) && link (store.getChildFile ("Target"), top.getChildFile ("B"))
+                && link (store.getChildFile ("Target"), store.getChildFile ("Other/to-target")) && link (store.getChildFile ("Other"), top.getChildFile ("A")); },
+          { "B/t.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a link out to a folder whose process-like subfolders link back into it, named before its plain path",
+          [&]
+          { return file (store.getChildFile ("work/extra/Drive Zap.xml")) && file (store.getChildFile ("work/extra/Sub/Deep.xml"))
+                && link (store.getChildFile ("work/extra"), store.getChildFile ("proc/10484/task/10484/cwd"))
+                && link (store.getChildFile ("work"), store.getChildFile ("proc/self/root")) && link (store, top.getChildFile ("More")); },
+          { "More/work/extra/Drive Zap.xml", "More/work/extra/Sub/Deep.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "links to the system's own folders",
+          [&]
+          { return file (top.getChildFile ("own.xml")) && link (juce::File ("/proc"), top.getChildFile ("Proc"))
+                && link (juce::File ("/sys"), top.getChildFile ("Sys"))
+                && link (juce::File ("/dev"), top.getChildFile ("Dev")); },
+          { "own.xml" },
+          PatchFolderWalk::Outcome::complete },
+        { "a linked folder on an in-memory file system",
+          [&]
+          { return file (inMemory.getChildFile ("m.xml")) && link (inMemory, top.getChildFile ("Memory")); },
+          { "Memory/m.xml" },
           PatchFolderWalk::Outcome::complete },
         { "a link back up to the folder and folders linked into each other",
           [&]
@@ -939,6 +973,77 @@ TEST_F (FolderScanTest, APatchInALinkedFolderIsListedAtEveryRefreshAndStartUnder
         SCOPED_TRACE ("a refresh with the link leading there again");
         rescan();
         EXPECT_TRUE (holdsTheSameEntries (library->libraryTree, withMoved));
+    }
+}
+
+// An extra folder that a link in User Patches also leads to, walked after User Patches: its
+// patches are listed under the folder the user listed, not through the link, and reported as
+// no duplicates. Taken off the list, the folder is still reached through the link: nothing
+// leaves, and the refresh lists its patch there, keeping its favourite.
+TEST_F (FolderScanTest, AListedFolderALinkAlsoLeadsToIsListedUnderItsOwnPath)
+{
+    directories.add (extra);
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    auto bass = makePatch ("Drive Bass", "Drive");
+    bass.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+    writePatch (extra.getChildFile ("Basses/Drive Bass.xml"), bass);
+    ASSERT_TRUE (extra.createSymbolicLink (user.getChildFile ("Drive"), false));
+
+    const auto pathOf = [this] (const char* name)
+    { return library->libraryTree.getChildWithProperty (nameID, name)[pathID].toString(); };
+
+    rescan();
+    EXPECT_EQ (pathOf ("Drive Bass"), extra.getChildFile ("Basses/Drive Bass.xml").getFullPathName());
+    EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+
+    auto withoutExtra = directories;
+    withoutExtra.removeLast();
+    const auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    EXPECT_TRUE (leaving.leave.isEmpty()) << leaving.leave.joinIntoString (", ");
+    EXPECT_TRUE (leaving.replaced.isEmpty()) << leaving.replaced.joinIntoString (", ");
+
+    directories = withoutExtra;
+    rescan();
+    EXPECT_EQ (pathOf ("Drive Bass"), user.getChildFile ("Drive/Basses/Drive Bass.xml").getFullPathName());
+    EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Drive Bass")[favID].toString(), "1");
+}
+
+// Entries an earlier walk made through a link into a process's folders (a User subfolder linked
+// to "/proc", or to "/", where each process links to the folders it has open), for a process
+// that has ended since: their folders went with it. A refresh and a start take them out, as a
+// patch deleted from a folder that reads, with no walk through the link cut short by the
+// process folders; they are never kept as away.
+TEST_F (FolderScanTest, EntriesMadeThroughAProcesssFoldersLeaveWithThem)
+{
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    ASSERT_TRUE (juce::File ("/proc").createSymbolicLink (user.getChildFile ("More"), false));
+
+    const auto storeTheOldEntry = [this]
+    {
+        auto zap = makePatch ("Drive Zap", "Drive");
+        zap.getChildWithName (metaDataID).setProperty (favID, "1", nullptr);
+        const auto path = user.getChildFile ("More/999999999/task/999999999/cwd/extra/Drive Zap.xml").getFullPathName();
+        library->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (zap, path), nullptr);
+        ASSERT_TRUE (library->writeToFile());
+    };
+
+    {
+        SCOPED_TRACE ("a refresh");
+        rescan();
+        storeTheOldEntry();
+        rescan();
+        EXPECT_EQ (indexedNames(), juce::StringArray ("Pad"));
+        EXPECT_TRUE (library->getFoldersInPart().empty());
+        EXPECT_FALSE (storedLibrary().getChildWithProperty (nameID, "Drive Zap").isValid());
+    }
+
+    {
+        SCOPED_TRACE ("a start");
+        storeTheOldEntry();
+        auto started = makeLibrary (juce::File (library->libraryFile));
+        ASSERT_TRUE (started->populateVTFromFileAtStart());
+        EXPECT_FALSE (started->libraryTree.getChildWithProperty (nameID, "Drive Zap").isValid());
+        EXPECT_TRUE (started->libraryTree.getChildWithProperty (nameID, "Pad").isValid());
     }
 }
 

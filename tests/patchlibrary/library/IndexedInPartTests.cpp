@@ -17,14 +17,6 @@ using namespace vellix::test;
 
 namespace
 {
-/** A scratch folder of its own, removed with the test. */
-struct ScratchFolder
-{
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-walk", {});
-};
-
 juce::StringArray pathsBelow (const juce::File& folder, const juce::Array<juce::File>& files)
 {
     juce::StringArray paths;
@@ -132,7 +124,8 @@ TEST (PatchFolderWalk, WalksGoingOnFromWhereTheLastStoppedMeetEveryFileOnce)
 // A folder's linked folders come after its own files and folders, and walks going on from where
 // the one before stopped keep that order at every budget: wherever they stopped, inside a
 // linked folder or before one, each file is met once. A link to a folder of the start's own
-// tree, or back up to the start, adds nothing: that folder is met under its own path.
+// tree, or back up to the start, adds nothing: that folder is met under its own path; so does
+// a link inside a linked folder to a folder of that one's tree, though it comes first.
 TEST (PatchFolderWalk, WalksGoingOnMeetTheLinkedFoldersOnceAfterTheRest)
 {
     ScratchFolder scratch;
@@ -151,10 +144,12 @@ TEST (PatchFolderWalk, WalksGoingOnMeetTheLinkedFoldersOnceAfterTheRest)
     ASSERT_TRUE (store.getChildFile ("Outer").createSymbolicLink (top.getChildFile ("m"), false));
     ASSERT_TRUE (top.getChildFile ("b").createSymbolicLink (top.getChildFile ("Again"), false));
     ASSERT_TRUE (top.createSymbolicLink (top.getChildFile ("e-up"), false));
+    ASSERT_TRUE (store.getChildFile ("Outer/a").createDirectory().wasOk());
+    ASSERT_TRUE (store.getChildFile ("Outer/y").createSymbolicLink (store.getChildFile ("Outer/a/to-y"), false));
 
     const juce::StringArray everyFile { "a.txt", "b/1.txt", "b/2.txt", "b/k/w.txt", "e.txt", "m/x.txt", "m/y/z.txt" };
 
-    for (int budget = 1; budget <= 12; ++budget)
+    for (int budget = 1; budget <= 16; ++budget)
     {
         SCOPED_TRACE ("walks of " + juce::String (budget) + " entries");
         EXPECT_EQ (pathsBelow (top, walkInSteps (top, budget, nullptr)).joinIntoString ("|"), everyFile.joinIntoString ("|"));

@@ -34,6 +34,20 @@ inline juce::AudioProcessorValueTreeState::ParameterLayout makeSmallLayout()
     return layout;
 }
 
+/** A scratch folder of its own inside `parent`, removed with the test (its links, never what
+    they lead to). */
+struct ScratchFolder
+{
+    explicit ScratchFolder (const juce::File& parent = juce::File::getSpecialLocation (juce::File::tempDirectory))
+        : folder (parent.getNonexistentChildFile ("vellix-walk", {}))
+    {
+    }
+
+    ~ScratchFolder() { folder.deleteRecursively (false); }
+
+    juce::File folder;
+};
+
 /** A complete patch tree as a save writes it. */
 inline juce::ValueTree makePatch (const juce::String& name, const juce::String& collection, const juce::String& types = {})
 {
