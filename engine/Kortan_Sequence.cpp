@@ -307,7 +307,7 @@ void Kortan_Sequence::followSongGrid() noexcept
     const auto exactBeatsPerStep = std::round ((double) beatsPerStep * 48.0) / 48.0;
 
     // The host's tempo as it is: a whole-number tempo would drift off the song.
-    songClock.setGrid ({ exactBeatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0 });
+    songClock.setGrid ({ exactBeatsPerStep, (double) swing, songTempo > 0.0 ? (double) sampleRate * 60.0 / songTempo : 0.0, (double) sampleRate });
 }
 
 int Kortan_Sequence::songStepIndex (juce::int64 n) const noexcept

@@ -8,9 +8,10 @@ namespace
 // song position's own rounding must not move a step by a whole sample.
 constexpr double sampleTolerance = 1.0e-6;
 
-// How far, in samples, a host's song position may stray from where the song ran without being
-// a jump: its rounding.
-constexpr double roundingSamples = 0.5;
+// How far a host's song position may stray from where the song ran without being a move: its
+// rounding. Hosts round a position to whole samples and more; a loop, a locate or a position
+// that stands still while the host plays is off by far more.
+constexpr double roundingSeconds = 0.001;
 } // namespace
 
 bool SongStepClock::gridIsUsable() const noexcept
@@ -27,17 +28,21 @@ void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
     if (runToJudge)
         judgeRun();
 
-    if (hasAnchor && gridIsUsable())
+    if (hasAnchor && gridIsUsable() && ! takeNextPosition)
     {
-        runFromBeats = anchorBeats;
-        runSamples = (double) (count - anchorCount);
+        runFromBeats = hostBeats;
+        runSamples = (double) (count - hostCount);
         runSamplesPerBeat = grid.samplesPerBeat;
         runToJudge = true;
     }
+    else
+    {
+        anchorAt (beats, count);
+    }
 
-    anchorBeats = beats;
-    anchorCount = count;
-    hasAnchor = true;
+    takeNextPosition = false;
+    hostBeats = beats;
+    hostCount = count;
     due = true;
 }
 
@@ -47,23 +52,43 @@ void SongStepClock::judgeRun() noexcept
     slackBeats = 0.0;
 
     if (! gridIsUsable())
+    {
+        anchorAt (hostBeats, hostCount);
         return;
+    }
+
+    const auto rounding = roundingSeconds * grid.sampleRate / grid.samplesPerBeat;
+
+    // Only the host's rounding of where the song ran to: the steps keep the song's own count.
+    // Taken as it stands, a position a few samples behind would put the next step late by as
+    // much, one a few samples ahead would pass over a step due at the block's start.
+    const auto ranTo = anchorBeats + (double) (hostCount - anchorCount) / runSamplesPerBeat;
+    const auto offTheRun = std::abs (hostBeats - ranTo);
+
+    if (runSamplesPerBeat == grid.samplesPerBeat && offTheRun <= rounding)
+    {
+        slackBeats = 2.0 * rounding;
+        return;
+    }
 
     // A host gives one tempo a block. Where the tempo changed within the last block (a ramp,
     // a change between two of its samples), the song ran at tempi between the last position's
-    // and this one's: it reached a beat between the two runs. Further off in either direction
-    // by more than rounding, the song position jumped (a loop, a locate), and the sequence is
-    // placed again from where it landed: back, the steps it brings back play again; forwards,
-    // the steps it jumped over are not played late.
+    // and this one's: it reached a beat between the two runs, and the steps follow it from
+    // there (as they follow a position that drifted off the song's own count). Further off in
+    // either direction than rounding, the song position moved (a loop, a locate, a position
+    // standing still), and the sequence is placed again from where it landed: back, the steps
+    // it brings back play again; forwards, the steps it jumped over are not played late.
     const auto atLastTempo = runSamples / runSamplesPerBeat;
     const auto atThisTempo = runSamples / grid.samplesPerBeat;
-    const auto rounding = roundingSamples / grid.samplesPerBeat;
     const auto lowest = runFromBeats + juce::jmin (atLastTempo, atThisTempo) - rounding;
     const auto highest = runFromBeats + juce::jmax (atLastTempo, atThisTempo) + rounding;
-    slackBeats = highest - lowest;
 
-    if (! (anchorBeats >= lowest && anchorBeats <= highest))
+    if (hostBeats >= lowest && hostBeats <= highest)
+        slackBeats = highest - lowest + offTheRun;
+    else
         hasPlayed = false;
+
+    anchorAt (hostBeats, hostCount);
 }
 
 double SongStepClock::beatOfStep (juce::int64 n, const Grid& grid) noexcept

@@ -10,11 +10,13 @@
 
     Song step n starts at beat n x beatsPerStep, an odd one swing x beatsPerStep / 3 later,
     and sounds at the first sample at or after that beat; no step before the song's beat 0
-    sounds. The host gives the song position once per block (setPosition); between two
-    positions the song runs on at the tempo in effect. A step is never played twice and none
-    is passed over while the song runs on; a song position that jumps (a loop, a locate: off
-    where the song ran to by more than rounding, at the tempo of the last position or at the
-    new one) or a start (place) takes the first step the song reaches from there.
+    sounds. The host gives the song position with every block (setPosition); between two
+    positions the song runs on at the tempo in effect. A position within 1 ms of where the
+    song ran to is the host's rounding: the clock keeps its own count, so every step sounds on
+    its sample of the song, none twice and none passed over. A position further off (a loop,
+    a locate, a position standing still while the host plays; judged at the tempo of the last
+    position and at the new one) or a start (place) takes the first step the song reaches
+    from there.
 
     Audio thread only; nothing here allocates.
 */
@@ -26,6 +28,7 @@ public:
         double beatsPerStep = 0.0;
         double swing = 0.0;
         double samplesPerBeat = 0.0;
+        double sampleRate = 0.0;
 
         double stepSamples() const noexcept { return beatsPerStep * samplesPerBeat; }
     };
@@ -34,11 +37,19 @@ public:
         rendered sample, over jumps of the song too. */
     void setPosition (double beats, juce::int64 count) noexcept;
 
-    /** Forgets the steps played: the next one is the first the song reaches from here. */
+    /** Forgets the steps played: the next one is the first the song reaches from here, and
+        the next position is where the song is (a start needs no judging). */
     void place() noexcept
     {
         hasPlayed = false;
         due = true;
+        takeNextPosition = true;
+
+        if (runToJudge)
+        {
+            runToJudge = false;
+            anchorAt (hostBeats, hostCount);
+        }
     }
 
     /** The grid changed (rate, swing, tempo or sample rate): the next step is found again. */
@@ -72,23 +83,35 @@ private:
     void schedule (juce::int64 now) noexcept;
     bool gridIsUsable() const noexcept;
 
-    /** Whether the song ran from the last position to this one or jumped: judged once the
+    /** Whether the song ran from the last position to this one or moved: judged once the
         grid holds the tempo of the new position. */
     void judgeRun() noexcept;
+
+    void anchorAt (double beats, juce::int64 count) noexcept
+    {
+        anchorBeats = beats;
+        anchorCount = count;
+        hasAnchor = true;
+    }
 
     /** First step starting at or after beat x (after it, when strictly). */
     static juce::int64 firstStepFrom (double x, bool strictly, const Grid& grid) noexcept;
 
     static constexpr juce::int64 never = std::numeric_limits<juce::int64>::min();
 
+    // Where the song is at a count: steps are timed from here on.
     double anchorBeats = 0.0;
     juce::int64 anchorCount = 0;
     bool hasAnchor = false;
 
-    // The run from the last position to the anchor, waiting to be judged.
-    bool runToJudge = false;
+    // The host's last position, which the next one is judged against.
+    double hostBeats = 0.0;
+    juce::int64 hostCount = 0;
+
+    // The run from the host's last position to its new one, waiting to be judged.
+    bool runToJudge = false, takeNextPosition = false;
     double runFromBeats = 0.0, runSamples = 0.0, runSamplesPerBeat = 0.0;
-    double slackBeats = 0.0; // how far the anchor may lie off the run's tempo and be playback
+    double slackBeats = 0.0; // how far behind the song a step not yet played may lie and still play
 
     Grid grid;
     bool due = true, hasPlayed = false;

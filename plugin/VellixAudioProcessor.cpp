@@ -609,14 +609,14 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
         hostTempoWriter.requestDelivery();
     }
 
-    auto songMoved = false;
+    auto hasSongPosition = false;
 
     if (const auto quarterNotes = position->getPpqPosition())
     {
-        if (std::isfinite (*quarterNotes) && *quarterNotes != lastPositionInQuarterNotes)
+        if (std::isfinite (*quarterNotes))
         {
             lastPositionInQuarterNotes = *quarterNotes;
-            songMoved = true;
+            hasSongPosition = true;
         }
     }
 
@@ -639,8 +639,10 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
 
     if (sequencerStarted)
     {
-        // Where the host says the song is: the sequencer tells playback from a jump by it.
-        if (songMoved)
+        // Where the host says the song is, with every block, also when it is where the last
+        // block's was (a position standing still, a loop one block long): the sequencer tells
+        // playback from a move by it.
+        if (hasSongPosition)
             sequencer.setSongPosition (lastPositionInQuarterNotes);
 
         return;

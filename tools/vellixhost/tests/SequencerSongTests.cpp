@@ -101,6 +101,17 @@ std::vector<SongPart> loop (double fromBeat, juce::int64 samples, double tempo, 
     return std::vector<SongPart> ((size_t) passes, SongPart { fromBeat, samples, tempo });
 }
 
+/** Parts one after the other. */
+std::vector<SongPart> song (std::initializer_list<std::vector<SongPart>> pieces)
+{
+    std::vector<SongPart> parts;
+
+    for (const auto& piece : pieces)
+        parts.insert (parts.end(), piece.begin(), piece.end());
+
+    return parts;
+}
+
 struct Step
 {
     juce::int64 sample; // in the rendered audio
@@ -332,6 +343,15 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
 
 juce::int64 minutes (double m, double sampleRate) { return (juce::int64) (m * 60.0 * sampleRate); }
 
+// At 48 kHz and 120 BPM: 100 samples past the 1/16 step on beat 1, the next step 5900 away.
+constexpr double pastBeat1 = 1.0 + 100.0 / 24000.0;
+
+// A block that repeats the position of the one before, which holds no step: the step after
+// it is due 200 samples into the next block.
+constexpr double heldEnd = 1.25 - 200.0 / 24000.0;
+constexpr double beforeHold = heldEnd - 30.0 * 512.0 / 24000.0;
+constexpr double heldAt = beforeHold + 29.0 * 512.0 / 24000.0; // to the bit, as the last block's
+
 INSTANTIATE_TEST_SUITE_P (
     HostSettings, SequencerFollowsTheSong,
     ::testing::Values (
@@ -354,7 +374,16 @@ INSTANTIATE_TEST_SUITE_P (
         // Loops cut on the sample that send the song back to the beat of the step last played.
         SongCase { "At44k1_oneBeatLoop_1_4_blocksOf512", 44100.0, rate1_4, 512, 0, loop (4.0, 22050, 120.0, 120) },
         SongCase { "At48k_loopOfOne1_16Step_randomBlocks", 48000.0, rate1_16, randomBlocks, 2900, loop (2.0, 6000, 120.0, 160) },
-        SongCase { "At44k1_loopOfBeats0To0_52_1_4_blocksOf1024", 44100.0, rate1_4, 1024, 0, loop (0.0, 11466, 120.0, 120) }),
+        SongCase { "At44k1_loopOfBeats0To0_52_1_4_blocksOf1024", 44100.0, rate1_4, 1024, 0, loop (0.0, 11466, 120.0, 120) },
+        // The host plays while its position stands still for a second, block after block (the
+        // song ends far enough after its last step for that step's pitch to be read).
+        SongCase { "At48k_positionStandingStillForASecond_1_16_blocksOf512", 48000.0, rate1_16, 512, 2900,
+                   song ({ { { 0.0, 24100, 120.0 } }, loop (pastBeat1, 512, 120.0, 94), { { pastBeat1, minutes (1.0, 48000.0) - 1000, 120.0 } } }) },
+        SongCase { "At48k_oneHeldBlock_1_16_blocksOf512", 48000.0, rate1_16, 512, 2900,
+                   song ({ { { beforeHold, 30 * 512, 120.0 }, { heldAt, 512, 120.0 }, { heldEnd, minutes (1.0, 48000.0), 120.0 } } }) },
+        // A loop one host call long that holds one step, 100 samples into every pass.
+        SongCase { "At48k_loopOneCallLong_1_16_blocksOf4096", 48000.0, rate1_16, 4096, 0,
+                   song ({ { { 0.0, 23900, 120.0 } }, loop (1.0 - 100.0 / 24000.0, 4096, 120.0, 120) }) }),
     [] (const ::testing::TestParamInfo<SongCase>& info)
     { return std::string (info.param.name); });
 } // namespace
