@@ -54,6 +54,9 @@ private:
     float baseWidth = (float) Vellix_EditorGeometry::referenceWidth;
     float baseHeight = (float) Vellix_EditorGeometry::referenceHeight;
     juce::ApplicationCommandManager commandManager;
+    // Before every control it frames and sorts: the container's teardown still asks the
+    // window for its traverser, and a framed control leaves the mark as it goes.
+    zandrel::gui::KeyFocusMark keyFocusMark { *this };
     Kortan_PluginGuiContainer container;
     Vellix_TooltipLookAndFeel tooltipLookAndFeel;
     juce::TooltipWindow tooltipWindow;
@@ -62,7 +65,6 @@ private:
     // The editor's own grip in place of the framework's fixed one, which would cover the
     // footer's buttons in a small window.
     juce::ResizableCornerComponent resizeGrip { this, getConstrainer() };
-    zandrel::gui::KeyFocusMark keyFocusMark { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessorEditor)
 };

@@ -63,6 +63,7 @@ KeyFocusMark::KeyFocusMark (juce::Component& w)
 
 KeyFocusMark::~KeyFocusMark()
 {
+    frameControl (nullptr);
     juce::Desktop::getInstance().removeFocusChangeListener (&watcher);
     window.removeMouseListener (&watcher);
 
@@ -123,15 +124,74 @@ juce::Rectangle<int> KeyFocusMark::getMarkedArea() const
     return marked != nullptr ? getLocalArea (marked, markedPartOf (*marked)) : juce::Rectangle<int>();
 }
 
-void KeyFocusMark::paint (juce::Graphics& g)
+KeyFocusMark::Frame::Frame()
 {
-    const auto area = getMarkedArea();
+    setInterceptsMouseClicks (false, false);
+    setAccessible (false);
+}
 
-    if (area.isEmpty())
+void KeyFocusMark::Frame::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (frameColour));
+    g.drawRect (edge, thickness);
+}
+
+void KeyFocusMark::frameControl (juce::Component* control)
+{
+    if (control != framed.getComponent())
+    {
+        if (auto* old = framed.getComponent())
+            old->removeComponentListener (&watcher);
+
+        framed = control;
+
+        if (control != nullptr)
+            control->addComponentListener (&watcher);
+    }
+
+    placeFrame();
+}
+
+void KeyFocusMark::placeFrame()
+{
+    // Whatever moving the frame among the control's siblings sets off changes nothing here.
+    if (placing)
         return;
 
-    g.setColour (juce::Colour (frameColour));
-    g.drawRect (area, frameThickness);
+    const juce::ScopedValueSetter<bool> busy (placing, true);
+    auto* control = framed.getComponent();
+    auto* parent = control != nullptr ? control->getParentComponent() : nullptr;
+    const auto outer = control != nullptr && control->isShowing() ? window.getLocalArea (control, markedPartOf (*control))
+                                                                  : juce::Rectangle<int>();
+
+    if (parent == nullptr || outer.isEmpty())
+    {
+        if (auto* holder = frame.getParentComponent())
+            holder->removeChildComponent (&frame);
+
+        return;
+    }
+
+    // Just above the control, so that its later siblings and whatever lies over its parent
+    // cover the frame where they cover the control.
+    if (frame.getParentComponent() != parent || parent->getIndexOfChildComponent (&frame) != parent->getIndexOfChildComponent (control) + 1)
+    {
+        if (auto* holder = frame.getParentComponent())
+            holder->removeChildComponent (&frame);
+
+        frame.setAlwaysOnTop (control->isAlwaysOnTop());
+        parent->addChildComponent (frame, parent->getIndexOfChildComponent (control) + 1);
+    }
+
+    // The same pixels of the window as ever, whatever the scale of the control's parent: the
+    // frame is as thick at every size of the window.
+    const auto inParent = parent->getLocalArea (&window, outer.toFloat());
+    const auto bounds = inParent.getSmallestIntegerContainer();
+    frame.edge = inParent - bounds.getPosition().toFloat();
+    frame.thickness = (float) frameThickness * inParent.getWidth() / (float) outer.getWidth();
+    frame.setBounds (bounds);
+    frame.setVisible (true);
+    frame.repaint();
 }
 
 void KeyFocusMark::pointerEntered (const juce::MouseEvent& e)
@@ -163,13 +223,14 @@ void KeyFocusMark::pressEnded (const juce::MouseEvent& e)
 
 void KeyFocusMark::holderChanged()
 {
-    repaint (shownArea);
-    shownArea = getMarkedArea();
-    repaint (shownArea);
+    frameControl (getMarkedComponent());
 }
 
 void KeyFocusMark::parentSizeChanged()
 {
     setBounds (window.getLocalBounds());
+
+    // The window scales its content to its size.
+    placeFrame();
 }
 } // namespace zandrel::gui

@@ -26,7 +26,14 @@ namespace zandrel::gui
     takes no clicks and does nothing with keys, first in the Tab order, so Tab from it goes
     to the first control and Shift+Tab to the last. Text boxes (they show their caret),
     components that draw their own focus outline and what `hasOwnKeyRules` names are left
-    alone. Message thread only. */
+    alone.
+
+    The frame is drawn with the control it goes round, just above it among its siblings, so
+    that it shows only where the control shows: what covers the control (the browser, a
+    panel, an alert) covers the frame too.
+
+    The mark must outlive the window's controls: their teardown still asks the window for its
+    traverser. Message thread only. */
 class KeyFocusMark : public juce::Component
 {
 public:
@@ -37,8 +44,6 @@ public:
     juce::Component* getMarkedComponent() const;
     /** The frame's outer edge in the window's coordinates; empty when nothing is framed. */
     juce::Rectangle<int> getMarkedArea() const;
-
-    void paint (juce::Graphics&) override;
 
     /** The window's keyboard traverser: the framework's, except that a press on something
         that takes no keys (a panel, the corner of a knob) leaves them with the on-screen
@@ -54,9 +59,11 @@ public:
     static constexpr int frameThickness = 2;
 
 private:
-    /** Hears the window's presses and every change of the keys' holder. */
+    /** Hears the window's presses, every change of the keys' holder, and the framed control
+        moving, hiding, coming to the front or going. */
     class Watcher : public juce::MouseListener,
-                    public juce::FocusChangeListener
+                    public juce::FocusChangeListener,
+                    public juce::ComponentListener
     {
     public:
         explicit Watcher (KeyFocusMark& m)
@@ -68,8 +75,25 @@ private:
         void mouseUp (const juce::MouseEvent& e) override { mark.pressEnded (e); }
         void globalFocusChanged (juce::Component*) override { mark.holderChanged(); }
 
+        void componentMovedOrResized (juce::Component&, bool, bool) override { mark.placeFrame(); }
+        void componentBroughtToFront (juce::Component&) override { mark.placeFrame(); }
+        void componentVisibilityChanged (juce::Component&) override { mark.placeFrame(); }
+        void componentParentHierarchyChanged (juce::Component&) override { mark.placeFrame(); }
+        void componentBeingDeleted (juce::Component&) override { mark.frameControl (nullptr); }
+
     private:
         KeyFocusMark& mark;
+    };
+
+    /** The frame round the marked control: takes no clicks and no keys. */
+    class Frame : public juce::Component
+    {
+    public:
+        Frame();
+        void paint (juce::Graphics&) override;
+
+        juce::Rectangle<float> edge; // its outer edge, in its own coordinates
+        float thickness = 0.0f;
     };
 
     /** The keys' holder when this window's rules apply to it, else null. */
@@ -79,9 +103,17 @@ private:
     void holderChanged();
     void parentSizeChanged() override;
 
+    /** Follows the control to frame, or none. */
+    void frameControl (juce::Component*);
+    /** Puts the frame round the followed control, above it among its siblings, or takes it
+        away when the control is not showing. */
+    void placeFrame();
+
     juce::Component& window;
     Watcher watcher { *this };
-    juce::Rectangle<int> shownArea;
+    Frame frame;
+    juce::Component::SafePointer<juce::Component> framed;
+    bool placing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyFocusMark)
 };

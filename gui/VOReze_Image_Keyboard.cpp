@@ -47,7 +47,13 @@ void VOReze_Image_Keyboard::redrawChangedKeys()
     }
 }
 
-VOReze_Image_Keyboard::~VOReze_Image_Keyboard() = default;
+VOReze_Image_Keyboard::~VOReze_Image_Keyboard()
+{
+    // No key-up or release of the pointer reaches a keyboard that is gone (a host closes the
+    // window while a key is held): the notes its keys hold end with it, as they do when it
+    // loses the keys.
+    juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
+}
 
 int VOReze_Image_Keyboard::countWhiteKeys (int lowestNote, int highestNote) noexcept
 {

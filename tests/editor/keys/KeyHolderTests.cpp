@@ -14,6 +14,7 @@
 #include "editor/Vellix_Reverb_Panel.h"
 #include "editor/Vellix_VCO_Panel.h"
 #include "gui/TooltipHandler.h"
+#include "gui/VOReze_Image_Keyboard.h"
 #include "support/PeerMouse.h"
 
 namespace vellix::test
@@ -67,6 +68,8 @@ public:
         EXPECT_EQ (panels.size(), 1u);
         return *panels.front();
     }
+
+    using EditorFixture::header;
 
     Kortan_Sequencer_Panel& sequencer() { return panel<Kortan_Sequencer_Panel>(); }
     Vellix_Mixer_Filter_Panel& mixer() { return panel<Vellix_Mixer_Filter_Panel>(); }
@@ -189,7 +192,13 @@ public:
     /** Whether any pixel of the component's area differs between the two pictures. */
     bool differsOver (const juce::Image& before, const juce::Image& after, juce::Component& c)
     {
-        const auto area = editor->getLocalArea (&c, c.getLocalBounds()).getIntersection (before.getBounds());
+        return differsWithin (before, after, editor->getLocalArea (&c, c.getLocalBounds()));
+    }
+
+    /** Whether any pixel of the window's area differs between the two pictures. */
+    static bool differsWithin (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (before.getBounds());
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -257,6 +266,79 @@ TEST_F (KeysInTheWindow, OnlyTheControlHoldingTheKeysIsFramedAndAClickFramesNone
     press (juce::KeyPress::tabKey);
     EXPECT_FALSE (noControlHoldsTheKeys());
 }
+
+//==============================================================================
+struct CoverCase
+{
+    const char* name;
+    std::function<juce::Button&(KeysInTheWindow&)> opener; // a click opens the browser, the next closes it
+};
+
+void PrintTo (const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class TheBrowserOverTheKeyboard : public KeysInTheWindow,
+                                  public ::testing::WithParamInterface<CoverCase>
+{
+};
+
+TEST_P (TheBrowserOverTheKeyboard, HidesTheKeyboardsFrameWhereItCoversIt)
+{
+    processorData().setProperty (SN::SequencerVisible, false, nullptr);
+    settle();
+    auto& keyboard = panel<VOReze_Image_Keyboard>();
+    auto& browser = container().gui.patchBrowser;
+    auto& opener = GetParam().opener (*this);
+    const auto plain = snapshot();
+
+    click (keyboard);
+    ASSERT_TRUE (keyboard.hasKeyboardFocus (false)) << "a click on a key did not give the keyboard the keys";
+    const auto framed = snapshot();
+    ASSERT_TRUE (differsOver (plain, framed, keyboard)) << "the keyboard holding the keys is not framed";
+
+    click (opener);
+    ASSERT_TRUE (browser.isShowing());
+    ASSERT_TRUE (keyboard.hasKeyboardFocus (false)) << "opening the browser took the keys from the keyboard";
+    const auto covered = snapshot();
+
+    // The same view with nothing holding the keys.
+    keyboard.giveAwayKeyboardFocus();
+    const auto coveredPlain = snapshot();
+    keyboard.grabKeyboardFocus();
+
+    const auto keys = editor->getLocalArea (&keyboard, keyboard.getLocalBounds());
+    // The window's pixels the browser covers whole: at this scale its edges fall between
+    // pixels, which blend it with what lies under it.
+    const auto drawn = editor->getLocalArea (&browser, browser.getLocalBounds().toFloat());
+    const auto browserArea = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (drawn.getX()), (int) std::ceil (drawn.getY()),
+                                                                       (int) std::floor (drawn.getRight()), (int) std::floor (drawn.getBottom()));
+    ASSERT_TRUE (keys.intersects (browserArea));
+    EXPECT_FALSE (differsWithin (coveredPlain, covered, keys.getIntersection (browserArea))) << "the frame is drawn over the browser";
+
+    // Where the keyboard shows beside the browser, it is framed.
+    juce::RectangleList<int> beside (keys);
+    beside.subtract (browserArea);
+    ASSERT_FALSE (beside.isEmpty());
+    auto framedBeside = false;
+
+    for (const auto& part : beside)
+        framedBeside = framedBeside || differsWithin (coveredPlain, covered, part);
+
+    EXPECT_TRUE (framedBeside) << "the frame is gone where the keyboard shows";
+
+    click (opener);
+    ASSERT_FALSE (browser.isShowing());
+    EXPECT_FALSE (differsOver (framed, snapshot(), keyboard)) << "the keyboard is not framed as before once the browser closed";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Buttons, TheBrowserOverTheKeyboard,
+    ::testing::Values (
+        CoverCase { "Browse", [] (KeysInTheWindow& t) -> juce::Button&
+                    { return t.header().browseButton; } },
+        CoverCase { "Save", [] (KeysInTheWindow& t) -> juce::Button&
+                    { return t.header().saveButton; } }),
+    [] (const ::testing::TestParamInfo<CoverCase>& info)
+    { return std::string (info.param.name); });
 
 //==============================================================================
 struct ClickCase

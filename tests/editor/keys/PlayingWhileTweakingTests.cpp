@@ -54,6 +54,9 @@ public:
         for (const auto* key : { "a", "s" })
             xdotool ({ "keyup", key });
 
+        if (pointerHeld)
+            xdotool ({ "mouseup", "1" });
+
         if (editor != nullptr)
             editor->removeMouseListener (&presses);
 
@@ -72,6 +75,7 @@ public:
 
     using EditorFixture::footer;
     using EditorFixture::header;
+    using EditorFixture::processorData;
 
     /** Runs xdotool while the message loop turns, as the events it causes arrive. */
     static bool xdotool (const juce::StringArray& arguments)
@@ -152,6 +156,7 @@ public:
 
     static constexpr int blockSize = 256;
     PressCounter presses;
+    bool pointerHeld = false;
 };
 
 struct PressCase
@@ -340,5 +345,62 @@ TEST_F (PlayingWhileTweaking, TheKeysPlayOnThroughTheSequencerPanelAndBack)
     ASSERT_TRUE (xdotool ({ "keyup", "a" }));
     EXPECT_TRUE (waitForHeldNotes (0)) << "a note hangs";
 }
+
+//==============================================================================
+struct HeldCase
+{
+    const char* name;
+    std::function<void (PlayingWhileTweaking&)> hold; // holds one note, with the keyboard holding the keys
+};
+
+void PrintTo (const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingTheWindowWhileANoteIsHeld : public PlayingWhileTweaking,
+                                         public ::testing::WithParamInterface<HeldCase>
+{
+};
+
+TEST_P (ClosingTheWindowWhileANoteIsHeld, ReleasesTheNote)
+{
+    auto& kb = keyboard();
+    pressAndDrag (kb, { kb.getWidth() / 3, kb.getHeight() - 10 }, 0);
+    ASSERT_TRUE (kb.hasKeyboardFocus (false)) << "the on-screen keyboard did not take the keys";
+    ASSERT_TRUE (waitForHeldNotes (0));
+    renderedLevel (400);
+
+    GetParam().hold (*this);
+    ASSERT_TRUE (waitForHeldNotes (1)) << "nothing plays";
+    ASSERT_GT (renderedLevel (40), 1.0e-3f);
+
+    // The host closes the window; the key is let go only afterwards, where no window hears it.
+    close();
+    EXPECT_EQ (heldNotes(), std::vector<int>()) << "the keyboard state holds a note";
+    EXPECT_LT (renderedLevel (400), 1.0e-4f) << "the note sounds on";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Keys, ClosingTheWindowWhileANoteIsHeld,
+    ::testing::Values (
+        HeldCase { "LetterKey", [] (PlayingWhileTweaking& t)
+                   { ASSERT_TRUE (t.xdotool ({ "keydown", "a" })); } },
+        // The keys go on playing through the keyboard's stand-in.
+        HeldCase { "LetterKeyWhileTheSequencerShows", [] (PlayingWhileTweaking& t)
+                   {
+                       auto& kb = t.keyboard();
+                       ASSERT_TRUE (t.xdotool ({ "keydown", "a" }));
+                       ASSERT_TRUE (t.waitForHeldNotes (1));
+                       t.processorData().setProperty (SN::SequencerVisible, true, nullptr);
+                       settle();
+                       ASSERT_FALSE (kb.isShowing());
+                   } },
+        HeldCase { "OnScreenKey", [] (PlayingWhileTweaking& t)
+                   {
+                       auto& kb = t.keyboard();
+                       ASSERT_TRUE (t.xdotool (t.moveTo (kb, { kb.getWidth() / 2, kb.getHeight() - 10 })));
+                       t.pointerHeld = true;
+                       ASSERT_TRUE (t.xdotool ({ "mousedown", "1" }));
+                   } }),
+    [] (const ::testing::TestParamInfo<HeldCase>& info)
+    { return std::string (info.param.name); });
 } // namespace
 } // namespace vellix::test
