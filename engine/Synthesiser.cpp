@@ -122,7 +122,12 @@ void Synthesiser::setSampleRate (float rate)
     for (auto* parameter : parameters)
         parameter->killRamp();
 
-    zandrel::AudioProcessorBase::updateParameters (0);
+    {
+        const HeldVoiceMode held (*this);
+        zandrel::AudioProcessorBase::updateParameters (0);
+    }
+
+    resolveVoiceModeUnlessHeld();
 }
 
 void Synthesiser::setCurrentPlaybackSampleRate (double newRate)
@@ -165,7 +170,12 @@ void Synthesiser::updateParameters (int numSamples)
     {
         applyPendingHoldRelease();
 
-        processParameterChangeQueue (numSamples);
+        {
+            const HeldVoiceMode held (*this);
+            processParameterChangeQueue (numSamples);
+        }
+
+        resolveVoiceModeUnlessHeld();
 
         // Plain loads first: most updates find nothing marked and are spared the locked exchanges.
         if (lfoTempoPending.load() && lfoTempoPending.exchange (false))
@@ -612,6 +622,10 @@ void Synthesiser::setHostParameter (const juce::String& id, float plainValue)
 
     const auto normalised = parameter->convertTo0to1 (plainValue);
 
+    // Already there (the message thread got there first): nobody needs telling.
+    if (parameter->getValue() == normalised)
+        return;
+
     if (zandrel::ScopedAudioThread::isActive())
         zandrel::ProcessorParameterBase::setValueFromAudioThread (parameterTree, *parameter, normalised);
     else
@@ -620,14 +634,59 @@ void Synthesiser::setHostParameter (const juce::String& id, float plainValue)
 
 void Synthesiser::keyboardModeParameterChanged (float value)
 {
-    const auto mode = juce::jlimit ((int) Mono, (int) Poly, juce::roundToInt (value));
-    const auto previous = keyboardMode;
+    deliveredVoiceMode.mode = juce::jlimit ((int) Mono, (int) Poly, juce::roundToInt (value));
+    modeDelivered = true;
+    resolveVoiceModeUnlessHeld();
+}
 
-    if (mode == Poly && unison)
+void Synthesiser::unisonParameterChanged (float value)
+{
+    deliveredVoiceMode.unison = value != 0.0f;
+    unisonDelivered = true;
+    resolveVoiceModeUnlessHeld();
+}
+
+void Synthesiser::resolveVoiceMode()
+{
+    if (! (modeDelivered || unisonDelivered))
+        return;
+
+    // From the values the drain ends on, not from the order it took them in: a host that
+    // sets both in one block ends on the same setting whichever it sent first.
+    const auto delivered = deliveredVoiceMode;
+    const auto resolved = UnisonModeRule::resolve (delivered, unisonDelivered);
+    const auto modeToApply = modeDelivered || resolved.mode != delivered.mode;
+    deliveredVoiceMode = resolved;
+
     {
-        unison = false;
-        setHostParameter (ParameterIDs::Unison, 0.0f);
+        // The host hears what the rule changed. Its followers deliver the value straight back
+        // to the handlers above, which only note it meanwhile.
+        const HeldVoiceMode held (*this);
+
+        if (resolved.unison != delivered.unison)
+            setHostParameter (ParameterIDs::Unison, resolved.unison ? 1.0f : 0.0f);
+
+        if (resolved.mode != delivered.mode)
+            setHostParameter (ParameterIDs::KeyboardMode, (float) resolved.mode);
     }
+
+    modeDelivered = false;
+    unisonDelivered = false;
+
+    // Unison taking over Poly keeps the voices as they are: the mode is stored, so the reset
+    // a change of mode makes does not run.
+    if (resolved.mode != delivered.mode && keyboardMode == Poly)
+        keyboardMode = Mono;
+
+    unison = resolved.unison;
+
+    if (modeToApply)
+        applyKeyboardMode (resolved.mode);
+}
+
+void Synthesiser::applyKeyboardMode (int mode)
+{
+    const auto previous = keyboardMode;
 
     keyboardModeChanged ((KeyboardMode) mode);
 
@@ -673,19 +732,6 @@ void Synthesiser::keyboardModeParameterChanged (float value)
             voice.currentNote = -1;
             voice.xModShouldTick (false);
         }
-    }
-}
-
-void Synthesiser::unisonParameterChanged (float value)
-{
-    unison = value != 0.0f;
-
-    if (keyboardMode == Poly && unison)
-    {
-        // The mode's own handler follows from the host change; its voices' reset does not
-        // run, since the stored mode already reads Mono.
-        keyboardMode = Mono;
-        setHostParameter (ParameterIDs::KeyboardMode, (float) Mono);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "parameters/LfoModule.h"
 #include "parameters/RampedQueueableParameter.h"
 #include "parameters/StaticParameter.h"
+#include "parameters/UnisonModeRule.h"
 #include "parameters/Value.h"
 #include "parameters/Vellix_XModdedProcessor.h"
 
@@ -199,6 +200,38 @@ private:
 
     void keyboardModeParameterChanged (float value);
     void unisonParameterChanged (float value);
+
+    /** The keyboard mode and unison take the setting the pair's delivered values resolve to
+        (UnisonModeRule); the host hears a value the rule changed. */
+    void resolveVoiceMode();
+
+    void resolveVoiceModeUnlessHeld()
+    {
+        if (voiceModeHeld == 0)
+            resolveVoiceMode();
+    }
+
+    /** Steps into a keyboard mode: the voices' keyboards and flags, and on a change of mode the
+        voices' reset. */
+    void applyKeyboardMode (int mode);
+
+    /** While one lives, the pair's handlers only note what they are given: a drain resolves
+        the pair once, from the values it ends on. */
+    struct HeldVoiceMode
+    {
+        explicit HeldVoiceMode (Synthesiser& s) noexcept
+            : synth (s)
+        {
+            ++synth.voiceModeHeld;
+        }
+
+        ~HeldVoiceMode() noexcept { --synth.voiceModeHeld; }
+
+        Synthesiser& synth;
+
+        JUCE_DECLARE_NON_COPYABLE (HeldVoiceMode)
+    };
+
     void sequencerModeChanged();
     void detuneChanged (float value);
     void vintageChanged (float value);
@@ -223,6 +256,13 @@ private:
     std::vector<Vellix_XModdedProcessor*> stages;
 
     std::array<float, maxVoices> voiceDetune {};
+
+    // The keyboard mode and unison as their parameters last delivered them, and which of the
+    // two were delivered since the pair was last resolved (audio thread).
+    UnisonModeRule::Pair deliveredVoiceMode { Mono, false };
+    bool modeDelivered = false;
+    bool unisonDelivered = false;
+    int voiceModeHeld = 0;
 
     bool filtersSideBySide;
     std::array<SynthVoice*, maxVoices> soundingVoices {};

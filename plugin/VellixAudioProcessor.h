@@ -23,6 +23,7 @@
 #include "plugin/MessageThreadTeardown.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/PluginPropertiesFile.h"
+#include "plugin/UnisonModeCoupling.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -275,6 +276,7 @@ private:
     juce::UndoManager undoManager;
     juce::ValueTree processorData;
     juce::AudioProcessorValueTreeState parameterTree;
+    UnisonModeCoupling unisonModeCoupling { parameterTree };
     PluginPropertiesFile propertiesFile;
     const juce::ValueTree storedProperties { propertiesFile.read() }; // read once, at construction
     std::shared_ptr<juce::ValueTree> userState;

@@ -49,6 +49,54 @@ TEST (KeyboardModeAndUnison, ChoosingPolyWhileUnisonIsOnSwitchesUnisonOff)
     EXPECT_FALSE (rig.synthesiser->isSingleVoiceMode());
 }
 
+// Poly with Unison on, both written before the next block (a host's automation, a patch): the
+// block ends on Mono with Unison on whatever the engine played before and whichever value came
+// first.
+TEST (KeyboardModeAndUnison, BothWrittenForOneBlockEndOnMonoWithUnisonInEitherOrder)
+{
+    struct Before
+    {
+        Mode mode;
+        bool unison;
+    };
+
+    for (const auto before : { Before { Mode::Poly, false }, Before { Mode::Mono, true }, Before { Mode::Mono, false },
+                               Before { Mode::Legato, true } })
+    {
+        for (const auto unisonFirst : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << (int) before.mode << ", unison " << before.unison
+                                             << (unisonFirst ? ", unison first" : ", mode first"));
+            SynthRig rig;
+            rig.set (ParameterIDs::KeyboardMode, (float) before.mode);
+            rig.set (ParameterIDs::Unison, before.unison ? 1.0f : 0.0f);
+            rig.prepare();
+            rig.settle();
+            ASSERT_EQ (rig.synthesiser->getKeyboardMode(), before.mode);
+            ASSERT_EQ (rig.synthesiser->isUnisonOn(), before.unison);
+
+            if (unisonFirst)
+                rig.set (ParameterIDs::Unison, 1.0f);
+
+            rig.set (ParameterIDs::KeyboardMode, 3.0f);
+
+            if (! unisonFirst)
+                rig.set (ParameterIDs::Unison, 1.0f);
+
+            rig.settle();
+
+            EXPECT_EQ (rig.get (ParameterIDs::KeyboardMode), 0.0f);
+            EXPECT_EQ (rig.get (ParameterIDs::Unison), 1.0f);
+            EXPECT_EQ (rig.synthesiser->getKeyboardMode(), Mode::Mono);
+            EXPECT_TRUE (rig.synthesiser->isSingleVoiceMode());
+            EXPECT_TRUE (rig.synthesiser->isUnisonOn());
+
+            for (int i = 0; i < 6; ++i)
+                EXPECT_FALSE (rig.voice (i).voice.polyMode) << i;
+        }
+    }
+}
+
 // The stored settings reach the voices when the engine is prepared, before any change is
 // reported: a fresh voice keyboard has no last-note priority, which Mono needs.
 TEST (KeyboardModeAndUnison, PreparingDeliversTheStoredModeToEveryVoice)

@@ -221,12 +221,15 @@ TEST_F (AudioThreadAlone, ValuesTheAudioThreadWritesReachTheHostFromTheMessageTh
               store.createMapping (20);
           },
           learnt, 1.0f },
+        // Host automation off the message thread: the engine resolves the pair in the block.
         { "unison switched off by the poly keyboard mode", ids::Unison, [this]
           {
               setPlain (ids::KeyboardMode, 0.0f);
               setPlain (ids::Unison, 1.0f);
               render (256, 256);
-              setPlain (ids::KeyboardMode, 3.0f);
+              std::thread ([this]
+                           { setPlain (ids::KeyboardMode, 3.0f); })
+                  .join();
           },
           {},
           0.0f },

@@ -142,6 +142,46 @@ bool storePatchSession (HostedPlugin& plugin, const juce::String& patchName, con
     return session.storeInto (plugin);
 }
 
+// A session holding Poly with Unison on, restored into an instance that plays Mono with Unison
+// on, ends on Mono with Unison on: in the session the instance saves at once, and after it has
+// played.
+TEST (SessionSound, PolyWithUnisonRestoresAsMonoWithUnison)
+{
+    const juce::File bundle (VELLIXHOST_VST3_BUNDLE);
+
+    if (! bundle.exists())
+        GTEST_SKIP() << "VST3 bundle not built";
+
+    juce::String error;
+    auto plugin = loadPlugin (bundle, 2, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    ASSERT_TRUE (storePatchSession (*plugin, "Init", { { "KeyboardMode", 0.0 }, { "Unison", 1.0 } }));
+    ASSERT_TRUE (render (*plugin, {}, sampleRate, blockSize, 4 * blockSize).succeeded);
+    ASSERT_TRUE (storePatchSession (*plugin, "Init", { { "KeyboardMode", 3.0 }, { "Unison", 1.0 } }));
+
+    for (const auto played : { false, true })
+    {
+        SCOPED_TRACE (played ? "after playing" : "at once");
+
+        if (played)
+            ASSERT_TRUE (render (*plugin, {}, sampleRate, blockSize, 4 * blockSize).succeeded);
+
+        InstanceSettings saved (*plugin);
+        ASSERT_NE (saved.getSession(), nullptr);
+        const auto* data = saved.getSession()->getChildByName ("parameter_data");
+        ASSERT_NE (data, nullptr);
+        const auto valueOf = [data] (const juce::String& id)
+        {
+            const auto* param = data->getChildByAttribute ("id", id);
+            return param != nullptr ? param->getDoubleAttribute ("value", -1.0) : -1.0;
+        };
+
+        EXPECT_EQ (valueOf ("KeyboardMode"), 0.0);
+        EXPECT_EQ (valueOf ("Unison"), 1.0);
+    }
+}
+
 struct SavedSound
 {
     const char* patch;
