@@ -2,20 +2,33 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/ThreeWayMerge.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace
 {
+/** The root's mark of a library rebuilt over another index: that index in the framework's
+    binary form. */
+const juce::Identifier rebuiltOverID { "rebuiltOver" };
+
+/** Whether a property is part of what an index holds: the selection lives in memory only, and
+    the rebuild mark belongs to one stored file. */
+bool isIndexProperty (const juce::Identifier& property)
+{
+    return property != selectedID && property != rebuiltOverID;
+}
+
 /** The field a property belongs to: the numbered tags of one list change together (a save
-    writes the whole list), so that two lists are never mixed item by item. The selection is
-    no field: it is never stored. */
+    writes the whole list), so that two lists are never mixed item by item. The selection and
+    the rebuild mark are no fields. */
 juce::String fieldOf (const juce::Identifier& property)
 {
-    if (property == selectedID)
+    if (! isIndexProperty (property))
         return {};
 
     const auto name = property.toString();
@@ -29,8 +42,9 @@ juce::String fieldOf (const juce::Identifier& property)
 
 const ThreeWayMerge::Fields& entryFields()
 {
-    static const ThreeWayMerge::Fields fields { fieldOf, [] (const juce::var& a, const juce::var& b)
-                                                { return a.equalsWithSameType (b); } };
+    // A patch file holds text and a click stores a number: a scan reading back "1" where a
+    // click stored 1 changed nothing.
+    static const ThreeWayMerge::Fields fields { fieldOf, ThreeWayMerge::sameStoredValue };
     return fields;
 }
 
@@ -91,6 +105,23 @@ std::vector<EntryKey> keysOf (const juce::ValueTree& index)
     return keys;
 }
 
+/** `index` without the entries `other` does not hold. */
+juce::ValueTree entriesAlsoIn (const juce::ValueTree& index, const juce::ValueTree& other)
+{
+    const auto otherKeys = keysOf (other);
+    const std::set<EntryKey> held (otherKeys.begin(), otherKeys.end());
+    const auto keys = keysOf (index);
+
+    juce::ValueTree result (index.getType());
+    result.copyPropertiesFrom (index, nullptr);
+
+    for (int i = 0; i < index.getNumChildren(); ++i)
+        if (held.count (keys[(size_t) i]) > 0)
+            result.appendChild (index.getChild (i).createCopy(), nullptr);
+
+    return result;
+}
+
 /** Makes the properties (but `selected`) and children of `tree` those of `wanted`. */
 bool syncTree (juce::ValueTree& tree, const juce::ValueTree& wanted, bool withChildren)
 {
@@ -100,7 +131,7 @@ bool syncTree (juce::ValueTree& tree, const juce::ValueTree& wanted, bool withCh
     {
         const auto property = tree.getPropertyName (i);
 
-        if (property != selectedID && ! wanted.hasProperty (property))
+        if (isIndexProperty (property) && ! wanted.hasProperty (property))
         {
             tree.removeProperty (property, nullptr);
             changed = true;
@@ -111,12 +142,12 @@ bool syncTree (juce::ValueTree& tree, const juce::ValueTree& wanted, bool withCh
     {
         const auto property = wanted.getPropertyName (i);
 
-        if (property == selectedID)
+        if (! isIndexProperty (property))
             continue;
 
         const auto* current = tree.getPropertyPointer (property);
 
-        if (current == nullptr || ! current->equalsWithSameType (wanted[property]))
+        if (current == nullptr || ! ThreeWayMerge::sameStoredValue (*current, wanted[property]))
         {
             tree.setProperty (property, wanted[property], nullptr);
             changed = true;
@@ -145,9 +176,17 @@ juce::ValueTree merge (const juce::ValueTree& base,
                        const std::set<juce::String>& ownWhole,
                        const std::function<bool (const juce::ValueTree& entry)>& isCurrent)
 {
+    // A file rebuilt by an instance that could not read the one before holds that instance's
+    // view, stale wherever others stored changes it never saw: what it changed is what differs
+    // from the index it was rebuilt over, and everywhere else this instance's base stands. An
+    // entry that base does not hold is no removal of this instance's: it stays.
+    if (const auto over = rebuiltOver (theirs); over.isValid())
+        return merge (base, mine, merge (entriesAlsoIn (over, base), theirs, base, {}, isCurrent), ownWhole, isCurrent);
+
     juce::ValueTree result (mine.isValid() ? mine.getType() : MetadataLibraryID);
     result.copyPropertiesFrom (mine, nullptr);
     result.removeProperty (selectedID, nullptr);
+    result.removeProperty (rebuiltOverID, nullptr);
     ThreeWayMerge::takeUnchangedFields (result, base, mine, theirs, entryFields());
 
     // A patch this instance has just saved: its entry is what its file now holds.
@@ -234,10 +273,32 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
 juce::ValueTree storedForm (const juce::ValueTree& index)
 {
     auto copy = index.createCopy();
+    copy.removeProperty (rebuiltOverID, nullptr);
 
     for (auto entry : copy)
         entry.removeProperty (selectedID, nullptr);
 
     return copy;
+}
+
+juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
+{
+    juce::MemoryOutputStream binaryForm;
+    storedForm (over).writeToStream (binaryForm);
+
+    auto marked = stored.createCopy();
+    marked.setProperty (rebuiltOverID, binaryForm.getMemoryBlock(), nullptr);
+    return marked;
+}
+
+juce::ValueTree rebuiltOver (const juce::ValueTree& stored)
+{
+    const auto* binaryForm = stored[rebuiltOverID].getBinaryData();
+
+    if (binaryForm == nullptr)
+        return {};
+
+    auto over = ZD_GzipHandler::readValueTree (*binaryForm);
+    return over.hasType (MetadataLibraryID) ? over : juce::ValueTree();
 }
 } // namespace StoredLibraryMerge

@@ -28,6 +28,11 @@
     - An entry named in `ownWhole` (a patch this instance has just saved) is this instance's
       whole: it is what its file now holds.
     - The root's properties follow the field rule.
+    - Values are compared as stored values (ThreeWayMerge::sameStoredValue): a scan reads "1"
+      from a patch file where a click stored the number 1, and that is no change.
+    - A `theirs` rebuilt over another index (see markedRebuiltOver) was changed by its writer
+      only where it differs from that index; elsewhere `base` stands, and an entry only it
+      holds stays.
 
     The result keeps this instance's order, with the entries only another instance holds
     after them in their stored order. Pure: reads no file. */
@@ -45,6 +50,15 @@ juce::ValueTree merge (const juce::ValueTree& base,
     @returns true when anything changed */
 bool adopt (juce::ValueTree& index, const juce::ValueTree& merged);
 
-/** A copy of an index as it is stored: without `selected`. */
+/** A copy of an index as it is stored: without `selected`, nor the mark of markedRebuiltOver. */
 juce::ValueTree storedForm (const juce::ValueTree& index);
+
+/** The library to store in place of a file that could not be read (damaged, or gone), marked
+    with the index its writer last read or wrote (`over`): the file held what other instances
+    stored since, which this writer never saw, so its entries say nothing of their changes.
+    Another instance's next merge takes from it only what differs from `over`. */
+juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over);
+
+/** The index a stored library was rebuilt over (see markedRebuiltOver), or an invalid tree. */
+juce::ValueTree rebuiltOver (const juce::ValueTree& stored);
 } // namespace StoredLibraryMerge

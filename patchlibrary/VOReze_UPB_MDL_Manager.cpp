@@ -2,11 +2,11 @@
 
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
-#include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
+#include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/StoredLibraryMerge.h"
 #include "patchlibrary/SystemFileSystems.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
@@ -134,6 +134,28 @@ bool holdsNothing (const juce::File& folder)
 {
     const juce::RangedDirectoryIterator listing (folder, false, "*", juce::File::findFilesAndDirectories);
     return listing == juce::RangedDirectoryIterator();
+}
+
+/** Whether a name is one the framework gives the hidden temporary file of a write to a file
+    whose name is `stem` + `extension`: "." + stem + "_temp" + a random number in hex, a number
+    after that when the name was taken (after "_" when the hex ends in a digit), the extension. */
+bool isTemporaryNameFor (const juce::String& name, const juce::String& stem, const juce::String& extension)
+{
+    const auto prefix = "." + stem + "_temp";
+
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    const juce::String hexDigits ("0123456789abcdef"), digits ("0123456789");
+
+    if (! middle.containsChar ('_'))
+        return middle.length() <= 12 && middle.containsOnly (hexDigits);
+
+    const auto random = middle.upToFirstOccurrenceOf ("_", false, false);
+    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
+    return random.isNotEmpty() && random.length() <= 8 && random.containsOnly (hexDigits)
+        && number.isNotEmpty() && number.containsOnly (digits);
 }
 
 /** Whether a stored entry names a file holding its patch. */
@@ -863,34 +885,49 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
 
 bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 {
+    // Another instance on this data folder (another track of the song) may have stored the
+    // file since this one read it: what it stored stays, under this instance's own changes.
+    // Held from the read to the replace, so that no other write falls between the two.
+    const StoredFileLock lock (file);
+
     // The file being rebuilt may hold favourites and ranks a user wants back: it goes nowhere
     // until its copy is safe.
     if (! keepCopyOfStoredFile (file))
         return false;
 
-    // Another instance on this data folder (another track of the song) may have stored the
-    // file since this one read it: what it stored stays, under this instance's own changes.
-    // Held from the read to the replace, so that no other write falls between the two.
-    const StoredFileLock lock (file);
     auto merged = StoredLibraryMerge::storedForm (libraryTree);
+    auto over = storedRebuiltOver;
     auto tookTheirs = false;
 
     if (stampOf (file) != storedStamp)
     {
-        // A file that does not read tells nothing of what others changed.
         const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
         if (theirs.hasType (MetadataLibraryID))
         {
             merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile);
+            over = {};
             tookTheirs = true;
+        }
+        else
+        {
+            // A file that does not read (damaged, or gone) tells nothing of what others stored
+            // since this one last read it, and this one's index is stale wherever they did. It
+            // is kept beside itself, and the new file says what this index was the change of
+            // (the copy last read, or what that was rebuilt over), so that another instance's
+            // next merge takes only this one's changes and keeps its own.
+            if (somethingAt (file) && KeptCopy::keepBeside (file, replacedCopySuffix) == juce::File())
+                return false;
+
+            if (! over.isValid())
+                over = storedBase;
         }
     }
 
-    if (! ZD_GzipHandler::writeValueTreeToFile (merged, file))
+    if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
         return false;
 
-    rememberStored (merged, stampOf (file));
+    rememberStored (merged, stampOf (file), over);
     savedWhole.clear();
 
     if (tookTheirs)
@@ -920,7 +957,7 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
     const auto merged = StoredLibraryMerge::merge (storedBase, StoredLibraryMerge::storedForm (libraryTree), theirs, savedWhole, namesItsFile);
-    rememberStored (StoredLibraryMerge::storedForm (theirs), stamp);
+    rememberStored (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }
 
@@ -947,10 +984,11 @@ bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
     return true;
 }
 
-void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp)
+void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over)
 {
     storedBase = stored;
     storedStamp = stamp;
+    storedRebuiltOver = over;
 }
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
@@ -982,15 +1020,18 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
 
     const auto file = PatchFile::fileFromStoredPath (libraryFile);
     const auto stamp = stampOf (file);
-    const auto stored = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+    const auto read = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
     // What this instance read is what its next write compares its changes with; a file that
     // does not read holds nothing to keep.
-    rememberStored (stored.hasType (MetadataLibraryID) ? StoredLibraryMerge::storedForm (stored) : juce::ValueTree (MetadataLibraryID), stamp);
-
-    if (! stored.hasType (MetadataLibraryID))
+    if (! read.hasType (MetadataLibraryID))
+    {
+        rememberStored (juce::ValueTree (MetadataLibraryID), stamp, {});
         return false;
+    }
 
+    const auto stored = StoredLibraryMerge::storedForm (read);
+    rememberStored (stored, stamp, StoredLibraryMerge::rebuiltOver (read));
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
@@ -1502,8 +1543,59 @@ void VOReze_UPB_MDL_Manager::keepStoredFileBeforeReplacing()
     }
 
     // At once, so that the start can tell where the copy is; a copy that fails now is tried
-    // again before each write.
-    keepCopyOfStoredFile (PatchFile::fileFromStoredPath (libraryFile));
+    // again before each write. Under the lock, as the copy's own temporary file is one that
+    // another instance's start removes when no write holds it.
+    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+    const StoredFileLock lock (file);
+    keepCopyOfStoredFile (file);
+}
+
+void VOReze_UPB_MDL_Manager::removeLeftoverTemporaryFiles()
+{
+    auto file = PatchFile::fileFromStoredPath (libraryFile);
+
+    if (file == juce::File())
+        return;
+
+    // Writes go to the file a link points at, and so do their temporary files.
+    if (file.isSymbolicLink())
+        file = file.getLinkedTarget();
+
+    // A write under way holds the lock from its read to its replace: its temporary file is
+    // not left over. Without the lock nothing can tell, so nothing is removed.
+    const StoredFileLock lock (file);
+
+    if (! lock.isHeld())
+        return;
+
+    const auto isLeftOver = [&file] (const juce::String& candidate)
+    {
+        // The library's own writes.
+        if (isTemporaryNameFor (candidate, file.getFileNameWithoutExtension(), file.getFileExtension()))
+            return true;
+
+        // Copies kept beside it, named as getReplacedCopyFor names them: the file's name, perhaps
+        // a number in brackets, then the suffix.
+        const auto copyStem = candidate.substring (1).upToLastOccurrenceOf ("_temp", false, false);
+        const auto number = copyStem.fromFirstOccurrenceOf (file.getFileName(), false, false);
+        const auto isCopyStem = copyStem.startsWith (file.getFileName())
+            && (number.isEmpty() || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')') && number.substring (1, number.length() - 1).containsOnly ("0123456789")));
+
+        return isCopyStem && isTemporaryNameFor (candidate, copyStem, replacedCopySuffix);
+    };
+
+    juce::Array<juce::File> leftOver;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "." + file.getFileNameWithoutExtension() + "*", juce::File::findFiles))
+    {
+        const auto candidate = entry.getFile();
+
+        if (isLeftOver (candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
+            leftOver.add (candidate);
+    }
+
+    for (const auto& candidate : leftOver)
+        candidate.deleteFile();
 }
 
 VOReze_UPB_MDL_Manager::ReplacedFile VOReze_UPB_MDL_Manager::getReplacedFile() const

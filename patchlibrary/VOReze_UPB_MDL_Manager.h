@@ -211,7 +211,11 @@ public:
     /** Stores a copy of the index without `selected` in the library file, atomically. What
         another instance stored there since this one last read or wrote the file stays (see
         StoredLibraryMerge): the file and the index then hold this instance's changes over
-        that, and listeners hear entriesChangedElsewhere when the index took anything in.
+        that, and listeners hear entriesChangedElsewhere when the index took anything in. A
+        file there that does not read is first kept beside itself (see getReplacedCopyFor; no
+        write without the copy), and the file written says what this index was the change of,
+        so that another instance's next write keeps what it stored and this one never saw (see
+        StoredLibraryMerge::markedRebuiltOver).
         @returns true only when the file holds the index */
     bool writeToFile();
 
@@ -378,6 +382,12 @@ public:
         the file. */
     NoOwnFile whyCannotLoad (const juce::String& name) const;
 
+    /** Removes what writes of the library file that were killed midway left beside it: the
+        hidden temporary files a write (or a copy kept beside the file) fills before they take
+        the file's name. Nothing else is touched, and nothing while another instance is
+        writing. A start calls it before it reads the file. */
+    void removeLeftoverTemporaryFiles();
+
     /** The file now stored is one the library could not use and is about to rebuild: it is
         copied beside itself at once (see getReplacedCopyFor), and nothing is written over it
         until a complete copy is kept. A copy that fails (a full disk) leaves nothing behind
@@ -475,12 +485,13 @@ private:
     };
 
     static StoredStamp stampOf (const juce::File& file);
-    void rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp);
+    void rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over);
     bool adoptMerged (const juce::ValueTree& merged);
 
-    // The library file as this instance last read or wrote it, and the patches it saved since
-    // (stored whole at the next write). Touched on the index's thread only.
-    juce::ValueTree storedBase;
+    // The library file as this instance last read or wrote it, what that was rebuilt over (see
+    // StoredLibraryMerge::markedRebuiltOver; invalid when it was not), and the patches it saved
+    // since (stored whole at the next write). Touched on the index's thread only.
+    juce::ValueTree storedBase, storedRebuiltOver;
     StoredStamp storedStamp;
     std::set<juce::String> savedWhole;
 

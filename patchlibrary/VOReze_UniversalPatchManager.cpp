@@ -344,6 +344,8 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     // is rebuilt from the patch files as if it were missing, and replaced once the whole scan
     // is in. One that reads is sound whatever its entries name: each is placed or kept by
     // itself.
+    metadataLibrary->removeLeftoverTemporaryFiles();
+
     if (metadataLibraryFile.existsAsFile())
     {
         if (metadataLibrary->populateVTFromFileAtStart())

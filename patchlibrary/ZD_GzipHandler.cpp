@@ -403,7 +403,12 @@ juce::ValueTree ZD_GzipHandler::getValueTreeFromFile (juce::File file, size_t ma
         return {};
 
     // Bytes after the first tree are not looked at.
-    BoundedTreeReader reader (static_cast<const juce::uint8*> (plain->getData()), plain->getSize());
+    return readValueTree (*plain);
+}
+
+juce::ValueTree ZD_GzipHandler::readValueTree (const juce::MemoryBlock& binaryForm)
+{
+    BoundedTreeReader reader (static_cast<const juce::uint8*> (binaryForm.getData()), binaryForm.getSize());
     return reader.readRootTree();
 }
 

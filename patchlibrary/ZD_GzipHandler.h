@@ -18,6 +18,10 @@ public:
         uncompressed content is larger than `maxSize` (which is then all that is inflated). */
     static juce::ValueTree getValueTreeFromFile (juce::File file, size_t maxSize = maxDataSize);
 
+    /** Reads the framework's binary form of a tree (not compressed) from memory, checked as a
+        file's content is: an invalid tree when the bytes do not begin with one whole tree. */
+    static juce::ValueTree readValueTree (const juce::MemoryBlock& binaryForm);
+
     /** Replaces the file's content with the tree, creating missing parent folders.
         The tree is written to a temporary file in the same folder which then replaces the
         file, so a failed or interrupted write leaves the previous content intact.

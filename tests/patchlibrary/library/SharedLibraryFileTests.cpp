@@ -39,6 +39,27 @@ juce::ValueTree sortedStoredForm (const juce::ValueTree& index)
     return copy;
 }
 
+juce::ValueTree entryOf (const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    juce::ValueTree e (MdlChildID);
+    e.setProperty (nameID, name, nullptr);
+
+    for (const auto& [key, value] : properties)
+        e.setProperty (key, value, nullptr);
+
+    return e;
+}
+
+juce::ValueTree libraryOf (std::initializer_list<juce::ValueTree> entries)
+{
+    juce::ValueTree l (MetadataLibraryID);
+
+    for (const auto& e : entries)
+        l.appendChild (e, nullptr);
+
+    return l;
+}
+
 juce::StringArray namesOf (const juce::ValueTree& index)
 {
     juce::StringArray names;
@@ -56,6 +77,8 @@ protected:
     juce::File libraryFile() const { return PatchLibraryPaths::getLibraryFile (root); }
 
     juce::ValueTree storedLibrary() const { return ZD_GzipHandler::getValueTreeFromFile (libraryFile()); }
+
+    const juce::StringArray fourPatches { "Bass", "Lead", "Pad", "Pluck" };
 
     /** The four patches each case starts from, stored by a first scan. */
     void startFromFourPatches()
@@ -138,6 +161,31 @@ protected:
     {
         return [name] (VOReze_UPB_MDL_Manager& m)
         { ASSERT_EQ (m.forgetPatches ({ name }), 1); };
+    }
+
+    /** The damage a library file takes while instances are open: garbage in its place. */
+    Action garbage() const
+    {
+        return [this] (VOReze_UPB_MDL_Manager&)
+        { ASSERT_TRUE (writeRaw (libraryFile(), "not a library at all").existsAsFile()); };
+    }
+
+    /** Or the file taken away. */
+    Action takenAway() const
+    {
+        return [this] (VOReze_UPB_MDL_Manager&)
+        { ASSERT_TRUE (libraryFile().deleteFile()); };
+    }
+
+    /** The fields as the entries' own patch files hold them: library and files agree. */
+    static void expectPatchFilesHold (const VOReze_UPB_MDL_Manager& m, const std::vector<Field>& fields)
+    {
+        for (const auto& field : fields)
+        {
+            const auto metadata = PatchFile::readFile (m.locatePatchFile (field.name)).getChildWithName (metaDataID);
+            ASSERT_TRUE (metadata.isValid()) << field.name;
+            EXPECT_EQ (metadata[field.property].toString(), field.value.value_or ("")) << field.name << " " << field.property.toString();
+        }
     }
 
     static void expectFields (const juce::ValueTree& index, const std::vector<Field>& fields)
@@ -307,30 +355,124 @@ TEST_F (SharedLibraryFileTest, WritersAtTheSameMomentLoseNoChange)
         EXPECT_EQ (stored.getChildWithProperty (nameID, "P" + juce::String (i))[alphaID].toString(), juce::String (i)) << i;
 }
 
+// A Refresh in one instance while the other hearts, un-hearts, ranks or deletes a patch whose
+// entry holds a number from an earlier click: the scan reads that number back from the patch
+// file as text, which is no change of its own, so what the other did while it ran stays, and
+// library and patch files agree.
+TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItScanned)
+{
+    const struct
+    {
+        const char* what;
+        Action before, during;
+        juce::StringArray names;
+        std::vector<Field> fields;
+    } cases[] {
+        { "a heart", mark ("Bass", favID, 0), mark ("Bass", favID, 1), fourPatches, { { "Bass", favID, "1" } } },
+        { "an un-heart", mark ("Bass", favID, 1), mark ("Bass", favID, 0), fourPatches, { { "Bass", favID, "0" } } },
+        { "a rank", mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
+        { "a delete", mark ("Pad", favID, 1), remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        c.before (*library);
+        auto a = start();
+        auto b = start();
+
+        // B's Refresh reads the patch files, A acts, then B's Refresh ends.
+        auto scan = b->scanPatchFiles (nullptr, directories, scannedFiles, legacyTest);
+        c.during (*a);
+        b->applyScan (std::move (scan));
+
+        const auto stored = storedLibrary();
+        EXPECT_EQ (namesOf (stored), c.names);
+        expectFields (stored, c.fields);
+        expectPatchFilesHold (*b, c.fields);
+        EXPECT_TRUE (sortedStoredForm (b->libraryTree).isEquivalentTo (sortedStoredForm (stored))) << "the Refresh shows what it stored";
+
+        a->takeInStoredChanges();
+        EXPECT_TRUE (sortedStoredForm (a->libraryTree).isEquivalentTo (sortedStoredForm (stored))) << "the other takes it in";
+    }
+}
+
+// The library file damaged or taken away while two instances are open, with hearts in both
+// before and after: the first write after it has no way to know what the other stored since
+// it last read the file, and no heart of either is lost for it. A damaged file is kept beside.
+TEST_F (SharedLibraryFileTest, ALibraryFileThatDoesNotReadAtAWriteLosesNoInstancesHeart)
+{
+    struct Step
+    {
+        bool inA;
+        Action action;
+    };
+
+    const auto inA = [] (Action action)
+    { return Step { true, std::move (action) }; };
+    const auto inB = [] (Action action)
+    { return Step { false, std::move (action) }; };
+
+    const struct
+    {
+        const char* what;
+        std::vector<Step> steps;
+        juce::StringArray hearted;
+        bool keepsCopy;
+    } cases[] {
+        { "damaged, then a heart in each", { inA (garbage()), inA (mark ("Bass", favID, 1)), inB (mark ("Pad", favID, 1)) }, { "Bass", "Pad" }, true },
+        { "a heart in B, damaged, then a heart in each", { inB (mark ("Pad", favID, 1)), inA (garbage()), inA (mark ("Bass", favID, 1)), inB (mark ("Pluck", favID, 1)) }, { "Bass", "Pad", "Pluck" }, true },
+        { "a heart in B, damaged, two in A, one in B", { inB (mark ("Pad", favID, 1)), inA (garbage()), inA (mark ("Bass", favID, 1)), inA (mark ("Lead", favID, 1)), inB (mark ("Pluck", favID, 1)) }, { "Bass", "Lead", "Pad", "Pluck" }, true },
+        { "a heart in A, damaged, an un-heart in B", { inA (mark ("Bass", favID, 1)), inA (garbage()), inB (mark ("Pad", favID, 1)), inB (mark ("Pad", favID, 0)), inA (mark ("Lead", favID, 1)) }, { "Bass", "Lead" }, true },
+        { "a heart in B, taken away, then a heart in each", { inB (mark ("Pad", favID, 1)), inA (takenAway()), inA (mark ("Bass", favID, 1)), inB (mark ("Pluck", favID, 1)) }, { "Bass", "Pad", "Pluck" }, false },
+    };
+
+    const auto keptCopy = VOReze_UPB_MDL_Manager::getReplacedCopyFor (libraryFile());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        keptCopy.deleteFile();
+        auto a = start();
+        auto b = start();
+
+        for (const auto& step : c.steps)
+            step.action (step.inA ? *a : *b);
+
+        std::vector<Field> fields;
+
+        for (const auto& name : fourPatches)
+            fields.push_back ({ name.toRawUTF8(), favID, c.hearted.contains (name) ? "1" : "0" });
+
+        const auto stored = storedLibrary();
+        EXPECT_EQ (namesOf (stored), fourPatches);
+        expectFields (stored, fields);
+
+        for (auto* m : { a.get(), b.get() })
+        {
+            m->takeInStoredChanges();
+            expectFields (m->libraryTree, fields);
+        }
+
+        expectFields (start()->libraryTree, fields);
+        EXPECT_EQ (keptCopy.existsAsFile(), c.keepsCopy);
+
+        if (c.keepsCopy)
+        {
+            EXPECT_EQ (keptCopy.loadFileAsString(), "not a library at all");
+        }
+    }
+}
+
 // The join itself: a tag list is one field (two lists are never mixed item by item), an
 // entry's children are one, the root's properties follow the same rule, and a name a damaged
 // file repeats is matched by its place.
 TEST (StoredLibraryMerge, JoinsWholeTagListsChildrenAndRepeatedNamesByPlace)
 {
-    const auto entry = [] (const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> properties)
-    {
-        juce::ValueTree e (MdlChildID);
-        e.setProperty (nameID, name, nullptr);
-
-        for (const auto& [key, value] : properties)
-            e.setProperty (key, value, nullptr);
-
-        return e;
-    };
-    const auto library = [] (std::initializer_list<juce::ValueTree> entries)
-    {
-        juce::ValueTree l (MetadataLibraryID);
-
-        for (const auto& e : entries)
-            l.appendChild (e, nullptr);
-
-        return l;
-    };
+    const auto entry = entryOf;
+    const auto library = libraryOf;
     const auto withChild = [] (juce::ValueTree e)
     {
         e.appendChild (juce::ValueTree ("macro_data").setProperty ("x", 1, nullptr), nullptr);
@@ -379,6 +521,89 @@ TEST (StoredLibraryMerge, JoinsWholeTagListsChildrenAndRepeatedNamesByPlace)
         auto index = c.mine.createCopy();
         StoredLibraryMerge::adopt (index, merged);
         EXPECT_TRUE (index.isEquivalentTo (c.expected)) << index.toXmlString();
+    }
+}
+// One value as the files hold it: a patch file holds text, a click stores a number, and the
+// scan of a Refresh reads the number back as text. The same value in its two forms is no
+// change of either side's, and taking a merge into an index changes nothing for it.
+TEST (StoredLibraryMerge, OneValueAsTextAndAsANumberIsNoChange)
+{
+    using Value = std::optional<juce::var>; // empty: no entry
+
+    const auto libraryWith = [] (const Value& favourite)
+    { return favourite ? libraryOf ({ entryOf ("A", { { "favourite", *favourite } }) }) : libraryOf ({}); };
+
+    const struct
+    {
+        const char* what;
+        Value base, mine, theirs, expected;
+        bool indexChanges;
+    } cases[] {
+        { "a number read back as text here, changed there", 1, "1", 0, 0, true },
+        { "text stored again as a number here, changed there", "0", 0, "1", "1", true },
+        { "a boolean read back as text here, changed there", true, "1", 0, 0, true },
+        { "read back here, the same there in the other form", 1, "1", "1", "1", false },
+        { "changed here, as text", 1, "0", 1, "0", false },
+        { "read back here, removed there", 1, "1", {}, {}, true },
+        { "changed here, removed there", 1, "0", {}, "0", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto merged = StoredLibraryMerge::merge (libraryWith (c.base), libraryWith (c.mine), libraryWith (c.theirs));
+        ASSERT_EQ (merged.getNumChildren(), c.expected ? 1 : 0) << merged.toXmlString();
+
+        if (c.expected)
+        {
+            EXPECT_EQ (merged.getChild (0)["favourite"].toString(), c.expected->toString());
+        }
+
+        auto index = libraryWith (c.mine);
+        EXPECT_EQ (StoredLibraryMerge::adopt (index, merged), c.indexChanges);
+    }
+}
+// A library rebuilt by an instance that could not read the file before it (marked with what it
+// was rebuilt over) counts as changed only where it differs from that: this instance's earlier
+// heart, which the rebuilder never saw, stays, and so does a patch another saved that this
+// instance never read; the rebuilder's own changes and removals, and this one's, are taken.
+TEST (StoredLibraryMerge, ARebuiltLibraryCountsOnlyWhatItsWriterChanged)
+{
+    const auto fav = [] (const juce::String& name, int value)
+    { return entryOf (name, { { "favourite", value } }); };
+
+    const struct
+    {
+        const char* what;
+        juce::ValueTree base, mine, over, rebuilt, expected;
+    } cases[] {
+        { "a heart here before, another there after",
+          libraryOf ({ fav ("X", 1), fav ("Y", 0) }), libraryOf ({ fav ("X", 1), fav ("Y", 0) }),
+          libraryOf ({ fav ("X", 0), fav ("Y", 0) }), libraryOf ({ fav ("X", 0), fav ("Y", 1) }),
+          libraryOf ({ fav ("X", 1), fav ("Y", 1) }) },
+        { "a patch this one never read",
+          libraryOf ({ fav ("X", 0) }), libraryOf ({ fav ("X", 0) }),
+          libraryOf ({ fav ("X", 0), fav ("N", 0) }), libraryOf ({ fav ("X", 0), fav ("N", 0) }),
+          libraryOf ({ fav ("X", 0), fav ("N", 0) }) },
+        { "removed there",
+          libraryOf ({ fav ("X", 0), fav ("Y", 0) }), libraryOf ({ fav ("X", 0), fav ("Y", 0) }),
+          libraryOf ({ fav ("X", 0), fav ("Y", 0) }), libraryOf ({ fav ("X", 0) }),
+          libraryOf ({ fav ("X", 0) }) },
+        { "removed here",
+          libraryOf ({ fav ("X", 0), fav ("Y", 0) }), libraryOf ({ fav ("X", 0) }),
+          libraryOf ({ fav ("X", 0), fav ("Y", 0) }), libraryOf ({ fav ("X", 0), fav ("Y", 0) }),
+          libraryOf ({ fav ("X", 0) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto theirs = StoredLibraryMerge::markedRebuiltOver (c.rebuilt, c.over);
+        EXPECT_TRUE (StoredLibraryMerge::rebuiltOver (theirs).isEquivalentTo (c.over));
+
+        const auto merged = StoredLibraryMerge::merge (c.base, c.mine, theirs);
+        EXPECT_TRUE (merged.isEquivalentTo (c.expected)) << merged.toXmlString() << c.expected.toXmlString();
+        EXPECT_TRUE (StoredLibraryMerge::storedForm (theirs).isEquivalentTo (c.rebuilt)) << "the mark is no part of the index";
     }
 }
 } // namespace

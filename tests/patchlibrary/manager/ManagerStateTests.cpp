@@ -3,11 +3,13 @@
 #include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/CrowdedFolder.h"
 #include "support/NamedPipeTrap.h"
 
 #include <limits>
+#include <optional>
 
 using namespace vellix::test;
 
@@ -161,6 +163,87 @@ TEST_F (ManagerStateTest, AStartThatCannotPlaceEntriesKeepsThemForTheStartThatCa
         for (const auto* name : { "Delta", "Outside" })
             EXPECT_EQ (manager->metadataLibrary->findUnreadableFolder (juce::File (entryNamed (name)[pathID].toString())), juce::File()) << name;
 
+        manager.reset();
+    }
+}
+
+// What a write of the library file killed midway left beside it (its hidden temporary file, or
+// that of a copy kept beside a damaged library) is removed at the next start, with a library
+// file there and without one. Nothing else in the folder is, and nothing while another
+// instance writes.
+TEST_F (ManagerStateTest, TemporaryFilesLeftByAKilledLibraryWriteAreRemovedAtTheNextStart)
+{
+    writeFactoryPatch ("Init", {});
+
+    // Named by the writers' own temporary files, and as they name one when a name is taken.
+    const auto temporaryFor = [] (const juce::File& target)
+    { return juce::TemporaryFile (target, juce::TemporaryFile::useHiddenFile).getFile(); };
+    const auto keptCopy = VOReze_UPB_MDL_Manager::getReplacedCopyFor (libraryFile);
+    const juce::Array<juce::File> leftOver {
+        temporaryFor (libraryFile),
+        temporaryFor (libraryFile),
+        temporaryFor (keptCopy),
+        root.getChildFile (".UPB_md_lib_temp3f9_2.xml"),
+        root.getChildFile (".UPB_md_lib_tempab3.xml"),
+        root.getChildFile (".UPB_md_lib.xml(2)_temp5e.unreadable"),
+    };
+    const juce::Array<juce::File> others {
+        keptCopy,
+        root.getChildFile ("UPB_md_lib_temp3f9.xml"),
+        root.getChildFile (".UPB_md_lib_tempXYZ.xml"),
+        root.getChildFile (".UPB_md_lib_temp_.xml"),
+        root.getChildFile (".UPB_md_lib_temp3f9.xml.bak"),
+        root.getChildFile (".UPB_md_lib.xml(x)_temp5e.unreadable"),
+        root.getChildFile (".props_temp3f9.xml"),
+        root.getChildFile (".Notes_temp3f9.xml"),
+    };
+    const auto folderNamedLikeOne = root.getChildFile (".UPB_md_lib_temp77.xml");
+
+    makeManager();
+    manager.reset();
+    juce::MemoryBlock storedLibrary;
+    ASSERT_TRUE (libraryFile.loadFileAsData (storedLibrary));
+
+    const struct
+    {
+        const char* what;
+        bool withLibrary, whileAnotherWrites;
+    } cases[] {
+        { "with a library file", true, false },
+        { "without a library file", false, false },
+        { "while another instance writes", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.withLibrary ? libraryFile.replaceWithData (storedLibrary.getData(), storedLibrary.getSize()) : libraryFile.deleteFile());
+
+        for (const auto& file : leftOver)
+            ASSERT_TRUE (file.replaceWithText ("half a library"));
+
+        for (const auto& file : others)
+            ASSERT_TRUE (file.replaceWithText ("the user's"));
+
+        ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
+
+        {
+            std::optional<StoredFileLock> writing;
+
+            if (c.whileAnotherWrites)
+                writing.emplace (libraryFile);
+
+            makeManager();
+        }
+
+        for (const auto& file : leftOver)
+            EXPECT_EQ (file.existsAsFile(), c.whileAnotherWrites) << file.getFileName();
+
+        for (const auto& file : others)
+            EXPECT_EQ (file.loadFileAsString(), "the user's") << file.getFileName();
+
+        EXPECT_TRUE (folderNamedLikeOne.isDirectory());
+        EXPECT_EQ (indexedNames(), juce::StringArray ("Init"));
         manager.reset();
     }
 }
