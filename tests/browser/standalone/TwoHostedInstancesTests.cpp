@@ -2,7 +2,8 @@
 // each showing its patch browser, driven from outside with real clicks (xdotool): a heart
 // clicked in one and then in the other, which read the library before the first was marked,
 // leaves both favourites in the library file and in the patch files, and the first
-// instance's next write keeps the second one's. In the same way a controller learnt and a
+// instance's next write keeps the second one's, also when the library file was damaged between
+// two of them. In the same way a controller learnt and a
 // tuning set in one stay in the user's settings file when the other, resized, saves or
 // closes after it.
 
@@ -302,6 +303,20 @@ protected:
 
     void runSettingsCase (const SettingsCase& c);
 
+    /** One heart clicked in one window, the library file first replaced by garbage when
+        `damageFirst`; after it the library marks the hearts `marked` (indices of the hearts). */
+    struct Click
+    {
+        bool inA;
+        size_t heart;
+        std::vector<size_t> marked;
+        bool damageFirst = false;
+    };
+
+    /** A first start stores the library, then the two instances of the song click in turn; the
+        library file, the patch files and the next start hold every heart clicked. */
+    void clickInTurn (const std::vector<Click>& clicks);
+
     static constexpr juce::Point<int> offBothWindows { 2700, 1700 }; // so that no hover stays
 
     juce::File home;
@@ -309,7 +324,7 @@ protected:
     juce::Rectangle<int> windowA, windowB;
 };
 
-TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibrary)
+void TwoHostedInstances::clickInTurn (const std::vector<Click>& clicks)
 {
     // The library as a first start stores it: both instances of the song then read it.
     {
@@ -334,27 +349,31 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
     for (const auto& heart : hearts)
         ASSERT_EQ (favouriteInLibrary (heart.patch), "0") << heart.patch << " starts unmarked";
 
-    const auto marked = [&] (const Heart& heart)
+    std::vector<Heart> clicked;
+
+    for (const auto& step : clicks)
     {
-        return waitUntil ([&]
-                          { return favouriteInLibrary (heart.patch) == "1" || ! host.isRunning(); })
-            && host.isRunning();
-    };
-    const auto clickHeart = [this] (const juce::Rectangle<int>& window, const Heart& heart)
-    { click (window, heart.centre, heart.patch); };
+        const auto& heart = hearts[step.heart];
+        SCOPED_TRACE ((step.inA ? "A marks " : "B marks ") + heart.patch);
 
-    // A marks one patch; B, which read the library before, marks another.
-    clickHeart (windowA, hearts[0]);
-    ASSERT_TRUE (marked (hearts[0])) << log();
-    clickHeart (windowB, hearts[1]);
-    ASSERT_TRUE (marked (hearts[1])) << log();
-    EXPECT_EQ (favouriteInLibrary (hearts[0].patch), "1") << "B's write kept A's favourite";
+        if (step.damageFirst)
+        {
+            ASSERT_TRUE (libraryFile().replaceWithText ("not a library at all"));
+        }
 
-    // A, which read the library before B marked, marks a third.
-    clickHeart (windowA, hearts[2]);
-    ASSERT_TRUE (marked (hearts[2])) << log();
+        click (step.inA ? windowA : windowB, heart.centre, heart.patch);
+        ASSERT_TRUE (waitUntil ([&]
+                                { return favouriteInLibrary (heart.patch) == "1" || ! host.isRunning(); })
+                     && host.isRunning())
+            << log();
 
-    for (const auto& heart : { hearts[0], hearts[1], hearts[2] })
+        for (const auto index : step.marked)
+            EXPECT_EQ (favouriteInLibrary (hearts[index].patch), "1") << hearts[index].patch;
+
+        clicked.push_back (heart);
+    }
+
+    for (const auto& heart : clicked)
     {
         EXPECT_EQ (favouriteInLibrary (heart.patch), "1") << heart.patch;
         EXPECT_EQ (favouriteInFile (heart.patch), "1") << heart.patch;
@@ -362,15 +381,32 @@ TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibra
 
     stopPair (host, stop);
 
-    // The next start of the song finds all three.
+    // The next start of the song finds them all.
     juce::ChildProcess next;
     ASSERT_TRUE (next.start (hostCommand ({ "start", VELLIX_VST3_BUNDLE }, "next.log")));
     ASSERT_TRUE (next.waitForProcessToFinish ((int) patience.count()));
     ASSERT_EQ (next.getExitCode(), 0u) << home.getChildFile ("next.log").loadFileAsString();
 
-    for (const auto& heart : { hearts[0], hearts[1], hearts[2] })
+    for (const auto& heart : clicked)
         EXPECT_EQ (favouriteInLibrary (heart.patch), "1") << heart.patch;
 }
+
+// A marks one patch; B, which read the library before, marks another; A, which read the
+// library before B marked, marks a third.
+TEST_F (TwoHostedInstances, AFavouriteMarkedInOneStaysWhenTheOtherWritesTheLibrary)
+{
+    clickInTurn ({ { true, 0, { 0 } }, { false, 1, { 0, 1 } }, { true, 2, { 0, 1, 2 } } });
+}
+
+// B marks one patch; the library file is replaced by garbage; A, which never read B's heart,
+// writes the library anew as it marks another, and B's next heart keeps B's first. The
+// damaged file is kept beside the library.
+TEST_F (TwoHostedInstances, AFavouriteMarkedBeforeTheLibraryWasDamagedStaysWhenTheOtherWritesItAnew)
+{
+    clickInTurn ({ { false, 1, { 1 } }, { true, 0, { 0 }, true }, { false, 2, { 0, 1, 2 } } });
+    EXPECT_EQ (dataFolder().getChildFile ("UPB_md_lib.xml.unreadable").loadFileAsString(), "not a library at all");
+}
+
 void TwoHostedInstances::runSettingsCase (const SettingsCase& c)
 {
     namespace SN = Constants::StateNodes;
