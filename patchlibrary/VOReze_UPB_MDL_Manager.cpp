@@ -1030,8 +1030,11 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         return false;
     }
 
+    // What a library was rebuilt over goes on with the writes of the instances that were open
+    // when it was rebuilt, for the others among them to merge; a start holds nothing older than
+    // the file, and its writes let it go, so that the file does not carry it for ever.
     const auto stored = StoredLibraryMerge::storedForm (read);
-    rememberStored (stored, stamp, StoredLibraryMerge::rebuiltOver (read));
+    rememberStored (stored, stamp, atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read));
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file

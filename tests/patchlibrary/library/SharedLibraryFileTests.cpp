@@ -463,6 +463,17 @@ TEST_F (SharedLibraryFileTest, ALibraryFileThatDoesNotReadAtAWriteLosesNoInstanc
         {
             EXPECT_EQ (keptCopy.loadFileAsString(), "not a library at all");
         }
+
+        // A library written anew that no other instance has merged yet: the next start has
+        // everything, and its first write stores one index again, not what it was rebuilt over.
+        garbage() (*a);
+        ASSERT_TRUE (a->writeToFile());
+        ASSERT_TRUE (StoredLibraryMerge::rebuiltOver (storedLibrary()).isValid());
+        const auto next = start();
+        expectFields (next->libraryTree, fields);
+        ASSERT_TRUE (next->writeToFile());
+        EXPECT_FALSE (StoredLibraryMerge::rebuiltOver (storedLibrary()).isValid());
+        expectFields (storedLibrary(), fields);
     }
 }
 
