@@ -1173,12 +1173,12 @@ bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const
 
     if (! isRegularFile (ownFile))
     {
-        // Nothing of the sound is left to compare with: a moved or copied file still carries what
-        // the entry was made from, while another patch of that name (someone else's, or one of
-        // another collection) describes itself otherwise.
+        // Nothing of the sound is left to compare with: a moved or copied file still carries the
+        // description the entry was made from, while another patch of that name (someone else's)
+        // describes itself otherwise. The collection is not asked: the user may give one here.
         const auto metadata = found.getChildWithName (metaDataID);
 
-        for (const auto* id : { &authorID, &collectionID, &categoryID, &notesID, &instrumentID })
+        for (const auto* id : { &authorID, &categoryID, &notesID, &instrumentID })
             if (entry.hasProperty (*id) && entry[*id].toString() != metadata[*id].toString())
                 return false;
 

@@ -1344,9 +1344,10 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
     UserFolders user;
     ASSERT_GT (user.count, 1);
     // Other tests write patches named Mine among the folders the root's walk meets, and delete
-    // them when they end: a collection of this test's own makes none of them a copy of it.
+    // them when they end: notes of this test's own make none of them a copy of it.
     const auto mine = user.getUserPatchFolder().getChildFile ("Mine.xml");
-    ASSERT_TRUE (user.writeOwnPatch (mine, "Mine", user.home.getFileName()));
+    ASSERT_TRUE (user.writeOwnPatch (mine, "Mine", "My Own"));
+    ASSERT_TRUE (mine.replaceWithText (mine.loadFileAsString().replace ("notes=\"", "notes=\"" + user.home.getFileName() + ": ")));
     const auto mineParameters = parametersOfPatchNamed (mine, "Mine");
     ASSERT_TRUE (mineParameters.isValid());
     ASSERT_EQ (startUntilStored (user, user.count + 1, boundMs).getNumChildren(), user.count + 1);
