@@ -484,7 +484,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
         // An old copy outside the folders follows the scanned file only when that holds its patch.
         if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
-            followed = holdsSamePatch (PatchFile::readFile (scanned), entry[nameID].toString(), file);
+            followed = holdsSamePatch (PatchFile::readFile (scanned), entry, file);
 
         entries.push_back ({ entry, placement, followed });
     }
@@ -633,6 +633,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
     {
         juce::String name;
         juce::File file;
+        juce::ValueTree entry;
         Fate fate = Fate::leaves;
         bool settled = false;
     };
@@ -644,7 +645,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
         if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
-            candidates.push_back ({ entry[nameID].toString(), file });
+            candidates.push_back ({ entry[nameID].toString(), file, entry });
     }
 
     // A patch a remaining folder holds comes back with the refresh that the change starts: it
@@ -697,7 +698,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
 
                 // Its own patch under its file name is what the refresh makes the entry follow.
                 const auto same = file.getFileName() == candidate.file.getFileName()
-                    && holdsSamePatch (patch, candidate.name, candidate.file);
+                    && holdsSamePatch (patch, candidate.entry, candidate.file);
                 candidate.fate = same ? Fate::follows : Fate::replaced;
                 candidate.settled = true;
             }
@@ -1158,7 +1159,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
                 auto& candidate = entries[index];
                 const auto ownFile = PatchFile::fileFromStoredPath (candidate.entry[pathID].toString());
 
-                if (candidate.followed || ! holdsSamePatch (patch, candidate.entry[nameID].toString(), ownFile))
+                if (candidate.followed || ! holdsSamePatch (patch, candidate.entry, ownFile))
                     continue;
 
                 // A moved or copied file takes its entry along; in place of one whose folder is
@@ -1205,15 +1206,28 @@ bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& s
     return false;
 }
 
-bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile)
+bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile)
 {
     // The patch of the name; where the entry's own file is still there (an old copy), also its
     // parameters: another patch saved under that name in a listed folder is not its copy.
+    const auto name = entry[nameID].toString();
+
     if (! PatchFile::isPatchNamed (found, name))
         return false;
 
     if (! isRegularFile (ownFile))
+    {
+        // Nothing of the sound is left to compare with: a moved or copied file still carries the
+        // description the entry was made from, while another patch of that name (someone else's)
+        // describes itself otherwise. The collection is not asked: the user may give one here.
+        const auto metadata = found.getChildWithName (metaDataID);
+
+        for (const auto* id : { &authorID, &categoryID, &notesID, &instrumentID })
+            if (entry.hasProperty (*id) && entry[*id].toString() != metadata[*id].toString())
+                return false;
+
         return true;
+    }
 
     const auto own = PatchFile::readFile (ownFile);
     return PatchFile::isPatchNamed (own, name)

@@ -458,7 +458,7 @@ private:
     Holds holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
     bool load (bool atStart);
     bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
-    static bool holdsSamePatch (const juce::ValueTree& found, const juce::String& name, const juce::File& ownFile);
+    static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
     /** @returns the directories the search met all of: an entry of another may have moved
                  within it where the search did not reach */
     std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;

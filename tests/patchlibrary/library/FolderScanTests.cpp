@@ -211,6 +211,15 @@ TEST_F (FolderScanTest, APatchMovedToAnotherFolderTakesItsEntryAlong)
                 && writePatch (user.getChildFile ("Drive Bass.xml"), other).existsAsFile(); },
           { { "Drive Bass", driveBass }, { "Drive Lead", driveLead } },
           { { "Drive Bass", driveBass }, { "Drive Lead", driveLead }, { "Someone Else", user.getChildFile ("Drive Bass.xml") } } },
+        { "its file deleted, and a file of that name in User holds someone else's patch of its name",
+          [&]
+          {
+              auto theirs = makePatch ("Drive Lead", "Drive");
+              theirs.getChildWithName (metaDataID).setProperty (authorID, "Someone Else", nullptr);
+              return driveLead.deleteFile() && writePatch (user.getChildFile ("Drive Lead.xml"), theirs).existsAsFile();
+          },
+          { { "Drive Bass", driveBass }, { "Drive Lead", driveLead } },
+          { { "Drive Bass", driveBass }, { "Drive Lead", user.getChildFile ("Drive Lead.xml") } } },
         { "the patch moved under another file name",
           [&]
           { return moveTo (driveBass, user.getChildFile ("Bass Copy.xml")); },

@@ -1327,8 +1327,8 @@ juce::ValueTree parametersOfPatchNamed (const juce::File& file, const juce::Stri
 // copies of patches that other tests of the same run write among them). Whatever the walks
 // meet, a start returns within its bound and plays.
 // With a User patch deleted by hand, the start looks for where that patch went, for a moment:
-// its entry stays as it was, or follows a real copy of its own patch the look found; every
-// other entry stays as it was.
+// its entry stays as it was, or follows a real copy of its own patch the look found (never
+// another patch of that name); every other entry stays as it was.
 // Without a library file, the start stores the Factory patches at once, marked as holding the
 // folders its background scan has yet to walk in part; the starts after it go on (the User
 // folder's patch comes in, and the root's walk only ever moves on), and no stored library
@@ -1343,8 +1343,11 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
 
     UserFolders user;
     ASSERT_GT (user.count, 1);
+    // Other tests write patches named Mine among the folders the root's walk meets, and delete
+    // them when they end: notes of this test's own make none of them a copy of it.
     const auto mine = user.getUserPatchFolder().getChildFile ("Mine.xml");
     ASSERT_TRUE (user.writeOwnPatch (mine, "Mine", "My Own"));
+    ASSERT_TRUE (mine.replaceWithText (mine.loadFileAsString().replace ("notes=\"", "notes=\"" + user.home.getFileName() + ": ")));
     const auto mineParameters = parametersOfPatchNamed (mine, "Mine");
     ASSERT_TRUE (mineParameters.isValid());
     ASSERT_EQ (startUntilStored (user, user.count + 1, boundMs).getNumChildren(), user.count + 1);
@@ -1373,7 +1376,7 @@ TEST (LibraryAcrossStarts, TheDisksRootListedAsAFolderNeverHoldsUpAStart)
         if (file != mine)
         {
             EXPECT_TRUE (parametersOfPatchNamed (file, "Mine").isEquivalentTo (mineParameters))
-                << "followed " << file.getFullPathName() << ", which holds another patch";
+                << "followed " << file.getFullPathName() << ", which holds another patch than " << mine.getFullPathName();
         }
 
         // All else as it was.
