@@ -41,6 +41,27 @@ StoredFileLock::StoredFileLock (const juce::File& file)
 #endif
 }
 
+bool StoredFileLock::createFolderFor (const juce::File& file)
+{
+    juce::Array<juce::File> missing;
+
+    for (auto folder = file.getParentDirectory(); ! folder.isDirectory(); folder = folder.getParentDirectory())
+    {
+        if (folder == folder.getParentDirectory())
+            return false;
+
+        missing.insert (0, folder);
+    }
+
+    // Top down, so that each is made in a folder that is there; one another instance made
+    // meanwhile counts as made.
+    for (const auto& folder : missing)
+        if (folder.createDirectory().failed() && ! folder.isDirectory())
+            return false;
+
+    return true;
+}
+
 StoredFileLock::~StoredFileLock()
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC

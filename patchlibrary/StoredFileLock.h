@@ -18,6 +18,12 @@ public:
 
     bool isHeld() const noexcept { return descriptor >= 0; }
 
+    /** Makes the folder that holds the file, and the folders above it, where they are missing:
+        true when it is there after. Another instance making the same folders at the same
+        moment is no failure; a plain create gives up at the first folder the other made first
+        and leaves the rest unmade, so that the write after it would go on unlocked. */
+    static bool createFolderFor (const juce::File& file);
+
     /** How long a lock another instance holds is waited for. */
     static constexpr int waitMs = 3000;
 

@@ -63,9 +63,10 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce:
     if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile())
         return WriteResult::unchanged;
 
-    // The folder must be there to be locked, so that two first writes wait for each other too;
-    // one that cannot be made shows in the write.
-    [[maybe_unused]] const auto folderMade = file.getParentDirectory().createDirectory();
+    // The folder must be there to be locked, so that two first writes wait for each other too.
+    if (! StoredFileLock::createFolderFor (file))
+        return WriteResult::failed;
+
     const StoredFileLock folderLock (file);
     auto stored = propertiesTree;
 

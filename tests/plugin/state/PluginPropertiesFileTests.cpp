@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -159,6 +160,41 @@ TEST (PluginPropertiesFile, WritesOnlyWhenSomethingChanged)
     EXPECT_TRUE (file.existsAsFile());
 }
 
+/** One instance on the file that assigns program-change slots and saves, as its editor does. */
+struct SlotAssigningInstance
+{
+    explicit SlotAssigningInstance (const juce::File& file)
+        : propertiesFile (file)
+    {
+        propertiesFile.read();
+        propertiesFile.setStartingContent (propsNow());
+    }
+
+    juce::ValueTree propsNow() const
+    {
+        return PluginPropertiesFile::createPropertiesTree (userState, browserState, mappings);
+    }
+
+    WriteResult assignAndSave (int slot)
+    {
+        browserState.getChildWithName ("ProgChangeSlots").getChild (slot).setProperty ("assigned_patch", "Patch " + juce::String (slot), nullptr);
+        return propertiesFile.write (propsNow());
+    }
+
+    juce::ValueTree userState = StateTrees::createUserStateDefaults();
+    juce::ValueTree browserState = PerUserBrowserState::createDefaults ({});
+    const juce::ValueTree mappings { "MIDICC" };
+    PluginPropertiesFile propertiesFile;
+};
+
+void expectSlotsAssigned (const juce::File& file, const juce::Array<int>& slots)
+{
+    const auto stored = PerUserBrowserState::findStored (PluginPropertiesFile (file).read());
+
+    for (const auto slot : slots)
+        EXPECT_EQ (PerUserBrowserState::getAssignedPatch (stored, slot), "Patch " + juce::String (slot)) << file.getFullPathName();
+}
+
 TEST (PluginPropertiesFile, WritersAtTheSameMomentLoseNoChange)
 {
     // Two instances saving at once, each after assigning one more program-change slot of its
@@ -171,23 +207,11 @@ TEST (PluginPropertiesFile, WritersAtTheSameMomentLoseNoChange)
 
     const auto instance = [&] (int firstSlot)
     {
-        auto userState = StateTrees::createUserStateDefaults();
-        auto browserState = PerUserBrowserState::createDefaults ({});
-        const juce::ValueTree mappings ("MIDICC");
-        const auto propsNow = [&]
-        { return PluginPropertiesFile::createPropertiesTree (userState, browserState, mappings); };
-
-        PluginPropertiesFile propertiesFile (file);
-        propertiesFile.read();
-        propertiesFile.setStartingContent (propsNow());
+        SlotAssigningInstance saving (file);
 
         for (int i = firstSlot; i < firstSlot + slotsEach; ++i)
-        {
-            browserState.getChildWithName ("ProgChangeSlots").getChild (i).setProperty ("assigned_patch", "Patch " + juce::String (i), nullptr);
-
-            if (propertiesFile.write (propsNow()) != WriteResult::written)
+            if (saving.assignAndSave (i) != WriteResult::written)
                 ++failedWrites;
-        }
     };
 
     std::thread a (instance, 0), b (instance, firstSlotOfB);
@@ -195,11 +219,53 @@ TEST (PluginPropertiesFile, WritersAtTheSameMomentLoseNoChange)
     b.join();
 
     EXPECT_EQ (failedWrites.load(), 0);
-    const auto stored = PerUserBrowserState::findStored (PluginPropertiesFile (file).read());
+    juce::Array<int> slots;
 
     for (const auto first : { 0, firstSlotOfB })
         for (int i = first; i < first + slotsEach; ++i)
-            EXPECT_EQ (PerUserBrowserState::getAssignedPatch (stored, i), "Patch " + juce::String (i));
+            slots.add (i);
+
+    expectSlotsAssigned (file, slots);
+}
+
+TEST (PluginPropertiesFile, FirstWritesAtTheSameMomentIntoFoldersNotYetMadeKeepEveryChange)
+{
+    // Instances of a new account all save for the first time at once: each makes the missing
+    // folders and must still take the lock, though another made some of them a moment before.
+    TemporaryFolder folder;
+    constexpr int instances = 6, rounds = 20;
+    juce::Array<int> slots;
+
+    for (int slot = 0; slot < instances; ++slot)
+        slots.add (slot);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto file = folder.child ("round" + juce::String (round) + "/config/Zandrel/Vellix/props.xml");
+        std::atomic<int> ready { 0 }, failedWrites { 0 };
+
+        const auto firstSave = [&] (int slot)
+        {
+            SlotAssigningInstance saving (file);
+
+            for (++ready; ready.load() < instances;)
+                std::this_thread::yield();
+
+            if (saving.assignAndSave (slot) != WriteResult::written)
+                ++failedWrites;
+        };
+
+        std::vector<std::thread> threads;
+
+        for (int slot = 0; slot < instances; ++slot)
+            threads.emplace_back (firstSave, slot);
+
+        for (auto& t : threads)
+            t.join();
+
+        EXPECT_EQ (failedWrites.load(), 0);
+        expectSlotsAssigned (file, slots);
+    }
 }
 
 TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
