@@ -118,12 +118,6 @@ juce::Component* KeyFocusMark::getMarkedComponent() const
     return holder != nullptr && holder->isShowing() && ! marksItself (*holder) ? holder : nullptr;
 }
 
-juce::Rectangle<int> KeyFocusMark::getMarkedArea() const
-{
-    auto* marked = getMarkedComponent();
-    return marked != nullptr ? getLocalArea (marked, markedPartOf (*marked)) : juce::Rectangle<int>();
-}
-
 KeyFocusMark::Frame::Frame()
 {
     setInterceptsMouseClicks (false, false);

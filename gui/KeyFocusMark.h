@@ -42,8 +42,6 @@ public:
 
     /** The control framed now, or null. */
     juce::Component* getMarkedComponent() const;
-    /** The frame's outer edge in the window's coordinates; empty when nothing is framed. */
-    juce::Rectangle<int> getMarkedArea() const;
 
     /** The window's keyboard traverser: the framework's, except that a press on something
         that takes no keys (a panel, the corner of a knob) leaves them with the on-screen
