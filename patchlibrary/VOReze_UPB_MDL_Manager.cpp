@@ -1326,14 +1326,7 @@ bool VOReze_UPB_MDL_Manager::testForDuplicatePatch (juce::ValueTree& metadata)
 
 bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) const
 {
-    if (directories == nullptr)
-        return false;
-
-    for (const auto& directory : *directories)
-        if (directory.getFullPathName().isNotEmpty() && file.isAChildOf (directory))
-            return true;
-
-    return false;
+    return directoryHolding (file) != juce::File();
 }
 
 bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory, int index)
