@@ -40,8 +40,20 @@ void UnisonModeCoupling::parameterValueChanged (int parameterIndex, float)
         || zandrel::ProcessorParameterBase::isEchoingAudioThreadWrite())
         return;
 
+    unisonWrittenLast = parameterIndex == unison->getParameterIndex();
+    written = read();
+    triggerAsyncUpdate();
+}
+
+void UnisonModeCoupling::handleAsyncUpdate()
+{
     const auto values = read();
-    const auto resolved = UnisonModeRule::resolve (values, parameterIndex == unison->getParameterIndex());
+
+    // Changed since on another thread (host automation, the engine): the engine resolves that.
+    if (! (values == written))
+        return;
+
+    const auto resolved = UnisonModeRule::resolve (values, unisonWrittenLast);
 
     const juce::ScopedValueSetter<bool> own (writing, true);
 
