@@ -341,27 +341,39 @@ float frequencyFromText (const juce::String& text, float lowest, float highest)
 
 float lfoFrequencyFromText (const juce::String& text, bool synced, double songTempo, float lowest, float highest)
 {
-    if (const auto amount = zandrel::TypedNumbers::readAmount (text))
+    const auto amount = zandrel::TypedNumbers::readAmount (text);
+
+    if (! amount)
+        return zandrel::TypedNumbers::noValue;
+
+    // The period in the song's beats: a note (and while free a bare fraction too), a number of
+    // beats, and while synced a bare number or fraction, as the readout shows them.
+    std::optional<double> beats;
+
+    if (namesANote (*amount, synced))
     {
-        // A note, and while free a bare fraction too: while synced the readout counts its
-        // period in beats at 120 BPM, while free in Hz, where the note is as long as at the
-        // song's tempo.
-        if (namesANote (*amount, synced))
-        {
-            const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, ! synced);
-            return beats ? limited (synced ? 2.0 / *beats : songTempo / (60.0 * *beats), lowest, highest) : zandrel::TypedNumbers::noValue;
-        }
+        beats = zandrel::TypedNumbers::beatsOfNote (*amount, ! synced);
 
-        // A period in beats, as the synced readout shows it, at 120 BPM whatever the host
-        // plays: a bare fraction while synced, and a number of beats; a bare number is beats
-        // while synced and Hz while free.
-        const auto beats = amount->musical || zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (synced && amount->unit.isEmpty());
-
-        if (beats && (amount->unit.isEmpty() || zandrel::TypedNumbers::isBeatsUnit (amount->unit)))
-            return limited (2.0 / amount->number, lowest, highest);
+        if (! beats)
+            return zandrel::TypedNumbers::noValue;
+    }
+    else if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (synced && amount->unit.isEmpty()))
+    {
+        beats = amount->number;
+    }
+    else if (synced && ! amount->musical)
+    {
+        // While synced the rate runs at the song's tempo, so a frequency or a period typed
+        // with its unit is that many seconds of the song.
+        if (const auto seconds = secondsOf (*amount, true))
+            beats = *seconds * songTempo / 60.0;
     }
 
-    return frequencyFromText (text, lowest, highest);
+    if (! beats)
+        return frequencyFromText (text, lowest, highest);
+
+    // While synced the readout counts the period in beats as at 120 BPM, while free in Hz.
+    return limited (synced ? 2.0 / *beats : songTempo / (60.0 * *beats), lowest, highest);
 }
 
 float beatsFromText (const juce::String& text, bool synced, double tempo, double songTempo, float lowest, float highest, bool isPeriod)
@@ -371,25 +383,32 @@ float beatsFromText (const juce::String& text, bool synced, double tempo, double
     if (! amount)
         return zandrel::TypedNumbers::noValue;
 
-    // A note is its beats while synced. While free the readout counts seconds, in which a
-    // note, or a bare fraction, is as long as at the song's tempo; the value stays in beats of
-    // tempo.
+    // While synced the value counts the song's beats; while free, beats of tempo. A beat of
+    // the song is as long as at its tempo either way.
+    const auto valueTempo = synced ? songTempo : tempo;
+    const auto ofTheSong = [&] (double beats)
+    { return limited (synced ? beats : beats * tempo / songTempo, lowest, highest); };
+    const auto ofSeconds = [&] (double seconds)
+    { return limited (seconds * valueTempo / 60.0, lowest, highest); };
+
+    // A note is as long as in the song, and so is a bare fraction while free, where the
+    // readout counts seconds.
     if (namesANote (*amount, synced))
     {
         const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, ! synced);
-        return beats ? limited (synced ? *beats : *beats * tempo / songTempo, lowest, highest) : zandrel::TypedNumbers::noValue;
+        return beats ? ofTheSong (*beats) : zandrel::TypedNumbers::noValue;
     }
 
-    // A bare fraction or number while synced is beats, as the readout shows them, and so is a
-    // number of beats; a bare number while free is seconds, as the readout shows.
-    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) || (amount->unit.isEmpty() && synced))
-        return limited (amount->number, lowest, highest);
+    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit))
+        return ofTheSong (amount->number);
 
+    // A bare fraction or number is what the readout shows: beats while synced, seconds while
+    // free.
     if (amount->unit.isEmpty())
-        return limited (amount->number * tempo / 60.0, lowest, highest);
+        return synced ? ofTheSong (amount->number) : ofSeconds (amount->number);
 
     if (const auto seconds = secondsOf (*amount, isPeriod))
-        return limited (*seconds * tempo / 60.0, lowest, highest);
+        return ofSeconds (*seconds);
 
     return zandrel::TypedNumbers::noValue;
 }
@@ -411,7 +430,11 @@ float secondsFromText (const juce::String& text, double songTempo)
     if (! amount)
         return zandrel::TypedNumbers::noValue;
 
-    // A note, or a fraction of a whole note, is as long as at the song's tempo.
+    // A number of beats, a note and a fraction of a whole note are as long as at the song's
+    // tempo.
+    if (zandrel::TypedNumbers::isBeatsUnit (amount->unit) && ! amount->note)
+        return (float) (amount->number * 60.0 / songTempo);
+
     if (amount->musical)
     {
         const auto beats = zandrel::TypedNumbers::beatsOfNote (*amount, true);

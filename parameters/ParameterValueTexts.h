@@ -68,8 +68,9 @@ juce::String glideTimeText (float seconds, const Range* range = nullptr); // "0.
 juce::String reverbPredelayText (float seconds); // "0.123 S"
 
 /** Reads a typed time in seconds: "250ms" and "250 MS" are 0.25, "1 min" 60, "0.4S" and a
-    bare "0.4" are 0.4, and a note or a fraction is the note at the song's tempo ("8th" and
-    "1/8" at 120 BPM are 0.25, "8T" 1/6). Any other text names no value. */
+    bare "0.4" are 0.4, and a number of beats, a note or a fraction is as long as at the
+    song's tempo ("3 beats" at 90 BPM is 2; "8th" and "1/8" at 120 BPM are 0.25, "8T" 1/6).
+    Any other text names no value. */
 float secondsFromText (const juce::String& text, double songTempo);
 
 /** A rate in beats: a beat fraction while synced, else seconds at the time unit's tempo with
@@ -85,12 +86,13 @@ juce::String lfoFrequencyText (float hertz, bool synced, const zandrel::ohm::mpp
     ("250ms" is 4 Hz). */
 float frequencyFromText (const juce::String& text, float lowest, float highest);
 
-/** Reads a typed LFO frequency as frequencyFromText does, or a period in beats at 120 BPM
-    ("4 Beats" is a period, and so are a bare number and a bare fraction while synced, as the
-    readout shows them); limited to lowest .. highest. A note ("8th", "1/8.", "8T") is a
-    period too: its beats while synced, as the readout counts beats then, and while free the
-    note at the song's tempo, a bare fraction included ("8th" and "1/8" at 120 BPM are 4 Hz,
-    "1/4" 2 Hz). */
+/** Reads a typed LFO frequency, limited to lowest .. highest. A number of beats is a period
+    ("4 Beats"), and so is a note ("8th", "1/8.", "8T"); while synced so are a bare number and
+    a bare fraction, as the readout shows them. While free a period is as long as at the
+    song's tempo ("3 beats" at 90 BPM is 0.5 Hz; "8th" and "1/8" at 120 BPM are 4 Hz) and any
+    other text reads as frequencyFromText does. While synced the rate follows the song's
+    tempo, so a frequency or a period with its unit is one of the song at its tempo ("1 Hz"
+    and "500ms" at 90 BPM are a period of 1 1/2 and 3/4 beat). */
 float lfoFrequencyFromText (const juce::String& text, bool synced, double songTempo, float lowest, float highest);
 
 /** A delay time in beats: the nearest musical division while synced, else seconds at the
@@ -99,13 +101,14 @@ juce::String delayTimeText (float beats, bool synced, const zandrel::ohm::mppi::
 
 /** Reads a typed time into beats at the tempo, limited to lowest .. highest.
 
-    A number of beats is beats; a bare number or a bare fraction is beats while synced, as
-    the readout shows them ("1/8" is an eighth of a beat); a bare number is seconds while
-    free; a time with its unit ("250ms", "1 min") takes that unit; with isPeriod a frequency
-    names its period ("2 Hz" is half a second). A note ("8th", "1/8.", "1/4 T", "8T") is the
-    note's beats while synced ("8th" is half a beat, "1/4 T" two thirds) and while free, when
-    the readout counts seconds, the note as long as at songTempo (the host's), a bare
-    fraction included ("1/4" is a quarter note). Any other text names no value.
+    The value counts the song's beats while synced and beats of tempo while free. A number of
+    beats and a note ("8th", "1/8.", "1/4 T", "8T") are as long as at songTempo (the host's):
+    while synced their beats ("8th" is half a beat, "1/4 T" two thirds), while free, when the
+    readout counts seconds, the same length ("3 beats" at 90 BPM is 2 s). A bare number or a
+    bare fraction is beats while synced, as the readout shows them ("1/8" is an eighth of a
+    beat); while free a bare number is seconds and a bare fraction a note ("1/4" is a quarter
+    note). A time with its unit ("250ms", "1 min") takes that unit; with isPeriod a frequency
+    names its period ("2 Hz" is half a second). Any other text names no value.
 */
 float beatsFromText (const juce::String& text,
                      bool synced,

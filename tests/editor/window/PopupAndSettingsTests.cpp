@@ -430,8 +430,9 @@ TEST_F (TypingIntoThePopUp, ATypedTextIsReadByTheParametersOwnReaderFirst)
     }
 }
 
-// Note values typed as fractions, whole numbers or ordinals land where the host's reader puts
-// them, at the tempo the host plays.
+// Note values typed as fractions, whole numbers or ordinals, and beats, times and frequencies
+// where the control counts another unit, land where the host's reader puts them, at the tempo
+// the host plays.
 TEST_F (TypingIntoThePopUp, NoteValuesLandWhereTheHostPutsThem)
 {
     for (const auto& row : noteValueTypings())

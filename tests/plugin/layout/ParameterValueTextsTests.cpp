@@ -565,24 +565,24 @@ TEST_F (ParameterValueTextsTest, ANoteLengthIsTheSameNoteOnEveryControl)
         expectTypedLandsOn (row.tempo, row.synced, row.id, row.typed, row.plain);
 }
 
-// Note values typed as fractions, whole numbers or ordinals, marked triplet or dotted; the
-// value pop-up reads the same rows alike.
+// Note values typed as fractions, whole numbers or ordinals, marked triplet or dotted, and
+// beats, times and frequencies where the control counts another unit, at the host's tempo; the
+// value pop-up and the built VST3 read the same rows alike.
 TEST_F (ParameterValueTextsTest, NoteValuesLandOnTheNoteTheyName)
 {
-    // The cross-modulation times have no pop-up; their own readout is read as the host reads.
-    const vellix::test::NoteValueTyping xmodRows[] = {
-        { 120.0, true, "VCFFreqEnvAttack", "1/4T", 2.0f / 3.0f },
-        { 120.0, true, "VCFFreqEnvAttack", "1/4", 0.25f },
-        { 120.0, false, "VCFFreqEnvAttack", "1/4", 1.0f }, // 0.5 s
-        { 100.0, false, "VCFFreqLfoRate", "8T", 0.4f }, // 0.2 s, in beats of the free 120 BPM
-        { 120.0, true, "VCFFreqLfoFadeIn", "16th T", 1.0f / 6.0f },
-    };
-
     auto rows = vellix::test::noteValueTypings();
-    rows.insert (rows.end(), std::begin (xmodRows), std::end (xmodRows));
+    const auto& hostOnly = vellix::test::hostOnlyTypings();
+    rows.insert (rows.end(), hostOnly.begin(), hostOnly.end());
 
     for (const auto& row : rows)
+    {
         expectTypedLandsOn (row.tempo, row.synced, row.id, row.typed, row.plain.value_or (unchanged));
+
+        if (row.plain)
+        {
+            EXPECT_EQ (textOf (row.id, *row.plain), juce::String (row.shown)) << row.id << " at " << *row.plain << (row.synced ? " synced" : " free");
+        }
+    }
 }
 
 //==============================================================================

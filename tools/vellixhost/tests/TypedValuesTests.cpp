@@ -2,11 +2,15 @@
 // wrapper for a parameter's text and gives back what the user typed, and the plug-in reads it.
 // Skipped while the bundle is not built.
 
+#include "tests/support/NoteValueTypings.h"
 #include "tools/vellixhost/Render.h"
 #include "tools/vellixhost/Vst3Plugin.h"
 #include "tools/vellixhost/tests/SavedSessions.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
 
 namespace
 {
@@ -43,6 +47,26 @@ protected:
             const auto index = plugin->findParameter (name);
             ASSERT_GE (index, 0) << name;
             score.addParameterChange (0, index, 1.0f);
+        }
+
+        ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
+    }
+
+    /** A block of a host whose transport stands at this tempo, with the four sync switches
+        set as given. */
+    void playABlockAt (double tempo, bool synced)
+    {
+        Score score;
+        TransportTimeline transport;
+        transport.tempo = tempo;
+        transport.playFrom = std::numeric_limits<juce::int64>::max();
+        score.setTransport (transport);
+
+        for (const auto* name : { "PPC LFO Sync", "LFO Sync", "XMod Sync", "Delay Sync" })
+        {
+            const auto index = plugin->findParameter (name);
+            ASSERT_GE (index, 0) << name;
+            score.addParameterChange (0, index, synced ? 1.0f : 0.0f);
         }
 
         ASSERT_TRUE (render (*plugin, score, sampleRate, blockSize, 4 * blockSize).succeeded);
@@ -366,6 +390,47 @@ TEST_F (TypedValues, NoteValuesLandOnTheNoteTheyName)
 
     renderABlock();
     expectShown (typings);
+}
+
+// The typing rows the processor's reader and the value pop-up read, each at its host tempo:
+// the built plug-in lands where they do, so a number of beats, a note, and a time or a
+// frequency on a control that counts the other convert at the tempo the host plays.
+TEST_F (TypedValues, TypedRowsLandAtTheTempoTheHostPlays)
+{
+    // A VST3 host knows the parameters by name.
+    const std::map<juce::String, const char*> names {
+        { "ADSRAttack", "ADSR Env Attack" },
+        { "DelayTimeL", "Delay Time L" },
+        { "LFOFreq", "LFO Frequency" },
+        { "PPCLfoRate", "PPC LFO Rate" },
+        { "Portamento", "Glide" },
+        { "ReverbPredelay", "Reverb Pre-Delay" },
+        { "SawAmp", "Saw Amp" },
+        { "SequencerRate", "Sequencer Rate" },
+        { "VCFFreq", "VCF Cutoff" },
+        { "VCFFreqEnvAttack", "VCF Cutoff Env Attack" },
+        { "VCFFreqLfoFadeIn", "VCF Cutoff LFO Fade In" },
+        { "VCFFreqLfoRate", "VCF Cutoff LFO Rate" },
+    };
+
+    auto rows = vellix::test::noteValueTypings();
+    const auto& hostOnly = vellix::test::hostOnlyTypings();
+    rows.insert (rows.end(), hostOnly.begin(), hostOnly.end());
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " typed \"" + row.typed + "\" at " + juce::String (row.tempo) + " BPM" + (row.synced ? " synced" : " free"));
+        const auto name = names.find (row.id);
+        ASSERT_NE (name, names.end()) << "no name for " << row.id;
+
+        playABlockAt (row.tempo, row.synced);
+
+        if (HasFatalFailure())
+            return;
+
+        const auto current = setToTheMiddle (name->second);
+        EXPECT_EQ (typedInto (name->second, row.typed), row.plain ? juce::String (row.shown) : current);
+    }
 }
 
 // A number that could be read either way, and would land on an end of the range only as
