@@ -142,6 +142,7 @@ public:
         bool complete = false; // false when a stop request ended the scan
         std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
         std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
+        std::vector<juce::File> metInPart; // folders a walk entered without meeting all below, passed over by another
 
         /** Whether the walks met where this file is, or would be: true for a file outside
             every directory walked, which its own folder tells of. */
@@ -426,6 +427,9 @@ public:
     std::vector<juce::File> foldersNotIndexed;
     /** How many entries directly inside one folder a scan's walk lists at most. */
     int mostEntriesOfOneFolder = PatchFolderWalk::maxEntriesOfOneFolder;
+    /** How many entries a scan's walk of one directory meets at most; 0 for the bound of the
+        thread it runs on (see PatchFolderWalk). */
+    int mostEntriesOfOneWalk = 0;
     int removedCount = 0;
 
 private:
