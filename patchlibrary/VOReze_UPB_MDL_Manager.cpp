@@ -673,11 +673,24 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
                           { return juce::Thread::currentThreadShouldExit(); });
     walkAll (walk, after);
 
+    // A folder new to the list holds its own patches, listed as their files describe them: only
+    // a copy of an entry's own file (its patch, description and heart alike) keeps the entry.
+    const auto copiesOwnFile = [] (const juce::ValueTree& found, const Candidate& candidate)
+    {
+        const auto metadata = found.getChildWithName (metaDataID);
+
+        if (isRegularFile (candidate.file))
+            return PatchFile::readFile (candidate.file).getChildWithName (metaDataID).isEquivalentTo (metadata);
+
+        return candidate.entry[favID].toString() == metadata[favID].toString();
+    };
+
     for (const auto& directory : after)
     {
         if (wanted.empty() || ! isUsableDirectory (directory) || ! canLookInside (directory))
             continue;
 
+        const auto newToTheList = ! before.contains (directory);
         juce::Array<juce::File> files;
         const auto outcome = listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files);
 
@@ -703,7 +716,11 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
                 // Its own patch under its file name is what the refresh makes the entry follow.
                 const auto same = file.getFileName() == candidate.file.getFileName()
                     && holdsSamePatch (patch, candidate.entry, candidate.file);
-                candidate.fate = same ? Fate::follows : Fate::replaced;
+                if (newToTheList)
+                    candidate.fate = same && copiesOwnFile (patch, candidate) ? Fate::follows : Fate::leaves;
+                else
+                    candidate.fate = same ? Fate::follows : Fate::replaced;
+
                 candidate.settled = true;
             }
         }
