@@ -22,7 +22,7 @@ PatchFolderWalk::PatchFolderWalk (int budget, double secondsBudget, std::functio
         deadlineMs = juce::Time::getMillisecondCounterHiRes() + secondsBudget * 1000.0;
 }
 
-bool PatchFolderWalk::enterOnce (const juce::File& folder, bool followLink)
+bool PatchFolderWalk::enterOnce (const juce::File& folder, bool followLink, FolderId& id)
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     struct stat info
@@ -37,9 +37,17 @@ bool PatchFolderWalk::enterOnce (const juce::File& folder, bool followLink)
     if (SystemFileSystems::holds (folder))
         return false;
 
-    return entered.insert ({ (juce::uint64) info.st_dev, (juce::uint64) info.st_ino }).second;
+    id = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
+    const auto [found, isNew] = entered.emplace (id, walks);
+
+    // What an earlier walk left unmet there is not met here either: said, so that nobody takes
+    // it for gone.
+    if (! isNew && found->second != walks && metWhole.count (id) == 0)
+        passedOver.push_back (folder);
+
+    return isNew;
 #else
-    juce::ignoreUnused (followLink);
+    juce::ignoreUnused (followLink, id);
     return folder.isDirectory();
 #endif
 }
@@ -258,8 +266,12 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
     entriesLeft = entryBudget;
     stoppedAt = juce::File();
     steppedPast.clear();
+    passedOver.clear();
+    ++walks;
 
-    if (! enterOnce (folder, true))
+    FolderId startId;
+
+    if (! enterOnce (folder, true, startId))
         return Outcome::complete;
 
     // The names leading from the start down to the entry to go on from, one a level.
@@ -304,6 +316,8 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
     struct Level
     {
         juce::File folder;
+        FolderId id;
+        bool whole = true; // every entry below it met by this walk so far
         std::vector<Listed> entries;
         size_t next = 0;
         int goOnDepth = -1; // its index in goOnPath while it lies on that path
@@ -355,11 +369,18 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         return bestLink == std::pair<size_t, size_t> { levelIndex, entryIndex };
     };
 
+    // Something below every folder being walked now goes unmet in this walk.
+    const auto notWhole = [&levels]
+    {
+        for (auto& level : levels)
+            level.whole = false;
+    };
+
     // Enters a folder met (or, on the path to where an earlier walk stopped, met then): a
     // cut that comes while its names are read comes before its first entry, so it is met again.
-    const auto enter = [&] (const juce::File& entered, int goOnDepth, int links)
+    const auto enter = [&] (const juce::File& entered, const FolderId& id, int goOnDepth, int links)
     {
-        Level level { entered, {}, 0, goOnDepth, links, {} };
+        Level level { entered, id, true, {}, 0, goOnDepth, links, {} };
 
         if (const auto outcome = list (entered, includeHidden, level.entries); outcome != Outcome::complete)
         {
@@ -368,6 +389,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
             if (level.entries.size() > (size_t) mostEntriesOfOneFolder)
             {
                 steppedPast.push_back (entered);
+                notWhole();
                 return Outcome::complete;
             }
 
@@ -403,13 +425,14 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
                     stopped.kind = entry.kind;
 
             level.next = (size_t) (std::lower_bound (level.entries.begin(), level.entries.end(), stopped, isBefore) - level.entries.begin());
+            level.whole = level.next == 0;
         }
 
         levels.push_back (std::move (level));
         return Outcome::complete;
     };
 
-    if (const auto outcome = enter (folder, goOnPath.isEmpty() ? -1 : 0, 0); outcome != Outcome::complete)
+    if (const auto outcome = enter (folder, startId, goOnPath.isEmpty() ? -1 : 0, 0); outcome != Outcome::complete)
         return outcome;
 
     while (! levels.empty())
@@ -418,6 +441,11 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
 
         if (level.next >= level.entries.size())
         {
+            if (level.whole)
+                metWhole.insert (level.id);
+            else if (levels.size() > 1)
+                levels[levels.size() - 2].whole = false;
+
             levels.pop_back();
             continue;
         }
@@ -428,14 +456,23 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         const auto file = childOf (level.folder, entry.name);
         const auto isLinked = entry.kind == Listed::Kind::linkedFolder;
         const auto links = level.links + (isLinked ? 1 : 0);
+        FolderId id;
         const auto enters = [&]
-        { return (! isLinked || walkThrough (levels.size() - 1, entryIndex)) && enterOnce (file, isLinked); };
+        {
+            const auto passed = passedOver.size();
+            const auto entering = (! isLinked || walkThrough (levels.size() - 1, entryIndex)) && enterOnce (file, isLinked, id);
+
+            if (passedOver.size() != passed)
+                notWhole();
+
+            return entering;
+        };
 
         // A folder on the way down to where an earlier walk stopped was met by that walk.
         if (entry.kind != Listed::Kind::file && goOnDepth >= 0 && goOnDepth + 1 < goOnPath.size() && entry.name == goOnPath[goOnDepth])
         {
             if (enters())
-                if (const auto outcome = enter (file, goOnDepth + 1, links); outcome != Outcome::complete)
+                if (const auto outcome = enter (file, id, goOnDepth + 1, links); outcome != Outcome::complete)
                     return outcome;
 
             continue;
@@ -450,7 +487,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         if (entry.kind == Listed::Kind::file)
             visit (file);
         else if (enters())
-            if (const auto outcome = enter (file, -1, links); outcome != Outcome::complete)
+            if (const auto outcome = enter (file, id, -1, links); outcome != Outcome::complete)
                 return outcome;
     }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
     A linked folder is walked like any folder, under the path it is reached by, each real
     folder once (known by its device and inode) in the walks of one object: a loop of links or
     a folder mounted inside itself adds nothing, and of two walks reaching one folder the first
-    walks it. Within a walk a folder is reached under the path a user knows it by: its own path
+    walks it (the second names it when the first left some of it unmet). Within a walk a folder is reached under the path a user knows it by: its own path
     in the start's tree (or another start's, see setStarts), else through the fewest linked folders, then the fewest folders, so a
     link that leads back into a tree being walked adds nothing. The system's own file systems
     (/proc, /sys, /dev and their kind, see SystemFileSystems) are never entered.
@@ -46,7 +47,7 @@ public:
 
     /** Calls `visit` with every file below `folder` (linked files included, as they are named
         here), hidden entries skipped unless `includeHidden`. A folder an earlier walk of this
-        object entered is not walked again. Given `goOnFrom`, an entry below `folder` where an
+        object entered is not walked again (see getPassedOver). Given `goOnFrom`, an entry below `folder` where an
         earlier walk stopped (see getStoppedAt), only that entry and those after it are met,
         wherever it still is or would be. */
     Outcome walk (const juce::File& folder,
@@ -66,6 +67,12 @@ public:
     /** The folders the last walk stepped past, each holding more entries directly inside it
         than a walk lists: nothing below them was met. */
     const std::vector<juce::File>& getSteppedPast() const { return steppedPast; }
+
+    /** The folders the last walk did not enter, under the paths it reached them by, because an
+        earlier walk of this object entered them without meeting everything below them (it was
+        cut short, went on from an earlier walk, or stepped past a folder there): what lies
+        below them may be there though neither walk met it. */
+    const std::vector<juce::File>& getPassedOver() const { return passedOver; }
 
     /** Whether a walk of `folder` that went on from `goOnFrom` (empty: from its start) and
         stopped at `stoppedAt` (empty: it reached the end) met `entry`, or would have met it
@@ -107,14 +114,19 @@ private:
     int entriesLeft = 0;
     double deadlineMs = 0.0;
     std::function<bool()> shouldStop;
-    std::set<std::pair<juce::uint64, juce::uint64>> entered;
+    using FolderId = std::pair<juce::uint64, juce::uint64>; // device and inode
+
+    std::map<FolderId, int> entered; // each folder entered, with the number of the walk that did
+    std::set<FolderId> metWhole; // folders below which a walk met every entry
+    int walks = 0;
     juce::StringArray startsReal;
     juce::File stoppedAt;
     std::vector<juce::File> steppedPast;
+    std::vector<juce::File> passedOver;
 
     static bool comesFirst (const Listed& a, const Listed& b);
     static Listed::Kind kindOf (const juce::File& entry);
-    bool enterOnce (const juce::File& folder, bool followLink);
+    bool enterOnce (const juce::File& folder, bool followLink, FolderId& id);
     Outcome list (const juce::File& folder, bool includeHidden, std::vector<Listed>& entries) const;
     Outcome takeStep();
     Outcome checkStopAndTime() const;

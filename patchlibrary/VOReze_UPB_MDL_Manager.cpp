@@ -97,11 +97,12 @@ PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
     thread of its own a scan may walk a large folder; on any other (the message thread, or the
     host's thread creating an instance, which scans the Factory folder) it looks for a moment.
 */
-PatchFolderWalk scanWalk (VOReze_AlertWithThread* task, int mostEntriesOfOneFolder)
+PatchFolderWalk scanWalk (VOReze_AlertWithThread* task, int mostEntriesOfOneFolder, int mostEntriesOfOneWalk)
 {
     const auto inBackground = task != nullptr || juce::Thread::getCurrentThread() != nullptr;
+    const auto threadsBound = inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries;
 
-    PatchFolderWalk walk (inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries,
+    PatchFolderWalk walk (mostEntriesOfOneWalk > 0 ? mostEntriesOfOneWalk : threadsBound,
                           inBackground ? 0.0 : PatchFolderWalk::momentSeconds,
                           [task]
                           { return stopRequested (task); });
@@ -306,9 +307,10 @@ std::optional<VOReze_UPB_MDL_Manager::FolderInPart> VOReze_UPB_MDL_Manager::Walk
 
 bool VOReze_UPB_MDL_Manager::ScanResult::reached (const juce::File& file) const
 {
-    for (const auto& folder : notIndexed)
-        if (file.isAChildOf (folder))
-            return false;
+    for (const auto& folders : { &notIndexed, &metInPart })
+        for (const auto& folder : *folders)
+            if (file.isAChildOf (folder))
+                return false;
 
     // The first directory holding it walked where it lies, as the walks share their folders.
     for (const auto& walk : walked)
@@ -336,7 +338,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
-    auto walk = scanWalk (task, mostEntriesOfOneFolder);
+    auto walk = scanWalk (task, mostEntriesOfOneFolder, mostEntriesOfOneWalk);
     walkAll (walk, directoriesToScan);
 
     for (const auto& directory : directoriesToScan)
@@ -356,6 +358,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
         result.walked.push_back ({ from, outcome == PatchFolderWalk::Outcome::cutShort ? walk.getStoppedAt() : juce::File() });
         result.notIndexed.insert (result.notIndexed.end(), walk.getSteppedPast().begin(), walk.getSteppedPast().end());
+        result.metInPart.insert (result.metInPart.end(), walk.getPassedOver().begin(), walk.getPassedOver().end());
         total += (double) listed.back().size();
     }
 
@@ -520,8 +523,9 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         const auto keep = outsideHere || (outOfReach && scanned == juce::File());
 
         // Each directory is judged by its own walk: a file that walk did not reach (cut short by
-        // its budget, gone on from an earlier walk, or in a folder stepped past) may be there
-        // still, and its entry stays as it was; one it reached and did not index is gone.
+        // its budget, gone on from an earlier walk, in a folder stepped past, or in one another
+        // directory's walk entered and left unfinished) may be there still, and its entry stays
+        // as it was; one it reached and did not index is gone.
         const auto notReached = scannedByName.count (name) == 0
             && ! scan.reached (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
 
@@ -669,11 +673,24 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
                           { return juce::Thread::currentThreadShouldExit(); });
     walkAll (walk, after);
 
+    // A folder new to the list holds its own patches, listed as their files describe them: only
+    // a copy of an entry's own file (its patch, description and heart alike) keeps the entry.
+    const auto copiesOwnFile = [] (const juce::ValueTree& found, const Candidate& candidate)
+    {
+        const auto metadata = found.getChildWithName (metaDataID);
+
+        if (isRegularFile (candidate.file))
+            return PatchFile::readFile (candidate.file).getChildWithName (metaDataID).isEquivalentTo (metadata);
+
+        return candidate.entry[favID].toString() == metadata[favID].toString();
+    };
+
     for (const auto& directory : after)
     {
         if (wanted.empty() || ! isUsableDirectory (directory) || ! canLookInside (directory))
             continue;
 
+        const auto newToTheList = ! before.contains (directory);
         juce::Array<juce::File> files;
         const auto outcome = listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files);
 
@@ -699,7 +716,11 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
                 // Its own patch under its file name is what the refresh makes the entry follow.
                 const auto same = file.getFileName() == candidate.file.getFileName()
                     && holdsSamePatch (patch, candidate.entry, candidate.file);
-                candidate.fate = same ? Fate::follows : Fate::replaced;
+                if (newToTheList)
+                    candidate.fate = same && copiesOwnFile (patch, candidate) ? Fate::follows : Fate::leaves;
+                else
+                    candidate.fate = same ? Fate::follows : Fate::replaced;
+
                 candidate.settled = true;
             }
         }

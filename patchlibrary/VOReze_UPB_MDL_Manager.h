@@ -142,6 +142,7 @@ public:
         bool complete = false; // false when a stop request ended the scan
         std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
         std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
+        std::vector<juce::File> metInPart; // folders a walk entered without meeting all below, passed over by another
 
         /** Whether the walks met where this file is, or would be: true for a file outside
             every directory walked, which its own folder tells of. */
@@ -267,16 +268,19 @@ public:
         list, the list reset), by what becomes of them. */
     struct Leaving
     {
-        juce::StringArray leave; // no directory of `after` holds a patch of the name: they leave the browser
-        juce::StringArray replaced; // one holds another patch of the name: it takes the entry's place at the refresh
+        juce::StringArray leave; // they leave the browser: no directory of `after` holds their patch, or one new to the list holds another of the name
+        juce::StringArray replaced; // a directory of both lists holds another patch of the name: it takes the entry's place at the refresh
     };
 
     /** What leaves with the change of directories: entries whose patch no directory of
         `after` holds (looked for under the entry's file name and its name's, for a moment, in
-        the order a scan finds files) leave the browser; where another patch of the name is
-        held, that one is listed at the refresh in place of the entry. An entry whose patch
-        itself a directory of `after` holds under its file name is neither: the refresh makes
-        it follow that file, keeping what the user gave it. */
+        the order a scan finds files) leave the browser; where a directory of `before` too
+        holds another patch of the name, that one is listed at the refresh in place of the
+        entry. An entry whose patch itself a directory of `after` holds under its file name is
+        neither: the refresh makes it follow that file, keeping what the user gave it. In a
+        directory new to the list that file must be a copy of the entry's own, its description
+        and heart included; any other patch of the name there is listed as its file describes
+        it, and the entry leaves as it would with the folder removed. */
     Leaving entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
 
     /** Takes the named entries out of the index and stores it, touching no file; listeners
@@ -426,6 +430,9 @@ public:
     std::vector<juce::File> foldersNotIndexed;
     /** How many entries directly inside one folder a scan's walk lists at most. */
     int mostEntriesOfOneFolder = PatchFolderWalk::maxEntriesOfOneFolder;
+    /** How many entries a scan's walk of one directory meets at most; 0 for the bound of the
+        thread it runs on (see PatchFolderWalk). */
+    int mostEntriesOfOneWalk = 0;
     int removedCount = 0;
 
 private:

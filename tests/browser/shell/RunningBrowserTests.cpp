@@ -898,18 +898,21 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
 }
 
 // With the User row selected, "+" replaces that folder, and the replace does what a remove and
-// an add do: it first says how many patches leave (a patch of a name the new folder holds is
-// not counted: that one is listed instead), No changes nothing, and Yes takes them out, so the
-// refresh lists the new folder's patches, none of them reported as a duplicate. Putting the old
-// folder back brings its patches back with their hearts.
+// an add do: it first says how many patches leave (a patch the new folder holds under a name
+// of theirs, the same sound included, is its own and counts them no less), No changes nothing,
+// and Yes takes them out, so the refresh lists the new folder's patches as their files describe
+// them, none of them reported as a duplicate, and the refresh after that changes nothing.
+// Putting the old folder back brings its patches back with their hearts.
 TEST_F (RunningBrowserAlerts, ReplacingAFolderSaysHowManyPatchesLeaveAndTakesThemOutAsRemovingDoes)
 {
     addPatch (user.getChildFile ("One.xml"), "One", "Mine");
     addPatch (user.getChildFile ("Two.xml"), "Two", "Mine");
     addPatch (user.getChildFile ("Shared.xml"), "Shared", "Mine", "1000");
+    addPatch (user.getChildFile ("Pad.xml"), "Pad", "Mine");
     const auto newUser = root.getChildFile ("New User");
     writePatch (newUser.getChildFile ("Shared.xml"), makePatch ("Shared", { { ids::VCFFreq, "2000" } }));
     writePatch (newUser.getChildFile ("Fresh.xml"), makePatch ("Fresh", { { ids::VCFFreq, "3000" } }));
+    writePatch (newUser.getChildFile ("Pad.xml"), makePatch ("Pad", { { ids::VCFFreq, "300" } }));
     ASSERT_TRUE (manager->metadataLibrary->writeToFile());
     showNewBrowser();
 
@@ -936,19 +939,30 @@ TEST_F (RunningBrowserAlerts, ReplacingAFolderSaysHowManyPatchesLeaveAndTakesThe
         clickOn (menu.addButton);
     };
 
-    click (onHeart ("One", 0.5f));
-    ASSERT_EQ (fileFavourite (user.getChildFile ("One.xml")), "1");
+    for (const auto* name : { "One", "Pad" })
+    {
+        click (onHeart (name, 0.5f));
+        ASSERT_EQ (fileFavourite (user.getChildFile (juce::String (name) + ".xml")), "1") << name;
+    }
+
+    const auto padAsListed = [&] (const juce::File& file, const juce::String& heart)
+    {
+        EXPECT_TRUE (listed ("Pad"));
+        EXPECT_EQ (entryNamed ("Pad")[pathID].toString(), file.getFullPathName());
+        EXPECT_EQ (entryNamed ("Pad")[favID].toString(), heart);
+        EXPECT_EQ (storedEntry ("Pad")[favID].toString(), heart);
+    };
 
     {
         SCOPED_TRACE ("the replace asks first, and No keeps everything");
         replaceUserFolderBy (newUser);
         const auto question = shownMessage();
         EXPECT_TRUE (question.contains ("replace the User Directory")) << question;
-        EXPECT_TRUE (question.contains ("no longer list 3 patches.")) << question << " (Mine, One and Two)";
+        EXPECT_TRUE (question.contains ("no longer list 5 patches.")) << question << " (Mine, One, Two, Shared and Pad)";
         clickAlertButton ("No");
         EXPECT_EQ (manager->currentDirectories[1], user);
 
-        for (const auto* name : { "Mine", "One", "Two", "Shared" })
+        for (const auto* name : { "Mine", "One", "Two", "Shared", "Pad" })
             EXPECT_TRUE (entryNamed (name).isValid()) << name;
     }
 
@@ -968,15 +982,26 @@ TEST_F (RunningBrowserAlerts, ReplacingAFolderSaysHowManyPatchesLeaveAndTakesThe
 
         EXPECT_TRUE (listed ("Fresh") && listed ("Shared") && listed ("Init"));
         EXPECT_EQ (entryNamed ("Shared")[pathID].toString(), newUser.getChildFile ("Shared.xml").getFullPathName());
+        padAsListed (newUser.getChildFile ("Pad.xml"), "0");
         EXPECT_TRUE (user.getChildFile ("One.xml").existsAsFile());
         EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
+    }
+
+    {
+        SCOPED_TRACE ("a Refresh after it lists the new folder's patches as they were");
+        clickOn (b.libraryPanel.refreshButton);
+        ASSERT_TRUE (pumpUntil ([&b]
+                                { return ! b.libraryPanel.refreshTask.isRunInProgress(); }));
+        settle();
+        padAsListed (newUser.getChildFile ("Pad.xml"), "0");
+        EXPECT_EQ (fileFavourite (user.getChildFile ("Pad.xml")), "1") << "the old folder's file is left as it was";
     }
 
     {
         SCOPED_TRACE ("the old folder put back brings its patches back with their hearts");
         replaceUserFolderBy (user);
         const auto question = shownMessage();
-        EXPECT_TRUE (question.contains ("no longer list 1 patch.")) << question << " (Fresh)";
+        EXPECT_TRUE (question.contains ("no longer list 3 patches.")) << question << " (Fresh, and the new folder's Shared and Pad)";
         clickAlertButton ("Yes");
         closeMenuAndWaitForTheRefresh();
         EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "no duplicates reported: " << shownMessage();
@@ -984,6 +1009,7 @@ TEST_F (RunningBrowserAlerts, ReplacingAFolderSaysHowManyPatchesLeaveAndTakesThe
         EXPECT_FALSE (listed ("Fresh"));
         EXPECT_EQ (entryNamed ("Shared")[pathID].toString(), user.getChildFile ("Shared.xml").getFullPathName());
         EXPECT_EQ (entryNamed ("One")[favID].toString(), "1");
+        padAsListed (user.getChildFile ("Pad.xml"), "1");
     }
 }
 

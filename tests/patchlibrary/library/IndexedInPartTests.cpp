@@ -216,6 +216,74 @@ TEST (PatchFolderWalk, AFolderTooLargeToListIsSteppedPastAndTheRestWalked)
     EXPECT_TRUE (walk.getSteppedPast().empty());
 }
 
+// Two folders, each holding a link into one shared folder, walked in turn by one object: the
+// second passes over the shared folder, which the first entered, and says so, by the path it
+// reached it by, whenever the first did not meet all below it: cut short there, going on from
+// inside it, or stepping past a folder it holds. One that met all of it is passed over silently.
+TEST (PatchFolderWalk, AFolderAnotherWalkEnteredWithoutMeetingAllOfItIsSaidToBePassedOver)
+{
+    ScratchFolder scratch;
+    const auto first = scratch.folder.getChildFile ("first");
+    const auto second = scratch.folder.getChildFile ("second");
+    const auto shared = scratch.folder.getChildFile ("shared");
+    constexpr int most = 16;
+
+    for (const auto* name : { "a.txt", "b.txt", "c.txt", "d.txt", "zz.txt" })
+        ASSERT_TRUE (shared.getChildFile (name).create().wasOk());
+
+    ASSERT_TRUE (second.getChildFile ("own.txt").create().wasOk());
+    ASSERT_TRUE (first.createDirectory().wasOk());
+
+    for (const auto& folder : { first, second })
+        ASSERT_TRUE (shared.createSymbolicLink (folder.getChildFile ("Link"), false));
+
+    const auto crowdShared = [&]
+    { return crowdFolder (shared.getChildFile ("Big"), most + 1); };
+
+    const struct
+    {
+        const char* what;
+        int budget;
+        juce::String goOnFrom; // below `first`
+        std::function<bool()> change;
+        PatchFolderWalk::Outcome firstOutcome;
+        bool passedOver;
+    } cases[] {
+        { "the first walk met all of it", 1000, {}, nullptr, PatchFolderWalk::Outcome::complete, false },
+        { "the first walk was cut short inside it", 4, {}, nullptr, PatchFolderWalk::Outcome::cutShort, true },
+        { "the first walk went on from inside it", 1000, "Link/c.txt", nullptr, PatchFolderWalk::Outcome::complete, true },
+        { "the first walk stepped past a folder inside it", 1000, {}, crowdShared, PatchFolderWalk::Outcome::complete, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.change != nullptr)
+            ASSERT_TRUE (c.change());
+
+        PatchFolderWalk walk (c.budget, 0.0, nullptr);
+        walk.setMostEntriesOfOneFolder (most);
+        walk.setStarts ({ first, second });
+        const auto ignore = [] (const juce::File&) {};
+        const auto goOnFrom = c.goOnFrom.isEmpty() ? juce::File() : first.getChildFile (c.goOnFrom);
+        EXPECT_EQ (walk.walk (first, false, ignore, goOnFrom), c.firstOutcome);
+        EXPECT_TRUE (walk.getPassedOver().empty());
+
+        juce::StringArray met;
+        EXPECT_EQ (walk.walk (second, false, [&] (const juce::File& f)
+                              { met.add (f.getRelativePathFrom (second)); }),
+                   PatchFolderWalk::Outcome::complete);
+        EXPECT_EQ (met, juce::StringArray ("own.txt")) << "the shared folder is walked once";
+        juce::Array<juce::File> passedOver;
+
+        for (const auto& folder : walk.getPassedOver())
+            passedOver.add (folder);
+
+        EXPECT_EQ (pathsBelow (scratch.folder, passedOver), c.passedOver ? juce::StringArray ("second/Link") : juce::StringArray());
+    }
+}
+
 class IndexedInPartTest : public LibraryFixture
 {
 protected:
@@ -370,6 +438,50 @@ TEST_F (IndexedInPartTest, EachFolderLetsGoOfWhatIsGoneWhereItsOwnWalkReached)
         EXPECT_TRUE (library->foldersCutShort.empty());
         EXPECT_TRUE (library->getFoldersInPart().empty());
     }
+}
+
+// The User folder and an extra folder each hold a link into one folder outside them, which holds
+// more entries than one walk meets and a patch last. Listed through the extra folder's link
+// alone, the patch is listed and stays at every refresh. With the User folder's link too, whose
+// walk comes first and stops inside the shared folder, the extra folder's walk passes over it:
+// the patch whose file is there stays listed at every refresh all the same.
+TEST_F (IndexedInPartTest, APatchReachedThroughAFolderAnotherWalkLeftUnfinishedStaysListed)
+{
+    directories.add (extra);
+    library->mostEntriesOfOneWalk = 4;
+    const auto shared = root.getChildFile ("Shared");
+
+    for (const auto* name : { "a.txt", "b.txt", "c.txt", "d.txt", "e.txt" })
+        ASSERT_TRUE (shared.getChildFile (name).create().wasOk());
+
+    const auto pad = writePatch (shared.getChildFile ("zz Pad.xml"), makePatch ("Pad", "Shared"));
+    ASSERT_TRUE (extra.createDirectory().wasOk());
+    ASSERT_TRUE (shared.createSymbolicLink (extra.getChildFile ("Link"), false));
+
+    ThreadTasks::RefreshPatchesClass task ("REFRESHING...", true, 3000, alertManager);
+
+    for (int refresh = 0; refresh < 6 && ! indexedNames().contains ("Pad"); ++refresh)
+        rescan (&task);
+
+    ASSERT_EQ (indexedNames(), juce::StringArray ("Pad"));
+
+    const auto refreshesKeepPad = [&] (const char* what)
+    {
+        for (int refresh = 1; refresh <= 6; ++refresh)
+        {
+            SCOPED_TRACE (juce::String (what) + ", refresh " + juce::String (refresh));
+            rescan (&task);
+            EXPECT_EQ (indexedNames(), juce::StringArray ("Pad"));
+            const auto listedAt = PatchFile::fileFromStoredPath (library->libraryTree.getChildWithProperty (nameID, "Pad")[pathID].toString());
+            EXPECT_EQ (listedAt.getFileName(), pad.getFileName());
+            EXPECT_TRUE (listedAt.existsAsFile()) << listedAt.getFullPathName();
+        }
+    };
+
+    refreshesKeepPad ("the extra folder's link alone");
+
+    ASSERT_TRUE (shared.createSymbolicLink (user.getChildFile ("Link"), false));
+    refreshesKeepPad ("the User folder's link too");
 }
 
 // An extra folder holding a folder with more entries directly inside it than a walk lists,
