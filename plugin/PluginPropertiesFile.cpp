@@ -2,6 +2,7 @@
 
 #include "parameters/StateNodes.h"
 #include "patchlibrary/KeptCopy.h"
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "plugin/StoredPropertiesMerge.h"
@@ -9,6 +10,46 @@
 namespace
 {
 const char* const unreadableSuffix = ".unreadable";
+
+/** Whether a name is one the framework gives the hidden temporary file of a write to a file
+    whose name is `stem` + `extension`: "." + stem + "_temp" + a random number in hex, a number
+    after that when the name was taken (after "_" when the hex ends in a digit), the extension. */
+bool isTemporaryNameFor (const juce::String& name, const juce::String& stem, const juce::String& extension)
+{
+    const auto prefix = "." + stem + "_temp";
+
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    const juce::String hexDigits ("0123456789abcdef"), digits ("0123456789");
+
+    if (! middle.containsChar ('_'))
+        return middle.length() <= 12 && middle.containsOnly (hexDigits);
+
+    const auto random = middle.upToFirstOccurrenceOf ("_", false, false);
+    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
+    return random.isNotEmpty() && random.length() <= 8 && random.containsOnly (hexDigits)
+        && number.isNotEmpty() && number.containsOnly (digits);
+}
+
+/** Whether a name is that of a temporary file a write of `file` or of a copy kept beside it
+    (see getUnreadableCopyFor, and "(2)" and on before the suffix when that name is taken)
+    fills before it takes its name. */
+bool isTemporaryFileOf (const juce::File& file, const juce::String& name)
+{
+    if (isTemporaryNameFor (name, file.getFileNameWithoutExtension(), file.getFileExtension()))
+        return true;
+
+    const auto copyStem = name.substring (1).upToLastOccurrenceOf ("_temp", false, false);
+    const auto number = copyStem.fromFirstOccurrenceOf (file.getFileName(), false, false);
+    const auto isCopyStem = copyStem.startsWith (file.getFileName())
+        && (number.isEmpty()
+            || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')')
+                && number.substring (1, number.length() - 1).containsOnly ("0123456789")));
+
+    return isCopyStem && isTemporaryNameFor (name, copyStem, unreadableSuffix);
+}
 } // namespace
 
 PluginPropertiesFile::PluginPropertiesFile (juce::File location)
@@ -18,16 +59,49 @@ PluginPropertiesFile::PluginPropertiesFile (juce::File location)
 
 juce::ValueTree PluginPropertiesFile::read()
 {
+    removeLeftoverTemporaryFiles();
+
     if (! file.existsAsFile())
         return {};
 
-    auto root = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
     const juce::ScopedLock sl (lock);
 
-    if (root.hasType (rootType))
-        base = root.createCopy();
+    if (! stored.hasType (rootType))
+        return stored;
 
+    // A start read all that a file written over an unreadable one holds: the mark is for the
+    // instances open then, and this one's writes let it go.
+    auto root = StoredPropertiesMerge::unmarked (stored);
+    base = root.createCopy();
+    knownRebuiltOver = StoredPropertiesMerge::rebuiltOver (stored);
+    markIsOwn = false;
     return root;
+}
+
+void PluginPropertiesFile::removeLeftoverTemporaryFiles()
+{
+    // Under the lock writes take: a temporary file a write under way is filling is no
+    // leftover. Without the lock nothing can tell, so nothing is removed.
+    const StoredFileLock folderLock (file);
+
+    if (! folderLock.isHeld())
+        return;
+
+    // Writes go to the file a link points at, and so do their temporary files.
+    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+    juce::Array<juce::File> leftOver;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "." + target.getFileNameWithoutExtension() + "*", juce::File::findFiles))
+    {
+        const auto candidate = entry.getFile();
+
+        if (isTemporaryFileOf (target, candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
+            leftOver.add (candidate);
+    }
+
+    for (const auto& candidate : leftOver)
+        candidate.deleteFile();
 }
 
 juce::ValueTree PluginPropertiesFile::createPropertiesTree (const juce::ValueTree& userState,
@@ -69,23 +143,50 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce:
 
     const StoredFileLock folderLock (file);
     auto stored = propertiesTree;
+    juce::ValueTree over;
 
-    // What other instances stored since this one read stays; an unreadable file goes nowhere
-    // until its copy is safe.
+    // What other instances stored since this one read stays.
     if (file.existsAsFile())
     {
-        const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+        auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
         if (theirs.hasType (rootType))
+        {
+            // A mark this instance read at its start or wrote itself tells nothing new: the
+            // file's settings are then all that this instance's base misses. The mark goes on
+            // only while the file is still its own writer's.
+            const auto theirsOver = StoredPropertiesMerge::rebuiltOver (theirs);
+            const auto known = theirsOver.isValid() && knownRebuiltOver.isValid() && theirsOver.isEquivalentTo (knownRebuiltOver);
+
+            if (known)
+                theirs = StoredPropertiesMerge::unmarked (theirs);
+
             stored = StoredPropertiesMerge::merge (base, propertiesTree, theirs);
-        else if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
-            return WriteResult::failed;
+
+            if (known && markIsOwn)
+                over = theirsOver;
+        }
+        else
+        {
+            // An unreadable file goes nowhere until its copy is safe. It may have held what
+            // other instances stored since this one read, which this one never saw: the new
+            // file says what this instance held (what it read, or what its first such write
+            // was over), so that another's next write takes from it only this one's changes.
+            if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
+                return WriteResult::failed;
+
+            over = markIsOwn && knownRebuiltOver.isValid() ? knownRebuiltOver
+                : base.isValid()                           ? base
+                                                           : juce::ValueTree (rootType);
+        }
     }
 
-    if (! ZD_GzipHandler::writeValueTreeToFile (stored, file))
+    if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredPropertiesMerge::markedRebuiltOver (stored, over) : stored, file))
         return WriteResult::failed;
 
     base = propertiesTree.createCopy();
+    knownRebuiltOver = over;
+    markIsOwn = over.isValid();
     startingContent = {};
     return WriteResult::written;
 }

@@ -28,8 +28,15 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
     /** The stored root, or an invalid tree when there is no file, the path is a folder or the
-        content is unreadable. Readers look for their own child by type, in any order. */
+        content is unreadable. Readers look for their own child by type, in any order. First
+        removes what writes killed midway left beside the file (see
+        removeLeftoverTemporaryFiles): a start reads it. */
     juce::ValueTree read();
+
+    /** Removes the hidden temporary files that writes of the file (or of a copy kept beside it,
+        see getUnreadableCopyFor) fill before they take its name, left when a write was killed.
+        Nothing else is touched, and nothing while another instance is writing. */
+    void removeLeftoverTemporaryFiles();
 
     /** `props` built from deep copies of the three trees, in this order. The stored per-user
         tree always has the patch browser closed, so a new instance starts with it closed; the
@@ -49,7 +56,10 @@ public:
         content) into the file as it is now; nothing when it changed nothing and the file is
         still there. A file that is there but cannot be read is first kept beside the new one,
         as "props.xml.unreadable" (or a free name like it): it may hold settings a later
-        version can still read; when that copy cannot be made nothing is written. */
+        version can still read; when that copy cannot be made nothing is written. The file
+        written over it says what this instance held before (see
+        StoredPropertiesMerge::markedRebuiltOver), so that another instance's next write keeps
+        what it stored there and this one never saw. */
     [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree);
 
     /** Remembers what this instance would store before anything changed: what it read, as
@@ -76,6 +86,11 @@ private:
     // held it (not the merged file), so that another's settings never count as its own.
     juce::ValueTree base;
     juce::ValueTree startingContent;
+
+    // What the file last read or written was marked as written over (invalid when it was not),
+    // and whether this instance's own write put the mark there.
+    juce::ValueTree knownRebuiltOver;
+    bool markIsOwn = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginPropertiesFile)
 };

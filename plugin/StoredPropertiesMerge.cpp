@@ -3,10 +3,13 @@
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ThreeWayMerge.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/StateTrees.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,14 @@ namespace
 namespace SN = Constants::StateNodes;
 namespace IDs = PerUserBrowserState::IDs;
 using Tree = juce::ValueTree;
+
+/** The root's mark of a file written over one that did not read: what its writer held then,
+    in the framework's binary form. */
+const juce::Identifier rebuiltOverID { "rebuiltOver" };
+
+/** Dir0 and Dir1 are the Factory and User rows, whatever they hold; the rows after them are
+    the extra folders. */
+constexpr int firstExtraDirectory = 2;
 
 /** What a tree holds, which decides how its settings and children are matched. */
 enum class Shape
@@ -65,6 +76,10 @@ Shape shapeOfChild (Shape parent, const Tree& child)
 
 juce::String fieldOf (Shape shape, const juce::Identifier& property)
 {
+    // The mark belongs to one stored file, never to the settings.
+    if (shape == Shape::root && property == rebuiltOverID)
+        return {};
+
     // One assignment: a slot never holds one instance's patch with another's path.
     if (shape == Shape::slot)
         return "slot";
@@ -73,9 +88,15 @@ juce::String fieldOf (Shape shape, const juce::Identifier& property)
     if (shape == Shape::settings && (property == StateTrees::width || property == StateTrees::height))
         return "width,height";
 
-    // The directories are matched by path, not by number.
-    if (shape == Shape::directories && PerUserBrowserState::directoryIndex (property) >= 0)
-        return {};
+    // The Factory and User rows are read by their place, each a setting of its own; the extra
+    // folders are matched by path, not by number.
+    if (shape == Shape::directories)
+    {
+        if (const auto index = PerUserBrowserState::directoryIndex (property); index >= firstExtraDirectory)
+            return {};
+        else if (index >= 0)
+            return PerUserBrowserState::directoryProperty (index).toString();
+    }
 
     return property.toString();
 }
@@ -107,7 +128,7 @@ juce::String identityOf (Shape parent, const Tree& child)
     return child.getType().toString();
 }
 
-/** The directories in their numbered order, one child each, so that they merge by path. */
+/** The extra directories in their numbered order, one child each, so that they merge by path. */
 Tree directoryEntries (const Tree& list)
 {
     std::vector<std::pair<int, juce::var>> numbered;
@@ -116,7 +137,7 @@ Tree directoryEntries (const Tree& list)
     {
         const auto property = list.getPropertyName (i);
 
-        if (const auto index = PerUserBrowserState::directoryIndex (property); index >= 0)
+        if (const auto index = PerUserBrowserState::directoryIndex (property); index >= firstExtraDirectory)
             numbered.emplace_back (index, list[property]);
     }
 
@@ -182,7 +203,7 @@ Tree mergeDirectories (const Tree& base, const Tree& mine, const Tree& theirs)
     ThreeWayMerge::mergeChildren (merged, directoryEntries (base), directoryEntries (mine), directoryEntries (theirs), paths);
 
     for (int i = 0; i < merged.getNumChildren(); ++i)
-        result.setProperty (PerUserBrowserState::directoryProperty (i), merged.getChild (i)[IDs::path], nullptr);
+        result.setProperty (PerUserBrowserState::directoryProperty (firstExtraDirectory + i), merged.getChild (i)[IDs::path], nullptr);
 
     return result;
 }
@@ -223,13 +244,101 @@ Tree mergeTree (const Tree& base, const Tree& mine, const Tree& theirs, Shape sh
     ThreeWayMerge::mergeChildren (result, base, mine, theirs, children);
     return result;
 }
+/** `over` without what `base` does not hold: the sections, slots, mappings and extra
+    directories that `base` has too, each cut the same way. */
+Tree heldAlsoBy (const Tree& over, const Tree& base, Shape shape)
+{
+    Tree result (over.getType());
+    result.copyPropertiesFrom (over, nullptr);
+
+    if (shape == Shape::directories)
+    {
+        std::set<juce::String> listed;
+
+        for (const auto& entry : directoryEntries (base))
+            listed.insert (entry[IDs::path].toString());
+
+        for (int i = over.getNumProperties(); --i >= 0;)
+            if (const auto property = over.getPropertyName (i);
+                PerUserBrowserState::directoryIndex (property) >= firstExtraDirectory && listed.count (over[property].toString()) == 0)
+                result.removeProperty (property, nullptr);
+
+        return result;
+    }
+
+    // A slot is one assignment: nothing of it is cut.
+    if (shape == Shape::slot)
+    {
+        for (const auto& child : over)
+            result.appendChild (child.createCopy(), nullptr);
+
+        return result;
+    }
+
+    // By identity and place among the siblings of that identity, as the merge matches them.
+    std::map<std::pair<juce::String, int>, Tree> inBase;
+    std::map<juce::String, int> seen;
+
+    for (const auto& child : base)
+    {
+        const auto identity = identityOf (shape, child);
+        inBase.emplace (std::pair { identity, seen[identity]++ }, child);
+    }
+
+    seen.clear();
+
+    for (const auto& child : over)
+    {
+        const auto identity = identityOf (shape, child);
+
+        if (const auto found = inBase.find ({ identity, seen[identity]++ }); found != inBase.end())
+            result.appendChild (heldAlsoBy (child, found->second, shapeOfChild (shape, child)), nullptr);
+    }
+
+    return result;
+}
 } // namespace
 
 namespace StoredPropertiesMerge
 {
 juce::ValueTree merge (const juce::ValueTree& base, const juce::ValueTree& mine, const juce::ValueTree& theirs)
 {
+    // A file written over one that did not read holds its writer's view, stale wherever others
+    // stored what it never saw: its writer changed only what differs from what it held then,
+    // and everywhere else this instance's base stands. What base does not hold is no removal
+    // of this instance's: it stays.
+    if (const auto over = rebuiltOver (theirs); over.isValid())
+        return mergeTree (base, mine, mergeTree (heldAlsoBy (over, base, Shape::root), unmarked (theirs), base, Shape::root), Shape::root);
+
     return mergeTree (base, mine, theirs, Shape::root);
+}
+
+juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
+{
+    juce::MemoryOutputStream binaryForm;
+    unmarked (over).writeToStream (binaryForm);
+
+    auto marked = stored.createCopy();
+    marked.setProperty (rebuiltOverID, binaryForm.getMemoryBlock(), nullptr);
+    return marked;
+}
+
+juce::ValueTree rebuiltOver (const juce::ValueTree& stored)
+{
+    const auto* binaryForm = stored[rebuiltOverID].getBinaryData();
+
+    if (binaryForm == nullptr)
+        return {};
+
+    const auto over = ZD_GzipHandler::readValueTree (*binaryForm);
+    return over.isValid() && over.getType() == stored.getType() ? over : juce::ValueTree();
+}
+
+juce::ValueTree unmarked (const juce::ValueTree& stored)
+{
+    auto copy = stored.createCopy();
+    copy.removeProperty (rebuiltOverID, nullptr);
+    return copy;
 }
 
 bool sameContent (const juce::ValueTree& a, const juce::ValueTree& b)

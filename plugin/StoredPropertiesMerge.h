@@ -12,16 +12,19 @@
     `base` is its own, everything else is taken from `theirs`, setting by setting:
 
     - each property of `userStateNode`, the editor's width and height together as one size;
-    - each property of the `UPB_Props` children, each directory of `GlobalDirectoryList` (by
-      its path, numbered again in the merged order) and each program-change slot as a whole
-      (by its place: its patch and path never come from two instances);
+    - each property of the `UPB_Props` children, the Factory and User rows of
+      `GlobalDirectoryList` (`Dir0` and `Dir1`, each by its place), each extra directory (by
+      its path, numbered again from `Dir2` in the merged order) and each program-change slot as
+      a whole (by its place: its patch and path never come from two instances);
     - `learn`, `param` and each `MAPPING` of `MIDICC`, a mapping by the control it moves.
 
     A child this instance removed stays away; one another instance removed goes, unless this
     one changed it since; one another instance added stays. A whole section missing from
     `theirs` (a file of an older or damaged writer) is taken from `mine`. Values compare by
     what they store, whatever kind they were read or set as (440, 440.0 and "440" are one
-    tuning). Pure: reads no file.
+    tuning). A `theirs` written over a file that did not read (see markedRebuiltOver) was
+    changed by its writer only where it differs from what that writer held then; elsewhere
+    `base` stands. The result carries no such mark. Pure: reads no file.
 */
 namespace StoredPropertiesMerge
 {
@@ -30,4 +33,16 @@ juce::ValueTree merge (const juce::ValueTree& base, const juce::ValueTree& mine,
 /** True when the two trees store the same settings: the same children in the same order,
     with the same properties and values as merge compares them. */
 bool sameContent (const juce::ValueTree& a, const juce::ValueTree& b);
+
+/** The settings to store in place of a file that could not be read, marked with what their
+    writer held before (`over`): the file held what other instances stored since, which this
+    writer never saw, so its settings say nothing of their changes. Another instance's next
+    merge takes from it only what differs from `over`. */
+juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over);
+
+/** What stored settings were written over (see markedRebuiltOver), or an invalid tree. */
+juce::ValueTree rebuiltOver (const juce::ValueTree& stored);
+
+/** A copy of stored settings without the mark of markedRebuiltOver. */
+juce::ValueTree unmarked (const juce::ValueTree& stored);
 } // namespace StoredPropertiesMerge

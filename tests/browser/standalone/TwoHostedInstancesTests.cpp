@@ -5,7 +5,8 @@
 // instance's next write keeps the second one's, also when the library file was damaged between
 // two of them. In the same way a controller learnt and a
 // tuning set in one stay in the user's settings file when the other, resized, saves or
-// closes after it.
+// closes after it, and an extra patch folder stays an extra row when another instance
+// replaced the Factory and User rows before this one saves and closes.
 
 #include "StandaloneDriving.h"
 #include "XDisplayAccess.h"
@@ -15,7 +16,9 @@
 #include "gui/PluginFooterComponent.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "plugin/PluginPropertiesFile.h"
 #include "plugin/StateTrees.h"
 #include "plugin/processor/ProcessorTestSupport.h"
 #include "support/MessagePump.h"
@@ -23,8 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -141,6 +148,36 @@ std::optional<Footer> footerInEditorOfSize (int width, int height)
         - editor->getLocalPoint (&slider, juce::Point<float>()).y;
     return Footer { area (footer->midiLearnButton).getCentre(), area (slider), juce::roundToInt (dragTo443) };
 }
+
+/** This process takes a user's configuration and data folders while it lives. */
+class UserFolders
+{
+public:
+    explicit UserFolders (const juce::File& home)
+    {
+        for (const auto& [variable, child] : redirected)
+        {
+            const auto* previous = std::getenv (variable);
+            saved.push_back (previous != nullptr ? std::optional<std::string> (previous) : std::nullopt);
+            ::setenv (variable, home.getChildFile (child).getFullPathName().toRawUTF8(), 1);
+        }
+    }
+
+    ~UserFolders()
+    {
+        for (size_t i = 0; i < std::size (redirected); ++i)
+        {
+            if (saved[i])
+                ::setenv (redirected[i].first, saved[i]->c_str(), 1);
+            else
+                ::unsetenv (redirected[i].first);
+        }
+    }
+
+private:
+    static constexpr std::pair<const char*, const char*> redirected[] { { "XDG_CONFIG_HOME", "config" }, { "XDG_DATA_HOME", "data" }, { "XDG_CACHE_HOME", "cache" } };
+    std::vector<std::optional<std::string>> saved;
+};
 
 class TwoHostedInstances : public ::testing::Test
 {
@@ -487,6 +524,82 @@ void TwoHostedInstances::runSettingsCase (const SettingsCase& c)
     EXPECT_EQ ((int) storedSettings()[StateTrees::height], resized.getHeight());
 
     stopPair (host, stop);
+}
+
+// A user with an extra patch folder X listed. While both tracks play, another instance of the
+// user (its own writes, through the same settings file) replaces the User row and empties the
+// Factory row; then track B, resized, saves and closes. The file keeps the other's rows and X
+// after them, and the next start lists X as an extra row.
+TEST_F (TwoHostedInstances, AnExtraFolderStaysWhenAnotherInstanceReplacedTheFactoryAndUserRows)
+{
+    namespace IDs = PerUserBrowserState::IDs;
+    const auto data = dataFolder();
+    const juce::Array<juce::File> defaults { data.getChildFile ("Patches"), userPatchFolder (home) };
+    const auto extra = home.getChildFile ("My Sounds"), otherUser = home.getChildFile ("Other User");
+
+    for (const auto& folder : { extra, otherUser })
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    // What an earlier session stored: the two fixed rows and X.
+    {
+        auto browserState = PerUserBrowserState::createDefaults (defaults);
+        PerUserBrowserState::refreshDirectoryList (browserState, { defaults[0], defaults[1], extra });
+        PluginPropertiesFile earlier (propertiesFile());
+        ASSERT_EQ (earlier.write (PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(), browserState, {})),
+                   PluginPropertiesFile::WriteResult::written);
+    }
+
+    const auto stop = home.getChildFile ("stop");
+    juce::ChildProcess host;
+    startPair (host, stop);
+
+    if (HasFatalFailure())
+        return;
+
+    waitForStillWindows();
+
+    // The other instance's change, stored as it stores its settings.
+    {
+        PluginPropertiesFile other (propertiesFile());
+        auto props = other.read();
+        ASSERT_TRUE (props.isValid());
+        other.setStartingContent (props);
+        props = props.createCopy();
+        auto browserState = props.getChildWithName (IDs::UPB_Props);
+        PerUserBrowserState::refreshDirectoryList (browserState, { juce::File(), otherUser, extra });
+        ASSERT_EQ (other.write (props), PluginPropertiesFile::WriteResult::written);
+    }
+
+    // Track B is made larger, saves and closes.
+    const auto opened = windowB;
+    ASSERT_TRUE (ask (host, "B size 1250 800")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return (windowB = windowBounds (windowIdB)).getWidth() != opened.getWidth(); }))
+        << log();
+    waitForStillWindows();
+    ASSERT_TRUE (ask (host, "B save")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return (int) storedSettings()[StateTrees::width] == windowB.getWidth() || ! host.isRunning(); })
+                 && host.isRunning())
+        << log();
+    ASSERT_TRUE (ask (host, "B close")) << log();
+    stopPair (host, stop);
+
+    const auto list = PerUserBrowserState::findStored (ZD_GzipHandler::getValueTreeFromFile (propertiesFile())).getChildWithName (IDs::GlobalDirectoryList);
+    EXPECT_EQ (list["Dir0"].toString(), "");
+    EXPECT_EQ (list["Dir1"].toString(), otherUser.getFullPathName());
+    EXPECT_EQ (list["Dir2"].toString(), extra.getFullPathName());
+    EXPECT_FALSE (list.hasProperty ("Dir3"));
+
+    // The next start, of this user: the fixed rows come from the install, X after them.
+    const UserFolders userFolders (home);
+    VellixAudioProcessor next;
+    juce::StringArray rows;
+
+    for (const auto& folder : next.getPatchManager().currentDirectories)
+        rows.add (folder.getFullPathName());
+
+    EXPECT_EQ (rows, juce::StringArray (defaults[0].getFullPathName(), defaults[1].getFullPathName(), extra.getFullPathName()));
 }
 
 TEST_F (TwoHostedInstances, ALearntControllerAndATuningStayWhenTheOtherInstanceWritesAfter)

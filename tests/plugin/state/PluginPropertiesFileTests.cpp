@@ -2,13 +2,18 @@
 
 #include "parameters/ParameterIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/StoredFileLock.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 #include "plugin/PluginPropertiesFile.h"
 #include "plugin/StateTrees.h"
+#include "plugin/StoredPropertiesMerge.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -265,6 +270,199 @@ TEST (PluginPropertiesFile, FirstWritesAtTheSameMomentIntoFoldersNotYetMadeKeepE
 
         EXPECT_EQ (failedWrites.load(), 0);
         expectSlotsAssigned (file, slots);
+    }
+}
+
+// Instances each with its own settings meet a file that no longer reads: the one that writes
+// over it first keeps it beside and marks what it held, so that the others' next writes keep
+// what they knew and it never saw; a new start's first write lets the mark go.
+TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSettings)
+{
+    /** One instance: its settings and its file. */
+    struct Instance
+    {
+        explicit Instance (const juce::File& file)
+            : propertiesFile (file)
+        {
+            const auto root = propertiesFile.read();
+            userState = StateTrees::createUserState (root);
+
+            if (auto stored = PerUserBrowserState::findStored (root); stored.isValid())
+                browserState = stored;
+
+            if (auto stored = root.getChildWithName ("MIDICC"); stored.isValid())
+                mappings = stored.createCopy();
+
+            propertiesFile.setStartingContent (propsNow());
+        }
+
+        juce::ValueTree propsNow() const { return PluginPropertiesFile::createPropertiesTree (*userState, browserState, mappings); }
+
+        WriteResult resizeAndSave (int width)
+        {
+            userState->setProperty ("width", width, nullptr);
+            return propertiesFile.write (propsNow());
+        }
+
+        std::shared_ptr<juce::ValueTree> userState;
+        juce::ValueTree browserState = PerUserBrowserState::createDefaults ({});
+        juce::ValueTree mappings { "MIDICC" };
+        PluginPropertiesFile propertiesFile;
+    };
+
+    TemporaryFolder folder;
+    const auto file = folder.child ("props.xml");
+    const auto stored = [&file]
+    { return ZD_GzipHandler::getValueTreeFromFile (file); };
+    const auto slot = [&stored] (int program)
+    { return PerUserBrowserState::getAssignedPatch (PerUserBrowserState::findStored (stored()), program); };
+    const auto isMarked = [&stored]
+    { return StoredPropertiesMerge::rebuiltOver (stored()).isValid(); };
+
+    using Step = std::function<void (Instance & second)>;
+    const Step secondSavesAgain = [] (Instance& second)
+    { EXPECT_EQ (second.resizeAndSave (1250), WriteResult::written); };
+    const Step secondDamagedAgain = [&file] (Instance& second)
+    {
+        ASSERT_TRUE (file.replaceWithText ("garbled again"));
+        EXPECT_EQ (second.resizeAndSave (1250), WriteResult::written);
+    };
+    const Step nothing = [] (Instance&) {};
+
+    const struct
+    {
+        const char* what;
+        Step between; // after the second instance wrote over the unreadable file
+    } cases[] {
+        { "the first saves next", nothing },
+        { "the second saves again first", secondSavesAgain },
+        { "the file is damaged again under the second's next save", secondDamagedAgain },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.get().deleteRecursively() && folder.get().createDirectory().wasOk());
+
+        // The first instance assigns a slot and learns a controller, and saves.
+        std::optional<Instance> first, second;
+        first.emplace (file);
+        first->browserState.getChildWithName ("ProgChangeSlots").getChild (4).setProperty ("assigned_patch", "Warm Bass", nullptr);
+        first->mappings.appendChild (juce::ValueTree ("MAPPING", { { "id", "VCFFreq" }, { "cc", 20 } }), nullptr);
+        ASSERT_EQ (first->propertiesFile.write (first->propsNow()), WriteResult::written);
+
+        // The file no longer reads; a second instance starts and saves its own view over it.
+        ASSERT_TRUE (file.replaceWithText ("garbled"));
+        second.emplace (file);
+        second->browserState.getChildWithName ("ProgChangeSlots").getChild (9).setProperty ("assigned_patch", "Pad", nullptr);
+        ASSERT_EQ (second->resizeAndSave (1300), WriteResult::written);
+        EXPECT_EQ (PluginPropertiesFile::getUnreadableCopyFor (file).loadFileAsString(), "garbled");
+        EXPECT_TRUE (isMarked());
+
+        c.between (*second);
+        EXPECT_TRUE (isMarked()) << "until an instance that knew more has merged it";
+
+        // The first instance saves a change of its own: what it stored before stays.
+        ASSERT_EQ (first->resizeAndSave (1100), WriteResult::written);
+        EXPECT_EQ (slot (4), "Warm Bass");
+        EXPECT_EQ (slot (9), "Pad");
+        EXPECT_EQ (stored().getChildWithName ("MIDICC").getChildWithProperty ("id", "VCFFreq")["cc"], juce::var (20));
+        EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], juce::var (1100));
+        EXPECT_FALSE (isMarked());
+
+        // And the second's next save keeps them too.
+        ASSERT_EQ (second->resizeAndSave (1200), WriteResult::written);
+        EXPECT_EQ (slot (4), "Warm Bass");
+        EXPECT_EQ (slot (9), "Pad");
+    }
+
+    // A start on a marked file read everything there is: its first write lets the mark go.
+    ASSERT_TRUE (file.replaceWithText ("garbled"));
+    Instance writer (file);
+    ASSERT_EQ (writer.resizeAndSave (1300), WriteResult::written);
+    ASSERT_TRUE (isMarked());
+    EXPECT_FALSE (StoredPropertiesMerge::rebuiltOver (PluginPropertiesFile (file).read()).isValid()) << "a reader sees settings only";
+    Instance next (file);
+    ASSERT_EQ (next.resizeAndSave (1250), WriteResult::written);
+    EXPECT_FALSE (isMarked());
+}
+
+// What a write of the settings file killed midway left beside it (its hidden temporary file,
+// or that of the copy kept of an unreadable file) is removed when an instance starts, with a
+// settings file there and without one. Nothing else in the folder is, and nothing while
+// another instance writes.
+TEST (PluginPropertiesFile, TemporaryFilesLeftByAKilledWriteAreRemovedAtTheNextStart)
+{
+    TemporaryFolder folder;
+    const auto file = folder.child ("props.xml");
+    const auto props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(), {}, juce::ValueTree ("MIDICC"));
+    ASSERT_EQ (PluginPropertiesFile (file).write (props), WriteResult::written);
+    juce::MemoryBlock storedSettings;
+    ASSERT_TRUE (file.loadFileAsData (storedSettings));
+
+    // Named by the writers' own temporary files, and as they name one when a name is taken.
+    const auto temporaryFor = [] (const juce::File& target)
+    { return juce::TemporaryFile (target, juce::TemporaryFile::useHiddenFile).getFile(); };
+    const auto keptCopy = PluginPropertiesFile::getUnreadableCopyFor (file);
+    const juce::Array<juce::File> leftOver {
+        temporaryFor (file),
+        temporaryFor (file),
+        temporaryFor (keptCopy),
+        folder.child (".props_temp3f9_2.xml"),
+        folder.child (".props_tempab3.xml"),
+        folder.child (".props.xml(2)_temp5e.unreadable"),
+    };
+    const juce::Array<juce::File> others {
+        keptCopy,
+        folder.child ("props_temp3f9.xml"),
+        folder.child (".props_tempXYZ.xml"),
+        folder.child (".props_temp_.xml"),
+        folder.child (".props_temp3f9.xml.bak"),
+        folder.child (".props.xml(x)_temp5e.unreadable"),
+        folder.child (".props2_temp3f9.xml"),
+        folder.child (".UPB_md_lib_temp3f9.xml"),
+    };
+    const auto folderNamedLikeOne = folder.child (".props_temp77.xml");
+
+    const struct
+    {
+        const char* what;
+        bool withFile, whileAnotherWrites;
+    } cases[] {
+        { "with a settings file", true, false },
+        { "without a settings file", false, false },
+        { "while another instance writes", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.withFile ? file.replaceWithData (storedSettings.getData(), storedSettings.getSize()) : file.deleteFile());
+
+        for (const auto& f : leftOver)
+            ASSERT_TRUE (f.replaceWithText ("half a file"));
+
+        for (const auto& f : others)
+            ASSERT_TRUE (f.replaceWithText ("the user's"));
+
+        ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
+
+        {
+            std::optional<StoredFileLock> writing;
+
+            if (c.whileAnotherWrites)
+                writing.emplace (file);
+
+            EXPECT_EQ (PluginPropertiesFile (file).read().isValid(), c.withFile);
+        }
+
+        for (const auto& f : leftOver)
+            EXPECT_EQ (f.existsAsFile(), c.whileAnotherWrites) << f.getFileName();
+
+        for (const auto& f : others)
+            EXPECT_EQ (f.loadFileAsString(), "the user's") << f.getFileName();
+
+        EXPECT_TRUE (folderNamedLikeOne.isDirectory());
     }
 }
 

@@ -108,6 +108,13 @@ Edit removeDirectory (const juce::String& path)
                               { paths.removeString (path); });
 }
 
+/** The Factory (0) or User (1) row replaced, or emptied with an empty path, as a remove does. */
+Edit setRow (int row, const juce::String& path)
+{
+    return changeDirectories ([=] (juce::StringArray& paths)
+                              { paths.set (row, path); });
+}
+
 Edit setBrowser (const juce::Identifier& child, const juce::Identifier& property, juce::var value)
 {
     return [=] (juce::ValueTree& props)
@@ -241,6 +248,14 @@ TEST (StoredPropertiesMerge, KeepsWhatTheOtherInstanceStoredUnderThisOnesOwnChan
         { "a directory the other removed goes", { addDirectory ("/a"), addDirectory ("/b") }, { tune (441.0) }, { removeDirectory ("/a") }, { directoriesAre (defaults + ",/b") } },
         { "a directory removed here stays removed", { addDirectory ("/a") }, { removeDirectory ("/a") }, { addDirectory ("/b") }, { directoriesAre (defaults + ",/b") } },
 
+        // The Factory and User rows, each by its place, whatever folder it holds.
+        { "the other replaced the User row and emptied the Factory row: the extra folder stays an extra", { addDirectory ("/x") }, { resize (1300, 823) }, { setRow (1, "/other/User"), setRow (0, "") }, { directoriesAre (",/other/User,/x") } },
+        { "this instance replaced the User row, the other emptied the Factory row", { addDirectory ("/x") }, { setRow (1, "/mine/User") }, { setRow (0, "") }, { directoriesAre (",/mine/User,/x") } },
+        { "this instance replaced the User row, the other added a folder", { addDirectory ("/x") }, { setRow (1, "/mine/User") }, { addDirectory ("/y") }, { directoriesAre (factory + ",/mine/User,/x,/y") } },
+        { "one row replaced in both: this instance's folder", {}, { setRow (1, "/mine/User") }, { setRow (1, "/other/User") }, { directoriesAre (factory + ",/mine/User") } },
+        { "the other removed an extra folder after emptying the Factory row", { addDirectory ("/x"), addDirectory ("/y") }, { setRow (1, "/mine/User") }, { setRow (0, ""), removeDirectory ("/x") }, { directoriesAre (",/mine/User,/y") } },
+        { "the other moved an extra folder to its User row", { addDirectory ("/x") }, { tune (441.0) }, { removeDirectory ("/x"), setRow (1, "/x") }, { directoriesAre (factory + ",/x") } },
+
         // The browser's other settings.
         { "a browser setting changed in each", {}, { setBrowser (IDs::PatchSortState, IDs::id, 2) }, { setBrowser (IDs::AndOrStates, IDs::typeAndFilterState, "and") }, { browserSettingIs (IDs::PatchSortState, IDs::id, "2"), browserSettingIs (IDs::AndOrStates, IDs::typeAndFilterState, "and"), browserSettingIs (IDs::AndOrStates, IDs::timbreAndFilterState, "or") } },
     };
@@ -256,6 +271,48 @@ TEST (StoredPropertiesMerge, KeepsWhatTheOtherInstanceStoredUnderThisOnesOwnChan
 
         EXPECT_EQ (merged.getType().toString(), "props");
         EXPECT_EQ (merged.getNumChildren(), 3);
+    }
+}
+// A file written over one that did not read holds its writer's view: only what differs from
+// what that writer held before counts as its change, and everything else this instance knew
+// stays.
+TEST (StoredPropertiesMerge, AFileWrittenOverAnUnreadableOneCountsOnlyWhatItsWriterChanged)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Edit> start; // what this instance read
+        std::vector<Edit> mine; // what it changed since
+        std::vector<Edit> over; // what the writer held before it wrote over the unreadable file
+        std::vector<Edit> rebuilt; // what the writer changed on top and stored
+        std::vector<Look> expected;
+    } cases[] {
+        { "a slot assigned here before, the other resized after", { assign (4, "Bass", "/p/Bass.xml") }, { tune (441.0) }, {}, { resize (1300, 823) }, { slotIs (4, "Bass@/p/Bass.xml"), sizeIs ("1300x823"), tuningIs ("441") } },
+        { "a mapping learnt here before, another learnt there after", { learn ("VCFFreq", 20) }, { resize (1300, 823) }, {}, { learn ("DelayState", 21) }, { mappingsAre ("VCFFreq=20,DelayState=21") } },
+        { "an extra folder listed here before, the User row replaced there after", { addDirectory ("/x") }, { resize (1300, 823) }, {}, { setRow (1, "/other/User") }, { directoriesAre ("/patches/Factory,/other/User,/x") } },
+        { "a setting the writer changed", { tune (441.0) }, { resize (1300, 823) }, { tune (441.0) }, { tune (443.0) }, { tuningIs ("443") } },
+        { "a setting changed in both: this instance's", {}, { tune (441.0) }, {}, { tune (443.0) }, { tuningIs ("441") } },
+        { "a mapping the writer removed", { learn ("VCFFreq", 20) }, { resize (1300, 823) }, { learn ("VCFFreq", 20) }, { forget ("VCFFreq") }, { mappingsAre ("") } },
+        { "a mapping removed here", { learn ("VCFFreq", 20) }, { forget ("VCFFreq") }, { learn ("VCFFreq", 20) }, {}, { mappingsAre ("") } },
+        { "a mapping and a folder only the writer had read", {}, { resize (1300, 823) }, { learn ("DelayState", 21), addDirectory ("/y") }, {}, { mappingsAre ("DelayState=21"), directoriesAre ("/patches/Factory,/patches/User,/y") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto base = edited (freshProperties(), c.start);
+        const auto over = edited (freshProperties(), c.over);
+        const auto rebuilt = edited (over, c.rebuilt);
+        const auto theirs = StoredPropertiesMerge::markedRebuiltOver (rebuilt, over);
+        ASSERT_TRUE (StoredPropertiesMerge::rebuiltOver (theirs).isEquivalentTo (over));
+        EXPECT_TRUE (StoredPropertiesMerge::unmarked (theirs).isEquivalentTo (rebuilt)) << "the mark is no setting";
+
+        auto merged = StoredPropertiesMerge::merge (base, edited (base, c.mine), theirs);
+
+        for (const auto& look : c.expected)
+            EXPECT_EQ (look.read (merged), look.expected) << look.what;
+
+        EXPECT_FALSE (StoredPropertiesMerge::rebuiltOver (merged).isValid()) << "the merge stores one view";
     }
 }
 } // namespace
