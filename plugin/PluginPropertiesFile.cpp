@@ -134,7 +134,8 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::Value
 
 PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce::ValueTree& propertiesTree)
 {
-    if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile())
+    if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile()
+        && ! holdsAnotherWritersMark())
         return WriteResult::unchanged;
 
     // The folder must be there to be locked, so that two first writes wait for each other too.
@@ -203,10 +204,22 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart
 {
     const juce::ScopedLock sl (lock);
 
-    if (startingContent.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, startingContent))
+    if (startingContent.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, startingContent)
+        && ! holdsAnotherWritersMark())
         return WriteResult::unchanged;
 
     return writeLocked (propertiesTree);
+}
+
+bool PluginPropertiesFile::holdsAnotherWritersMark() const
+{
+    // Another instance wrote over a file that did not read and so lacks what this one stored
+    // before: this instance writes, though it changed nothing, to put that back.
+    if (! file.existsAsFile())
+        return false;
+
+    const auto over = StoredPropertiesMerge::rebuiltOver (ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize));
+    return over.isValid() && ! (knownRebuiltOver.isValid() && over.isEquivalentTo (knownRebuiltOver));
 }
 
 juce::File PluginPropertiesFile::getUnreadableCopyFor (const juce::File& propertiesFile)

@@ -15,7 +15,8 @@
     changed on top (StoredPropertiesMerge), all under a lock on the file's folder
     (StoredFileLock) so that no other write falls between the read and the write. The new
     content goes to a temporary file that then replaces the old one. An instance that changed
-    nothing writes nothing.
+    nothing writes nothing, unless another wrote over a file that did not read and so lost
+    what this one stored.
 
     Reading and writing may happen on any thread but the audio thread; the trees handed in
     must not change meanwhile.
@@ -54,7 +55,7 @@ public:
 
     /** Stores what this instance changed since it last read or wrote (or since its starting
         content) into the file as it is now; nothing when it changed nothing and the file is
-        still there. A file that is there but cannot be read is first kept beside the new one,
+        still there, unless another instance wrote it over an unreadable one since. A file that is there but cannot be read is first kept beside the new one,
         as "props.xml.unreadable" (or a free name like it): it may hold settings a later
         version can still read; when that copy cannot be made nothing is written. The file
         written over it says what this instance held before (see
@@ -67,7 +68,8 @@ public:
     void setStartingContent (const juce::ValueTree& propertiesTree);
 
     /** For a closing instance: writes nothing when the tree is still the starting content,
-        so that an instance only opened and closed changes no file; otherwise as write. */
+        so that an instance only opened and closed changes no file, unless another wrote
+        over an unreadable one since (see write); otherwise as write. */
     [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree);
 
     /** The sibling that keeps an unreadable file's content. */
@@ -77,6 +79,7 @@ public:
 
 private:
     WriteResult writeLocked (const juce::ValueTree& propertiesTree); // under lock
+    bool holdsAnotherWritersMark() const; // under lock
 
     const juce::File file;
 

@@ -333,10 +333,13 @@ TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSetti
     {
         const char* what;
         Step between; // after the second instance wrote over the unreadable file
+        bool firstChanges; // else the first saves, or closes, with nothing changed
     } cases[] {
-        { "the first saves next", nothing },
-        { "the second saves again first", secondSavesAgain },
-        { "the file is damaged again under the second's next save", secondDamagedAgain },
+        { "the first saves next", nothing, true },
+        { "the second saves again first", secondSavesAgain, true },
+        { "the file is damaged again under the second's next save", secondDamagedAgain, true },
+        { "the first saves next with nothing changed", nothing, false },
+        { "the second saves again, then the first with nothing changed", secondSavesAgain, false },
     };
 
     for (const auto& c : cases)
@@ -362,18 +365,45 @@ TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSetti
         c.between (*second);
         EXPECT_TRUE (isMarked()) << "until an instance that knew more has merged it";
 
-        // The first instance saves a change of its own: what it stored before stays.
-        ASSERT_EQ (first->resizeAndSave (1100), WriteResult::written);
+        // The first instance saves: what it stored before stays, whether or not it changed
+        // anything since.
+        const auto widthBefore = stored().getChildWithName ("userStateNode")["width"];
+
+        if (c.firstChanges)
+            ASSERT_EQ (first->resizeAndSave (1100), WriteResult::written);
+        else
+            ASSERT_EQ (first->propertiesFile.writeIfChangedSinceStart (first->propsNow()), WriteResult::written);
+
         EXPECT_EQ (slot (4), "Warm Bass");
         EXPECT_EQ (slot (9), "Pad");
         EXPECT_EQ (stored().getChildWithName ("MIDICC").getChildWithProperty ("id", "VCFFreq")["cc"], juce::var (20));
-        EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], juce::var (1100));
+        EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], c.firstChanges ? juce::var (1100) : widthBefore);
         EXPECT_FALSE (isMarked());
+        EXPECT_EQ (first->propertiesFile.write (first->propsNow()), WriteResult::unchanged) << "once is enough";
 
         // And the second's next save keeps them too.
         ASSERT_EQ (second->resizeAndSave (1200), WriteResult::written);
         EXPECT_EQ (slot (4), "Warm Bass");
         EXPECT_EQ (slot (9), "Pad");
+    }
+
+    // An instance that only read the slot closes after another wrote over the damaged file:
+    // it writes, though it changed nothing, and the slot stays.
+    {
+        ASSERT_TRUE (folder.get().deleteRecursively() && folder.get().createDirectory().wasOk());
+        Instance writer (file);
+        writer.browserState.getChildWithName ("ProgChangeSlots").getChild (4).setProperty ("assigned_patch", "Warm Bass", nullptr);
+        ASSERT_EQ (writer.propertiesFile.write (writer.propsNow()), WriteResult::written);
+
+        Instance reader (file);
+        ASSERT_TRUE (file.replaceWithText ("garbled"));
+        Instance rewriter (file);
+        ASSERT_EQ (rewriter.resizeAndSave (1300), WriteResult::written);
+        ASSERT_EQ (slot (4), "");
+
+        EXPECT_EQ (reader.propertiesFile.writeIfChangedSinceStart (reader.propsNow()), WriteResult::written);
+        EXPECT_EQ (slot (4), "Warm Bass");
+        EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], juce::var (1300));
     }
 
     // A start on a marked file read everything there is: its first write lets the mark go.
