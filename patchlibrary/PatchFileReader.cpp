@@ -580,7 +580,7 @@ Standing judge (const juce::ValueTree& tree)
     if (complete)
         return Standing::usable;
 
-    // Exactly as every save writes it: a file that does not say it is ours is never taken for ours.
+    // Compared exactly, as every save writes it: a file that does not say it is ours is never taken for ours.
     return metadata[instrumentID].toString() == instrumentName ? Standing::damaged : Standing::notOurs;
 }
 
