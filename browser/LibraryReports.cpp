@@ -1,5 +1,12 @@
 #include "browser/LibraryReports.h"
 
+#include "patchlibrary/PatchFileReader.h"
+#include "patchlibrary/RegularFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 namespace LibraryReports
 {
 namespace
@@ -50,33 +57,83 @@ juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
         + nameList (duplicates);
 }
 
-std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& invalid, const juce::File& userFolder)
+namespace
 {
-    std::vector<juce::File> trashable;
+/** The file a path names, with every link on the way and at its end followed; a default file
+    where it names nothing. */
+juce::File realFileOf (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    char resolved[PATH_MAX];
 
-    if (userFolder == juce::File() || ! userFolder.isDirectory())
-        return trashable;
+    if (file.getFullPathName().isEmpty() || realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
 
-    for (const auto& file : invalid)
-        if (file.isAChildOf (userFolder) && file.existsAsFile())
-            trashable.push_back (file);
-
-    return trashable;
+    return juce::File (juce::String (juce::CharPointer_UTF8 (resolved)));
+#else
+    return file.getLinkedTarget();
+#endif
 }
 
-juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable)
+bool liesInside (const juce::File& realFile, const juce::File& userFolder)
 {
-    const auto count = juce::String ((int) invalid.size()) + " invalid patch(es) detected.\n";
+    const auto realFolder = realFileOf (userFolder);
+    return realFile != juce::File() && realFolder != juce::File() && realFile.isAChildOf (realFolder);
+}
 
-    if (trashable.empty())
-        return count + "\n" + nameList (invalid);
+bool contains (const std::vector<juce::File>& files, const juce::File& file)
+{
+    return std::find (files.begin(), files.end(), file) != files.end();
+}
+} // namespace
 
-    auto message = count + "Would you like to move these files to trash?\n\n" + nameList (trashable, -1);
+InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
+                               const std::vector<juce::File>& damaged,
+                               const juce::File& userFolder)
+{
+    InvalidFiles sorted;
 
-    if (trashable.size() < invalid.size())
-        message << "\n(Only files in the User folder are moved.)";
+    for (const auto& file : invalid)
+    {
+        if (! contains (damaged, file))
+            sorted.notPatches.push_back (file);
+        else if (! mayMoveToTrash (file, userFolder))
+            sorted.damagedElsewhere.push_back (file);
+        else if (const auto real = realFileOf (file); ! contains (sorted.offered, real))
+            sorted.offered.push_back (real);
+    }
 
-    return message;
+    return sorted;
+}
+
+bool mayMoveToTrash (const juce::File& file, const juce::File& userFolder)
+{
+    // The path is checked before anything is read: a link out of the folder leads anywhere.
+    const auto real = realFileOf (file);
+
+    return liesInside (real, userFolder) && isRegularFile (real)
+        && PatchFile::judge (PatchFile::readFile (real)) == PatchFile::Standing::damaged;
+}
+
+juce::String invalidMessage (const std::vector<juce::File>& offered)
+{
+    return juce::String ((int) offered.size()) + " invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"
+        + nameList (offered);
+}
+
+juce::String notOfferedMessage (const InvalidFiles& files)
+{
+    juce::StringArray parts;
+
+    if (! files.damagedElsewhere.empty())
+        parts.add (juce::String ((int) files.damagedElsewhere.size()) + " invalid patch(es) detected outside the User folder.\n\n"
+                   + nameList (files.damagedElsewhere));
+
+    if (! files.notPatches.empty())
+        parts.add (juce::String ((int) files.notPatches.size()) + " file(s) are not patches of this instrument and are left as they are.\n\n"
+                   + nameList (files.notPatches));
+
+    return parts.joinIntoString ("\n\n");
 }
 
 juce::String indexedInPartMessage (const std::vector<juce::File>& folders)

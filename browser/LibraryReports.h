@@ -16,12 +16,31 @@ juce::String nameList (const std::vector<juce::File>& files, int maxNames = 11);
 
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates);
 
-/** The invalid files the panel may offer to move to the trash: only those inside the user's
-    own patch folder, never files of folders the user merely added to the library. */
-std::vector<juce::File> trashableInvalidFiles (const std::vector<juce::File>& invalid, const juce::File& userFolder);
+/** A refresh's invalid files as its report names them. */
+struct InvalidFiles
+{
+    std::vector<juce::File> offered; // damaged patches of ours inside the User folder, by their real paths
+    std::vector<juce::File> damagedElsewhere; // damaged patches of ours in any other folder
+    std::vector<juce::File> notPatches; // every other file: never ours to trash
+};
 
-/** With files to trash: the question, listing every one of them. Without: the report alone. */
-juce::String invalidMessage (const std::vector<juce::File>& invalid, const std::vector<juce::File>& trashable);
+/** Sorts the invalid files (`damaged` those of them the scan read as damaged patches of ours)
+    as the report names them. Offered for the trash is a damaged patch of ours whose real path,
+    links resolved, lies inside the User folder's (see mayMoveToTrash); each file once. */
+InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
+                               const std::vector<juce::File>& damaged,
+                               const juce::File& userFolder);
+
+/** Whether the file may go to the trash now: a regular file whose real path lies inside the
+    User folder's and that reads as a damaged patch of this instrument (PatchFile::judge).
+    Asked again at the answer, as the file may have changed since the refresh read it. */
+bool mayMoveToTrash (const juce::File& file, const juce::File& userFolder);
+
+/** The question whether to move the offered files to the trash, naming at most 11. */
+juce::String invalidMessage (const std::vector<juce::File>& offered);
+
+/** The report, with an OK alone, of the invalid files not offered; empty when there are none. */
+juce::String notOfferedMessage (const InvalidFiles& files);
 
 /** That these patch folders were indexed only in part, each named by its full path, because
     each holds too many files to be read at once; and that the rest follows. */

@@ -254,34 +254,32 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
     if (! duplicates.empty())
         alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::duplicatesMessage (duplicates), "OK", {}, {}, false, false);
 
-    if (invalid.empty())
-        return;
-
     const auto userFolder = patchManager.defaultDirectories.size() > 1 ? patchManager.defaultDirectories[1] : juce::File();
-    const auto trashable = LibraryReports::trashableInvalidFiles (invalid, userFolder);
-    const auto message = LibraryReports::invalidMessage (invalid, trashable);
+    const auto sorted = LibraryReports::sortInvalidFiles (invalid, metadataLibrary->damagedFiles, userFolder);
 
-    if (trashable.empty())
-    {
-        alertManager.createAndShowAlert ({}, "WARNING", message, "OK", {}, {}, false, false);
+    if (const auto report = LibraryReports::notOfferedMessage (sorted); report.isNotEmpty())
+        alertManager.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
+
+    if (sorted.offered.empty())
         return;
-    }
 
-    alertManager.createAndShowAlert ([this, trashable, userFolder] (int answer)
+    alertManager.createAndShowAlert ([this, offered = sorted.offered, userFolder] (int answer)
                                      {
                                          if (answer != 0)
                                              return;
 
                                          std::vector<juce::File> notMoved;
 
-                                         for (const auto& file : trashable)
-                                             if (! file.isAChildOf (userFolder) || ! files.moveToTrash (file))
+                                         // A file changed since the refresh read it (repaired, or
+                                         // replaced by a link) is no longer the one offered.
+                                         for (const auto& file : offered)
+                                             if (LibraryReports::mayMoveToTrash (file, userFolder) && ! files.moveToTrash (file))
                                                  notMoved.push_back (file);
 
                                          if (! notMoved.empty())
                                              alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::trashFailedMessage (notMoved),
                                                                               "OK", {}, {}, false, false); },
-                                     "WARNING", message, "Yes", "No", {}, false, false);
+                                     "WARNING", LibraryReports::invalidMessage (sorted.offered), "Yes", "No", {}, false, false);
 }
 
 void VOReze_UPB_PatchLibrary::launchClearProgramChangesDialogue()

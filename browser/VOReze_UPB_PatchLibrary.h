@@ -48,8 +48,8 @@ public:
     bool isProgramChangeShown() const noexcept { return programChangeShown; }
 
     void sortTypeChanged (int id);
-    /** Reports the last refresh's duplicate and invalid files (the invalid ones in the User
-        folder may be moved to the trash). */
+    /** Reports the last refresh's duplicate and invalid files; only damaged patches of ours in
+        the User folder may be moved to the trash, any other file is named with an OK alone. */
     void launchInvalidPatchesDialogue();
 
     /** After a refresh that found legacy files: asks whether to convert them and, on Yes,

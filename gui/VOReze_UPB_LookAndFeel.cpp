@@ -426,12 +426,78 @@ void VOReze_UPB_LookAndFeel::drawZD_Alert (juce::Graphics& g, juce::Rectangle<in
                       (int) (0.5f * boxW), (int) (0.15f * boxH),
                       juce::Justification::centred, 1, 0.0f);
 
+    const auto layout = layoutAlertMessage (bounds, message);
+    g.setFont (layout.font);
+    auto row = layout.text;
+
+    for (const auto& line : layout.lines)
+        g.drawText (line, row.removeFromTop (juce::roundToInt (layout.font.getHeight())), juce::Justification::centred, true);
+}
+
+VOReze_UPB_LookAndFeel::AlertMessageLayout VOReze_UPB_LookAndFeel::layoutAlertMessage (juce::Rectangle<int> bounds, const juce::String& message) const
+{
+    AlertMessageLayout layout;
+    const auto box = alertBoxFor (bounds, UPB_StyleSheet::fontSizeMultiplier);
+    const auto boxW = (float) box.getWidth();
+    const auto boxH = (float) box.getHeight();
+    const juce::Rectangle<int> area ((int) ((float) box.getX() + 0.2f * boxW), (int) ((float) box.getY() + 0.3f * boxH),
+                                     (int) (0.6f * boxW), (int) (0.35f * boxH));
+
+    // Below the title, and above the alert's buttons with a gap of a twentieth of the box.
+    const auto top = (int) ((float) box.getY() + 0.2f * boxH);
+    const auto bottom = juce::jmax (top, box.getY() + (int) (0.7375 * (double) box.getHeight()));
+
     const auto regular = styleSheet->getCustomFont();
-    g.setFont (regular.withHeight (1.35f * regular.getHeight()));
-    g.drawFittedText (message,
-                      (int) ((float) x0 + 0.2f * boxW), (int) ((float) y0 + 0.3f * boxH),
-                      (int) (0.6f * boxW), (int) (0.35f * boxH),
-                      juce::Justification::centred, 6, 1.0f);
+    layout.font = regular.withHeight (1.35f * regular.getHeight());
+    layout.text = area.withHeight (0);
+
+    if (area.getWidth() <= 0 || bottom <= top)
+        return layout;
+
+    const auto wrap = [&message, width = (float) area.getWidth() - 1.0f] (const juce::Font& font)
+    {
+        // Blank lines are kept: they part a question from the names it lists.
+        juce::StringArray lines;
+
+        for (const auto& paragraph : juce::StringArray::fromLines (message))
+            if (paragraph.trim().isEmpty())
+                lines.add ({});
+            else
+                lines.addArray (wrapAtSeparators (font, paragraph, width));
+
+        return lines;
+    };
+
+    constexpr float smallest = 8.0f;
+
+    for (;;)
+    {
+        layout.lines = wrap (layout.font);
+
+        if (layout.lines.size() * juce::roundToInt (layout.font.getHeight()) <= bottom - top || layout.font.getHeight() <= smallest)
+            break;
+
+        layout.font = layout.font.withHeight (juce::jmax (smallest, 0.9f * layout.font.getHeight()));
+    }
+
+    const auto lineHeight = juce::roundToInt (layout.font.getHeight());
+    const auto fitting = juce::jmax (1, (bottom - top) / juce::jmax (1, lineHeight));
+
+    if (layout.lines.size() > fitting)
+    {
+        layout.lines.removeRange (fitting, layout.lines.size());
+        auto last = layout.lines[fitting - 1];
+
+        while (last.isNotEmpty() && layout.font.getStringWidthFloat (last + "...") > (float) area.getWidth() - 1.0f)
+            last = last.dropLastCharacters (1);
+
+        layout.lines.set (fitting - 1, last.trimEnd() + "...");
+    }
+
+    const auto height = layout.lines.size() * lineHeight;
+    const auto y = juce::jlimit (top, juce::jmax (top, bottom - height), area.getCentreY() - height / 2);
+    layout.text = { area.getX(), y, area.getWidth(), height };
+    return layout;
 }
 
 void VOReze_UPB_LookAndFeel::drawZD_Notification (juce::Graphics& g, juce::Rectangle<int> bounds, juce::String, juce::String message)

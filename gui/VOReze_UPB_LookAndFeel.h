@@ -87,6 +87,19 @@ public:
         small as it needs to be for every line to fit. */
     NotificationLayout layoutNotification (juce::Rectangle<int> bounds, const juce::String& message) const;
 
+    /** Where an alert puts its message, and the message's lines. */
+    struct AlertMessageLayout
+    {
+        juce::Rectangle<int> text;
+        juce::Font font;
+        juce::StringArray lines;
+    };
+
+    /** The message's lines are centred on the alert's message area and may spread above and
+        below it, but never onto the title or the buttons: the font is made only as small as
+        that needs, and lines still left over end in "...". */
+    AlertMessageLayout layoutAlertMessage (juce::Rectangle<int> bounds, const juce::String& message) const;
+
     /** The text in lines no wider than the width, each broken after a space or a path
         separator, so that a folder name is never cut in two; a single word wider than the
         width keeps a line of its own. */

@@ -20,7 +20,6 @@
 */
 namespace PatchFile
 {
-inline const juce::String instrumentName { "Vellix" };
 inline const juce::String fileExtension { ".xml" };
 
 /** The tree as XML elements; null when a type or property name is not a legal XML name or a

@@ -3,6 +3,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/RegularFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -558,6 +559,29 @@ bool holdsPatchNamed (const juce::File& file, const juce::String& name)
 bool isPatchNamed (const juce::ValueTree& patch, const juce::String& name)
 {
     return name.isNotEmpty() && patch.hasType (patchID) && patch.getChildWithName (metaDataID)[nameID].toString() == name;
+}
+
+Standing judge (const juce::ValueTree& tree)
+{
+    if (! tree.hasType (patchID))
+        return Standing::notOurs;
+
+    const auto metadata = tree.getChildWithName (metaDataID);
+
+    if (! metadata.isValid())
+        return Standing::withoutMetadata;
+
+    const auto required = { nameID, authorID, collectionID, notesID, categoryID, favID, instrumentID, typesID, timbresID };
+    const auto complete = tree.getChildWithName (paramDataID).isValid()
+        && std::all_of (required.begin(), required.end(), [&metadata] (const juce::Identifier& id)
+                        { return metadata.hasProperty (id); })
+        && metadata[collectionID].toString().isNotEmpty();
+
+    if (complete)
+        return Standing::usable;
+
+    // Compared exactly, as every save writes it: a file that does not say it is ours is never taken for ours.
+    return metadata[instrumentID].toString() == instrumentName ? Standing::damaged : Standing::notOurs;
 }
 
 std::optional<float> readParameterValue (const juce::var& value)

@@ -19,6 +19,7 @@ inline const juce::Identifier patchID { "patch" };
 inline const juce::Identifier parameterID { "PARAM" };
 inline const juce::Identifier idID { "id" };
 inline const juce::Identifier valueID { "value" };
+inline const juce::String instrumentName { "Vellix" };
 
 /** Patch files are tens of kilobytes; anything far larger is not one. */
 constexpr size_t maxFileSize = (size_t) 16 * 1024 * 1024;
@@ -42,6 +43,21 @@ bool isPatchNamed (const juce::ValueTree& patch, const juce::String& name);
     patch of the same file name, a file a damaged library file points at) is ever written,
     trashed or taken for the entry. */
 bool holdsPatchNamed (const juce::File& file, const juce::String& name);
+
+/** What a file found in a patch folder is to the library, from the tree read from it. */
+enum class Standing
+{
+    usable, // a patch the library lists
+    damaged, // this instrument's own patch file lacking part of what a patch holds
+    withoutMetadata, // root `patch` and nothing saying whose: passed by without a word
+    notOurs // anything else: not XML, another root, or a patch of another program
+};
+
+/** A patch holds `metadata` with `name`, `author`, `collection` (not empty), `notes`,
+    `category`, `types`, `timbres`, `favourite` and `instrument`, and a `parameter_data`. A
+    file lacking any of that is ours, and so damaged, only when its `metadata` names this
+    instrument: only such a file may ever be offered to the trash. */
+Standing judge (const juce::ValueTree& tree);
 
 /** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
     nothing for a missing value and for values that are not finite as a float. */

@@ -386,22 +386,20 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
             }
 
             auto patch = PatchFile::readFile (file);
+            const auto standing = PatchFile::judge (patch);
 
-            if (! patch.hasType (PatchFile::patchID))
+            if (standing == PatchFile::Standing::withoutMetadata)
+                continue;
+
+            const auto name = patch.getChildWithName (metaDataID)[nameID].toString();
+
+            if (standing != PatchFile::Standing::usable || testForInvalidPatch (patch, file))
             {
                 result.invalid.push_back (file);
-                continue;
+
+                if (standing == PatchFile::Standing::damaged)
+                    result.damaged.push_back (file);
             }
-
-            const auto metadata = patch.getChildWithName (metaDataID);
-
-            if (! metadata.isValid())
-                continue;
-
-            const auto name = metadata[nameID].toString();
-
-            if (testForInvalidPatch (patch, file))
-                result.invalid.push_back (file);
             else if (indexedNames.count (name) > 0)
                 result.duplicates.push_back (file);
             else
@@ -419,6 +417,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 {
     invalidFiles = std::move (scan.invalid);
+    damagedFiles = std::move (scan.damaged);
     legacyFiles = std::move (scan.legacy);
     duplicateFiles = std::move (scan.duplicates);
     foldersCutShort.clear();
@@ -1322,19 +1321,7 @@ void VOReze_UPB_MDL_Manager::convertList (juce::ValueTree& entry, juce::String l
 
 bool VOReze_UPB_MDL_Manager::testForInvalidPatch (juce::ValueTree& patch, juce::File file)
 {
-    if (! patch.isValid())
-        return true;
-
-    const auto metadata = patch.getChildWithName (metaDataID);
-
-    if (! metadata.isValid() || ! patch.getChildWithName (paramDataID).isValid())
-        return true;
-
-    for (const auto& required : { nameID, authorID, collectionID, notesID, categoryID, favID, instrumentID, typesID, timbresID })
-        if (! metadata.hasProperty (required))
-            return true;
-
-    if (metadata[collectionID].toString().isEmpty())
+    if (! patch.isValid() || PatchFile::judge (patch) != PatchFile::Standing::usable)
         return true;
 
     return file.getFileName().isNotEmpty() && ! file.existsAsFile();

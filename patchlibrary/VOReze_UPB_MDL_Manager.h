@@ -139,6 +139,7 @@ public:
     {
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
+        std::vector<juce::File> damaged; // of `invalid`, this instrument's own patch files (see PatchFile::judge)
         bool complete = false; // false when a stop request ended the scan
         std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
         std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
@@ -420,6 +421,9 @@ public:
     juce::ListenerList<Listener> listeners;
     juce::String libraryFile;
     std::vector<juce::File> invalidFiles;
+    /** The files of invalidFiles that are this instrument's own patches, damaged: the only
+        files a refresh's report may offer to the trash. */
+    std::vector<juce::File> damagedFiles;
     std::vector<juce::File> legacyFiles;
     std::vector<juce::File> duplicateFiles;
     /** The directories the last scan left held in part: each holds too many entries to be

@@ -21,7 +21,7 @@ struct ScanResult
 {
     juce::ValueTree entries { MetadataLibraryID };
     std::set<juce::String> names;
-    std::vector<juce::File> invalid, legacy, duplicates;
+    std::vector<juce::File> invalid, damaged, legacy, duplicates;
     juce::File stoppedAt; // where the last directory's walk was cut short by its bound
     std::optional<VOReze_UPB_MDL_Manager::FolderInPart> nextWalk; // where the last directory's next walk goes on
 };
@@ -50,6 +50,7 @@ bool scanDirectory (const juce::File& directory,
     { to.insert (to.end(), from.begin(), from.end()); };
 
     append (result.invalid, scan.invalid);
+    append (result.damaged, scan.damaged);
     append (result.legacy, scan.legacy);
     append (result.duplicates, scan.duplicates);
     result.stoppedAt = scan.walked.empty() ? juce::File() : scan.walked.front().stoppedAt;
@@ -154,6 +155,7 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
     }
 
     appendMissing (library.invalidFiles, result.invalid);
+    appendMissing (library.damagedFiles, result.damaged);
     appendMissing (library.legacyFiles, result.legacy);
     appendMissing (library.duplicateFiles, result.duplicates);
 
@@ -385,6 +387,7 @@ void VOReze_UniversalPatchManager::fillLibrary (const juce::File& metadataLibrar
     }
 
     metadataLibrary->invalidFiles = std::move (factory.invalid);
+    metadataLibrary->damagedFiles = std::move (factory.damaged);
     metadataLibrary->legacyFiles = std::move (factory.legacy);
     metadataLibrary->duplicateFiles = std::move (factory.duplicates);
 

@@ -115,6 +115,62 @@ TEST (BrowserLook, AlertIsPaintedOnlyInsideItsBox)
     EXPECT_EQ (image.getPixelAt (200, 40).getAlpha(), 0);
 }
 
+// An alert's message keeps to the space between its title and its buttons: a short one sits
+// on the message area in the full font, a long one is drawn smaller, and one too long for the
+// smallest font loses its last lines to "...".
+TEST (BrowserLook, AlertMessageStaysBetweenTheTitleAndTheButtons)
+{
+    VOReze_UPB_LookAndFeel look;
+    const auto fullHeight = 1.35f * look.getStyleSheet().getCustomFont().getHeight();
+
+    juce::String names, manyNames;
+
+    for (int i = 0; i < 40; ++i)
+        names << "A patch with a long name " << i << ", ";
+
+    for (int i = 0; i < 400; ++i)
+        manyNames << "A patch with a long name " << i << ", ";
+
+    const auto question = juce::String ("40 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n");
+
+    struct Case
+    {
+        juce::Rectangle<int> bounds;
+        juce::String message;
+        bool fullFont, cut;
+    };
+
+    const Case cases[] = {
+        { { 0, 0, 1500, 700 }, "Invalid save location!", true, false },
+        { { 0, 0, 1500, 700 }, question + names, false, false },
+        { { 0, 0, 1185, 740 }, question + names, false, false },
+        { { 0, 0, 600, 300 }, question + manyNames, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto box = VOReze_UPB_LookAndFeel::alertBoxFor (c.bounds, 1.0f);
+        const auto titleBottom = box.getY() + (int) (0.2 * box.getHeight());
+        const auto buttonTop = box.getY() + (int) (0.7875 * box.getHeight());
+        const auto layout = look.layoutAlertMessage (c.bounds, c.message);
+
+        ASSERT_FALSE (layout.lines.isEmpty()) << c.message;
+        EXPECT_GE (layout.text.getY(), titleBottom) << c.bounds.toString();
+        EXPECT_LT (layout.text.getBottom(), buttonTop) << c.bounds.toString();
+        EXPECT_EQ (layout.text.getHeight(), layout.lines.size() * juce::roundToInt (layout.font.getHeight()));
+        EXPECT_EQ (layout.font.getHeight() == fullHeight, c.fullFont) << layout.font.getHeight();
+        EXPECT_EQ (layout.lines[layout.lines.size() - 1].endsWith ("..."), c.cut);
+        EXPECT_EQ (layout.lines[0], c.message.upToFirstOccurrenceOf ("\n", false, false)) << "the first line leads";
+
+        for (const auto& line : layout.lines)
+            EXPECT_LE (layout.font.getStringWidthFloat (line), (float) layout.text.getWidth()) << line;
+    }
+
+    // A short message sits where it always did: on the middle of the message area.
+    const auto layout = look.layoutAlertMessage ({ 0, 0, 1500, 700 }, "Invalid save location!");
+    EXPECT_NEAR (layout.text.getCentreY(), 175 + (int) (0.3 * 350) + (int) (0.35 * 350) / 2, 1);
+}
+
 TEST (BrowserLook, ImageButtonOverlayCodes)
 {
     const juce::Colour accent (0xfffe5000);

@@ -164,42 +164,81 @@ TEST (LibraryReports, ListsCarryFullCountsAndElevenNamesAtMost)
         bool ellipsis;
     };
 
-    for (const auto& c : { Case { 3, false }, Case { 11, false }, Case { 12, true }, Case { 20, true } })
+    for (const auto& c : { Case { 3, false }, Case { 11, false }, Case { 12, true }, Case { 20, true }, Case { 40, true } })
     {
-        const auto message = LibraryReports::duplicatesMessage (files ("d", c.count));
-        EXPECT_TRUE (message.startsWith (juce::String (c.count) + " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\nd0, d1, "))
-            << message;
-        EXPECT_EQ (message.endsWith ("..."), c.ellipsis) << c.count;
-        EXPECT_EQ (message.contains ("d10, "), c.count >= 11) << c.count;
-        EXPECT_FALSE (message.contains ("d11, ")) << c.count;
+        const auto list = files ("d", c.count);
+        const std::pair<juce::String, juce::String> messages[] = {
+            { LibraryReports::duplicatesMessage (list), " duplicate patch(es) detected.\nOnly one version of these patches will be available.\n\n" },
+            { LibraryReports::invalidMessage (list), " invalid patch(es) detected.\nWould you like to move these files to trash?\n\n" },
+        };
+
+        for (const auto& [message, text] : messages)
+        {
+            EXPECT_TRUE (message.startsWith (juce::String (c.count) + text + "d0, d1, ")) << message;
+            EXPECT_EQ (message.endsWith ("..."), c.ellipsis) << c.count;
+            EXPECT_EQ (message.contains ("d10, "), c.count >= 11) << c.count;
+            EXPECT_FALSE (message.contains ("d11, ")) << c.count;
+        }
     }
 }
 
-TEST (LibraryReports, OnlyInvalidFilesOfTheUserFolderAreOfferedToTheTrash)
+// A User folder holding a damaged patch of ours, another program's preset and a text file named
+// .xml, and links to a folder outside it holding more of them: only our damaged files whose real
+// path lies in the User folder are offered for the trash, each once.
+TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOffered)
 {
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reports", {});
     const auto user = root.getChildFile ("User");
-    const auto extra = root.getChildFile ("Documents");
-    ASSERT_TRUE (user.createDirectory().wasOk());
-    ASSERT_TRUE (extra.createDirectory().wasOk());
+    const auto home = root.getChildFile ("Home");
+    ASSERT_TRUE (user.getChildFile ("Sub").createDirectory().wasOk());
+    ASSERT_TRUE (home.createDirectory().wasOk());
 
-    auto invalid = files ("bad", 13, user);
-    const auto outside = files ("notes", 2, extra);
-    invalid.insert (invalid.end(), outside.begin(), outside.end());
+    const juce::String damaged = "<patch><metadata name='x' collection='User' instrument='Vellix'/></patch>";
+    const juce::String whole = "<patch><metadata name='x' author='' collection='User' notes='' category='' types='' timbres=''"
+                               " favourite='0' instrument='Vellix'/><parameter_data/></patch>";
 
-    for (auto& f : invalid)
-        f.replaceWithText ("<x/>");
+    for (const auto& [file, text] : { std::pair { user.getChildFile ("Broken.xml"), damaged },
+                                      std::pair { user.getChildFile ("Sub/Deep.xml"), damaged },
+                                      std::pair { user.getChildFile ("Preset.xml"), juce::String ("<Preset><param id='cutoff'/></Preset>") },
+                                      std::pair { user.getChildFile ("readme.xml"), juce::String ("read me first") },
+                                      std::pair { home.getChildFile ("Away.xml"), damaged },
+                                      std::pair { home.getChildFile ("settings.xml"), juce::String ("<settings/>") } })
+        ASSERT_TRUE (file.replaceWithText (text));
 
-    const auto trashable = LibraryReports::trashableInvalidFiles (invalid, user);
-    EXPECT_EQ (trashable.size(), 13u);
+    ASSERT_TRUE (home.createSymbolicLink (user.getChildFile ("Home"), false));
+    ASSERT_TRUE (home.getChildFile ("Away.xml").createSymbolicLink (user.getChildFile ("Alias.xml"), false));
+    ASSERT_TRUE (user.getChildFile ("Sub").createSymbolicLink (user.getChildFile ("Inner"), false));
 
-    const auto message = LibraryReports::invalidMessage (invalid, trashable);
-    EXPECT_TRUE (message.startsWith ("15 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n")) << message;
-    EXPECT_TRUE (message.contains ("bad12, ")) << "every file to be moved is named";
-    EXPECT_FALSE (message.contains ("notes0"));
+    // As a scan through the User folder lists them.
+    const auto in = [&user] (const char* path)
+    { return user.getChildFile (path); };
+    const std::vector<juce::File> invalid { in ("Broken.xml"), in ("Preset.xml"), in ("readme.xml"), in ("Home/Away.xml"),
+                                            in ("Home/settings.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
+    const std::vector<juce::File> ours { in ("Broken.xml"), in ("Home/Away.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
 
-    const auto reportOnly = LibraryReports::invalidMessage (outside, LibraryReports::trashableInvalidFiles (outside, user));
-    EXPECT_EQ (reportOnly, "2 invalid patch(es) detected.\n\nnotes0, notes1, ");
+    const auto sorted = LibraryReports::sortInvalidFiles (invalid, ours, user);
+    EXPECT_EQ (sorted.offered, (std::vector<juce::File> { in ("Broken.xml"), in ("Sub/Deep.xml") }));
+    EXPECT_EQ (sorted.damagedElsewhere, (std::vector<juce::File> { in ("Home/Away.xml"), in ("Alias.xml") }));
+    EXPECT_EQ (sorted.notPatches, (std::vector<juce::File> { in ("Preset.xml"), in ("readme.xml"), in ("Home/settings.xml") }));
+
+    EXPECT_EQ (LibraryReports::notOfferedMessage (sorted),
+               "2 invalid patch(es) detected outside the User folder.\n\nAway, Alias, \n\n"
+               "3 file(s) are not patches of this instrument and are left as they are.\n\nPreset, readme, settings, ");
+    EXPECT_EQ (LibraryReports::notOfferedMessage ({}), "");
+
+    // A User folder that is itself a link is judged by where it leads.
+    const auto userLink = root.getChildFile ("User link");
+    ASSERT_TRUE (user.createSymbolicLink (userLink, false));
+    EXPECT_EQ (LibraryReports::sortInvalidFiles ({ userLink.getChildFile ("Broken.xml") }, { userLink.getChildFile ("Broken.xml") }, userLink).offered,
+               (std::vector<juce::File> { in ("Broken.xml") }));
+
+    // Asked again at the answer: a file repaired, or replaced by a link out, since the refresh.
+    ASSERT_TRUE (in ("Broken.xml").replaceWithText (whole));
+    ASSERT_TRUE (in ("Sub/Deep.xml").deleteFile());
+    ASSERT_TRUE (home.getChildFile ("Away.xml").createSymbolicLink (in ("Sub/Deep.xml"), false));
+    EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Broken.xml"), user));
+    EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Sub/Deep.xml"), user));
+    EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Broken.xml"), juce::File()));
 
     root.deleteRecursively();
 }

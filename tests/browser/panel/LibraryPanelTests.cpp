@@ -2,6 +2,7 @@
 
 #include "browser/LibraryReports.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/BuildFolder.h"
 
 #include <set>
 
@@ -127,8 +128,9 @@ TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesW
     for (int i = 1; i < 13; ++i)
         ASSERT_TRUE (copy.copyFileTo (dups.getChildFile ("Pad copy " + juce::String (i) + ".xml")));
 
+    // Patches of ours without a collection: damaged, and in the User folder.
     for (int i = 0; i < 3; ++i)
-        user.getChildFile ("broken " + juce::String (i) + ".xml").replaceWithText ("<notapatch/>");
+        writePatch (user, { "broken " + juce::String (i), "", "", "", "", {} });
 
     panel->refreshButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([this]
@@ -287,7 +289,7 @@ TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeThe
 {
     // Only a product that recognises legacy files has any; this one stands in for it.
     user.getChildFile ("old bank.xml").replaceWithText ("<notapatch/>");
-    user.getChildFile ("broken.xml").replaceWithText ("<notapatch/>");
+    writePatch (user, { "broken", "", "", "", "", {} });
     manager().legacyPatchTest = [] (juce::File file)
     { return file.getFileName() == "old bank.xml"; };
 
@@ -318,6 +320,136 @@ TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeThe
                                 { return newestAlert() != nullptr && newestAlert()->getTitle() == "WARNING"
                                          && newestAlert()->getMessage().startsWith ("1 invalid patch(es) detected."); }));
         answerAlert (1);
+    }
+}
+
+// A real patch, a damaged one of ours, another program's XML preset and a text file named .xml,
+// in the User folder and in a folder outside it, reached through a link from the User folder and
+// then listed directly: a Refresh offers for the trash only our damaged patch inside the User
+// folder, names every other file with an OK alone, and keeps the question's buttons clear of
+// its text however many files it has to name.
+TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTrash)
+{
+    const auto home = files.trash.getParentDirectory().getChildFile ("Home");
+
+    for (const auto& [folder, prefix] : { std::pair { user, juce::String() }, std::pair { home, juce::String ("Far ") } })
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        writePatch (folder, { prefix + "Real", "User", "Keys", "", "", {} });
+        writePatch (folder, { prefix + "Broken", "", "Keys", "", "", {} });
+        ASSERT_TRUE (folder.getChildFile (prefix + "Preset.xml").replaceWithText ("<?xml version=\"1.0\"?>\n<Preset format=\"2\"><param id=\"cutoff\" value=\"0.5\"/></Preset>"));
+        ASSERT_TRUE (folder.getChildFile (prefix + "notes.xml").replaceWithText ("milk, bread, strings for the cello"));
+    }
+
+    const auto link = user.getChildFile ("Music");
+    ASSERT_TRUE (home.createSymbolicLink (link, false));
+
+    const auto refresh = [this]
+    {
+        EXPECT_TRUE (alerts->notifications.empty());
+        panel->refreshButton.triggerClick();
+        return pumpUntil ([this]
+                          { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
+                                && newestAlert()->getTitle() == "WARNING"; });
+    };
+
+    const auto hasOneButton = [] (VOReze_UPB_Alert* alert)
+    {
+        return alert != nullptr && alert->button1.getButtonText() == "OK" && alert->button1.isVisible()
+            && alert->button2.getButtonText().isEmpty() && ! alert->button2.isVisible();
+    };
+
+    {
+        SCOPED_TRACE ("the outside folder reached through a link");
+        ASSERT_TRUE (refresh());
+        EXPECT_TRUE (listed().contains ("Real") && listed().contains ("Far Real")) << "the real patches are listed";
+        ASSERT_EQ (alerts->notifications.size(), 2u);
+
+        auto* question = newestAlert();
+        EXPECT_EQ (question->getMessage(), "1 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, ");
+        EXPECT_EQ (question->button1.getButtonText(), "Yes");
+        EXPECT_EQ (question->button2.getButtonText(), "No");
+
+        files.accept = true;
+        files.asked.clear();
+        answerAlert (0);
+        EXPECT_EQ (files.asked, std::vector<juce::File> { user.getChildFile ("Broken.xml") });
+
+        auto* report = newestAlert();
+        ASSERT_TRUE (hasOneButton (report));
+        const auto text = report->getMessage();
+        EXPECT_TRUE (text.startsWith ("1 invalid patch(es) detected outside the User folder.\n\nFar Broken, \n\n"
+                                      "4 file(s) are not patches of this instrument and are left as they are.\n\n"))
+            << text;
+
+        for (const auto* name : { "Preset, ", "notes, ", "Far Preset, ", "Far notes, " })
+            EXPECT_TRUE (text.contains (name)) << name;
+
+        answerAlert (0);
+        EXPECT_TRUE (alerts->notifications.empty());
+        EXPECT_EQ (files.asked.size(), 1u);
+
+        for (const auto& folder : { user, home })
+            for (const auto& name : { "Preset.xml", "notes.xml" })
+                EXPECT_TRUE (folder.getChildFile (folder == home ? juce::String ("Far ") + name : juce::String (name)).existsAsFile()) << name;
+
+        EXPECT_TRUE (home.getChildFile ("Far Broken.xml").existsAsFile());
+    }
+
+    {
+        SCOPED_TRACE ("forty damaged patches: eleven names, and the buttons stay clear of the text");
+
+        for (int i = 0; i < 40; ++i)
+            writePatch (user, { "Damaged patch with a long name number " + juce::String (i), "", "", "", "", {} });
+
+        ASSERT_TRUE (refresh());
+        auto* question = newestAlert();
+        EXPECT_TRUE (question->getMessage().startsWith ("40 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"));
+        EXPECT_TRUE (question->getMessage().endsWith ("..."));
+
+        const auto layout = lookAndFeel.layoutAlertMessage (question->getLocalBounds(), question->getMessage());
+        ASSERT_FALSE (layout.lines.isEmpty());
+        EXPECT_TRUE (layout.lines[0].startsWith ("40 invalid patch(es) detected.")) << "the text is whole, not cut";
+        EXPECT_TRUE (layout.lines[layout.lines.size() - 1].endsWith ("..."));
+
+        for (auto* button : { &question->button1, &question->button2 })
+        {
+            EXPECT_TRUE (button->isShowing());
+            EXPECT_TRUE (question->getLocalBounds().contains (button->getBounds()));
+            EXPECT_LE (layout.text.getBottom(), button->getY()) << "the text runs under " << button->getButtonText();
+        }
+
+        const auto folder = screenshotFolder();
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile ("refresh-trash-question.png"));
+
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (window.createComponentSnapshot (window.getLocalBounds()), out);
+        }
+
+        files.asked.clear();
+        answerAlert (1);
+        EXPECT_TRUE (files.asked.empty());
+        answerAlert (0);
+    }
+
+    {
+        SCOPED_TRACE ("the outside folder listed directly");
+        ASSERT_TRUE (link.deleteFile());
+
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE (user.getChildFile ("Damaged patch with a long name number " + juce::String (i) + ".xml").deleteFile());
+
+        manager().currentDirectories.add (home);
+        ASSERT_TRUE (refresh());
+        ASSERT_EQ (alerts->notifications.size(), 1u) << "nothing is offered";
+        EXPECT_TRUE (hasOneButton (newestAlert()));
+        EXPECT_TRUE (newestAlert()->getMessage().startsWith ("1 invalid patch(es) detected outside the User folder.\n\nFar Broken, "));
+        answerAlert (0);
+        EXPECT_TRUE (home.getChildFile ("Far Broken.xml").existsAsFile());
     }
 }
 

@@ -89,6 +89,7 @@ TEST_F (MetadataLibraryTest, ScanIndexesUsablePatchesAndSortsOutTheRest)
 
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "", "Bass", "Twin", "Lead", "Pad" }));
     EXPECT_EQ (fileNames (library->invalidFiles), juce::StringArray ({ "Garbage.xml", "NoCollection.xml", "NoNotes.xml", "NoParameters.xml", "Preset.xml" }));
+    EXPECT_EQ (fileNames (library->damagedFiles), juce::StringArray ({ "NoCollection.xml", "NoNotes.xml", "NoParameters.xml" })) << "ours, damaged";
     ASSERT_EQ (library->duplicateFiles.size(), 1u);
     EXPECT_EQ (library->duplicateFiles[0], user.getChildFile ("Twin.xml"));
     EXPECT_TRUE (library->legacyFiles.empty());

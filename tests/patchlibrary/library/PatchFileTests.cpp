@@ -249,6 +249,48 @@ TEST_F (PatchFileTest, ReaderAcceptsWellFormedLayouts)
     EXPECT_EQ (tree.getChild (0)[nameID].toString(), "x");
 }
 
+// Which files of a patch folder are patches, which are this instrument's own patches that are
+// damaged (the only files ever offered to the trash) and which belong to someone else.
+TEST_F (PatchFileTest, JudgesWhoseFileItIsAndWhetherItIsDamaged)
+{
+    using Standing = PatchFile::Standing;
+
+    const std::string whole = "name='Pad' author='' collection='User' notes='' category='' types='' timbres='' favourite='0'";
+    const std::string ours = whole + " instrument='Vellix'";
+
+    struct Case
+    {
+        std::string document;
+        Standing standing;
+    };
+
+    const Case cases[] = {
+        { "<patch><metadata " + ours + "/><parameter_data/></patch>", Standing::usable },
+        // Complete patches are listed whoever wrote them, as they always were.
+        { "<patch><metadata " + whole + " instrument='Other'/><parameter_data/></patch>", Standing::usable },
+
+        { "<patch><metadata " + ours + "/></patch>", Standing::damaged },
+        { "<patch><metadata name='Pad' collection='User' instrument='Vellix'/><parameter_data/></patch>", Standing::damaged },
+        { "<patch><metadata " + juce::String (ours).replace ("collection='User'", "collection=''").toStdString() + "/><parameter_data/></patch>", Standing::damaged },
+        { "<patch><metadata instrument='Vellix'/></patch>", Standing::damaged },
+
+        // Nothing says the file is ours: another program's preset or a patch of another instrument.
+        { "<patch><metadata " + whole + "/></patch>", Standing::notOurs },
+        { "<patch><metadata name='Lead' instrument='Other'/><parameter_data/></patch>", Standing::notOurs },
+        { "<patch><metadata name='Lead' instrument='vellix'/><parameter_data/></patch>", Standing::notOurs },
+        { "<patch version='2'><param id='cutoff' value='0.5'/></patch>", Standing::withoutMetadata },
+        { "<preset><metadata " + ours + "/><parameter_data/></preset>", Standing::notOurs },
+        { "<configuration><entry key='a'/></configuration>", Standing::notOurs },
+        { "shopping list: milk, bread", Standing::notOurs },
+        { "<patch><metadata " + ours + "/><parameter_data/>", Standing::notOurs }, // cut short: not XML
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchFile::judge (parse (c.document)), c.standing) << c.document;
+
+    EXPECT_EQ (PatchFile::judge ({}), Standing::notOurs);
+}
+
 TEST_F (PatchFileTest, ReaderRefusesDocumentsThatAreNotWellFormedOrUnsafe)
 {
     const std::string nested = []
