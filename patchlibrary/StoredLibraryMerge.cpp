@@ -253,12 +253,15 @@ juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree
         const auto held = beforeEntries.find (keys[(size_t) i]);
         const auto stored = baseEntries.find (keys[(size_t) i]);
 
-        // An entry this instance added or changed and has not stored yet is its own.
-        const auto ownBefore = held != beforeEntries.end()
-            && (stored == baseEntries.end() || differs (stored->second, held->second));
+        const auto entry = scanned.getChild (i);
 
-        if (! ownBefore)
-            result.appendChild (copyOfEntry (scanned.getChild (i)), nullptr);
+        // An entry this instance added or changed and has not stored yet is its own, and so is
+        // where the scan found a patch that moved: no other instance wrote that.
+        const auto own = (held != beforeEntries.end() && (stored == baseEntries.end() || differs (stored->second, held->second)))
+            || (stored != baseEntries.end() && ! ThreeWayMerge::sameStoredValue (stored->second[pathID], entry[pathID]));
+
+        if (! own)
+            result.appendChild (copyOfEntry (entry), nullptr);
     }
 
     return result;

@@ -51,7 +51,8 @@ juce::ValueTree merge (const juce::ValueTree& base,
 
 /** The entries of `scanned`, an index a scan of the patch files made of `before`, that hold
     nothing this instance changed since `base`: those whose entry in `before` is as `base` holds
-    it, or that `before` does not hold. For merge's `readBack`. */
+    it, or that `before` does not hold, unless the scan found the patch at another path than
+    `base` holds (it followed a moved file). For merge's `readBack`. */
 juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree& before, const juce::ValueTree& scanned);
 
 /** Makes `index` (an index in use, whose entries listeners and the selection hold) equal to

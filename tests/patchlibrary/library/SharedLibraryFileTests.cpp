@@ -589,7 +589,8 @@ TEST (StoredLibraryMerge, OneValueAsTextAndAsANumberIsNoChange)
 // An entry as this instance's scan read it from the patch files holds nothing of its own: what
 // differs from base there another instance may have written. Another instance's removal of it
 // holds and what that one stored since wins; what only the file changed (edited outside) stands,
-// and so does what this instance changed itself, before its scan or after.
+// and so does what this instance changed itself, before its scan or after, and where its scan
+// found a moved patch.
 TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
 {
     using Properties = std::initializer_list<std::pair<const char*, juce::var>>;
@@ -618,6 +619,10 @@ TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
         { "hearted here before the scan, removed there",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 1 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
           none, pad ({ { "favourite", "1" } }) },
+        { "found moved by the scan, removed there where its file was gone",
+          pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }), pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }),
+          pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }), pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }),
+          none, pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }) },
         { "ranked here after the scan, removed there",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" }, { "alpha", 3 } }),
           none, pad ({ { "favourite", "1" }, { "alpha", 3 } }) },
