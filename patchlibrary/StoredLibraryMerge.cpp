@@ -105,6 +105,17 @@ std::vector<EntryKey> keysOf (const juce::ValueTree& index)
     return keys;
 }
 
+std::map<EntryKey, juce::ValueTree> entriesByKey (const juce::ValueTree& index)
+{
+    std::map<EntryKey, juce::ValueTree> entries;
+    const auto keys = keysOf (index);
+
+    for (int i = 0; i < index.getNumChildren(); ++i)
+        entries.emplace (keys[(size_t) i], index.getChild (i));
+
+    return entries;
+}
+
 /** `index` without the entries `other` does not hold. */
 juce::ValueTree entriesAlsoIn (const juce::ValueTree& index, const juce::ValueTree& other)
 {
@@ -174,14 +185,15 @@ juce::ValueTree merge (const juce::ValueTree& base,
                        const juce::ValueTree& mine,
                        const juce::ValueTree& theirs,
                        const std::set<juce::String>& ownWhole,
-                       const std::function<bool (const juce::ValueTree& entry)>& isCurrent)
+                       const std::function<bool (const juce::ValueTree& entry)>& isCurrent,
+                       const juce::ValueTree& readBack)
 {
     // A file rebuilt by an instance that could not read the one before holds that instance's
     // view, stale wherever others stored changes it never saw: what it changed is what differs
     // from the index it was rebuilt over, and everywhere else this instance's base stands. An
     // entry that base does not hold is no removal of this instance's: it stays.
     if (const auto over = rebuiltOver (theirs); over.isValid())
-        return merge (base, mine, merge (entriesAlsoIn (over, base), theirs, base, {}, isCurrent), ownWhole, isCurrent);
+        return merge (base, mine, merge (entriesAlsoIn (over, base), theirs, base, {}, isCurrent), ownWhole, isCurrent, readBack);
 
     juce::ValueTree result (mine.isValid() ? mine.getType() : MetadataLibraryID);
     result.copyPropertiesFrom (mine, nullptr);
@@ -193,14 +205,28 @@ juce::ValueTree merge (const juce::ValueTree& base,
     const auto savedHere = [&ownWhole] (const juce::ValueTree& entry)
     { return ownWhole.count (entry[nameID].toString()) > 0; };
 
+    // Still as a scan read it from the patch files: another instance may have written what
+    // differs from base there, and what it stored since is newer than what the scan read.
+    const auto asReadBack = [&readBack] (const juce::ValueTree& entry)
+    {
+        const auto read = readBack.getChildWithProperty (nameID, entry[nameID]);
+        return read.isValid() && ! differs (read, entry);
+    };
+
     ThreeWayMerge::Children entries;
     entries.identityOf = [] (const juce::ValueTree& entry)
     { return entry[nameID].toString(); };
     entries.copy = copyOfEntry;
     entries.merge = [&] (const juce::ValueTree& inBase, const juce::ValueTree& own, const juce::ValueTree& stored)
-    { return savedHere (own) ? copyOfEntry (own) : mergeEntry (inBase, own, stored); };
+    {
+        if (savedHere (own))
+            return copyOfEntry (own);
+
+        // What the scan read stands only where no other instance stored a change since base.
+        return asReadBack (own) ? mergeEntry (inBase, stored, own) : mergeEntry (inBase, own, stored);
+    };
     entries.changed = [&] (const juce::ValueTree& inBase, const juce::ValueTree& own)
-    { return savedHere (own) || differs (inBase, own); };
+    { return savedHere (own) || (differs (inBase, own) && ! asReadBack (own)); };
     entries.addedByBoth = [&] (const juce::ValueTree& own, const juce::ValueTree& stored)
     {
         // Added here, by a scan: another instance's entry of that name, added since, may
@@ -211,6 +237,33 @@ juce::ValueTree merge (const juce::ValueTree& base,
     };
 
     ThreeWayMerge::mergeChildren (result, base, mine, theirs, entries);
+    return result;
+}
+
+juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree& before, const juce::ValueTree& scanned)
+{
+    const auto baseEntries = entriesByKey (base);
+    const auto beforeEntries = entriesByKey (before);
+    const auto keys = keysOf (scanned);
+
+    juce::ValueTree result (MetadataLibraryID);
+
+    for (int i = 0; i < scanned.getNumChildren(); ++i)
+    {
+        const auto held = beforeEntries.find (keys[(size_t) i]);
+        const auto stored = baseEntries.find (keys[(size_t) i]);
+
+        const auto entry = scanned.getChild (i);
+
+        // An entry this instance added or changed and has not stored yet is its own, and so is
+        // where the scan found a patch that moved: no other instance wrote that.
+        const auto own = (held != beforeEntries.end() && (stored == baseEntries.end() || differs (stored->second, held->second)))
+            || (stored != baseEntries.end() && ! ThreeWayMerge::sameStoredValue (stored->second[pathID], entry[pathID]));
+
+        if (! own)
+            result.appendChild (copyOfEntry (entry), nullptr);
+    }
+
     return result;
 }
 

@@ -27,6 +27,10 @@
       otherwise this instance's, which found the file where it is now, takes it.
     - An entry named in `ownWhole` (a patch this instance has just saved) is this instance's
       whole: it is what its file now holds.
+    - An entry of `mine` still as `readBack` holds it (see readBackOnly) holds nothing of this
+      instance's own: what it holds differently from `base` a scan read from the patch files,
+      where another instance may have written it. Another instance's removal of it holds, and
+      each field another instance stored since `base` is taken from `theirs`.
     - The root's properties follow the field rule.
     - Values are compared as stored values (ThreeWayMerge::sameStoredValue): a scan reads "1"
       from a patch file where a click stored the number 1, and that is no change.
@@ -42,7 +46,14 @@ juce::ValueTree merge (const juce::ValueTree& base,
                        const juce::ValueTree& mine,
                        const juce::ValueTree& theirs,
                        const std::set<juce::String>& ownWhole = {},
-                       const std::function<bool (const juce::ValueTree& entry)>& isCurrent = {});
+                       const std::function<bool (const juce::ValueTree& entry)>& isCurrent = {},
+                       const juce::ValueTree& readBack = {});
+
+/** The entries of `scanned`, an index a scan of the patch files made of `before`, that hold
+    nothing this instance changed since `base`: those whose entry in `before` is as `base` holds
+    it, or that `before` does not hold, unless the scan found the patch at another path than
+    `base` holds (it followed a moved file). For merge's `readBack`. */
+juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree& before, const juce::ValueTree& scanned);
 
 /** Makes `index` (an index in use, whose entries listeners and the selection hold) equal to
     `merged`, keeping each entry's tree where one stays and its `selected` flag, and changing

@@ -426,6 +426,9 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     if (! scan.complete)
         return;
 
+    // What this instance itself changed and has not stored yet, against what the scan reads.
+    const auto before = StoredLibraryMerge::storedForm (libraryTree);
+
     // Where each walk goes on: after this scan's walk for a directory it walked, as it was for
     // one it could not walk that is still listed. A directory taken off the list loses its
     // mark: added again, it is walked from its start.
@@ -557,6 +560,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
             libraryTree.appendChild (entry, nullptr);
     }
 
+    readBack = StoredLibraryMerge::readBackOnly (storedBase, before, libraryTree);
     writeToFile();
 }
 
@@ -926,7 +930,7 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
         if (theirs.hasType (MetadataLibraryID))
         {
-            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile);
+            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile, readBack);
             over = {};
             tookTheirs = true;
         }
@@ -977,7 +981,7 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
 
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
-    const auto merged = StoredLibraryMerge::merge (storedBase, StoredLibraryMerge::storedForm (libraryTree), theirs, savedWhole, namesItsFile);
+    const auto merged = StoredLibraryMerge::merge (storedBase, StoredLibraryMerge::storedForm (libraryTree), theirs, savedWhole, namesItsFile, readBack);
     rememberStored (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }
@@ -1010,6 +1014,7 @@ void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, cons
     storedBase = stored;
     storedStamp = stamp;
     storedRebuiltOver = over;
+    readBack = {};
 }
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)

@@ -164,7 +164,9 @@ public:
         which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, marks
         where the walks of its directories go on (see getWalksToGoOn: a directory it could not
         walk keeps its mark, one no longer listed loses it) and is stored; a stopped one only
-        empties the three lists. */
+        empties the three lists. What the scan read from the patch files, where another instance
+        may have written it, is no change of this instance's (see StoredLibraryMerge::readBackOnly):
+        what another stored since, a removal included, holds. */
     void applyScan (ScanResult scan);
 
     /** removePatches into the user's trash. */
@@ -505,6 +507,11 @@ private:
     juce::ValueTree storedBase, storedRebuiltOver;
     StoredStamp storedStamp;
     std::set<juce::String> savedWhole;
+
+    // The entries the last Refresh left as its scan read them from the patch files, holding
+    // nothing of this instance's own (see StoredLibraryMerge::readBackOnly), until the file is
+    // next read or written.
+    juce::ValueTree readBack;
 
     // The root's mark as last set, for other threads: the tree is the message thread's.
     juce::CriticalSection foldersInPartLock;

@@ -358,29 +358,38 @@ TEST_F (SharedLibraryFileTest, WritersAtTheSameMomentLoseNoChange)
 // A Refresh in one instance while the other hearts, un-hearts, ranks or deletes a patch whose
 // entry holds a number from an earlier click: the scan reads that number back from the patch
 // file as text, which is no change of its own, so what the other did while it ran stays, and
-// library and patch files agree.
+// library and patch files agree. So does a heart the Refresh's instance never took in: its scan
+// reads it from the patch file, and what the other does to that patch next holds.
 TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItScanned)
 {
     const struct
     {
         const char* what;
-        Action before, during;
+        Action before, earlierInA, during;
         juce::StringArray names;
         std::vector<Field> fields;
     } cases[] {
-        { "a heart", mark ("Bass", favID, 0), mark ("Bass", favID, 1), fourPatches, { { "Bass", favID, "1" } } },
-        { "an un-heart", mark ("Bass", favID, 1), mark ("Bass", favID, 0), fourPatches, { { "Bass", favID, "0" } } },
-        { "a rank", mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
-        { "a delete", mark ("Pad", favID, 1), remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
+        { "a heart", mark ("Bass", favID, 0), {}, mark ("Bass", favID, 1), fourPatches, { { "Bass", favID, "1" } } },
+        { "an un-heart", mark ("Bass", favID, 1), {}, mark ("Bass", favID, 0), fourPatches, { { "Bass", favID, "0" } } },
+        { "a rank", mark ("Pad", alphaID, 2), {}, mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
+        { "a delete", mark ("Pad", favID, 1), {}, remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
+        { "a delete of a patch hearted since the other started", {}, mark ("Pad", favID, 1), remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
+        { "a rank of a patch ranked since the other started", {}, mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         startFromFourPatches();
-        c.before (*library);
+
+        if (c.before)
+            c.before (*library);
+
         auto a = start();
         auto b = start();
+
+        if (c.earlierInA)
+            c.earlierInA (*a);
 
         // B's Refresh reads the patch files, A acts, then B's Refresh ends.
         auto scan = b->scanPatchFiles (nullptr, directories, scannedFiles, legacyTest);
@@ -395,6 +404,9 @@ TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItSc
 
         a->takeInStoredChanges();
         EXPECT_TRUE (sortedStoredForm (a->libraryTree).isEquivalentTo (sortedStoredForm (stored))) << "the other takes it in";
+
+        ASSERT_TRUE (a->populateVTFromFile());
+        EXPECT_EQ (namesOf (a->libraryTree), c.names) << "the other's reload";
     }
 }
 
@@ -574,6 +586,57 @@ TEST (StoredLibraryMerge, OneValueAsTextAndAsANumberIsNoChange)
         EXPECT_EQ (StoredLibraryMerge::adopt (index, merged), c.indexChanges);
     }
 }
+// An entry as this instance's scan read it from the patch files holds nothing of its own: what
+// differs from base there another instance may have written. Another instance's removal of it
+// holds and what that one stored since wins; what only the file changed (edited outside) stands,
+// and so does what this instance changed itself, before its scan or after, and where its scan
+// found a moved patch.
+TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
+{
+    using Properties = std::initializer_list<std::pair<const char*, juce::var>>;
+    const auto pad = [] (Properties properties)
+    { return libraryOf ({ entryOf ("Pad", properties) }); };
+    const auto none = libraryOf ({});
+
+    const struct
+    {
+        const char* what;
+        juce::ValueTree base, before, scanned, mine, theirs, expected;
+    } cases[] {
+        { "a heart read back, removed there",
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
+          none, none },
+        { "a rank read back, ranked again there since",
+          pad ({}), pad ({}), pad ({ { "alpha", "2" } }), pad ({ { "alpha", "2" } }),
+          pad ({ { "alpha", 5 } }), pad ({ { "alpha", 5 } }) },
+        { "a file edited outside, nothing stored there",
+          pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Lead" } }), pad ({ { "types0", "Lead" } }),
+          pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Lead" } }) },
+        { "a file edited outside, another field stored there",
+          pad ({ { "types0", "Pad" }, { "favourite", 0 } }), pad ({ { "types0", "Pad" }, { "favourite", 0 } }),
+          pad ({ { "types0", "Lead" }, { "favourite", "0" } }), pad ({ { "types0", "Lead" }, { "favourite", "0" } }),
+          pad ({ { "types0", "Pad" }, { "favourite", 1 } }), pad ({ { "types0", "Lead" }, { "favourite", 1 } }) },
+        { "hearted here before the scan, removed there",
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 1 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
+          none, pad ({ { "favourite", "1" } }) },
+        { "found moved by the scan, removed there where its file was gone",
+          pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }), pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }),
+          pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }), pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }),
+          none, pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }) },
+        { "ranked here after the scan, removed there",
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" }, { "alpha", 3 } }),
+          none, pad ({ { "favourite", "1" }, { "alpha", 3 } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto readBack = StoredLibraryMerge::readBackOnly (c.base, c.before, c.scanned);
+        const auto merged = StoredLibraryMerge::merge (c.base, c.mine, c.theirs, {}, {}, readBack);
+        EXPECT_TRUE (merged.isEquivalentTo (c.expected)) << merged.toXmlString() << c.expected.toXmlString();
+    }
+}
+
 // A library rebuilt by an instance that could not read the file before it (marked with what it
 // was rebuilt over) counts as changed only where it differs from that: this instance's earlier
 // heart, which the rebuilder never saw, stays, and so does a patch another saved that this
