@@ -467,7 +467,7 @@ void Kortan_Sequencer::clockRunningSample (juce::int64 hostSamplePosition)
 void Kortan_Sequencer::takeSongPosition (juce::int64 hostSamplePosition) noexcept
 {
     songPositionWaiting = false;
-    sequence.songClock.setPosition (sequence.songPosition, hostSamplePosition);
+    sequence.songClock.setPosition (sequence.songPosition, hostSamplePosition, songLoop);
 }
 
 void Kortan_Sequencer::setIsTransportPlaying (bool playing)

@@ -87,10 +87,12 @@ public:
     }
 
     /** Host position in beats at the next clocked sample (a block's first), stored before a
-        transport start and whenever the host reports a position while it plays. */
-    void setSongPosition (double beats) noexcept
+        transport start and whenever the host reports a position while it plays, with the loop
+        the host says it plays (none when it does not loop). */
+    void setSongPosition (double beats, SongStepClock::Loop hostLoop = {}) noexcept
     {
         sequence.songPosition = beats;
+        songLoop = hostLoop;
         songPositionWaiting = true;
     }
 
@@ -191,6 +193,7 @@ private:
     int heldKeyCount = 0;
     juce::int64 sampleCounter = 0;
     bool songPositionWaiting = false;
+    SongStepClock::Loop songLoop;
 
     std::atomic<bool> velocityLock { false }, noteLock { false };
     int lowerLimit = 48, upperLimit = 72, root = -1, scale = scaleMajor;

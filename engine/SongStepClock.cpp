@@ -19,10 +19,13 @@ bool SongStepClock::gridIsUsable() const noexcept
     return grid.beatsPerStep > 0.0 && grid.samplesPerBeat > 0.0 && std::isfinite (grid.samplesPerBeat);
 }
 
-void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
+void SongStepClock::setPosition (double beats, juce::int64 count, Loop hostLoop) noexcept
 {
     if (! std::isfinite (beats))
         return;
+
+    if (! std::isfinite (hostLoop.startBeats) || ! std::isfinite (hostLoop.endBeats))
+        hostLoop = {};
 
     // The clock did not run since the last position: that run is judged as it stands.
     if (runToJudge)
@@ -43,6 +46,7 @@ void SongStepClock::setPosition (double beats, juce::int64 count) noexcept
     takeNextPosition = false;
     hostBeats = beats;
     hostCount = count;
+    loop = hostLoop;
     due = true;
 }
 
@@ -75,9 +79,10 @@ void SongStepClock::judgeRun() noexcept
     // a change between two of its samples), the song ran at tempi between the last position's
     // and this one's: it reached a beat between the two runs, and the steps follow it from
     // there (as they follow a position that drifted off the song's own count). Further off in
-    // either direction than rounding, the song position moved (a loop, a locate, a position
-    // standing still), and the sequence is placed again from where it landed: back, the steps
-    // it brings back play again; forwards, the steps it jumped over are not played late.
+    // either direction than rounding, the song position moved (a loop, a locate), and the
+    // sequence is placed again from where it landed: back, the steps it brings back play
+    // again; forwards, the steps it jumped over are not played late. A position standing
+    // still is the song held, not moved: it plays on after the steps already played.
     const auto atLastTempo = runSamples / runSamplesPerBeat;
     const auto atThisTempo = runSamples / grid.samplesPerBeat;
     const auto lowest = runFromBeats + juce::jmin (atLastTempo, atThisTempo) - rounding;
@@ -85,10 +90,23 @@ void SongStepClock::judgeRun() noexcept
 
     if (hostBeats >= lowest && hostBeats <= highest)
         slackBeats = highest - lowest + offTheRun;
-    else
+    else if (! standsStill (rounding, highest))
         hasPlayed = false;
 
     anchorAt (hostBeats, hostCount);
+}
+
+bool SongStepClock::standsStill (double rounding, double ranTo) const noexcept
+{
+    if (std::abs (hostBeats - runFromBeats) > rounding)
+        return false;
+
+    // Only a host that says it loops here went round: the song ran to the loop's end and
+    // came back into the loop. Anything else is the song held where it was, whose steps
+    // have already sounded.
+    const auto wentRound = loop.isSet() && ranTo >= loop.endBeats
+        && hostBeats >= loop.startBeats - rounding && hostBeats < loop.endBeats;
+    return ! wentRound;
 }
 
 double SongStepClock::beatOfStep (juce::int64 n, const Grid& grid) noexcept

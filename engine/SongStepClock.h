@@ -14,9 +14,12 @@
     positions the song runs on at the tempo in effect. A position within 1 ms of where the
     song ran to is the host's rounding: the clock keeps its own count, so every step sounds on
     its sample of the song, none twice and none passed over. A position further off (a loop,
-    a locate, a position standing still while the host plays; judged at the tempo of the last
-    position and at the new one) or a start (place) takes the first step the song reaches
-    from there.
+    a locate; judged at the tempo of the last position and at the new one) or a start (place)
+    takes the first step the song reaches from there.
+
+    A position that stands where the host last put it while the host plays is the song
+    standing still, not a loop, unless the host says it loops there (its loop flag and points,
+    the song having run to the loop's end): the steps it already played do not sound again.
 
     Audio thread only; nothing here allocates.
 */
@@ -33,9 +36,17 @@ public:
         double stepSamples() const noexcept { return beatsPerStep * samplesPerBeat; }
     };
 
-    /** The song is at this many beats at sample count `count`. Counts run on by one per
-        rendered sample, over jumps of the song too. */
-    void setPosition (double beats, juce::int64 count) noexcept;
+    /** The loop a host says it plays, in beats; none unless the end lies after the start. */
+    struct Loop
+    {
+        double startBeats = 0.0, endBeats = 0.0;
+
+        bool isSet() const noexcept { return endBeats > startBeats; }
+    };
+
+    /** The song is at this many beats at sample count `count`, in the loop the host reports
+        with it (if any). Counts run on by one per rendered sample, over jumps of the song too. */
+    void setPosition (double beats, juce::int64 count, Loop hostLoop) noexcept;
 
     /** Forgets the steps played: the next one is the first the song reaches from here, and
         the next position is where the song is (a start needs no judging). */
@@ -87,6 +98,10 @@ private:
         grid holds the tempo of the new position. */
     void judgeRun() noexcept;
 
+    /** Whether a position off the run is where the host last put it, outside a loop that
+        went round. */
+    bool standsStill (double rounding, double ranTo) const noexcept;
+
     void anchorAt (double beats, juce::int64 count) noexcept
     {
         anchorBeats = beats;
@@ -112,6 +127,7 @@ private:
     bool runToJudge = false, takeNextPosition = false;
     double runFromBeats = 0.0, runSamples = 0.0, runSamplesPerBeat = 0.0;
     double slackBeats = 0.0; // how far behind the song a step not yet played may lie and still play
+    Loop loop; // the one the host reported with its last position
 
     Grid grid;
     bool due = true, hasPlayed = false;

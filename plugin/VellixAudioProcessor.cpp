@@ -637,13 +637,20 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
         return;
     }
 
+    // A loop is only what the host says is one: its loop flag with its loop points.
+    SongStepClock::Loop hostLoop;
+
+    if (position->getIsLooping())
+        if (const auto points = position->getLoopPoints())
+            hostLoop = { points->ppqStart, points->ppqEnd };
+
     if (sequencerStarted)
     {
         // Where the host says the song is, with every block, also when it is where the last
         // block's was (a position standing still, a loop one block long): the sequencer tells
-        // playback from a move by it.
+        // playback from a move, and a held song from a loop, by it.
         if (hasSongPosition)
-            sequencer.setSongPosition (lastPositionInQuarterNotes);
+            sequencer.setSongPosition (lastPositionInQuarterNotes, hostLoop);
 
         return;
     }
@@ -663,7 +670,7 @@ inline void VellixAudioProcessor::followHostPosition (juce::AudioPlayHead& playH
     // song position alone says where the song is, so the sequencer can tell a jump by it.
     sequencerStarted = true;
     samplePosition = juce::jmax ((juce::int64) 0, (juce::int64) position->getTimeInSamples().orFallback (0));
-    sequencer.setSongPosition (lastPositionInQuarterNotes);
+    sequencer.setSongPosition (lastPositionInQuarterNotes, hostLoop);
     sequencer.setIsTransportPlaying (true);
 }
 

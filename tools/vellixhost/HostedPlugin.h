@@ -33,6 +33,8 @@ struct TransportState
     double positionInQuarterNotes = 0.0;
     int timeSignatureNumerator = 4;
     int timeSignatureDenominator = 4;
+    bool looping = false; // the loop flag
+    std::optional<juce::AudioPlayHead::LoopPoints> loopPoints; // in quarter notes
 };
 
 /** A plug-in loaded from its built bundle, driven the way a host drives it. Everything runs

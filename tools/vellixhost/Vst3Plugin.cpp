@@ -81,6 +81,10 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Vst3Plugin::HostPlayHead::getP
     info.setTimeInSeconds ((double) transport->positionInSamples / sampleRate);
     info.setPpqPosition (transport->positionInQuarterNotes);
     info.setTimeSignature (TimeSignature { transport->timeSignatureNumerator, transport->timeSignatureDenominator });
+    info.setIsLooping (transport->looping);
+
+    if (transport->loopPoints.has_value())
+        info.setLoopPoints (*transport->loopPoints);
 
     // The bar start as a host with one signature throughout has it.
     const auto quarterNotesPerBar = 4.0 * transport->timeSignatureNumerator / transport->timeSignatureDenominator;

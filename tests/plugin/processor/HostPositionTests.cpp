@@ -1,6 +1,8 @@
 // A sequence that follows the transport of a host whose song position does not simply run on:
 // it stands still while the host plays, one block repeats the position of the one before, a
 // loop is one host call long, the position wanders by the host's rounding or jumps a little.
+// A held position sounds no step the song already played; only a host that says it loops
+// (its loop flag and points) plays a block's steps again from the same position.
 // The host is scripted block by block; every step is checked by its note (none doubled, none
 // skipped) and, where silence comes before it, by its onset in the audio, to the sample.
 
@@ -34,13 +36,22 @@ double samples (double beats) { return beats * samplesPerBeat; }
 double beats (double samples) { return samples / samplesPerBeat; }
 int samplesBetween (double fromBeat, double toBeat) { return (int) std::lround (samples (toBeat - fromBeat)); }
 
-/** One call of the host: where the song is at its first sample, for how many samples, and
-    the position the host reports (where the song is, or a rounding of it). */
+/** The loop a host reports: its flag and its points (none when the end is not after the
+    start). */
+struct LoopReport
+{
+    bool looping = false;
+    double startBeat = 0.0, endBeat = 0.0;
+};
+
+/** One call of the host: where the song is at its first sample, for how many samples, the
+    position the host reports (where the song is, or a rounding of it) and its loop. */
 struct HostBlock
 {
     double songBeat;
     int numSamples;
     double reportedBeat;
+    LoopReport loop = {};
 };
 
 /** The blocks a host plays, built part by part. */
@@ -70,14 +81,14 @@ public:
         return *this;
     }
 
-    /** The host reports playing at one beat, block after block: each block plays from there,
-        as a loop one block long does. */
-    HostScript& standStill (double beat, int numSamples)
+    /** The host reports playing at one beat, block after block, with this loop: the song
+        stands there, or goes round a loop one block long where the host says so. */
+    HostScript& standStill (double beat, int numSamples, LoopReport loop = {})
     {
         for (int done = 0; done < numSamples;)
         {
             const auto n = std::min (nextBlockSize(), numSamples - done);
-            blocks.push_back ({ beat, n, beat });
+            blocks.push_back ({ beat, n, beat, loop });
             done += n;
         }
 
@@ -106,15 +117,30 @@ struct Step
     int note;
 };
 
+/** Whether the song stands still at a block: it starts where the one before it started, and
+    the host does not say it went round a loop (ran to the loop's end and came back into it). */
+bool songHeldAt (const HostBlock& block, const HostBlock* before)
+{
+    if (before == nullptr || block.songBeat != before->songBeat)
+        return false;
+
+    const auto& loop = block.loop;
+    const auto ranTo = before->songBeat + beats (before->numSamples);
+    return ! (loop.looping && loop.endBeat > loop.startBeat && ranTo >= loop.endBeat && block.songBeat >= loop.startBeat);
+}
+
 /** Where the steps belong: at the first sample at or after each step's beat of the song the
-    blocks play, none before beat 0. */
+    blocks play, none before beat 0, and none the song already played while it stands still. */
 std::vector<Step> expectedSteps (const std::vector<HostBlock>& blocks)
 {
     std::vector<Step> steps;
-    juce::int64 blockStart = 0;
+    juce::int64 blockStart = 0, lastPlayed = -1;
+    const HostBlock* before = nullptr;
 
     for (const auto& block : blocks)
     {
+        const auto held = songHeldAt (block, before);
+
         for (auto n = juce::jmax ((juce::int64) 0, (juce::int64) std::floor (block.songBeat / beatsPerStep) - 1);; ++n)
         {
             const auto offset = (juce::int64) std::ceil (samples ((double) n * beatsPerStep - block.songBeat) - 1.0e-6);
@@ -122,11 +148,15 @@ std::vector<Step> expectedSteps (const std::vector<HostBlock>& blocks)
             if (offset >= block.numSamples)
                 break;
 
-            if (offset >= 0)
+            if (offset >= 0 && ! (held && n <= lastPlayed))
+            {
                 steps.push_back ({ blockStart + offset, stepNote (n) });
+                lastPlayed = n;
+            }
         }
 
         blockStart += block.numSamples;
+        before = &block;
     }
 
     return steps;
@@ -205,6 +235,10 @@ protected:
         for (const auto& block : blocks)
         {
             playHead.play (block.reportedBeat, (juce::int64) std::llround (samples (block.reportedBeat)));
+            playHead.info.setIsLooping (block.loop.looping);
+            playHead.info.setLoopPoints (block.loop.endBeat > block.loop.startBeat
+                                             ? juce::makeOptional (juce::AudioPlayHead::LoopPoints { block.loop.startBeat, block.loop.endBeat })
+                                             : juce::nullopt);
             juce::AudioBuffer<float> part (out.getArrayOfWritePointers(), 2, at, block.numSamples);
             processor->processBlock (part, noMidi);
             at += block.numSamples;
@@ -297,10 +331,20 @@ TEST_F (HostPosition, EveryStepSoundsOnceOnItsSampleOfTheSongTheHostPlays)
     // any block, so a song standing there plays nothing.
     const auto still = 1.0 + beats (100);
 
+    // 100 samples before the step on beat 1: the first block of a song standing there holds
+    // that step, and no block up to 5999 samples long holds another.
+    const auto beforeStepOnBeat1 = 1.0 - beats (100);
+    const auto holdFromStep = [beforeStepOnBeat1] (HostScript& host, LoopReport loop = {})
+    { host.play (0.5, samplesBetween (0.5, beforeStepOnBeat1)).standStill (beforeStepOnBeat1, 48000, loop).play (beforeStepOnBeat1, 48000); };
+
     // The held block repeats a block that holds no step; the step after it is due 200
     // samples into the next block.
     const auto heldEnd = 1.25 - beats (200);
     const auto beforeHold = heldEnd - beats (30 * 512);
+
+    // The held block repeats a block that holds the step on beat 1.25, 312 samples in.
+    const auto heldStepEnd = 1.25 + beats (200);
+    const auto beforeHeldStep = heldStepEnd - beats (30 * 512);
 
     // The last block before a jump ends 50 samples before a step or 50 samples after one.
     const auto beforeStep = 1.0 - beats (50), afterStep = 1.0 + beats (50);
@@ -313,10 +357,24 @@ TEST_F (HostPosition, EveryStepSoundsOnceOnItsSampleOfTheSongTheHostPlays)
           { host.play (0.5, samplesBetween (0.5, still)).standStill (still, 48000).play (still, 48000); } },
         { "one held block, then on from the held position", 512, [&] (HostScript& host)
           { host.play (beforeHold, 30 * 512).holdOneBlock().play (heldEnd, 24000); } },
+        // The song stands where a step is due in its first block: that step sounds once.
+        { "standing still from a block holding a step, blocks of 512", 512, [&] (HostScript& host)
+          { holdFromStep (host); } },
+        { "standing still from a block holding a step, blocks of 4096", 4096, [&] (HostScript& host)
+          { holdFromStep (host); } },
+        { "standing still from a block holding a step, random blocks", randomBlocks, [&] (HostScript& host)
+          { holdFromStep (host); } },
+        { "standing still from a block holding a step, loop points given but the loop off", 512, [&] (HostScript& host)
+          { holdFromStep (host, { false, beforeStepOnBeat1, beforeStepOnBeat1 + beats (512) }); } },
+        { "standing still from a block holding a step, inside a longer loop the host plays", 512, [&] (HostScript& host)
+          { holdFromStep (host, { true, 0.5, 2.0 }); } },
+        { "one held block holding a step, then on from the held position", 512, [&] (HostScript& host)
+          { host.play (beforeHeldStep, 30 * 512).holdOneBlock().play (heldStepEnd, 24000); } },
+        // A loop the host says it plays, one call long: its steps sound on every pass.
         { "a loop one call long holding one step", 4096, [&] (HostScript& host)
-          { host.play (0.5, samplesBetween (0.5, 1.0) - 100).standStill (1.0 - beats (100), 4096 * 20); } },
+          { host.play (0.5, samplesBetween (0.5, beforeStepOnBeat1)).standStill (beforeStepOnBeat1, 4096 * 20, { true, beforeStepOnBeat1, beforeStepOnBeat1 + beats (4096) }); } },
         { "a loop one call long holding two steps", 8192, [&] (HostScript& host)
-          { host.play (0.5, samplesBetween (0.5, 1.0) - 100).standStill (1.0 - beats (100), 8192 * 12); } },
+          { host.play (0.5, samplesBetween (0.5, beforeStepOnBeat1)).standStill (beforeStepOnBeat1, 8192 * 12, { true, beforeStepOnBeat1, beforeStepOnBeat1 + beats (8192) }); } },
         // Every step is due on a block's first sample (every other one with blocks of 480).
         { "a position wandering by 3 samples, blocks of 500", 500, [&] (HostScript& host)
           { host.play (0.5, 48000 * 4, 3.0); } },

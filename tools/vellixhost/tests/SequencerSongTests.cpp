@@ -3,7 +3,8 @@
 // song position a host reports, over minutes of song, after a count-in and round loops cut on
 // the sample. Every step is read from the audio (its onset and its pitch) and checked against
 // the song position: none skipped, none repeated, none before beat 0, each on the sample of
-// its beat. Skipped while the bundle is not built.
+// its beat; a position the host holds without saying it loops sounds no step again. Skipped
+// while the bundle is not built.
 
 #include "tools/vellixhost/HostedPlugin.h"
 #include "tools/vellixhost/tests/SavedSessions.h"
@@ -86,19 +87,34 @@ bool storeSequenceSession (HostedPlugin& plugin, int rate)
     return session.storeInto (plugin);
 }
 
+/** How a host reports a part that does not start where the last one ended. */
+enum class Report
+{
+    jump, // a locate, or a loop's pass without the host's loop flag
+    looped, // a loop's pass: the loop flag on, the loop points the part's start and end
+    held // the position the host reported last, without a loop: the song stands still
+};
+
 /** A stretch of song the host plays at one tempo, from a beat, for a number of samples. A
-    part that does not start where the last one ended is a jump (a loop, a locate). */
+    part that does not start where the last one ended is reported as the part says. */
 struct SongPart
 {
     double fromBeat;
     juce::int64 samples;
     double tempo;
+    Report report = Report::jump;
 };
 
 /** A loop cut on the sample, as a host plays it: the same part, pass after pass. */
 std::vector<SongPart> loop (double fromBeat, juce::int64 samples, double tempo, int passes)
 {
-    return std::vector<SongPart> ((size_t) passes, SongPart { fromBeat, samples, tempo });
+    return std::vector<SongPart> ((size_t) passes, SongPart { fromBeat, samples, tempo, Report::looped });
+}
+
+/** A host that plays while its position stands still: one block after another from there. */
+std::vector<SongPart> hold (double atBeat, juce::int64 blockSize, double tempo, int blocks)
+{
+    return std::vector<SongPart> ((size_t) blocks, SongPart { atBeat, blockSize, tempo, Report::held });
 }
 
 /** Parts one after the other. */
@@ -116,15 +132,16 @@ struct Step
 {
     juce::int64 sample; // in the rendered audio
     int note;
+    juce::int64 sounding = 0; // samples from the onset to the last one that is not silent
 };
 
 /** Where the steps of the parts belong: at the first sample at or after each step's beat,
-    none before beat 0, the step's note by its number in the song (Forwards over sixteen
-    steps). */
+    none before beat 0 and none already played where the song is held, the step's note by its
+    number in the song (Forwards over sixteen steps). */
 std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double sampleRate, double beatsPerStep)
 {
     std::vector<Step> steps;
-    juce::int64 partStart = 0;
+    juce::int64 partStart = 0, lastPlayed = -1;
 
     for (const auto& part : parts)
     {
@@ -134,13 +151,14 @@ std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double samp
         {
             const auto offset = (juce::int64) std::ceil (((double) n * beatsPerStep - part.fromBeat) * samplesPerBeat - 1.0e-6);
 
-            if (offset < 0 || n < 0)
+            if (offset < 0 || n < 0 || (part.report == Report::held && n <= lastPlayed))
                 continue;
 
             if (offset >= part.samples)
                 break;
 
             steps.push_back ({ partStart + offset, stepNote ((int) (n % 16)) });
+            lastPlayed = n;
         }
 
         partStart += part.samples;
@@ -152,7 +170,8 @@ std::vector<Step> expectedSteps (const std::vector<SongPart>& parts, double samp
 /** Reads the steps from the first channel as it is rendered: an onset is the first sample
     that is not silent after a stretch of silence (a step's note ends well before the next one
     starts), its pitch the period between the upward zero crossings of a window after the
-    note's attack. */
+    note's attack, and how long it sounds (a step started again while it sounds shows there,
+    not as an onset). */
 class StepReader
 {
 public:
@@ -178,6 +197,9 @@ public:
                 sinceOnset = 0;
                 window.clear();
             }
+
+            if (loud && ! steps.empty())
+                steps.back().sounding = position - steps.back().sample + 1;
 
             quietFor = loud ? 0 : quietFor + 1;
 
@@ -294,6 +316,13 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
             transport.playing = true;
             transport.positionInSamples = hostPosition;
             transport.positionInQuarterNotes = part.fromBeat + (double) done / samplesPerBeat;
+
+            if (part.report == Report::looped)
+            {
+                transport.looping = true;
+                transport.loopPoints = juce::AudioPlayHead::LoopPoints { part.fromBeat, part.fromBeat + (double) part.samples / samplesPerBeat };
+            }
+
             ASSERT_TRUE (plugin->setTransport (transport));
 
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
@@ -315,6 +344,10 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
 
     // A step's envelope starts from 0 on the step's own sample: its sound shows from the next.
     constexpr juce::int64 onsetLag = 1;
+
+    // A step's note ends at its gate, half a step, and its release is short: one that sounds
+    // for a whole step was started again while it sounded.
+    const auto longestNote = (juce::int64) stepSamples;
     size_t wrong = 0;
     std::ostringstream firstWrong;
 
@@ -322,7 +355,8 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
     {
         const auto late = i < played.size() && i < expected.size() ? played[i].sample - expected[i].sample : -1000;
 
-        if (i < played.size() && i < expected.size() && late == onsetLag && played[i].note == expected[i].note)
+        if (i < played.size() && i < expected.size() && late == onsetLag && played[i].note == expected[i].note
+            && played[i].sounding < longestNote)
             continue;
 
         if (wrong++ == 0)
@@ -333,7 +367,7 @@ TEST_P (SequencerFollowsTheSong, EveryStepSoundsOnItsBeat)
                 firstWrong << ": expected note " << expected[i].note << " at " << expected[i].sample;
 
             if (i < played.size())
-                firstWrong << ", played note " << played[i].note << " at " << played[i].sample;
+                firstWrong << ", played note " << played[i].note << " at " << played[i].sample << " for " << played[i].sounding << " samples";
         }
     }
 
@@ -351,6 +385,26 @@ constexpr double pastBeat1 = 1.0 + 100.0 / 24000.0;
 constexpr double heldEnd = 1.25 - 200.0 / 24000.0;
 constexpr double beforeHold = heldEnd - 30.0 * 512.0 / 24000.0;
 constexpr double heldAt = beforeHold + 29.0 * 512.0 / 24000.0; // to the bit, as the last block's
+
+// 100 samples before the 1/16 step on beat 1: the first block standing there holds that step.
+constexpr double beforeBeat1 = 1.0 - 100.0 / 24000.0;
+
+/** The song up to 100 samples before beat 1, standing there for about a second in blocks of
+    blockSize, then playing on from there for a minute. */
+std::vector<SongPart> standingStillFromAStep (int blockSize)
+{
+    return song ({ { { 0.0, 23900, 120.0 } }, hold (beforeBeat1, blockSize, 120.0, 48000 / blockSize), { { beforeBeat1, minutes (1.0, 48000.0), 120.0, Report::held } } });
+}
+
+/** Blocks of blockSize up to 200 samples after the step on beat 1.25, one block that repeats
+    the position of the one before (which holds that step), then on for a minute. */
+std::vector<SongPart> oneHeldBlockHoldingAStep (int blockSize)
+{
+    const auto heldEnd = 1.25 + 200.0 / 24000.0;
+    const auto from = heldEnd - 30.0 * blockSize / 24000.0;
+    const auto heldAt = from + 29.0 * blockSize / 24000.0; // to the bit, as the last block's
+    return { { from, 30 * blockSize, 120.0 }, { heldAt, blockSize, 120.0, Report::held }, { heldEnd, minutes (1.0, 48000.0) - 1000, 120.0 } };
+}
 
 INSTANTIATE_TEST_SUITE_P (
     HostSettings, SequencerFollowsTheSong,
@@ -378,10 +432,18 @@ INSTANTIATE_TEST_SUITE_P (
         // The host plays while its position stands still for a second, block after block (the
         // song ends far enough after its last step for that step's pitch to be read).
         SongCase { "At48k_positionStandingStillForASecond_1_16_blocksOf512", 48000.0, rate1_16, 512, 2900,
-                   song ({ { { 0.0, 24100, 120.0 } }, loop (pastBeat1, 512, 120.0, 94), { { pastBeat1, minutes (1.0, 48000.0) - 1000, 120.0 } } }) },
+                   song ({ { { 0.0, 24100, 120.0 } }, hold (pastBeat1, 512, 120.0, 94), { { pastBeat1, minutes (1.0, 48000.0) - 1000, 120.0, Report::held } } }) },
         SongCase { "At48k_oneHeldBlock_1_16_blocksOf512", 48000.0, rate1_16, 512, 2900,
-                   song ({ { { beforeHold, 30 * 512, 120.0 }, { heldAt, 512, 120.0 }, { heldEnd, minutes (1.0, 48000.0), 120.0 } } }) },
-        // A loop one host call long that holds one step, 100 samples into every pass.
+                   song ({ { { beforeHold, 30 * 512, 120.0 }, { heldAt, 512, 120.0, Report::held }, { heldEnd, minutes (1.0, 48000.0), 120.0 } } }) },
+        // The first block of the held position holds a step: it sounds once, not on every
+        // held block.
+        SongCase { "At48k_positionStandingStillFromAStep_1_16_blocksOf512", 48000.0, rate1_16, 512, 2900, standingStillFromAStep (512) },
+        SongCase { "At48k_positionStandingStillFromAStep_1_16_blocksOf1000", 48000.0, rate1_16, 1000, 2900, standingStillFromAStep (1000) },
+        SongCase { "At48k_positionStandingStillFromAStep_1_16_blocksOf4096", 48000.0, rate1_16, 4096, 2900, standingStillFromAStep (4096) },
+        // Long enough for a step sounded twice to show as two onsets.
+        SongCase { "At48k_oneHeldBlockHoldingAStep_1_16_blocksOf4096", 48000.0, rate1_16, 4096, 2900, oneHeldBlockHoldingAStep (4096) },
+        // A loop one host call long, with the loop flag and points, that holds one step 100
+        // samples into every pass.
         SongCase { "At48k_loopOneCallLong_1_16_blocksOf4096", 48000.0, rate1_16, 4096, 0,
                    song ({ { { 0.0, 23900, 120.0 } }, loop (1.0 - 100.0 / 24000.0, 4096, 120.0, 120) }) }),
     [] (const ::testing::TestParamInfo<SongCase>& info)
