@@ -426,6 +426,10 @@ public:
     std::vector<juce::File> foldersNotIndexed;
     /** How many entries directly inside one folder a scan's walk lists at most. */
     int mostEntriesOfOneFolder = PatchFolderWalk::maxEntriesOfOneFolder;
+    /** How many seconds the walks and looks a thread waits for (a start, a save, a scan or a
+        paint on the message thread) take at most; 0: no limit, their entry bounds alone end
+        them, whatever the machine's speed. */
+    double momentSeconds = PatchFolderWalk::momentSeconds;
     int removedCount = 0;
 
 private:
