@@ -289,27 +289,32 @@ void writeUserSettings (std::initializer_list<std::pair<const char*, juce::var>>
     ASSERT_TRUE (file.replaceWithData (compressed.getData(), compressed.getDataSize()));
 }
 
-/** Gives the plug-in's message thread time until its settings tree holds this tempo. The
-    plug-in takes a host tempo to that tree (and from it to the sequencer) on its message
-    thread, which a host playing in real time runs long before play is pressed. Bounded, in
-    case it never gets there. */
-bool waitForTempoInSettings (HostedPlugin& plugin, double tempo)
+/** Plays on with the transport stopped where it is, as a host does until play is pressed,
+    until the plug-in's settings tree holds the transport's tempo. The plug-in takes a host
+    tempo to that tree (and from it to the sequencer) on its message thread between blocks; a
+    session restored just before may put its own tempo back there once, which the next block
+    sets right. So this waits on blocks and turns of the message thread, not on the clock: a
+    tempo that never comes ends the run at the test's time-out. The blocks are not kept. */
+bool playStoppedUntilTheTempoIsTaken (HostedPlugin& plugin, const TransportState& stopped)
 {
-    // The bound only ends a run whose tempo never comes; a busy machine never reaches it.
-    const auto end = juce::Time::getMillisecondCounter() + 120000u;
+    juce::AudioBuffer<float> block (plugin.getNumOutputChannels(), blockSize);
+    const juce::MidiBuffer noMidi;
 
     for (;;)
     {
-        plugin.idle();
         const InstanceSettings settings (plugin);
 
-        if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == tempo)
+        if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == stopped.tempo)
             return true;
 
-        if (juce::Time::getMillisecondCounter() > end)
+        block.clear();
+
+        if (! plugin.setTransport (stopped) || ! plugin.process (block, noMidi))
             return false;
 
-        juce::Thread::sleep (5);
+        // At the pace of a host playing in real time, which leaves the message thread its turns.
+        plugin.idle();
+        juce::Thread::sleep ((int) (1000.0 * blockSize / sampleRate));
     }
 }
 
@@ -514,7 +519,7 @@ TEST_P (HostTransport, SequencerStepsOnlyWhilePlayingAndOnTheHostsTempoGrid)
         const auto end = *transport.stopAt + seconds (0.5);
         Renderer renderer (*plugin, score, sampleRate, blockSize, end);
         ASSERT_TRUE (renderer.renderUntil (transport.playFrom));
-        ASSERT_TRUE (waitForTempoInSettings (*plugin, c.tempo));
+        ASSERT_TRUE (playStoppedUntilTheTempoIsTaken (*plugin, transport.at (transport.playFrom - 1, sampleRate)));
         ASSERT_TRUE (renderer.renderUntil (end));
         const auto result = renderer.takeResult();
         ASSERT_TRUE (result.succeeded);
