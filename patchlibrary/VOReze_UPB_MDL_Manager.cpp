@@ -97,13 +97,13 @@ PatchFolderWalk::Outcome listPatchFiles (const juce::File& directory,
     thread of its own a scan may walk a large folder; on any other (the message thread, or the
     host's thread creating an instance, which scans the Factory folder) it looks for a moment.
 */
-PatchFolderWalk scanWalk (VOReze_AlertWithThread* task, int mostEntriesOfOneFolder, int mostEntriesOfOneWalk)
+PatchFolderWalk scanWalk (VOReze_AlertWithThread* task, int mostEntriesOfOneFolder, int mostEntriesOfOneWalk, double momentSeconds)
 {
     const auto inBackground = task != nullptr || juce::Thread::getCurrentThread() != nullptr;
     const auto threadsBound = inBackground ? PatchFolderWalk::backgroundEntries : PatchFolderWalk::momentEntries;
 
     PatchFolderWalk walk (mostEntriesOfOneWalk > 0 ? mostEntriesOfOneWalk : threadsBound,
-                          inBackground ? 0.0 : PatchFolderWalk::momentSeconds,
+                          inBackground ? 0.0 : momentSeconds,
                           [task]
                           { return stopRequested (task); });
     walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
@@ -338,7 +338,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
-    auto walk = scanWalk (task, mostEntriesOfOneFolder, mostEntriesOfOneWalk);
+    auto walk = scanWalk (task, mostEntriesOfOneFolder, mostEntriesOfOneWalk, momentSeconds);
     walkAll (walk, directoriesToScan);
 
     for (const auto& directory : directoriesToScan)
@@ -672,7 +672,7 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
 
     // The user waits for the question on the message thread: the look takes a moment at most,
     // and what it does not reach is said to leave, as it would without the look.
-    PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
+    PatchFolderWalk walk (PatchFolderWalk::momentEntries, momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
     walkAll (walk, after);
 
@@ -1148,7 +1148,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
 
     // A start waits for this on the thread that creates the instance, and a save or a delete on
     // the message thread: the search looks for a moment, and what it does not reach stays.
-    PatchFolderWalk walk (PatchFolderWalk::momentEntries, PatchFolderWalk::momentSeconds, []
+    PatchFolderWalk walk (PatchFolderWalk::momentEntries, momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
     walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
     walkAll (walk, *directories);
@@ -1499,9 +1499,10 @@ VOReze_UPB_MDL_Manager::Holds VOReze_UPB_MDL_Manager::holdsPatchFile (const juce
     // Within a moment: a start waits for its looks on the thread that creates the instance,
     // and a paint or a refresh on the message thread.
     const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto timeBounded = momentSeconds > 0.0;
 
     if (pass.deadlineMs <= 0.0 || pass.momentForEachFolder)
-        pass.deadlineMs = now + PatchFolderWalk::momentSeconds * 1000.0;
+        pass.deadlineMs = now + momentSeconds * 1000.0;
 
     juce::StringArray patterns;
     patterns.addTokens (wildcard.isEmpty() ? juce::String ("*") : wildcard, ";,", "\"'");
@@ -1523,9 +1524,9 @@ VOReze_UPB_MDL_Manager::Holds VOReze_UPB_MDL_Manager::holdsPatchFile (const juce
         holds = holds || (matches && isRegularFile (file));
     };
 
-    if (now < pass.deadlineMs)
+    if (! timeBounded || now < pass.deadlineMs)
     {
-        PatchFolderWalk walk (patchFileLookBound, (pass.deadlineMs - now) / 1000.0, [&holds]
+        PatchFolderWalk walk (patchFileLookBound, timeBounded ? (pass.deadlineMs - now) / 1000.0 : 0.0, [&holds]
                               { return holds || juce::Thread::currentThreadShouldExit(); });
         metAll = walk.walk (folder, false, lookAt) == PatchFolderWalk::Outcome::complete && walk.getSteppedPast().empty();
     }

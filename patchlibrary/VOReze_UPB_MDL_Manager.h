@@ -439,6 +439,10 @@ public:
     /** How many entries a scan's walk of one directory meets at most; 0 for the bound of the
         thread it runs on (see PatchFolderWalk). */
     int mostEntriesOfOneWalk = 0;
+    /** How many seconds the walks and looks a thread waits for (a start, a save, a scan or a
+        paint on the message thread) take at most; 0: no limit, their entry bounds alone end
+        them, whatever the machine's speed. */
+    double momentSeconds = PatchFolderWalk::momentSeconds;
     int removedCount = 0;
 
 private:

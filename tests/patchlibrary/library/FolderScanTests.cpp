@@ -1090,6 +1090,8 @@ TEST_F (FolderScanTest, AFolderIsLookedIntoForPatchFilesAsAScanWalksItOncePerPas
 // where they did not reach, as it was.
 TEST_F (FolderScanTest, AWalkCutShortKeepsWhatItDidNotReachAsItWas)
 {
+    // The walks end at their entry bounds alone, whatever the machine's speed.
+    library->momentSeconds = 0.0;
     directories.add (extra);
     writePatch (factory.getChildFile ("Bass.xml"), makePatch ("Bass", "Basses"));
     writePatch (user.getChildFile ("Gone.xml"), makePatch ("Gone", "Mine"));
@@ -1108,6 +1110,7 @@ TEST_F (FolderScanTest, AWalkCutShortKeepsWhatItDidNotReachAsItWas)
     {
         SCOPED_TRACE ("a start");
         auto started = makeLibrary (juce::File (library->libraryFile));
+        started->momentSeconds = 0.0;
         ASSERT_TRUE (started->populateVTFromFile());
         EXPECT_FALSE (started->libraryTree.getChildWithProperty (nameID, "Gone").isValid());
         EXPECT_TRUE (started->libraryTree.getChildWithProperty (nameID, "Far").isValid());

@@ -417,6 +417,9 @@ TEST_F (IndexedInPartTest, EachFolderLetsGoOfWhatIsGoneWhereItsOwnWalkReached)
     {
         SCOPED_TRACE ("a start");
         auto started = makeLibrary (juce::File (library->libraryFile));
+        // Its looks end at their entry bounds alone: listing the extra folder must not spend,
+        // on a slow machine, the moment the User folder's look needs.
+        started->momentSeconds = 0.0;
         ASSERT_TRUE (started->populateVTFromFileAtStart());
         EXPECT_EQ (sortedNames (started->libraryTree), juce::StringArray ({ "Bass", "Early", "Late", "Later", "Pad", "Stays" }));
     }
@@ -517,6 +520,8 @@ TEST_F (IndexedInPartTest, AFolderTooLargeToListIsNamedAndTheRestListedAtEveryRe
 // refresh that walks the folder and meets the other patch there lets go of it.
 TEST_F (IndexedInPartTest, APatchDeletedBeyondWhatALookMeetsLeavesWithTheRefreshThatWalkedThere)
 {
+    // The look ends at its entry bound, not at a moment a slow machine spends sooner.
+    library->momentSeconds = 0.0;
     directories.add (extra);
     ASSERT_TRUE (crowdFolder (extra, 20001));
     writePatch (extra.getChildFile ("zz Keep.xml"), makePatch ("Keep", "Drive"));

@@ -289,27 +289,55 @@ void writeUserSettings (std::initializer_list<std::pair<const char*, juce::var>>
     ASSERT_TRUE (file.replaceWithData (compressed.getData(), compressed.getDataSize()));
 }
 
-/** Gives the plug-in's message thread time until its settings tree holds this tempo. The
-    plug-in takes a host tempo to that tree (and from it to the sequencer) on its message
-    thread, which a host playing in real time runs long before play is pressed. Bounded, in
-    case it never gets there. */
-bool waitForTempoInSettings (HostedPlugin& plugin, double tempo)
+/** One block beyond the score, with no MIDI, after the message thread's turn and a block's
+    time, as a host playing in real time gives it: its peak, or nothing if the plug-in failed. */
+std::optional<float> playBlockAtHostPace (HostedPlugin& plugin, const std::optional<TransportState>& transport)
 {
-    // The bound only ends a run whose tempo never comes; a busy machine never reaches it.
-    const auto end = juce::Time::getMillisecondCounter() + 120000u;
+    plugin.idle();
+    juce::Thread::sleep ((int) (1000.0 * blockSize / sampleRate));
 
+    juce::AudioBuffer<float> block (plugin.getNumOutputChannels(), blockSize);
+    block.clear();
+
+    if (! plugin.setTransport (transport) || ! plugin.process (block, {}))
+        return std::nullopt;
+
+    return Levels::measure (block).peak;
+}
+
+/** Plays on with the transport stopped where it is, as a host does until play is pressed,
+    until the plug-in's settings tree holds the transport's tempo. The plug-in takes a host
+    tempo to that tree (and from it to the sequencer) on its message thread between blocks; a
+    session restored just before may put its own tempo back there once, which the next block
+    sets right. So this waits on blocks and turns of the message thread, not on the clock: a
+    tempo that never comes ends the run at the test's time-out. */
+bool playStoppedUntilTheTempoIsTaken (HostedPlugin& plugin, const TransportState& stopped)
+{
     for (;;)
     {
-        plugin.idle();
         const InstanceSettings settings (plugin);
 
-        if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == tempo)
+        if (settings.get() != nullptr && settings.get()->getDoubleAttribute ("GlobalTempo") == stopped.tempo)
             return true;
 
-        if (juce::Time::getMillisecondCounter() > end)
+        if (! playBlockAtHostPace (plugin, stopped).has_value())
+            return false;
+    }
+}
+
+/** Plays on without a transport until a block is silent, waiting on the plug-in, not on the
+    clock: a sound that never ends ends the run at the test's time-out. */
+bool playOnUntilSilent (HostedPlugin& plugin)
+{
+    for (;;)
+    {
+        const auto peak = playBlockAtHostPace (plugin, std::nullopt);
+
+        if (! peak.has_value())
             return false;
 
-        juce::Thread::sleep (5);
+        if (*peak < 1.0e-5f)
+            return true;
     }
 }
 
@@ -514,7 +542,7 @@ TEST_P (HostTransport, SequencerStepsOnlyWhilePlayingAndOnTheHostsTempoGrid)
         const auto end = *transport.stopAt + seconds (0.5);
         Renderer renderer (*plugin, score, sampleRate, blockSize, end);
         ASSERT_TRUE (renderer.renderUntil (transport.playFrom));
-        ASSERT_TRUE (waitForTempoInSettings (*plugin, c.tempo));
+        ASSERT_TRUE (playStoppedUntilTheTempoIsTaken (*plugin, transport.at (transport.playFrom - 1, sampleRate)));
         ASSERT_TRUE (renderer.renderUntil (end));
         const auto result = renderer.takeResult();
         ASSERT_TRUE (result.succeeded);
@@ -719,23 +747,13 @@ TEST_P (MidiRouting, SustainPedalHoldsReleasedNotesUntilItIsLifted)
         }
 
         // The plug-in lets held notes go on its message thread, which a host playing in real
-        // time runs between blocks: play on at that pace until the output is silent.
-        std::optional<juce::int64> silentFrom;
-
-        while (! silentFrom.has_value() && renderer.getPosition() < end)
-        {
-            plugin->idle();
-            juce::Thread::sleep ((int) (1000.0 * blockSize / sampleRate));
-            const auto from = renderer.getPosition();
-            ASSERT_TRUE (renderer.renderUntil (from + blockSize));
-
-            if (Levels::measure (audio, (int) from, (int) (renderer.getPosition() - from)).peak < 1.0e-5f)
-                silentFrom = from;
-        }
-
-        ASSERT_TRUE (silentFrom.has_value()) << "still sounds " << (end - pedalUp) / sampleRate << " s after the pedal is lifted";
+        // time runs between blocks: once the block that lifts the pedal is in, play on at that
+        // pace until the output is silent, then on through the score.
+        const auto lifted = pedalUp + blockSize;
+        ASSERT_TRUE (renderer.renderUntil (lifted));
+        ASSERT_TRUE (playOnUntilSilent (*plugin));
         ASSERT_TRUE (renderer.renderUntil (end));
-        EXPECT_LT (Levels::measure (audio, (int) *silentFrom).peak, 1.0e-5f) << "comes back after it has gone";
+        EXPECT_LT (Levels::measure (audio, (int) lifted).peak, 1.0e-5f) << "comes back after it has gone";
     }
 }
 
