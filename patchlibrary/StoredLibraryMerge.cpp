@@ -267,6 +267,31 @@ juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree
     return result;
 }
 
+void readAgain (juce::ValueTree& readBack,
+                juce::ValueTree& mine,
+                const juce::ValueTree& base,
+                const std::function<juce::ValueTree (const juce::ValueTree& entry)>& readNow)
+{
+    for (auto read : readBack)
+    {
+        const auto stored = base.getChildWithProperty (nameID, read[nameID]);
+        auto own = mine.getChildWithProperty (nameID, read[nameID]);
+
+        // An entry base does not hold, or holds as read, says nothing of another's write.
+        if (! stored.isValid() || ! differs (stored, read) || ! own.isValid() || differs (read, own))
+            continue;
+
+        const auto now = readNow (read);
+
+        if (! now.isValid() || now[nameID] != read[nameID])
+            continue;
+
+        const auto entry = copyOfEntry (now);
+        read.copyPropertiesAndChildrenFrom (entry, nullptr);
+        own.copyPropertiesAndChildrenFrom (entry, nullptr);
+    }
+}
+
 bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
 {
     bool changed = syncTree (index, merged, false);

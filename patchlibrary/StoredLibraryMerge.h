@@ -55,6 +55,19 @@ juce::ValueTree merge (const juce::ValueTree& base,
     `base` holds (it followed a moved file). For merge's `readBack`. */
 juce::ValueTree readBackOnly (const juce::ValueTree& base, const juce::ValueTree& before, const juce::ValueTree& scanned);
 
+/** Takes again from its patch file each entry of `readBack` that `base` holds otherwise and
+    `mine` still holds as read back, in both: another instance may have stored in that file,
+    since the scan read it, the value `base` holds (an un-heart of a heart this instance never
+    took in), which the library file alone cannot tell from a file edited outside. `readNow`
+    gives the entry as its file holds it now, or an invalid tree where the file no longer holds
+    that patch: that entry stays as read, and a removal of it holds as ever. Called with the
+    library file read and still locked, so that each file holds whatever the other stored
+    before its write of the library. */
+void readAgain (juce::ValueTree& readBack,
+                juce::ValueTree& mine,
+                const juce::ValueTree& base,
+                const std::function<juce::ValueTree (const juce::ValueTree& entry)>& readNow);
+
 /** Makes `index` (an index in use, whose entries listeners and the selection hold) equal to
     `merged`, keeping each entry's tree where one stays and its `selected` flag, and changing
     only what differs, without undo.

@@ -165,6 +165,20 @@ bool namesItsFile (const juce::ValueTree& entry)
     return PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
 }
 
+/** A stored entry as its file holds it now, or an invalid tree where the file no longer holds a
+    usable patch of its name. */
+juce::ValueTree entryAsItsFileHoldsIt (const juce::ValueTree& entry)
+{
+    const auto path = entry[pathID].toString();
+    const auto file = PatchFile::fileFromStoredPath (path);
+    auto patch = PatchFile::readFile (file);
+
+    if (! PatchFile::isPatchNamed (patch, entry[nameID].toString()) || VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file))
+        return {};
+
+    return VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, path);
+}
+
 void removeAllEntries (juce::ValueTree& tree)
 {
     for (auto i = tree.getNumChildren(); --i >= 0;)
@@ -930,6 +944,7 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
         if (theirs.hasType (MetadataLibraryID))
         {
+            StoredLibraryMerge::readAgain (readBack, merged, storedBase, entryAsItsFileHoldsIt);
             merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile, readBack);
             over = {};
             tookTheirs = true;
@@ -981,7 +996,9 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
 
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
-    const auto merged = StoredLibraryMerge::merge (storedBase, StoredLibraryMerge::storedForm (libraryTree), theirs, savedWhole, namesItsFile, readBack);
+    auto mine = StoredLibraryMerge::storedForm (libraryTree);
+    StoredLibraryMerge::readAgain (readBack, mine, storedBase, entryAsItsFileHoldsIt);
+    const auto merged = StoredLibraryMerge::merge (storedBase, mine, theirs, savedWhole, namesItsFile, readBack);
     rememberStored (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }

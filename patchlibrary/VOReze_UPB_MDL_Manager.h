@@ -166,7 +166,9 @@ public:
         walk keeps its mark, one no longer listed loses it) and is stored; a stopped one only
         empties the three lists. What the scan read from the patch files, where another instance
         may have written it, is no change of this instance's (see StoredLibraryMerge::readBackOnly):
-        what another stored since, a removal included, holds. */
+        what another stored since, a removal included, holds. Where another instance stored the
+        library since, each patch file the scan read otherwise than the library last held is read
+        again at the write (see StoredLibraryMerge::readAgain). */
     void applyScan (ScanResult scan);
 
     /** removePatches into the user's trash. */

@@ -359,7 +359,8 @@ TEST_F (SharedLibraryFileTest, WritersAtTheSameMomentLoseNoChange)
 // entry holds a number from an earlier click: the scan reads that number back from the patch
 // file as text, which is no change of its own, so what the other did while it ran stays, and
 // library and patch files agree. So does a heart the Refresh's instance never took in: its scan
-// reads it from the patch file, and what the other does to that patch next holds.
+// reads it from the patch file, and what the other does to that patch next holds, an un-heart
+// back to what the Refresh's instance last read of the library included.
 TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItScanned)
 {
     const struct
@@ -375,6 +376,8 @@ TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItSc
         { "a delete", mark ("Pad", favID, 1), {}, remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
         { "a delete of a patch hearted since the other started", {}, mark ("Pad", favID, 1), remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
         { "a rank of a patch ranked since the other started", {}, mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
+        { "an un-heart of a patch hearted since the other started", {}, mark ("Bass", favID, 1), mark ("Bass", favID, 0), fourPatches, { { "Bass", favID, "0" } } },
+        { "a rank set back, ranked otherwise since the other started", mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), mark ("Pad", alphaID, 2), fourPatches, { { "Pad", alphaID, "2" } } },
     };
 
     for (const auto& c : cases)
@@ -590,7 +593,8 @@ TEST (StoredLibraryMerge, OneValueAsTextAndAsANumberIsNoChange)
 // differs from base there another instance may have written. Another instance's removal of it
 // holds and what that one stored since wins; what only the file changed (edited outside) stands,
 // and so does what this instance changed itself, before its scan or after, and where its scan
-// found a moved patch.
+// found a moved patch. A file another instance has since set back to what base holds is read
+// again: what the scan read of it is gone, and a file gone leaves the removal as it was.
 TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
 {
     using Properties = std::initializer_list<std::pair<const char*, juce::var>>;
@@ -602,37 +606,49 @@ TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
     {
         const char* what;
         juce::ValueTree base, before, scanned, mine, theirs, expected;
+
+        // The patch file at this instance's write, where it no longer holds what the scan read.
+        juce::ValueTree now;
     } cases[] {
         { "a heart read back, removed there",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
-          none, none },
+          none, none, {} },
         { "a rank read back, ranked again there since",
           pad ({}), pad ({}), pad ({ { "alpha", "2" } }), pad ({ { "alpha", "2" } }),
-          pad ({ { "alpha", 5 } }), pad ({ { "alpha", 5 } }) },
+          pad ({ { "alpha", 5 } }), pad ({ { "alpha", 5 } }), {} },
         { "a file edited outside, nothing stored there",
           pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Lead" } }), pad ({ { "types0", "Lead" } }),
-          pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Lead" } }) },
+          pad ({ { "types0", "Pad" } }), pad ({ { "types0", "Lead" } }), {} },
         { "a file edited outside, another field stored there",
           pad ({ { "types0", "Pad" }, { "favourite", 0 } }), pad ({ { "types0", "Pad" }, { "favourite", 0 } }),
           pad ({ { "types0", "Lead" }, { "favourite", "0" } }), pad ({ { "types0", "Lead" }, { "favourite", "0" } }),
-          pad ({ { "types0", "Pad" }, { "favourite", 1 } }), pad ({ { "types0", "Lead" }, { "favourite", 1 } }) },
+          pad ({ { "types0", "Pad" }, { "favourite", 1 } }), pad ({ { "types0", "Lead" }, { "favourite", 1 } }), {} },
         { "hearted here before the scan, removed there",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 1 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
-          none, pad ({ { "favourite", "1" } }) },
+          none, pad ({ { "favourite", "1" } }), {} },
         { "found moved by the scan, removed there where its file was gone",
           pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }), pad ({ { "path", "/a/Pad.xml" }, { "favourite", 1 } }),
           pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }), pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }),
-          none, pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }) },
+          none, pad ({ { "path", "/b/Pad.xml" }, { "favourite", "1" } }), {} },
         { "ranked here after the scan, removed there",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" }, { "alpha", 3 } }),
-          none, pad ({ { "favourite", "1" }, { "alpha", 3 } }) },
+          none, pad ({ { "favourite", "1" }, { "alpha", 3 } }), {} },
+        { "a heart read back, un-hearted there since: the file holds it no longer",
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "0" } }) },
+        { "a heart read back, removed there: the file is gone",
+          pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
+          none, none, none },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto readBack = StoredLibraryMerge::readBackOnly (c.base, c.before, c.scanned);
-        const auto merged = StoredLibraryMerge::merge (c.base, c.mine, c.theirs, {}, {}, readBack);
+        auto readBack = StoredLibraryMerge::readBackOnly (c.base, c.before, c.scanned);
+        auto mine = c.mine.createCopy();
+        StoredLibraryMerge::readAgain (readBack, mine, c.base, [&c] (const juce::ValueTree& entry)
+                                       { return (c.now.isValid() ? c.now : c.scanned).getChildWithProperty (nameID, entry[nameID]).createCopy(); });
+        const auto merged = StoredLibraryMerge::merge (c.base, mine, c.theirs, {}, {}, readBack);
         EXPECT_TRUE (merged.isEquivalentTo (c.expected)) << merged.toXmlString() << c.expected.toXmlString();
     }
 }
