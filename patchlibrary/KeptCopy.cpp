@@ -4,8 +4,66 @@
 
 #include <cstring>
 
+namespace
+{
+/** Whether a name is one the framework gives the hidden temporary file of a write to a file
+    whose name is `stem` + `extension`: "." + stem + "_temp" + a random number in hex, a number
+    after that when the name was taken (after "_" when the hex ends in a digit), the extension. */
+bool isTemporaryNameFor (const juce::String& name, const juce::String& stem, const juce::String& extension)
+{
+    const auto prefix = "." + stem + "_temp";
+
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    const juce::String hexDigits ("0123456789abcdef"), digits ("0123456789");
+
+    if (! middle.containsChar ('_'))
+        return middle.length() <= 12 && middle.containsOnly (hexDigits);
+
+    const auto random = middle.upToFirstOccurrenceOf ("_", false, false);
+    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
+    return random.isNotEmpty() && random.length() <= 8 && random.containsOnly (hexDigits)
+        && number.isNotEmpty() && number.containsOnly (digits);
+}
+
+/** Whether a name is that of a temporary file a write of `file` or of a copy kept beside it
+    (its name, perhaps "(2)" and on, then the suffix) fills before it takes its name. */
+bool isTemporaryFileOf (const juce::File& file, const juce::String& copySuffix, const juce::String& name)
+{
+    if (isTemporaryNameFor (name, file.getFileNameWithoutExtension(), file.getFileExtension()))
+        return true;
+
+    const auto copyStem = name.substring (1).upToLastOccurrenceOf ("_temp", false, false);
+    const auto number = copyStem.fromFirstOccurrenceOf (file.getFileName(), false, false);
+    const auto isCopyStem = copyStem.startsWith (file.getFileName())
+        && (number.isEmpty()
+            || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')')
+                && number.substring (1, number.length() - 1).containsOnly ("0123456789")));
+
+    return isCopyStem && isTemporaryNameFor (name, copyStem, copySuffix);
+}
+} // namespace
+
 namespace KeptCopy
 {
+void removeLeftoverTemporaryFiles (const juce::File& file, const juce::String& copySuffix)
+{
+    juce::Array<juce::File> leftOver;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "." + file.getFileNameWithoutExtension() + "*", juce::File::findFiles))
+    {
+        const auto candidate = entry.getFile();
+
+        if (isTemporaryFileOf (file, copySuffix, candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
+            leftOver.add (candidate);
+    }
+
+    for (const auto& candidate : leftOver)
+        candidate.deleteFile();
+}
+
 bool haveSameContent (const juce::File& a, const juce::File& b)
 {
     if (! isRegularFile (a) || ! isRegularFile (b) || a.getSize() != b.getSize())

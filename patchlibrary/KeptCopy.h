@@ -22,4 +22,10 @@ juce::File keepBeside (const juce::File& file, const juce::String& suffix);
 
 /** True when both files exist and hold the same bytes. */
 bool haveSameContent (const juce::File& a, const juce::File& b);
+
+/** Removes the hidden temporary files that atomic writes of `file`, and of copies kept beside
+    it as keepBeside names them with `copySuffix`, fill before they take their name: left when
+    a write was killed. Names are matched strictly; nothing else is touched. The caller holds
+    the lock writes of the file take, so that no write under way loses its temporary file. */
+void removeLeftoverTemporaryFiles (const juce::File& file, const juce::String& copySuffix);
 } // namespace KeptCopy

@@ -2,7 +2,6 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/ThreeWayMerge.h"
-#include "patchlibrary/ZD_GzipHandler.h"
 
 #include <algorithm>
 #include <map>
@@ -12,9 +11,7 @@
 
 namespace
 {
-/** The root's mark of a library rebuilt over another index: that index in the framework's
-    binary form. */
-const juce::Identifier rebuiltOverID { "rebuiltOver" };
+using ThreeWayMerge::rebuiltOverID;
 
 /** Whether a property is part of what an index holds: the selection lives in memory only, and
     the rebuild mark belongs to one stored file. */
@@ -361,22 +358,12 @@ juce::ValueTree storedForm (const juce::ValueTree& index)
 
 juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
 {
-    juce::MemoryOutputStream binaryForm;
-    storedForm (over).writeToStream (binaryForm);
-
-    auto marked = stored.createCopy();
-    marked.setProperty (rebuiltOverID, binaryForm.getMemoryBlock(), nullptr);
-    return marked;
+    return ThreeWayMerge::withRebuiltOver (stored, storedForm (over));
 }
 
 juce::ValueTree rebuiltOver (const juce::ValueTree& stored)
 {
-    const auto* binaryForm = stored[rebuiltOverID].getBinaryData();
-
-    if (binaryForm == nullptr)
-        return {};
-
-    auto over = ZD_GzipHandler::readValueTree (*binaryForm);
+    const auto over = ThreeWayMerge::rebuiltOverOf (stored);
     return over.hasType (MetadataLibraryID) ? over : juce::ValueTree();
 }
 } // namespace StoredLibraryMerge

@@ -1,5 +1,7 @@
 #include "patchlibrary/ThreeWayMerge.h"
 
+#include "patchlibrary/ZD_GzipHandler.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -196,5 +198,25 @@ bool sameStoredValue (const juce::var& a, const juce::var& b)
         return x == y;
 
     return false;
+}
+
+juce::ValueTree withRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
+{
+    juce::MemoryOutputStream binaryForm;
+    over.writeToStream (binaryForm);
+
+    auto marked = stored.createCopy();
+    marked.setProperty (rebuiltOverID, binaryForm.getMemoryBlock(), nullptr);
+    return marked;
+}
+
+juce::ValueTree rebuiltOverOf (const juce::ValueTree& stored)
+{
+    const auto* binaryForm = stored[rebuiltOverID].getBinaryData();
+
+    if (binaryForm == nullptr)
+        return {};
+
+    return ZD_GzipHandler::readValueTree (*binaryForm);
 }
 } // namespace ThreeWayMerge

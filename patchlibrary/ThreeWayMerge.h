@@ -72,4 +72,15 @@ void mergeChildren (juce::ValueTree& result,
     "440" are one tuning; other texts by their characters; anything else only when equal and
     of one kind. */
 bool sameStoredValue (const juce::var& a, const juce::var& b);
+
+/** The property of a stored root that holds what its writer held when it wrote over a file
+    that did not read, so that another instance's next merge takes from it only that writer's
+    changes. */
+inline const juce::Identifier rebuiltOverID { "rebuiltOver" };
+
+/** A copy of `stored` carrying `over` as rebuiltOverID. */
+juce::ValueTree withRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over);
+
+/** What withRebuiltOver put on `stored`, or an invalid tree when it carries none that reads. */
+juce::ValueTree rebuiltOverOf (const juce::ValueTree& stored);
 } // namespace ThreeWayMerge

@@ -137,28 +137,6 @@ bool holdsNothing (const juce::File& folder)
     return listing == juce::RangedDirectoryIterator();
 }
 
-/** Whether a name is one the framework gives the hidden temporary file of a write to a file
-    whose name is `stem` + `extension`: "." + stem + "_temp" + a random number in hex, a number
-    after that when the name was taken (after "_" when the hex ends in a digit), the extension. */
-bool isTemporaryNameFor (const juce::String& name, const juce::String& stem, const juce::String& extension)
-{
-    const auto prefix = "." + stem + "_temp";
-
-    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
-        return false;
-
-    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
-    const juce::String hexDigits ("0123456789abcdef"), digits ("0123456789");
-
-    if (! middle.containsChar ('_'))
-        return middle.length() <= 12 && middle.containsOnly (hexDigits);
-
-    const auto random = middle.upToFirstOccurrenceOf ("_", false, false);
-    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
-    return random.isNotEmpty() && random.length() <= 8 && random.containsOnly (hexDigits)
-        && number.isNotEmpty() && number.containsOnly (digits);
-}
-
 /** Whether a stored entry names a file holding its patch. */
 bool namesItsFile (const juce::ValueTree& entry)
 {
@@ -1609,34 +1587,7 @@ void VOReze_UPB_MDL_Manager::removeLeftoverTemporaryFiles()
     if (! lock.isHeld())
         return;
 
-    const auto isLeftOver = [&file] (const juce::String& candidate)
-    {
-        // The library's own writes.
-        if (isTemporaryNameFor (candidate, file.getFileNameWithoutExtension(), file.getFileExtension()))
-            return true;
-
-        // Copies kept beside it, named as getReplacedCopyFor names them: the file's name, perhaps
-        // a number in brackets, then the suffix.
-        const auto copyStem = candidate.substring (1).upToLastOccurrenceOf ("_temp", false, false);
-        const auto number = copyStem.fromFirstOccurrenceOf (file.getFileName(), false, false);
-        const auto isCopyStem = copyStem.startsWith (file.getFileName())
-            && (number.isEmpty() || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')') && number.substring (1, number.length() - 1).containsOnly ("0123456789")));
-
-        return isCopyStem && isTemporaryNameFor (candidate, copyStem, replacedCopySuffix);
-    };
-
-    juce::Array<juce::File> leftOver;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "." + file.getFileNameWithoutExtension() + "*", juce::File::findFiles))
-    {
-        const auto candidate = entry.getFile();
-
-        if (isLeftOver (candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
-            leftOver.add (candidate);
-    }
-
-    for (const auto& candidate : leftOver)
-        candidate.deleteFile();
+    KeptCopy::removeLeftoverTemporaryFiles (file, replacedCopySuffix);
 }
 
 VOReze_UPB_MDL_Manager::ReplacedFile VOReze_UPB_MDL_Manager::getReplacedFile() const

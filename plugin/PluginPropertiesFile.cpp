@@ -2,7 +2,6 @@
 
 #include "parameters/StateNodes.h"
 #include "patchlibrary/KeptCopy.h"
-#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "plugin/StoredPropertiesMerge.h"
@@ -11,45 +10,6 @@ namespace
 {
 const char* const unreadableSuffix = ".unreadable";
 
-/** Whether a name is one the framework gives the hidden temporary file of a write to a file
-    whose name is `stem` + `extension`: "." + stem + "_temp" + a random number in hex, a number
-    after that when the name was taken (after "_" when the hex ends in a digit), the extension. */
-bool isTemporaryNameFor (const juce::String& name, const juce::String& stem, const juce::String& extension)
-{
-    const auto prefix = "." + stem + "_temp";
-
-    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
-        return false;
-
-    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
-    const juce::String hexDigits ("0123456789abcdef"), digits ("0123456789");
-
-    if (! middle.containsChar ('_'))
-        return middle.length() <= 12 && middle.containsOnly (hexDigits);
-
-    const auto random = middle.upToFirstOccurrenceOf ("_", false, false);
-    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
-    return random.isNotEmpty() && random.length() <= 8 && random.containsOnly (hexDigits)
-        && number.isNotEmpty() && number.containsOnly (digits);
-}
-
-/** Whether a name is that of a temporary file a write of `file` or of a copy kept beside it
-    (see getUnreadableCopyFor, and "(2)" and on before the suffix when that name is taken)
-    fills before it takes its name. */
-bool isTemporaryFileOf (const juce::File& file, const juce::String& name)
-{
-    if (isTemporaryNameFor (name, file.getFileNameWithoutExtension(), file.getFileExtension()))
-        return true;
-
-    const auto copyStem = name.substring (1).upToLastOccurrenceOf ("_temp", false, false);
-    const auto number = copyStem.fromFirstOccurrenceOf (file.getFileName(), false, false);
-    const auto isCopyStem = copyStem.startsWith (file.getFileName())
-        && (number.isEmpty()
-            || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')')
-                && number.substring (1, number.length() - 1).containsOnly ("0123456789")));
-
-    return isCopyStem && isTemporaryNameFor (name, copyStem, unreadableSuffix);
-}
 } // namespace
 
 PluginPropertiesFile::PluginPropertiesFile (juce::File location)
@@ -89,19 +49,7 @@ void PluginPropertiesFile::removeLeftoverTemporaryFiles()
         return;
 
     // Writes go to the file a link points at, and so do their temporary files.
-    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    juce::Array<juce::File> leftOver;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "." + target.getFileNameWithoutExtension() + "*", juce::File::findFiles))
-    {
-        const auto candidate = entry.getFile();
-
-        if (isTemporaryFileOf (target, candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
-            leftOver.add (candidate);
-    }
-
-    for (const auto& candidate : leftOver)
-        candidate.deleteFile();
+    KeptCopy::removeLeftoverTemporaryFiles (file.isSymbolicLink() ? file.getLinkedTarget() : file, unreadableSuffix);
 }
 
 juce::ValueTree PluginPropertiesFile::createPropertiesTree (const juce::ValueTree& userState,

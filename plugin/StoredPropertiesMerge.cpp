@@ -3,7 +3,6 @@
 #include "parameters/StateNodes.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ThreeWayMerge.h"
-#include "patchlibrary/ZD_GzipHandler.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/StateTrees.h"
 
@@ -19,9 +18,7 @@ namespace SN = Constants::StateNodes;
 namespace IDs = PerUserBrowserState::IDs;
 using Tree = juce::ValueTree;
 
-/** The root's mark of a file written over one that did not read: what its writer held then,
-    in the framework's binary form. */
-const juce::Identifier rebuiltOverID { "rebuiltOver" };
+using ThreeWayMerge::rebuiltOverID;
 
 /** Dir0 and Dir1 are the Factory and User rows, whatever they hold; the rows after them are
     the extra folders. */
@@ -315,22 +312,12 @@ juce::ValueTree merge (const juce::ValueTree& base, const juce::ValueTree& mine,
 
 juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
 {
-    juce::MemoryOutputStream binaryForm;
-    unmarked (over).writeToStream (binaryForm);
-
-    auto marked = stored.createCopy();
-    marked.setProperty (rebuiltOverID, binaryForm.getMemoryBlock(), nullptr);
-    return marked;
+    return ThreeWayMerge::withRebuiltOver (stored, unmarked (over));
 }
 
 juce::ValueTree rebuiltOver (const juce::ValueTree& stored)
 {
-    const auto* binaryForm = stored[rebuiltOverID].getBinaryData();
-
-    if (binaryForm == nullptr)
-        return {};
-
-    const auto over = ZD_GzipHandler::readValueTree (*binaryForm);
+    const auto over = ThreeWayMerge::rebuiltOverOf (stored);
     return over.isValid() && over.getType() == stored.getType() ? over : juce::ValueTree();
 }
 
