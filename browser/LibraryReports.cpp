@@ -4,8 +4,6 @@
 #include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace LibraryReports
 {
@@ -59,22 +57,6 @@ juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
 
 namespace
 {
-/** The file a path names, with every link on the way and at its end followed; a default file
-    where it names nothing. */
-juce::File realFileOf (const juce::File& file)
-{
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    char resolved[PATH_MAX];
-
-    if (file.getFullPathName().isEmpty() || realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-
-    return juce::File (juce::String (juce::CharPointer_UTF8 (resolved)));
-#else
-    return file.getLinkedTarget();
-#endif
-}
-
 bool liesInside (const juce::File& realFile, const juce::File& userFolder)
 {
     const auto realFolder = realFileOf (userFolder);

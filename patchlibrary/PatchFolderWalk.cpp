@@ -1,5 +1,6 @@
 #include "patchlibrary/PatchFolderWalk.h"
 
+#include "patchlibrary/RegularFile.h"
 #include "patchlibrary/SystemFileSystems.h"
 
 #include <algorithm>
@@ -229,31 +230,13 @@ bool PatchFolderWalk::met (const juce::File& folder, const juce::File& goOnFrom,
     return metSinceFrom && metBeforeStop;
 }
 
-namespace
-{
-/** The folder a path names, with every link on the way followed; empty where it names none. */
-juce::String realPathOf (const juce::File& folder)
-{
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    char resolved[PATH_MAX];
-
-    if (realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return juce::String (juce::CharPointer_UTF8 (resolved));
-
-    return {};
-#else
-    return folder.getFullPathName();
-#endif
-}
-} // namespace
-
 void PatchFolderWalk::setStarts (const juce::Array<juce::File>& folders)
 {
     startsReal.clear();
 
     for (const auto& start : folders)
         if (start.getFullPathName().isNotEmpty())
-            startsReal.addIfNotAlreadyThere (realPathOf (start));
+            startsReal.addIfNotAlreadyThere (realFileOf (start).getFullPathName());
 
     startsReal.removeEmptyStrings();
 }
@@ -285,7 +268,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
         goOnPath.removeEmptyStrings();
     }
 
-    const auto startReal = realPathOf (folder);
+    const auto startReal = realFileOf (folder).getFullPathName();
 
     // How many folders below `tree` the walk of that tree meets the folder `real` (both paths
     // with their links followed); -1 when it does not: outside it, or below a hidden folder.
@@ -405,7 +388,7 @@ PatchFolderWalk::Outcome PatchFolderWalk::walk (const juce::File& folder,
             if (level.entries[i].kind != Listed::Kind::linkedFolder)
                 continue;
 
-            level.linked.emplace_back (i, realPathOf (childOf (entered, level.entries[i].name)));
+            level.linked.emplace_back (i, realFileOf (childOf (entered, level.entries[i].name)).getFullPathName());
 
             if (const auto outcome = level.linked.size() % 256 == 0 ? checkStopAndTime() : Outcome::complete; outcome != Outcome::complete)
             {
