@@ -914,7 +914,12 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
     auto merged = StoredLibraryMerge::storedForm (libraryTree);
     auto over = storedRebuiltOver;
-    auto tookTheirs = false;
+
+    // Also when the file looks as this instance last read it: another's writes may have put
+    // back the very bytes it read (a rank set back, in the same tick, on a reused inode) while
+    // its patch files changed under this instance's scan.
+    auto tookTheirs = readBack.getNumChildren() > 0;
+    StoredLibraryMerge::readAgain (readBack, merged, storedBase, entryAsItsFileHoldsIt);
 
     if (stampOf (file) != storedStamp)
     {
@@ -922,7 +927,6 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
         if (theirs.hasType (MetadataLibraryID))
         {
-            StoredLibraryMerge::readAgain (readBack, merged, storedBase, entryAsItsFileHoldsIt);
             merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile, readBack);
             over = {};
             tookTheirs = true;
