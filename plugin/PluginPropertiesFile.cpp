@@ -4,7 +4,6 @@
 #include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
-#include "plugin/StoredPropertiesMerge.h"
 
 namespace
 {
@@ -30,13 +29,12 @@ juce::ValueTree PluginPropertiesFile::read()
     if (! stored.hasType (rootType))
         return stored;
 
-    // A start read all that a file written over an unreadable one holds: the mark is for the
-    // instances open then, and this one's writes let it go.
-    auto root = StoredPropertiesMerge::unmarked (stored);
-    base = root.createCopy();
-    knownRebuiltOver = StoredPropertiesMerge::rebuiltOver (stored);
-    markIsOwn = false;
-    return root;
+    // A start knows no more than the file: where it holds stand-ins for lost settings, this
+    // instance's writes leave them for those who saw more.
+    seen = StoredPropertiesMerge::fromFile (stored);
+    seenWrittenAt = StoredPropertiesMerge::writtenAtOf (stored);
+    base = seen.settings.createCopy();
+    return seen.settings.createCopy();
 }
 
 void PluginPropertiesFile::removeLeftoverTemporaryFiles()
@@ -83,7 +81,7 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::Value
 PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce::ValueTree& propertiesTree)
 {
     if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile()
-        && ! holdsAnotherWritersMark())
+        && ! hasSettingsToPutBack())
         return WriteResult::unchanged;
 
     // The folder must be there to be locked, so that two first writes wait for each other too.
@@ -91,51 +89,43 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce:
         return WriteResult::failed;
 
     const StoredFileLock folderLock (file);
-    auto stored = propertiesTree;
-    juce::ValueTree over;
+    StoredPropertiesMerge::Stored toStore { propertiesTree.createCopy(), {}, -1 };
+    juce::int64 theirWrittenAt = 0;
 
     // What other instances stored since this one read stays.
     if (file.existsAsFile())
     {
-        auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+        const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
         if (theirs.hasType (rootType))
         {
-            // A mark this instance read at its start or wrote itself tells nothing new: the
-            // file's settings are then all that this instance's base misses. The mark goes on
-            // only while the file is still its own writer's.
-            const auto theirsOver = StoredPropertiesMerge::rebuiltOver (theirs);
-            const auto known = theirsOver.isValid() && knownRebuiltOver.isValid() && theirsOver.isEquivalentTo (knownRebuiltOver);
-
-            if (known)
-                theirs = StoredPropertiesMerge::unmarked (theirs);
-
-            stored = StoredPropertiesMerge::merge (base, propertiesTree, theirs);
-
-            if (known && markIsOwn)
-                over = theirsOver;
+            theirWrittenAt = StoredPropertiesMerge::writtenAtOf (theirs);
+            toStore = StoredPropertiesMerge::merge (base, propertiesTree, StoredPropertiesMerge::fromFile (theirs), seen);
         }
         else
         {
             // An unreadable file goes nowhere until its copy is safe. It may have held what
-            // other instances stored since this one read, which this one never saw: the new
-            // file says what this instance held (what it read, or what its first such write
-            // was over), so that another's next write takes from it only this one's changes.
+            // other instances stored since this one read it, which this one never saw: what
+            // this one saw stands in for it, marked as such.
             if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
                 return WriteResult::failed;
 
-            over = markIsOwn && knownRebuiltOver.isValid() ? knownRebuiltOver
-                : base.isValid()                           ? base
-                                                           : juce::ValueTree (rootType);
+            toStore = StoredPropertiesMerge::rebuild (base, propertiesTree, seen);
         }
     }
 
-    if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredPropertiesMerge::markedRebuiltOver (stored, over) : stored, file))
+    // Later than any write this instance knows of, whatever the clock says.
+    const auto writtenAt = juce::jmax (juce::Time::currentTimeMillis(), theirWrittenAt + 1, seenWrittenAt + 1);
+
+    if (! toStore.isMarked())
+        toStore.knownAt = writtenAt;
+
+    if (! ZD_GzipHandler::writeValueTreeToFile (StoredPropertiesMerge::toFile (toStore, writtenAt), file))
         return WriteResult::failed;
 
     base = propertiesTree.createCopy();
-    knownRebuiltOver = over;
-    markIsOwn = over.isValid();
+    seen = toStore;
+    seenWrittenAt = writtenAt;
     startingContent = {};
     return WriteResult::written;
 }
@@ -153,21 +143,21 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart
     const juce::ScopedLock sl (lock);
 
     if (startingContent.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, startingContent)
-        && ! holdsAnotherWritersMark())
+        && ! hasSettingsToPutBack())
         return WriteResult::unchanged;
 
     return writeLocked (propertiesTree);
 }
 
-bool PluginPropertiesFile::holdsAnotherWritersMark() const
+bool PluginPropertiesFile::hasSettingsToPutBack() const
 {
-    // Another instance wrote over a file that did not read and so lacks what this one stored
-    // before: this instance writes, though it changed nothing, to put that back.
-    if (! file.existsAsFile())
+    // The file stands in for settings lost to a damaged file, and this instance saw them later
+    // than whoever put them back last: it writes, though it changed nothing.
+    if (! seen.settings.isValid() || ! file.existsAsFile())
         return false;
 
-    const auto over = StoredPropertiesMerge::rebuiltOver (ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize));
-    return over.isValid() && ! (knownRebuiltOver.isValid() && over.isEquivalentTo (knownRebuiltOver));
+    const auto theirs = StoredPropertiesMerge::fromFile (ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize));
+    return theirs.isMarked() && seen.knownAt > theirs.knownAt;
 }
 
 juce::File PluginPropertiesFile::getUnreadableCopyFor (const juce::File& propertiesFile)

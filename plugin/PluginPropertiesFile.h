@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/Paths.h"
+#include "plugin/StoredPropertiesMerge.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,8 +16,8 @@
     changed on top (StoredPropertiesMerge), all under a lock on the file's folder
     (StoredFileLock) so that no other write falls between the read and the write. The new
     content goes to a temporary file that then replaces the old one. An instance that changed
-    nothing writes nothing, unless another wrote over a file that did not read and so lost
-    what this one stored.
+    nothing writes nothing, unless the file was written over one that did not read and this
+    instance saw the lost settings later than anyone who has put them back since.
 
     Reading and writing may happen on any thread but the audio thread; the trees handed in
     must not change meanwhile.
@@ -55,12 +56,12 @@ public:
 
     /** Stores what this instance changed since it last read or wrote (or since its starting
         content) into the file as it is now; nothing when it changed nothing and the file is
-        still there, unless another instance wrote it over an unreadable one since. A file that is there but cannot be read is first kept beside the new one,
-        as "props.xml.unreadable" (or a free name like it): it may hold settings a later
-        version can still read; when that copy cannot be made nothing is written. The file
-        written over it says what this instance held before (see
-        StoredPropertiesMerge::markedRebuiltOver), so that another instance's next write keeps
-        what it stored there and this one never saw. */
+        still there, unless it has settings to put back (see the class). A file that is there
+        but cannot be read is first kept beside the new one, as "props.xml.unreadable" (or a
+        free name like it): it may hold settings a later version can still read; when that copy
+        cannot be made nothing is written. The file written over it is marked with what stands
+        in for the lost settings (see StoredPropertiesMerge), so that another instance's next
+        write puts back what it stored there and this one never saw. */
     [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree);
 
     /** Remembers what this instance would store before anything changed: what it read, as
@@ -68,8 +69,8 @@ public:
     void setStartingContent (const juce::ValueTree& propertiesTree);
 
     /** For a closing instance: writes nothing when the tree is still the starting content,
-        so that an instance only opened and closed changes no file, unless another wrote
-        over an unreadable one since (see write); otherwise as write. */
+        so that an instance only opened and closed changes no file, unless it has settings to
+        put back (see write); otherwise as write. */
     [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree);
 
     /** The sibling that keeps an unreadable file's content. */
@@ -79,7 +80,7 @@ public:
 
 private:
     WriteResult writeLocked (const juce::ValueTree& propertiesTree); // under lock
-    bool holdsAnotherWritersMark() const; // under lock
+    bool hasSettingsToPutBack() const; // under lock
 
     const juce::File file;
 
@@ -90,10 +91,9 @@ private:
     juce::ValueTree base;
     juce::ValueTree startingContent;
 
-    // What the file last read or written was marked as written over (invalid when it was not),
-    // and whether this instance's own write put the mark there.
-    juce::ValueTree knownRebuiltOver;
-    bool markIsOwn = false;
+    // The file as this instance last read or wrote it, and when that file was written.
+    StoredPropertiesMerge::Stored seen;
+    juce::int64 seenWrittenAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PluginPropertiesFile)
 };

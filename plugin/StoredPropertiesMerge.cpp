@@ -4,6 +4,7 @@
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/ThreeWayMerge.h"
 #include "plugin/MidiCCManager.h"
+#include "plugin/PluginPropertiesFile.h"
 #include "plugin/StateTrees.h"
 
 #include <algorithm>
@@ -19,6 +20,16 @@ namespace IDs = PerUserBrowserState::IDs;
 using Tree = juce::ValueTree;
 
 using ThreeWayMerge::rebuiltOverID;
+
+// Stored beside the settings, never merged as one.
+const juce::Identifier knownAtID { "knownAt" };
+const juce::Identifier writtenAtID { "writtenAt" };
+const auto& rootType = PluginPropertiesFile::rootType;
+
+bool isStoredBeside (const juce::Identifier& property)
+{
+    return property == rebuiltOverID || property == knownAtID || property == writtenAtID;
+}
 
 /** Dir0 and Dir1 are the Factory and User rows, whatever they hold; the rows after them are
     the extra folders. */
@@ -73,8 +84,8 @@ Shape shapeOfChild (Shape parent, const Tree& child)
 
 juce::String fieldOf (Shape shape, const juce::Identifier& property)
 {
-    // The mark belongs to one stored file, never to the settings.
-    if (shape == Shape::root && property == rebuiltOverID)
+    // The mark and the time belong to one stored file, never to the settings.
+    if (shape == Shape::root && isStoredBeside (property))
         return {};
 
     // One assignment: a slot never holds one instance's patch with another's path.
@@ -241,6 +252,7 @@ Tree mergeTree (const Tree& base, const Tree& mine, const Tree& theirs, Shape sh
     ThreeWayMerge::mergeChildren (result, base, mine, theirs, children);
     return result;
 }
+
 /** `over` without what `base` does not hold: the sections, slots, mappings and extra
     directories that `base` has too, each cut the same way. */
 Tree heldAlsoBy (const Tree& over, const Tree& base, Shape shape)
@@ -294,40 +306,95 @@ Tree heldAlsoBy (const Tree& over, const Tree& base, Shape shape)
 
     return result;
 }
+
+Tree settingsOnly (const Tree& root)
+{
+    auto settings = root.createCopy();
+
+    for (const auto* property : { &rebuiltOverID, &knownAtID, &writtenAtID })
+        settings.removeProperty (*property, nullptr);
+
+    return settings;
+}
 } // namespace
 
 namespace StoredPropertiesMerge
 {
+Stored fromFile (const juce::ValueTree& root)
+{
+    if (! root.hasType (rootType))
+        return {};
+
+    Stored stored;
+    stored.settings = settingsOnly (root);
+
+    if (const auto over = ThreeWayMerge::rebuiltOverOf (root); over.hasType (rootType))
+    {
+        stored.over = settingsOnly (over);
+        stored.knownAt = root.getProperty (knownAtID, -1);
+    }
+    else
+    {
+        stored.knownAt = writtenAtOf (root);
+    }
+
+    return stored;
+}
+
+juce::ValueTree toFile (const Stored& stored, juce::int64 writtenAt)
+{
+    auto root = stored.isMarked() ? ThreeWayMerge::withRebuiltOver (stored.settings, stored.over) : stored.settings.createCopy();
+
+    if (stored.isMarked())
+        root.setProperty (knownAtID, stored.knownAt, nullptr);
+
+    root.setProperty (writtenAtID, writtenAt, nullptr);
+    return root;
+}
+
+juce::int64 writtenAtOf (const juce::ValueTree& root)
+{
+    return root.getProperty (writtenAtID, 0);
+}
+
 juce::ValueTree merge (const juce::ValueTree& base, const juce::ValueTree& mine, const juce::ValueTree& theirs)
 {
-    // A file written over one that did not read holds its writer's view, stale wherever others
-    // stored what it never saw: its writer changed only what differs from what it held then,
-    // and everywhere else this instance's base stands. What base does not hold is no removal
-    // of this instance's: it stays.
-    if (const auto over = rebuiltOver (theirs); over.isValid())
-        return mergeTree (base, mine, mergeTree (heldAlsoBy (over, base, Shape::root), unmarked (theirs), base, Shape::root), Shape::root);
-
     return mergeTree (base, mine, theirs, Shape::root);
 }
 
-juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)
+Stored merge (const juce::ValueTree& base, const juce::ValueTree& mine, const Stored& theirs, const Stored& view)
 {
-    return ThreeWayMerge::withRebuiltOver (stored, unmarked (over));
+    if (! theirs.isMarked())
+        return { merge (base, mine, theirs.settings), {}, -1 };
+
+    // The stand-ins, as good as anyone has put back so far, and what tells them from settings
+    // a writer set (a setting is a stand-in while it holds what `over` holds).
+    auto standIns = theirs.settings;
+    auto over = theirs.over;
+    auto knownAt = theirs.knownAt;
+
+    if (view.settings.isValid() && view.knownAt > theirs.knownAt)
+    {
+        // Seen later: what the view held goes in where a stand-in is; what the view does not
+        // hold at all is no removal, and stays.
+        standIns = mergeTree (heldAlsoBy (theirs.over, view.settings, Shape::root), theirs.settings, view.settings, Shape::root);
+        over = mergeTree (theirs.settings, theirs.over, standIns, Shape::root);
+        knownAt = view.knownAt;
+    }
+
+    // This instance's own changes go on top and are no stand-ins; the rest stay as they were.
+    const auto stored = mergeTree (base, mine, standIns, Shape::root);
+    return { stored, mergeTree (stored, standIns, over, Shape::root), knownAt };
 }
 
-juce::ValueTree rebuiltOver (const juce::ValueTree& stored)
+Stored rebuild (const juce::ValueTree& base, const juce::ValueTree& mine, const Stored& view)
 {
-    const auto over = ThreeWayMerge::rebuiltOverOf (stored);
-    return over.isValid() && over.getType() == stored.getType() ? over : juce::ValueTree();
-}
+    if (view.settings.isValid())
+        return merge (base, mine, { view.settings, view.isMarked() ? view.over : view.settings, view.knownAt }, {});
 
-juce::ValueTree unmarked (const juce::ValueTree& stored)
-{
-    auto copy = stored.createCopy();
-    copy.removeProperty (rebuiltOverID, nullptr);
-    return copy;
+    const auto own = base.isValid() ? base : juce::ValueTree (mine.getType());
+    return merge (own, mine, { own, own, -1 }, {});
 }
-
 bool sameContent (const juce::ValueTree& a, const juce::ValueTree& b)
 {
     return ::sameContent (a, b, Shape::root);

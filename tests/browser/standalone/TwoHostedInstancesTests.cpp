@@ -5,8 +5,9 @@
 // instance's next write keeps the second one's, also when the library file was damaged between
 // two of them. In the same way a controller learnt and a
 // tuning set in one stay in the user's settings file when the other, resized, saves or
-// closes after it, and an extra patch folder stays an extra row when another instance
-// replaced the Factory and User rows before this one saves and closes.
+// closes after it, an extra patch folder stays an extra row when another instance
+// replaced the Factory and User rows before this one saves and closes, and settings lost to a
+// damaged settings file come back when the host that wrote over it goes on writing.
 
 #include "StandaloneDriving.h"
 #include "XDisplayAccess.h"
@@ -340,6 +341,10 @@ protected:
 
     void runSettingsCase (const SettingsCase& c);
 
+    /** Starts the pair, resizes A towards `width` and saves it, closes B when `closeB`, and
+        ends the run; `taken` is the width A took. */
+    void resizeAndSaveA (int width, bool closeB, int& taken);
+
     /** One heart clicked in one window, the library file first replaced by garbage when
         `damageFirst`; after it the library marks the hearts `marked` (indices of the hearts). */
     struct Click
@@ -600,6 +605,127 @@ TEST_F (TwoHostedInstances, AnExtraFolderStaysWhenAnotherInstanceReplacedTheFact
         rows.add (folder.getFullPathName());
 
     EXPECT_EQ (rows, juce::StringArray (defaults[0].getFullPathName(), defaults[1].getFullPathName(), extra.getFullPathName()));
+}
+
+void TwoHostedInstances::resizeAndSaveA (int width, bool closeB, int& taken)
+{
+    const auto stop = home.getChildFile ("stop");
+    ASSERT_TRUE (stop.deleteFile());
+    juce::ChildProcess host;
+    startPair (host, stop);
+
+    if (HasFatalFailure())
+        return;
+
+    waitForStillWindows();
+    const auto opened = windowA;
+    ASSERT_TRUE (ask (host, "A size " + juce::String (width) + " 800")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return (windowA = windowBounds (windowIdA)).getWidth() != opened.getWidth() || ! host.isRunning(); }))
+        << log();
+    waitForStillWindows();
+    taken = windowBounds (windowIdA).getWidth();
+    ASSERT_TRUE (ask (host, "A save")) << log();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return (int) storedSettings()[StateTrees::width] == taken || ! host.isRunning(); })
+                 && host.isRunning())
+        << log();
+
+    if (closeB)
+        ASSERT_TRUE (ask (host, "B close")) << log();
+
+    stopPair (host, stop);
+}
+
+// Two other instances of the user saw the settings file at different moments: "early" assigned
+// a program-change slot, "late" read that, learnt a controller and tuned to 443 Hz. The file is
+// damaged; a host with two tracks of the built VST3 starts on it, A is resized and saved (it
+// writes over the damaged file) and the untouched B closes, then the host ends; in some cases the
+// host starts again and A saves again. Then early and late close, with nothing changed since,
+// in either order: the slot, the controller and the tuning are in the file the next start reads.
+TEST_F (TwoHostedInstances, SettingsLostToADamagedFileComeBackWhenTheHostThatWroteOverItWritesAgain)
+{
+    namespace SN = Constants::StateNodes;
+    namespace IDs = PerUserBrowserState::IDs;
+    using WriteResult = PluginPropertiesFile::WriteResult;
+
+    const struct
+    {
+        const char* what;
+        bool hostStartsAgain;
+        bool earlyClosesFirst;
+    } cases[] {
+        { "early closes, then late", false, true },
+        { "late closes, then early", false, false },
+        { "the host starts again and saves; early closes, then late", true, true },
+        { "the host starts again and saves; late closes, then early", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (propertiesFile().getParentDirectory().deleteRecursively());
+
+        /** Another instance of the user, with its settings and its own hold on the file. */
+        struct Other
+        {
+            explicit Other (const juce::File& file)
+                : stored (file)
+            {
+                props = stored.read();
+
+                if (! props.isValid())
+                    props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(),
+                                                                        PerUserBrowserState::createDefaults ({}),
+                                                                        juce::ValueTree ("MIDICC"));
+
+                stored.setStartingContent (props);
+                props = props.createCopy();
+            }
+
+            PluginPropertiesFile stored;
+            juce::ValueTree props;
+        };
+
+        Other early (propertiesFile());
+        early.props.getChildWithName (IDs::UPB_Props).getChildWithName (IDs::ProgChangeSlots).getChild (4).setProperty (IDs::assigned_patch, "Warm Bass", nullptr);
+        ASSERT_EQ (early.stored.write (early.props), WriteResult::written);
+
+        Other late (propertiesFile());
+        late.props.getChildWithName (SN::UserStateNode).setProperty (SN::GlobalTuning, 443.0, nullptr);
+        late.props.getChildWithName ("MIDICC").appendChild (juce::ValueTree ("MAPPING", { { SN::ParameterID, "VCFFreq" }, { SN::MidiCCNumber, 20 } }), nullptr);
+        ASSERT_EQ (late.stored.write (late.props), WriteResult::written);
+
+        ASSERT_TRUE (propertiesFile().replaceWithText ("garbled"));
+        int width = 0;
+        resizeAndSaveA (1250, true, width);
+
+        if (HasFatalFailure())
+            return;
+
+        EXPECT_EQ (propertiesFile().getSiblingFile ("props.xml.unreadable").loadFileAsString(), "garbled");
+
+        if (c.hostStartsAgain)
+        {
+            resizeAndSaveA (1350, false, width);
+
+            if (HasFatalFailure())
+                return;
+        }
+
+        for (auto* other : c.earlyClosesFirst ? std::vector<Other*> { &early, &late } : std::vector<Other*> { &late, &early })
+            EXPECT_NE (other->stored.writeIfChangedSinceStart (other->props), WriteResult::failed);
+
+        const auto slots = PerUserBrowserState::findStored (ZD_GzipHandler::getValueTreeFromFile (propertiesFile()));
+        EXPECT_EQ (PerUserBrowserState::getAssignedPatch (slots, 4), "Warm Bass");
+        EXPECT_EQ (storedController ("VCFFreq"), 20);
+        EXPECT_EQ (storedTuning(), 443);
+
+        // B's editor stored the size it opened at when B closed; a host started again that
+        // saved last has its own.
+        if (c.hostStartsAgain)
+            EXPECT_EQ ((int) storedSettings()[StateTrees::width], width);
+    }
 }
 
 TEST_F (TwoHostedInstances, ALearntControllerAndATuningStayWhenTheOtherInstanceWritesAfter)

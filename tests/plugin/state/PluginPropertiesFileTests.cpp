@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 #include "parameters/ParameterIDs.h"
+#include "parameters/StateNodes.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -273,43 +275,45 @@ TEST (PluginPropertiesFile, FirstWritesAtTheSameMomentIntoFoldersNotYetMadeKeepE
     }
 }
 
+/** One instance: its settings and its file. */
+struct Instance
+{
+    explicit Instance (const juce::File& file)
+        : propertiesFile (file)
+    {
+        const auto root = propertiesFile.read();
+        userState = StateTrees::createUserState (root);
+
+        if (auto stored = PerUserBrowserState::findStored (root); stored.isValid())
+            browserState = stored;
+
+        if (auto stored = root.getChildWithName ("MIDICC"); stored.isValid())
+            mappings = stored.createCopy();
+
+        propertiesFile.setStartingContent (propsNow());
+    }
+
+    juce::ValueTree propsNow() const { return PluginPropertiesFile::createPropertiesTree (*userState, browserState, mappings); }
+
+    WriteResult resizeAndSave (int width)
+    {
+        userState->setProperty ("width", width, nullptr);
+        return propertiesFile.write (propsNow());
+    }
+
+    WriteResult close() { return propertiesFile.writeIfChangedSinceStart (propsNow()); }
+
+    std::shared_ptr<juce::ValueTree> userState;
+    juce::ValueTree browserState = PerUserBrowserState::createDefaults ({});
+    juce::ValueTree mappings { "MIDICC" };
+    PluginPropertiesFile propertiesFile;
+};
+
 // Instances each with its own settings meet a file that no longer reads: the one that writes
 // over it first keeps it beside and marks what it held, so that the others' next writes keep
-// what they knew and it never saw; a new start's first write lets the mark go.
+// what they knew and it never saw; a start on the marked file keeps the mark.
 TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSettings)
 {
-    /** One instance: its settings and its file. */
-    struct Instance
-    {
-        explicit Instance (const juce::File& file)
-            : propertiesFile (file)
-        {
-            const auto root = propertiesFile.read();
-            userState = StateTrees::createUserState (root);
-
-            if (auto stored = PerUserBrowserState::findStored (root); stored.isValid())
-                browserState = stored;
-
-            if (auto stored = root.getChildWithName ("MIDICC"); stored.isValid())
-                mappings = stored.createCopy();
-
-            propertiesFile.setStartingContent (propsNow());
-        }
-
-        juce::ValueTree propsNow() const { return PluginPropertiesFile::createPropertiesTree (*userState, browserState, mappings); }
-
-        WriteResult resizeAndSave (int width)
-        {
-            userState->setProperty ("width", width, nullptr);
-            return propertiesFile.write (propsNow());
-        }
-
-        std::shared_ptr<juce::ValueTree> userState;
-        juce::ValueTree browserState = PerUserBrowserState::createDefaults ({});
-        juce::ValueTree mappings { "MIDICC" };
-        PluginPropertiesFile propertiesFile;
-    };
-
     TemporaryFolder folder;
     const auto file = folder.child ("props.xml");
     const auto stored = [&file]
@@ -317,7 +321,7 @@ TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSetti
     const auto slot = [&stored] (int program)
     { return PerUserBrowserState::getAssignedPatch (PerUserBrowserState::findStored (stored()), program); };
     const auto isMarked = [&stored]
-    { return StoredPropertiesMerge::rebuiltOver (stored()).isValid(); };
+    { return StoredPropertiesMerge::fromFile (stored()).isMarked(); };
 
     using Step = std::function<void (Instance & second)>;
     const Step secondSavesAgain = [] (Instance& second)
@@ -378,7 +382,6 @@ TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSetti
         EXPECT_EQ (slot (9), "Pad");
         EXPECT_EQ (stored().getChildWithName ("MIDICC").getChildWithProperty ("id", "VCFFreq")["cc"], juce::var (20));
         EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], c.firstChanges ? juce::var (1100) : widthBefore);
-        EXPECT_FALSE (isMarked());
         EXPECT_EQ (first->propertiesFile.write (first->propsNow()), WriteResult::unchanged) << "once is enough";
 
         // And the second's next save keeps them too.
@@ -406,15 +409,109 @@ TEST (PluginPropertiesFile, AFileWrittenOverAnUnreadableOneLosesNoInstancesSetti
         EXPECT_EQ (stored().getChildWithName ("userStateNode")["width"], juce::var (1300));
     }
 
-    // A start on a marked file read everything there is: its first write lets the mark go.
+    // A start on a marked file knows no more than the file: its writes keep the mark.
     ASSERT_TRUE (file.replaceWithText ("garbled"));
     Instance writer (file);
     ASSERT_EQ (writer.resizeAndSave (1300), WriteResult::written);
     ASSERT_TRUE (isMarked());
-    EXPECT_FALSE (StoredPropertiesMerge::rebuiltOver (PluginPropertiesFile (file).read()).isValid()) << "a reader sees settings only";
+    EXPECT_FALSE (PluginPropertiesFile (file).read().hasProperty ("rebuiltOver")) << "a reader sees settings only";
     Instance next (file);
     ASSERT_EQ (next.resizeAndSave (1250), WriteResult::written);
-    EXPECT_FALSE (isMarked());
+    EXPECT_TRUE (isMarked());
+}
+
+// Settings lost to a damaged file come back from whoever saw them last, whatever else writes
+// the file meanwhile and in whichever order: the other instance of the host that rewrote it
+// (untouched, or with a change of its own), that host started again, and two processes that
+// saw the file at different moments before it was damaged.
+TEST (PluginPropertiesFile, SettingsLostToADamagedFileComeBackFromWhoeverSawThemLast)
+{
+    TemporaryFolder folder;
+    const auto file = folder.child ("props.xml");
+
+    // "early" assigned a slot and saved; "late" started after that, tuned and learnt a
+    // controller and saved; then the file was damaged. A host with two instances ("a", "b")
+    // started on the damaged file and "a" saved its own view over it.
+    using Instances = std::map<juce::String, std::optional<Instance>>;
+    using Step = std::function<void (Instances&)>;
+
+    const auto closes = [] (const char* name) -> Step
+    {
+        return [name] (Instances& open)
+        {
+            SCOPED_TRACE (name);
+            EXPECT_NE (open[name]->close(), WriteResult::failed);
+            open[name].reset();
+        };
+    };
+    const auto assignsAndSaves = [] (const char* name, int program, const char* patch) -> Step
+    {
+        return [=] (Instances& open)
+        {
+            open[name]->browserState.getChildWithName ("ProgChangeSlots").getChild (program).setProperty ("assigned_patch", patch, nullptr);
+            EXPECT_EQ (open[name]->propertiesFile.write (open[name]->propsNow()), WriteResult::written);
+        };
+    };
+    const auto startsAndSaves = [&file] (const char* name, int width) -> Step
+    {
+        return [=] (Instances& open)
+        {
+            open[name].emplace (file);
+            EXPECT_EQ (open[name]->resizeAndSave (width), WriteResult::written);
+        };
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* slot9;
+    } cases[] {
+        { "the untouched second instance of the host closes, then the others", { closes ("b"), closes ("early"), closes ("late") }, "" },
+        { "the second instance saves a slot of its own, then the others close", { assignsAndSaves ("b", 9, "Pad"), closes ("late"), closes ("early") }, "Pad" },
+        { "the host quits and starts again and saves, then the others close", { closes ("b"), closes ("a"), startsAndSaves ("c", 1250), closes ("early"), closes ("late") }, "" },
+        { "one that saw early closes, the host starts again and saves, then the late one closes", { closes ("early"), closes ("b"), closes ("a"), startsAndSaves ("c", 1250), closes ("late") }, "" },
+        { "the late one closes first", { closes ("late"), closes ("early"), closes ("b") }, "" },
+        { "the early one closes first", { closes ("early"), closes ("late"), closes ("b") }, "" },
+        { "the host saves again between", { closes ("early"), startsAndSaves ("c", 1250), closes ("b"), closes ("late"), closes ("c") }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (folder.get().deleteRecursively() && folder.get().createDirectory().wasOk());
+        Instances open;
+
+        open["early"].emplace (file);
+        open["early"]->browserState.getChildWithName ("ProgChangeSlots").getChild (4).setProperty ("assigned_patch", "Warm Bass", nullptr);
+        ASSERT_EQ (open["early"]->propertiesFile.write (open["early"]->propsNow()), WriteResult::written);
+
+        open["late"].emplace (file);
+        open["late"]->userState->setProperty (Constants::StateNodes::GlobalTuning, 443.0, nullptr);
+        open["late"]->mappings.appendChild (juce::ValueTree ("MAPPING", { { "id", "VCFFreq" }, { "cc", 20 } }), nullptr);
+        ASSERT_EQ (open["late"]->propertiesFile.write (open["late"]->propsNow()), WriteResult::written);
+
+        ASSERT_TRUE (file.replaceWithText ("garbled"));
+        open["a"].emplace (file);
+        open["b"].emplace (file);
+        ASSERT_EQ (open["a"]->resizeAndSave (1300), WriteResult::written);
+
+        for (const auto& step : c.steps)
+            step (open);
+
+        for (auto& [name, instance] : open)
+            if (instance.has_value())
+                EXPECT_NE (instance->close(), WriteResult::failed) << name;
+
+        // What the next start reads.
+        Instance next (file);
+        const auto slot = [&next] (int program)
+        { return PerUserBrowserState::getAssignedPatch (next.browserState, program); };
+        EXPECT_EQ (slot (4), "Warm Bass");
+        EXPECT_EQ (slot (9), c.slot9);
+        EXPECT_EQ ((double) next.userState->getProperty (Constants::StateNodes::GlobalTuning), 443.0);
+        EXPECT_EQ (next.mappings.getChildWithProperty ("id", "VCFFreq")["cc"], juce::var (20));
+    }
 }
 
 // What a write of the settings file killed midway left beside it (its hidden temporary file,

@@ -303,16 +303,20 @@ TEST (StoredPropertiesMerge, AFileWrittenOverAnUnreadableOneCountsOnlyWhatItsWri
         const auto base = edited (freshProperties(), c.start);
         const auto over = edited (freshProperties(), c.over);
         const auto rebuilt = edited (over, c.rebuilt);
-        const auto theirs = StoredPropertiesMerge::markedRebuiltOver (rebuilt, over);
-        ASSERT_TRUE (StoredPropertiesMerge::rebuiltOver (theirs).isEquivalentTo (over));
-        EXPECT_TRUE (StoredPropertiesMerge::unmarked (theirs).isEquivalentTo (rebuilt)) << "the mark is no setting";
+        const StoredPropertiesMerge::Stored theirs { rebuilt, over, -1 };
+        const auto read = StoredPropertiesMerge::fromFile (StoredPropertiesMerge::toFile (theirs, 5));
+        ASSERT_TRUE (read.over.isEquivalentTo (over));
+        ASSERT_EQ (read.knownAt, -1);
+        EXPECT_TRUE (read.settings.isEquivalentTo (rebuilt)) << "the mark is no setting";
 
-        auto merged = StoredPropertiesMerge::merge (base, edited (base, c.mine), theirs);
+        // This instance saw the file before it was lost: what it saw is put back.
+        auto merged = StoredPropertiesMerge::merge (base, edited (base, c.mine), theirs, { base, {}, 1 });
 
         for (const auto& look : c.expected)
-            EXPECT_EQ (look.read (merged), look.expected) << look.what;
+            EXPECT_EQ (look.read (merged.settings), look.expected) << look.what;
 
-        EXPECT_FALSE (StoredPropertiesMerge::rebuiltOver (merged).isValid()) << "the merge stores one view";
+        EXPECT_TRUE (merged.isMarked()) << "those who saw even later may still put back more";
+        EXPECT_EQ (merged.knownAt, 1);
     }
 }
 } // namespace
