@@ -1,6 +1,7 @@
 #include "patchlibrary/KeptCopy.h"
 
 #include "patchlibrary/RegularFile.h"
+#include "patchlibrary/StoredFileLock.h"
 
 #include <cstring>
 
@@ -50,14 +51,25 @@ namespace KeptCopy
 {
 void removeLeftoverTemporaryFiles (const juce::File& file, const juce::String& copySuffix)
 {
-    juce::Array<juce::File> leftOver;
+    const StoredFileLock lock (file);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "." + file.getFileNameWithoutExtension() + "*", juce::File::findFiles))
+    if (! lock.isHeld())
+        return;
+
+    // Copies are kept beside the path as named, while writes fill theirs beside the file a
+    // link leads to.
+    juce::Array<juce::File> paths { file }, leftOver;
+    paths.addIfNotAlreadyThere (StoredFileLock::writtenFileFor (file));
+
+    for (const auto& path : paths)
     {
-        const auto candidate = entry.getFile();
+        for (const auto& entry : juce::RangedDirectoryIterator (path.getParentDirectory(), false, "." + path.getFileNameWithoutExtension() + "*", juce::File::findFiles))
+        {
+            const auto candidate = entry.getFile();
 
-        if (isTemporaryFileOf (file, copySuffix, candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
-            leftOver.add (candidate);
+            if (isTemporaryFileOf (path, copySuffix, candidate.getFileName()) && ! candidate.isSymbolicLink() && isRegularFile (candidate))
+                leftOver.addIfNotAlreadyThere (candidate);
+        }
     }
 
     for (const auto& candidate : leftOver)

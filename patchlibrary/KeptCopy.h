@@ -25,7 +25,9 @@ bool haveSameContent (const juce::File& a, const juce::File& b);
 
 /** Removes the hidden temporary files that atomic writes of `file`, and of copies kept beside
     it as keepBeside names them with `copySuffix`, fill before they take their name: left when
-    a write was killed. Names are matched strictly; nothing else is touched. The caller holds
-    the lock writes of the file take, so that no write under way loses its temporary file. */
+    a write was killed. Where `file` is a link, those beside the file it leads to as well, where
+    its writes fill them. Names are matched strictly; nothing else is touched. Under the lock
+    writes of the file take (StoredFileLock), so that no write under way loses its temporary
+    file; without the lock nothing can tell, and nothing is removed. */
 void removeLeftoverTemporaryFiles (const juce::File& file, const juce::String& copySuffix);
 } // namespace KeptCopy

@@ -1,5 +1,7 @@
 #include "patchlibrary/StoredFileLock.h"
 
+#include "patchlibrary/RegularFile.h"
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
 #include <fcntl.h>
@@ -13,7 +15,7 @@ StoredFileLock::StoredFileLock (const juce::File& file)
     // The folder, not the file: the file is replaced by every write, and a lock file beside it
     // would be one more file in the user's folder. A lock on an open description is
     // exclusive between descriptors of one process too, so instances in one host wait as well.
-    const auto folder = file.getParentDirectory().getFullPathName();
+    const auto folder = writtenFileFor (file).getParentDirectory().getFullPathName();
     const auto opened = open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (opened < 0)
@@ -41,11 +43,37 @@ StoredFileLock::StoredFileLock (const juce::File& file)
 #endif
 }
 
+juce::File StoredFileLock::writtenFileFor (const juce::File& file)
+{
+    if (! file.isSymbolicLink())
+        return file;
+
+    // With every folder link on the way followed too, so that a link's ".." is taken where
+    // the link really lies, as the system takes it.
+    if (const auto real = realFileOf (file); real != juce::File())
+        return real;
+
+    // A link to nothing yet. A loop of links names no file; its first link is replaced then.
+    auto target = file;
+
+    for (int hops = 0; hops < 40 && target.isSymbolicLink(); ++hops)
+    {
+        const auto folder = realFileOf (target.getParentDirectory());
+
+        if (folder == juce::File())
+            break;
+
+        target = folder.getChildFile (target.getNativeLinkedTarget());
+    }
+
+    return target.isSymbolicLink() ? file : target;
+}
+
 bool StoredFileLock::createFolderFor (const juce::File& file)
 {
     juce::Array<juce::File> missing;
 
-    for (auto folder = file.getParentDirectory(); ! folder.isDirectory(); folder = folder.getParentDirectory())
+    for (auto folder = writtenFileFor (file).getParentDirectory(); ! folder.isDirectory(); folder = folder.getParentDirectory())
     {
         if (folder == folder.getParentDirectory())
             return false;

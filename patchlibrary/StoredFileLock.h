@@ -6,9 +6,10 @@
     other instances in this process and in others (two tracks of one song, two hosts): an
     exclusive lock on the folder that holds the file, taken by every instance before it reads
     what it merges and let go after the new file is in place, so that no write falls between
-    another's read and its write. The folder must exist to be locked. A lock held too long (a
-    writer that hangs) is waited for a bounded while; the write then goes on without it, as a
-    write before locks did.
+    another's read and its write. Where the path is a link, the folder is that of the file the
+    link leads to (see writtenFileFor). The folder must exist to be locked. A lock held too
+    long (a writer that hangs) is waited for a bounded while; the write then goes on without
+    it, as a write before locks did.
 */
 class StoredFileLock
 {
@@ -23,6 +24,15 @@ public:
         moment is no failure; a plain create gives up at the first folder the other made first
         and leaves the rest unmade, so that the write after it would go on unlocked. */
     static bool createFolderFor (const juce::File& file);
+
+    /** The file a write to `file` replaces: the file the links at the end of the path lead to,
+        one after another (a link to nothing yet leads to the file its first write makes), or
+        the path itself when it is no link. Writes fill their temporary file beside it, as a
+        rename replaces only on its own file system and replacing the link would cut the
+        user's link (a library kept in a synced folder); the lock is on its folder, so that
+        the lock covers those temporary files and instances naming the file through different
+        links wait for each other. */
+    static juce::File writtenFileFor (const juce::File& file);
 
     /** How long a lock another instance holds is waited for. */
     static constexpr int waitMs = 3000;

@@ -1575,23 +1575,10 @@ void VOReze_UPB_MDL_Manager::keepStoredFileBeforeReplacing()
 
 void VOReze_UPB_MDL_Manager::removeLeftoverTemporaryFiles()
 {
-    auto file = PatchFile::fileFromStoredPath (libraryFile);
+    const auto file = PatchFile::fileFromStoredPath (libraryFile);
 
-    if (file == juce::File())
-        return;
-
-    // Writes go to the file a link points at, and so do their temporary files.
-    if (file.isSymbolicLink())
-        file = file.getLinkedTarget();
-
-    // A write under way holds the lock from its read to its replace: its temporary file is
-    // not left over. Without the lock nothing can tell, so nothing is removed.
-    const StoredFileLock lock (file);
-
-    if (! lock.isHeld())
-        return;
-
-    KeptCopy::removeLeftoverTemporaryFiles (file, replacedCopySuffix);
+    if (file != juce::File())
+        KeptCopy::removeLeftoverTemporaryFiles (file, replacedCopySuffix);
 }
 
 VOReze_UPB_MDL_Manager::ReplacedFile VOReze_UPB_MDL_Manager::getReplacedFile() const

@@ -1,6 +1,7 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 
 #include "patchlibrary/RegularFile.h"
+#include "patchlibrary/StoredFileLock.h"
 
 #include <cstring>
 #include <optional>
@@ -417,9 +418,9 @@ bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::Fi
     if (file.getFullPathName().isEmpty())
         return false;
 
-    // Replacing a link would cut it; write to the file it points at instead.
-    if (file.isSymbolicLink())
-        file = file.getLinkedTarget();
+    // Replacing a link would cut it; write to the file it leads to instead, where the lock
+    // writers of the user's files take covers the temporary file.
+    file = StoredFileLock::writtenFileFor (file);
 
     if (file.isDirectory())
         return false;

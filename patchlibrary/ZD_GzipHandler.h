@@ -24,7 +24,9 @@ public:
 
     /** Replaces the file's content with the tree, creating missing parent folders.
         The tree is written to a temporary file in the same folder which then replaces the
-        file, so a failed or interrupted write leaves the previous content intact.
+        file, so a failed or interrupted write leaves the previous content intact. Where the
+        path is a link, the file it leads to is replaced and the link stays (see
+        StoredFileLock::writtenFileFor).
         @returns true only when the new content is in place
     */
     [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file);

@@ -39,15 +39,7 @@ juce::ValueTree PluginPropertiesFile::read()
 
 void PluginPropertiesFile::removeLeftoverTemporaryFiles()
 {
-    // Under the lock writes take: a temporary file a write under way is filling is no
-    // leftover. Without the lock nothing can tell, so nothing is removed.
-    const StoredFileLock folderLock (file);
-
-    if (! folderLock.isHeld())
-        return;
-
-    // Writes go to the file a link points at, and so do their temporary files.
-    KeptCopy::removeLeftoverTemporaryFiles (file.isSymbolicLink() ? file.getLinkedTarget() : file, unreadableSuffix);
+    KeptCopy::removeLeftoverTemporaryFiles (file, unreadableSuffix);
 }
 
 juce::ValueTree PluginPropertiesFile::createPropertiesTree (const juce::ValueTree& userState,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -561,6 +562,74 @@ TEST_F (ZD_GzipHandlerTest, WriteThatCannotHappenIsReported)
 }
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+// A user's file kept elsewhere (a synced folder) through a link: the write replaces the file
+// the links lead to, as the system follows them, and every link stays a link.
+TEST_F (ZD_GzipHandlerTest, AWriteThroughLinksReplacesTheFileTheyLeadToAndKeepsTheLinks)
+{
+    const auto named = folder.getChildFile ("Config/props.xml");
+    const auto synced = folder.getChildFile ("Synced/props.xml");
+    const auto between = folder.getChildFile ("Links/props.xml");
+    const auto deepConfig = folder.getChildFile ("Deep/Config");
+
+    const auto link = [] (const juce::File& at, const juce::String& target)
+    { return at.getParentDirectory().createDirectory().wasOk() && juce::File::createSymbolicLink (at, target, false); };
+
+    const struct
+    {
+        const char* what;
+        std::function<bool()> makeLinks;
+        juce::File real;
+        bool realThere;
+        juce::Array<juce::File> links;
+    } cases[] {
+        { "a link to a file in another folder", [&]
+          { return link (named, synced.getFullPathName()); },
+          synced,
+          true,
+          { named } },
+        { "a link to a file not there yet", [&]
+          { return link (named, synced.getFullPathName()); },
+          synced,
+          false,
+          { named } },
+        { "two links one after another", [&]
+          { return link (between, synced.getFullPathName()) && link (named, between.getFullPathName()); },
+          synced,
+          true,
+          { named, between } },
+        // "..", as the system takes it, from where the link really lies.
+        { "a relative link in a linked folder", [&]
+          { return link (named.getParentDirectory(), deepConfig.getFullPathName()) && link (deepConfig.getChildFile ("props.xml"), "../Synced/props.xml"); },
+          folder.getChildFile ("Deep/Synced/props.xml"),
+          true,
+          { named } },
+    };
+
+    const auto previous = juce::ValueTree ("props").setProperty ("width", 1000, nullptr);
+    const auto next = juce::ValueTree ("props").setProperty ("width", 1200, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (const auto* name : { "Config", "Synced", "Links", "Deep" })
+            ASSERT_TRUE (folder.getChildFile (name).deleteRecursively());
+
+        ASSERT_TRUE (c.real.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (! c.realThere || ZD_GzipHandler::writeValueTreeToFile (previous, c.real));
+        ASSERT_TRUE (c.makeLinks());
+
+        ASSERT_TRUE (ZD_GzipHandler::writeValueTreeToFile (next, named));
+
+        for (const auto& l : c.links)
+            EXPECT_TRUE (l.isSymbolicLink()) << l.getFullPathName();
+
+        EXPECT_FALSE (c.real.isSymbolicLink());
+        EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (c.real).isEquivalentTo (next));
+        EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (named).isEquivalentTo (next));
+    }
+}
+
 using vellix::test::ScopedFileSizeLimit;
 
 TEST_F (ZD_GzipHandlerTest, FailedWriteIsReportedAndKeepsThePreviousFile)

@@ -169,8 +169,9 @@ TEST_F (ManagerStateTest, AStartThatCannotPlaceEntriesKeepsThemForTheStartThatCa
 
 // What a write of the library file killed midway left beside it (its hidden temporary file, or
 // that of a copy kept beside a damaged library) is removed at the next start, with a library
-// file there and without one. Nothing else in the folder is, and nothing while another
-// instance writes.
+// file there and without one, and with the library kept elsewhere through links, where the
+// writes fill their temporary files beside the file the links lead to. Nothing else is
+// removed, and nothing while another instance writes, whichever path to the file it names.
 TEST_F (ManagerStateTest, TemporaryFilesLeftByAKilledLibraryWriteAreRemovedAtTheNextStart)
 {
     writeFactoryPatch ("Init", {});
@@ -199,30 +200,75 @@ TEST_F (ManagerStateTest, TemporaryFilesLeftByAKilledLibraryWriteAreRemovedAtThe
     };
     const auto folderNamedLikeOne = root.getChildFile (".UPB_md_lib_temp77.xml");
 
+    // The library kept in a synced folder under a name of its own, reached through one link
+    // or through two.
+    const auto synced = root.getChildFile ("Synced/Library.xml");
+    const auto between = root.getChildFile ("Links/UPB_md_lib.xml");
+    const juce::Array<juce::File> leftOverBesideSynced {
+        temporaryFor (synced),
+        synced.getSiblingFile (".Library_temp3f9_2.xml"),
+    };
+    const juce::Array<juce::File> othersBesideSynced {
+        synced.getSiblingFile ("Library_temp3f9.xml"),
+        synced.getSiblingFile (".Library_tempXYZ.xml"),
+    };
+
     makeManager();
     manager.reset();
     juce::MemoryBlock storedLibrary;
     ASSERT_TRUE (libraryFile.loadFileAsData (storedLibrary));
 
+    enum class Writer
+    {
+        none,
+        namingThePath, // the path this instance names, links and all
+        namingTheFile // the file the links lead to, as an instance set up without them does
+    };
+
     const struct
     {
         const char* what;
-        bool withLibrary, whileAnotherWrites;
+        bool withLibrary;
+        int links;
+        Writer writer;
     } cases[] {
-        { "with a library file", true, false },
-        { "without a library file", false, false },
-        { "while another instance writes", true, true },
+        { "with a library file", true, 0, Writer::none },
+        { "without a library file", false, 0, Writer::none },
+        { "while another instance writes", true, 0, Writer::namingThePath },
+        { "through a link", true, 1, Writer::none },
+        { "through a link to a library not there yet", false, 1, Writer::none },
+        { "through a link while another instance writes through it", true, 1, Writer::namingThePath },
+        { "through a link while another instance writes to the file itself", true, 1, Writer::namingTheFile },
+        { "through two links", true, 2, Writer::none },
+        { "through two links while another instance writes through them", true, 2, Writer::namingThePath },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (c.withLibrary ? libraryFile.replaceWithData (storedLibrary.getData(), storedLibrary.getSize()) : libraryFile.deleteFile());
+        const auto real = c.links > 0 ? synced : libraryFile;
+        ASSERT_TRUE (libraryFile.deleteFile());
 
-        for (const auto& file : leftOver)
+        for (const auto& folder : { synced.getParentDirectory(), between.getParentDirectory() })
+            ASSERT_TRUE (folder.deleteRecursively());
+
+        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (! c.withLibrary || real.replaceWithData (storedLibrary.getData(), storedLibrary.getSize()));
+        ASSERT_TRUE (c.links < 2 || (between.getParentDirectory().createDirectory().wasOk() && between.createSymbolicLink (libraryFile, false)));
+        ASSERT_TRUE (c.links < 1 || synced.createSymbolicLink (c.links == 1 ? libraryFile : between, false));
+
+        auto expectedLeftOver = leftOver, expectedOthers = others;
+
+        if (c.links > 0)
+        {
+            expectedLeftOver.addArray (leftOverBesideSynced);
+            expectedOthers.addArray (othersBesideSynced);
+        }
+
+        for (const auto& file : expectedLeftOver)
             ASSERT_TRUE (file.replaceWithText ("half a library"));
 
-        for (const auto& file : others)
+        for (const auto& file : expectedOthers)
             ASSERT_TRUE (file.replaceWithText ("the user's"));
 
         ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
@@ -230,20 +276,27 @@ TEST_F (ManagerStateTest, TemporaryFilesLeftByAKilledLibraryWriteAreRemovedAtThe
         {
             std::optional<StoredFileLock> writing;
 
-            if (c.whileAnotherWrites)
-                writing.emplace (libraryFile);
+            if (c.writer != Writer::none)
+                writing.emplace (c.writer == Writer::namingThePath ? libraryFile : real);
 
             makeManager();
         }
 
-        for (const auto& file : leftOver)
-            EXPECT_EQ (file.existsAsFile(), c.whileAnotherWrites) << file.getFileName();
+        for (const auto& file : expectedLeftOver)
+            EXPECT_EQ (file.existsAsFile(), c.writer != Writer::none) << file.getFullPathName();
 
-        for (const auto& file : others)
-            EXPECT_EQ (file.loadFileAsString(), "the user's") << file.getFileName();
+        for (const auto& file : expectedOthers)
+            EXPECT_EQ (file.loadFileAsString(), "the user's") << file.getFullPathName();
 
         EXPECT_TRUE (folderNamedLikeOne.isDirectory());
         EXPECT_EQ (indexedNames(), juce::StringArray ("Init"));
+
+        // A write goes to the file the links lead to, and leaves them links.
+        ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+        EXPECT_EQ (libraryFile.isSymbolicLink(), c.links > 0);
+        EXPECT_EQ (between.isSymbolicLink(), c.links == 2);
+        EXPECT_FALSE (real.isSymbolicLink());
+        EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (real).hasType (MetadataLibraryID));
         manager.reset();
     }
 }

@@ -516,8 +516,10 @@ TEST (PluginPropertiesFile, SettingsLostToADamagedFileComeBackFromWhoeverSawThem
 
 // What a write of the settings file killed midway left beside it (its hidden temporary file,
 // or that of the copy kept of an unreadable file) is removed when an instance starts, with a
-// settings file there and without one. Nothing else in the folder is, and nothing while
-// another instance writes.
+// settings file there and without one, and with the file kept elsewhere through links, where
+// the writes fill their temporary files beside the file the links lead to. Nothing else in
+// the folder is, and nothing while another instance writes, whichever path to the file it
+// names.
 TEST (PluginPropertiesFile, TemporaryFilesLeftByAKilledWriteAreRemovedAtTheNextStart)
 {
     TemporaryFolder folder;
@@ -550,46 +552,102 @@ TEST (PluginPropertiesFile, TemporaryFilesLeftByAKilledWriteAreRemovedAtTheNextS
         folder.child (".UPB_md_lib_temp3f9.xml"),
     };
     const auto folderNamedLikeOne = folder.child (".props_temp77.xml");
+    auto resized = props.createCopy();
+    resized.getChildWithName ("userStateNode").setProperty ("width", 1300, nullptr);
+
+    // The settings kept in a synced folder under a name of their own, reached through one
+    // link or through two.
+    const auto synced = folder.child ("Synced/settings.xml");
+    const auto between = folder.child ("Links/props.xml");
+    const juce::Array<juce::File> leftOverBesideSynced {
+        temporaryFor (synced),
+        synced.getSiblingFile (".settings_temp3f9_2.xml"),
+    };
+    const juce::Array<juce::File> othersBesideSynced {
+        synced.getSiblingFile ("settings_temp3f9.xml"),
+        synced.getSiblingFile (".settings_tempXYZ.xml"),
+    };
+
+    enum class Writer
+    {
+        none,
+        namingThePath, // the path this instance names, links and all
+        namingTheFile // the file the links lead to, as an instance set up without them does
+    };
 
     const struct
     {
         const char* what;
-        bool withFile, whileAnotherWrites;
+        bool withFile;
+        int links;
+        Writer writer;
     } cases[] {
-        { "with a settings file", true, false },
-        { "without a settings file", false, false },
-        { "while another instance writes", true, true },
+        { "with a settings file", true, 0, Writer::none },
+        { "without a settings file", false, 0, Writer::none },
+        { "while another instance writes", true, 0, Writer::namingThePath },
+        { "through a link", true, 1, Writer::none },
+        { "through a link to a file not there yet", false, 1, Writer::none },
+        { "through a link while another instance writes through it", true, 1, Writer::namingThePath },
+        { "through a link while another instance writes to the file itself", true, 1, Writer::namingTheFile },
+        { "through two links", true, 2, Writer::none },
+        { "through two links while another instance writes through them", true, 2, Writer::namingThePath },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (c.withFile ? file.replaceWithData (storedSettings.getData(), storedSettings.getSize()) : file.deleteFile());
+        const auto real = c.links > 0 ? synced : file;
+        ASSERT_TRUE (file.deleteFile());
 
-        for (const auto& f : leftOver)
+        for (const auto& f : { synced.getParentDirectory(), between.getParentDirectory() })
+            ASSERT_TRUE (f.deleteRecursively());
+
+        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (! c.withFile || real.replaceWithData (storedSettings.getData(), storedSettings.getSize()));
+        ASSERT_TRUE (c.links < 2 || (between.getParentDirectory().createDirectory().wasOk() && between.createSymbolicLink (file, false)));
+        ASSERT_TRUE (c.links < 1 || synced.createSymbolicLink (c.links == 1 ? file : between, false));
+
+        auto expectedLeftOver = leftOver, expectedOthers = others;
+
+        if (c.links > 0)
+        {
+            expectedLeftOver.addArray (leftOverBesideSynced);
+            expectedOthers.addArray (othersBesideSynced);
+        }
+
+        for (const auto& f : expectedLeftOver)
             ASSERT_TRUE (f.replaceWithText ("half a file"));
 
-        for (const auto& f : others)
+        for (const auto& f : expectedOthers)
             ASSERT_TRUE (f.replaceWithText ("the user's"));
 
         ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
+        PluginPropertiesFile properties (file);
 
         {
             std::optional<StoredFileLock> writing;
 
-            if (c.whileAnotherWrites)
-                writing.emplace (file);
+            if (c.writer != Writer::none)
+                writing.emplace (c.writer == Writer::namingThePath ? file : real);
 
-            EXPECT_EQ (PluginPropertiesFile (file).read().isValid(), c.withFile);
+            EXPECT_EQ (properties.read().isValid(), c.withFile);
         }
 
-        for (const auto& f : leftOver)
-            EXPECT_EQ (f.existsAsFile(), c.whileAnotherWrites) << f.getFileName();
+        for (const auto& f : expectedLeftOver)
+            EXPECT_EQ (f.existsAsFile(), c.writer != Writer::none) << f.getFullPathName();
 
-        for (const auto& f : others)
-            EXPECT_EQ (f.loadFileAsString(), "the user's") << f.getFileName();
+        for (const auto& f : expectedOthers)
+            EXPECT_EQ (f.loadFileAsString(), "the user's") << f.getFullPathName();
 
         EXPECT_TRUE (folderNamedLikeOne.isDirectory());
+
+        // A write goes to the file the links lead to, and leaves them links.
+        ASSERT_EQ (properties.write (resized), WriteResult::written);
+        EXPECT_EQ (file.isSymbolicLink(), c.links > 0);
+        EXPECT_EQ (between.isSymbolicLink(), c.links == 2);
+        EXPECT_FALSE (real.isSymbolicLink());
+        EXPECT_EQ (PluginPropertiesFile (file).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
+        EXPECT_EQ (PluginPropertiesFile (real).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
     }
 }
 
