@@ -224,6 +224,13 @@ juce::ValueTree merge (const juce::ValueTree& base,
     };
     entries.changed = [&] (const juce::ValueTree& inBase, const juce::ValueTree& own)
     { return savedHere (own) || (differs (inBase, own) && ! asReadBack (own)); };
+    entries.addedHere = [&] (const juce::ValueTree& own)
+    {
+        // Read back by a scan, in neither base nor the file now: another instance stored it
+        // and removed it since, unless its file still holds it (a patch file put there that no
+        // instance has stored yet).
+        return savedHere (own) || ! asReadBack (own) || isCurrent == nullptr || isCurrent (own);
+    };
     entries.addedByBoth = [&] (const juce::ValueTree& own, const juce::ValueTree& stored)
     {
         // Added here, by a scan: another instance's entry of that name, added since, may

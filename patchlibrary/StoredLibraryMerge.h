@@ -31,6 +31,10 @@
       instance's own: what it holds differently from `base` a scan read from the patch files,
       where another instance may have written it. Another instance's removal of it holds, and
       each field another instance stored since `base` is taken from `theirs`.
+      One that neither `base` nor `theirs` holds is this instance's addition only while
+      `isCurrent` finds that it still names its file (a patch file no instance stored yet);
+      otherwise another instance stored it after this one last read the library file and
+      removed it since the scan read it, and it leaves.
     - The root's properties follow the field rule.
     - Values are compared as stored values (ThreeWayMerge::sameStoredValue): a scan reads "1"
       from a patch file where a click stored the number 1, and that is no change.

@@ -161,7 +161,12 @@ void mergeChildren (juce::ValueTree& result,
         const auto stored = theirChildren.find (key);
 
         if (inBase == baseChildren.end())
-            result.appendChild (stored != theirChildren.end() ? rules.addedByBoth (own, stored->second) : rules.copy (own), nullptr);
+        {
+            if (stored != theirChildren.end())
+                result.appendChild (rules.addedByBoth (own, stored->second), nullptr);
+            else if (rules.addedHere == nullptr || rules.addedHere (own))
+                result.appendChild (rules.copy (own), nullptr);
+        }
         else if (stored == theirChildren.end())
         {
             // Another instance removed it: it goes, unless this one changed it since.

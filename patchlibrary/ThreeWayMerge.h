@@ -53,14 +53,19 @@ struct Children
         stays when it did. */
     std::function<bool (const juce::ValueTree& base, const juce::ValueTree& mine)> changed;
 
+    /** Whether a child only this instance holds (in neither `base` nor `theirs`) is its own
+        addition, which stays; one that is not leaves. Each is when unset. */
+    std::function<bool (const juce::ValueTree& mine)> addedHere;
+
     /** The stored form of a child taken whole from either side. */
     std::function<juce::ValueTree (const juce::ValueTree& child)> copy = [] (const juce::ValueTree& child)
     { return child.createCopy(); };
 };
 
 /** Appends the merged children to `result`: those of `mine` in their order, less those this
-    instance kept but another removed (unless this one changed them), followed by those only
-    another instance added, in their stored order. A child this instance removed stays away. */
+    instance kept but another removed (unless this one changed them) and those only it holds
+    that are not its additions (see Children::addedHere), followed by those only another
+    instance added, in their stored order. A child this instance removed stays away. */
 void mergeChildren (juce::ValueTree& result,
                     const juce::ValueTree& base,
                     const juce::ValueTree& mine,

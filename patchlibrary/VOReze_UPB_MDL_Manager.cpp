@@ -945,6 +945,14 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
                 over = storedBase;
         }
     }
+    else if (readBack.getNumChildren() > 0 && file.existsAsFile())
+    {
+        // Another instance's save and delete of one patch can put back the very bytes this one
+        // last read while its scan read that patch: the file holds what base holds, and a patch
+        // the scan found that base does not hold is checked against its file. With no library
+        // file, no instance stored one since, nor took a patch out of it.
+        merged = StoredLibraryMerge::merge (storedBase, merged, storedBase, savedWhole, namesItsFile, readBack);
+    }
 
     if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
         return false;

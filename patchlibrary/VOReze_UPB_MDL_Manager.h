@@ -168,7 +168,9 @@ public:
         may have written it, is no change of this instance's (see StoredLibraryMerge::readBackOnly):
         what another stored since, a removal included, holds. Where another instance stored the
         library since, each patch file the scan read otherwise than the library last held is read
-        again at the write (see StoredLibraryMerge::readAgain). */
+        again at the write (see StoredLibraryMerge::readAgain). A patch the scan found that
+        neither the library last read nor the file at the write holds is listed only while its
+        file still holds it: another instance may have saved it and deleted it meanwhile. */
     void applyScan (ScanResult scan);
 
     /** removePatches into the user's trash. */

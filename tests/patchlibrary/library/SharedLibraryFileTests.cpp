@@ -137,6 +137,15 @@ protected:
         };
     }
 
+    /** A patch file written outside the plug-in: no instance has stored its entry. */
+    Action putByHand (const juce::String& name, const juce::String& collection) const
+    {
+        const auto file = user.getChildFile (name + ".xml");
+
+        return [file, name, collection] (VOReze_UPB_MDL_Manager&)
+        { writePatch (file, makePatch (name, collection)); };
+    }
+
     /** As a delete from the browser does: the file goes, then the store and the reload. */
     static Action remove (const juce::String& name)
     {
@@ -360,7 +369,8 @@ TEST_F (SharedLibraryFileTest, WritersAtTheSameMomentLoseNoChange)
 // file as text, which is no change of its own, so what the other did while it ran stays, and
 // library and patch files agree. So does a heart the Refresh's instance never took in: its scan
 // reads it from the patch file, and what the other does to that patch next holds, an un-heart
-// back to what the Refresh's instance last read of the library included.
+// back to what the Refresh's instance last read of the library included. A patch the other
+// saved since and deletes while the scan runs stays deleted; one put there by hand is listed.
 TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItScanned)
 {
     const struct
@@ -378,6 +388,8 @@ TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItSc
         { "a rank of a patch ranked since the other started", {}, mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), fourPatches, { { "Pad", alphaID, "5" } } },
         { "an un-heart of a patch hearted since the other started", {}, mark ("Bass", favID, 1), mark ("Bass", favID, 0), fourPatches, { { "Bass", favID, "0" } } },
         { "a rank set back, ranked otherwise since the other started", mark ("Pad", alphaID, 2), mark ("Pad", alphaID, 5), mark ("Pad", alphaID, 2), fourPatches, { { "Pad", alphaID, "2" } } },
+        { "a delete of a patch saved since the other started", {}, save ("Fresh", "Mine"), remove ("Fresh"), fourPatches, {} },
+        { "a heart, with a patch file put there by hand before", putByHand ("Fresh", "Mine"), {}, mark ("Bass", favID, 1), { "Bass", "Fresh", "Lead", "Pad", "Pluck" }, { { "Bass", favID, "1" }, { "Fresh", collectionID, "Mine" } } },
     };
 
     for (const auto& c : cases)
@@ -594,7 +606,9 @@ TEST (StoredLibraryMerge, OneValueAsTextAndAsANumberIsNoChange)
 // holds and what that one stored since wins; what only the file changed (edited outside) stands,
 // and so does what this instance changed itself, before its scan or after, and where its scan
 // found a moved patch. A file another instance has since set back to what base holds is read
-// again: what the scan read of it is gone, and a file gone leaves the removal as it was.
+// again: what the scan read of it is gone, and a file gone leaves the removal as it was. A
+// patch the scan found that neither base nor the file holds is new while its file holds it;
+// with its file gone, another instance stored it and removed it since, and it stays away.
 TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
 {
     using Properties = std::initializer_list<std::pair<const char*, juce::var>>;
@@ -639,6 +653,15 @@ TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
         { "a heart read back, removed there: the file is gone",
           pad ({ { "favourite", 0 } }), pad ({ { "favourite", 0 } }), pad ({ { "favourite", "1" } }), pad ({ { "favourite", "1" } }),
           none, none, none },
+        { "read back, never held here, stored and removed there since: the file is gone",
+          none, none, pad ({ { "favourite", "0" } }), pad ({ { "favourite", "0" } }),
+          none, none, none },
+        { "read back, never held here, stored nowhere: the file is there",
+          none, none, pad ({ { "favourite", "0" } }), pad ({ { "favourite", "0" } }),
+          none, pad ({ { "favourite", "0" } }), {} },
+        { "read back, never held here, ranked here since, stored and removed there",
+          none, none, pad ({ { "favourite", "0" } }), pad ({ { "favourite", "0" }, { "alpha", 3 } }),
+          none, pad ({ { "favourite", "0" }, { "alpha", 3 } }), none },
     };
 
     for (const auto& c : cases)
@@ -646,9 +669,12 @@ TEST (StoredLibraryMerge, WhatAScanReadBackIsNoChangeOfThisInstances)
         SCOPED_TRACE (c.what);
         auto readBack = StoredLibraryMerge::readBackOnly (c.base, c.before, c.scanned);
         auto mine = c.mine.createCopy();
-        StoredLibraryMerge::readAgain (readBack, mine, c.base, [&c] (const juce::ValueTree& entry)
-                                       { return (c.now.isValid() ? c.now : c.scanned).getChildWithProperty (nameID, entry[nameID]).createCopy(); });
-        const auto merged = StoredLibraryMerge::merge (c.base, mine, c.theirs, {}, {}, readBack);
+        const auto fileNow = [&c] (const juce::ValueTree& entry)
+        { return (c.now.isValid() ? c.now : c.scanned).getChildWithProperty (nameID, entry[nameID]).createCopy(); };
+        StoredLibraryMerge::readAgain (readBack, mine, c.base, fileNow);
+        const auto namesItsFile = [&fileNow] (const juce::ValueTree& entry)
+        { return fileNow (entry).isValid(); };
+        const auto merged = StoredLibraryMerge::merge (c.base, mine, c.theirs, {}, namesItsFile, readBack);
         EXPECT_TRUE (merged.isEquivalentTo (c.expected)) << merged.toXmlString() << c.expected.toXmlString();
     }
 }
