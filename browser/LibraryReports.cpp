@@ -29,24 +29,106 @@ juce::String withPaths (juce::String message, const std::vector<juce::File>& fol
 }
 } // namespace
 
+juce::String shownName (const juce::String& name, int maxChars)
+{
+    juce::String flat;
+    bool blank = false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        // Direction marks would reorder the alert's text, zero-width ones hide in it.
+        const auto format = (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) || c == 0xfeff;
+
+        if (format)
+            continue;
+
+        // Line breaks would split the name over lines, other control characters show as nothing.
+        const auto control = c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029;
+
+        if (control || juce::CharacterFunctions::isWhitespace (c))
+        {
+            blank = true;
+            continue;
+        }
+
+        if (blank && flat.isNotEmpty())
+            flat << ' ';
+
+        blank = false;
+        flat << juce::String::charToString (c);
+    }
+
+    const juce::String ellipsis { "..." };
+
+    if (flat.length() <= maxChars || maxChars <= ellipsis.length())
+        return flat.substring (0, juce::jmax (0, maxChars));
+
+    // Both ends tell files apart: a path's folder and file, a name's words and its number.
+    const auto kept = maxChars - ellipsis.length();
+    return flat.substring (0, kept - kept / 2).trimEnd() + ellipsis + flat.substring (flat.length() - kept / 2).trimStart();
+}
+
+namespace
+{
+juce::String shownNameOf (const juce::File& file)
+{
+    const auto name = shownName (file.getFileNameWithoutExtension(), longestShownName);
+
+    // A name of nothing but blanks and control characters still needs something to show.
+    return name.isNotEmpty() ? name : shownName (file.getFileName(), longestShownName);
+}
+} // namespace
+
 juce::String nameList (const std::vector<juce::File>& files, int maxNames)
 {
-    juce::String list;
+    juce::StringArray names;
+
+    for (const auto& file : files)
+    {
+        if (maxNames >= 0 && names.size() == maxNames)
+        {
+            names.add ("...");
+            break;
+        }
+
+        names.add (shownNameOf (file));
+    }
+
+    return names.joinIntoString (", ");
+}
+
+juce::String nameListByFolder (const std::vector<juce::File>& files, int maxNames)
+{
+    std::vector<std::pair<juce::File, juce::StringArray>> folders;
     int count = 0;
 
     for (const auto& file : files)
     {
         if (maxNames >= 0 && count == maxNames)
-        {
-            list << "...";
             break;
-        }
 
-        list << file.getFileNameWithoutExtension() << ", ";
+        const auto folder = file.getParentDirectory();
+        auto group = std::find_if (folders.begin(), folders.end(), [&folder] (const auto& f)
+                                   { return f.first == folder; });
+
+        if (group == folders.end())
+            group = folders.insert (folders.end(), { folder, {} });
+
+        group->second.add (shownNameOf (file));
         ++count;
     }
 
-    return list;
+    juce::StringArray lines;
+
+    for (const auto& [folder, names] : folders)
+        lines.add ("In " + shownName (folder.getFullPathName(), longestShownPath) + ": " + names.joinIntoString (", "));
+
+    if (maxNames >= 0 && (int) files.size() > maxNames)
+        lines.add ("...");
+
+    return lines.joinIntoString ("\n");
 }
 
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
@@ -94,7 +176,7 @@ bool mayMoveToTrash (const juce::File& file, const juce::File& userFolder)
     const auto real = realFileOf (file);
 
     return liesInside (real, userFolder) && isRegularFile (real)
-        && PatchFile::judge (PatchFile::readFile (real)) == PatchFile::Standing::damaged;
+        && PatchFile::judgeFile (real).standing == PatchFile::Standing::damaged;
 }
 
 juce::String invalidMessage (const std::vector<juce::File>& offered)
@@ -109,11 +191,11 @@ juce::String notOfferedMessage (const InvalidFiles& files)
 
     if (! files.damagedElsewhere.empty())
         parts.add (juce::String ((int) files.damagedElsewhere.size()) + " invalid patch(es) detected outside the User folder.\n\n"
-                   + nameList (files.damagedElsewhere));
+                   + nameListByFolder (files.damagedElsewhere));
 
     if (! files.notPatches.empty())
         parts.add (juce::String ((int) files.notPatches.size()) + " file(s) are not patches of this instrument and are left as they are.\n\n"
-                   + nameList (files.notPatches));
+                   + nameListByFolder (files.notPatches));
 
     return parts.joinIntoString ("\n\n");
 }

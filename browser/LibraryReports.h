@@ -10,9 +10,25 @@
     files (counts are always the full numbers of files), and why a patch's file cannot be used. */
 namespace LibraryReports
 {
-/** File names without extension, each followed by ", "; after `maxNames` names "..." ends
-    the list (a negative maximum lists them all). */
+/** A file's name or path as an alert shows it, on one line and short enough to leave the
+    alert's question readable: each run of blanks, line breaks and other control characters
+    becomes one space, invisible format characters (direction marks, zero-width spaces) are
+    dropped, and a text still longer than `maxChars` characters keeps its beginning and its end
+    around "...". */
+juce::String shownName (const juce::String& name, int maxChars);
+
+/** The longest name and folder path shownName leaves in a list: a name takes a line at most,
+    and only a path far longer than a patch folder's usual one is shortened. */
+constexpr int longestShownName = 40;
+constexpr int longestShownPath = 120;
+
+/** File names without extension (see shownName), separated by ", "; after `maxNames` names
+    ", ..." ends the list (a negative maximum lists them all). */
 juce::String nameList (const std::vector<juce::File>& files, int maxNames = 11);
+
+/** nameList grouped by folder, a line "In <folder's full path>: <names>" for each folder in
+    the order its first file comes; after `maxNames` names a line "..." ends the list. */
+juce::String nameListByFolder (const std::vector<juce::File>& files, int maxNames = 11);
 
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates);
 
@@ -32,14 +48,16 @@ InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
                                const juce::File& userFolder);
 
 /** Whether the file may go to the trash now: a regular file whose real path lies inside the
-    User folder's and that reads as a damaged patch of this instrument (PatchFile::judge).
+    User folder's and that reads as a damaged patch of this instrument, cut short ones among
+    them (PatchFile::judgeFile).
     Asked again at the answer, as the file may have changed since the refresh read it. */
 bool mayMoveToTrash (const juce::File& file, const juce::File& userFolder);
 
 /** The question whether to move the offered files to the trash, naming at most 11. */
 juce::String invalidMessage (const std::vector<juce::File>& offered);
 
-/** The report, with an OK alone, of the invalid files not offered; empty when there are none. */
+/** The report, with an OK alone, of the invalid files not offered, named by folder; empty when
+    there are none. */
 juce::String notOfferedMessage (const InvalidFiles& files);
 
 /** That these patch folders were indexed only in part, each named by its full path, because

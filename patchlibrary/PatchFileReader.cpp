@@ -32,6 +32,17 @@ public:
 
     juce::ValueTree parseDocument()
     {
+        const auto none = [] (const juce::ValueTree&, size_t)
+        { return false; };
+
+        return parseDocument (none);
+    }
+
+    /** parseDocument, telling `visit` of each element as its start tag is read, with the number
+        of elements open around it; when `visit` returns true the parse ends there, invalid. */
+    template <typename Visit>
+    juce::ValueTree parseDocument (Visit&& visit)
+    {
         static constexpr char byteOrderMark[] = "\xef\xbb\xbf";
 
         if (startsWith (byteOrderMark))
@@ -44,7 +55,7 @@ public:
         if (startsWith ("<!"))
             return {};
 
-        auto root = parseRootElement();
+        auto root = parseRootElement (visit);
 
         if (! root.isValid() || ! skipMisc() || pos != end)
             return {};
@@ -362,7 +373,8 @@ private:
         }
     }
 
-    juce::ValueTree parseRootElement()
+    template <typename Visit>
+    juce::ValueTree parseRootElement (Visit& visit)
     {
         juce::ValueTree root;
         std::vector<juce::ValueTree> open;
@@ -378,7 +390,7 @@ private:
 
             // Self-closing elements count too: the writer refuses anything deeper, so a file
             // read here must never become one that cannot be written back.
-            if ((int) open.size() >= maxNestingDepth)
+            if ((int) open.size() >= maxNestingDepth || visit (element, open.size()))
                 return {};
 
             if (open.empty())
@@ -448,10 +460,11 @@ private:
     }
 };
 
-/** UTF-8 as the standard defines it. The framework's own check also passes overlong forms and
-    encoded surrogates, which its strings then measure and write out differently from the
-    bytes they hold, so such a name or value would not survive the file being written again. */
-bool isWellFormedUtf8 (const char* text, size_t size) noexcept
+/** The length of the longest beginning that is UTF-8 as the standard defines it and holds no
+    zero byte. The framework's own check also passes overlong forms and encoded surrogates, which
+    its strings then measure and write out differently from the bytes they hold, so such a name
+    or value would not survive the file being written again. */
+size_t wellFormedLength (const char* text, size_t size) noexcept
 {
     const auto* bytes = reinterpret_cast<const unsigned char*> (text);
 
@@ -461,6 +474,9 @@ bool isWellFormedUtf8 (const char* text, size_t size) noexcept
 
         if (lead < 0x80)
         {
+            if (lead == 0)
+                return i;
+
             ++i;
             continue;
         }
@@ -476,7 +492,7 @@ bool isWellFormedUtf8 (const char* text, size_t size) noexcept
         else if (lead >= 0xf0 && lead <= 0xf4)
             numTrailing = 3;
         else
-            return false;
+            return i;
 
         if (lead == 0xe0)
             low = 0xa0;
@@ -488,18 +504,20 @@ bool isWellFormedUtf8 (const char* text, size_t size) noexcept
             high = 0x8f;
 
         if (size - i <= numTrailing || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
+            return i;
 
         for (size_t k = 2; k <= numTrailing; ++k)
             if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
+                return i;
 
         i += numTrailing + 1;
     }
 
-    return true;
+    return size;
 }
 
+/** Up to one byte beyond maxFileSize, which tells an oversized file from one exactly at it;
+    nothing when the file cannot be read. */
 std::optional<juce::MemoryBlock> loadBoundedFile (const juce::File& file)
 {
     juce::FileInputStream in (file);
@@ -509,10 +527,9 @@ std::optional<juce::MemoryBlock> loadBoundedFile (const juce::File& file)
 
     juce::MemoryBlock bytes;
 
-    // One byte beyond the limit tells an oversized file from one exactly at it.
-    const auto numRead = in.readIntoMemoryBlock (bytes, (ssize_t) maxFileSize + 1);
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxFileSize + 1);
 
-    if (in.getStatus().failed() || numRead > maxFileSize)
+    if (in.getStatus().failed())
         return {};
 
     return bytes;
@@ -527,7 +544,7 @@ juce::ValueTree parseXml (const void* data, size_t numBytes)
 
     const auto* text = static_cast<const char*> (data);
 
-    if (std::memchr (text, 0, numBytes) != nullptr || ! isWellFormedUtf8 (text, numBytes))
+    if (wellFormedLength (text, numBytes) != numBytes)
         return {};
 
     return TreeParser (text, numBytes).parseDocument();
@@ -582,6 +599,56 @@ Standing judge (const juce::ValueTree& tree)
 
     // Compared exactly, as every save writes it: a file that does not say it is ours is never taken for ours.
     return metadata[instrumentID].toString() == instrumentName ? Standing::damaged : Standing::notOurs;
+}
+
+bool beginsAsOurPatch (const void* data, size_t numBytes)
+{
+    if (data == nullptr)
+        return false;
+
+    // Only as far as the bytes are text: a copy cut short may end in zeros or half a character.
+    const auto* text = static_cast<const char*> (data);
+    const auto readable = wellFormedLength (text, std::min (numBytes, beginningSize));
+    bool ours = false;
+
+    const auto visit = [&ours] (const juce::ValueTree& element, size_t depth)
+    {
+        if (depth == 0)
+            return ! element.hasType (patchID);
+
+        if (depth == 1 && element.hasType (metaDataID))
+        {
+            // As judge reads it: the root's first metadata says whose the patch is.
+            ours = element[instrumentID].toString() == instrumentName;
+            return true;
+        }
+
+        return false;
+    };
+
+    TreeParser (text, readable).parseDocument (visit);
+    return ours;
+}
+
+JudgedFile judgeFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    const auto bytes = loadBoundedFile (file);
+
+    if (! bytes)
+        return {};
+
+    JudgedFile judged;
+    judged.tree = parseXml (bytes->getData(), bytes->getSize());
+
+    if (judged.tree.isValid())
+        judged.standing = judge (judged.tree);
+    else if (beginsAsOurPatch (bytes->getData(), bytes->getSize()))
+        judged.standing = Standing::damaged;
+
+    return judged;
 }
 
 std::optional<float> readParameterValue (const juce::var& value)

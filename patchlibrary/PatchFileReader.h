@@ -48,7 +48,7 @@ bool holdsPatchNamed (const juce::File& file, const juce::String& name);
 enum class Standing
 {
     usable, // a patch the library lists
-    damaged, // this instrument's own patch file lacking part of what a patch holds
+    damaged, // this instrument's own patch file lacking part of what a patch holds, or cut short (see judgeFile)
     withoutMetadata, // root `patch` and nothing saying whose: passed by without a word
     notOurs // anything else: not XML, another root, or a patch of another program
 };
@@ -58,6 +58,29 @@ enum class Standing
     file lacking any of that is ours, and so damaged, only when its `metadata` names this
     instrument: only such a file may ever be offered to the trash. */
 Standing judge (const juce::ValueTree& tree);
+
+/** How much of a file's beginning beginsAsOurPatch reads: far more than a patch's root and
+    metadata tags take, notes and all. */
+constexpr size_t beginningSize = (size_t) 64 * 1024;
+
+/** Whether the bytes open as a patch of this instrument, however they go on: a root `patch`
+    (after an optional declaration, comments and blanks) one of whose children, before the
+    bytes end, is a `metadata` whose whole start tag carries `instrument` equal to this
+    instrument's name, exactly as judge compares it. Only the first `beginningSize` bytes count,
+    up to the first zero byte or byte that is not well-formed UTF-8: a file of ours cut short,
+    or filled with zeros past where its copy stopped, still shows whose it is there. */
+bool beginsAsOurPatch (const void* data, size_t numBytes);
+
+/** A file of a patch folder as the library reads it. */
+struct JudgedFile
+{
+    juce::ValueTree tree; // invalid unless the file reads as an XML document
+    Standing standing = Standing::notOurs;
+};
+
+/** readFile and judge in one: a file that does not read as a document but beginsAsOurPatch
+    is ours and damaged. A file that cannot be read (gone, not a regular file) is notOurs. */
+JudgedFile judgeFile (const juce::File& file);
 
 /** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;
     nothing for a missing value and for values that are not finite as a float. */

@@ -377,10 +377,14 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
                 continue;
             }
 
-            auto patch = PatchFile::readFile (file);
-            const auto standing = PatchFile::judge (patch);
+            auto [patch, standing] = PatchFile::judgeFile (file);
 
             if (standing == PatchFile::Standing::withoutMetadata)
+                continue;
+
+            // Gone since the walk listed it (another instance deleted or moved it): there is
+            // nothing left to list or to report.
+            if (! isRegularFile (file))
                 continue;
 
             const auto name = patch.getChildWithName (metaDataID)[nameID].toString();

@@ -139,7 +139,7 @@ public:
     {
         juce::ValueTree index;
         std::vector<juce::File> invalid, legacy, duplicates;
-        std::vector<juce::File> damaged; // of `invalid`, this instrument's own patch files (see PatchFile::judge)
+        std::vector<juce::File> damaged; // of `invalid`, this instrument's own patch files, cut short ones among them (see PatchFile::judgeFile)
         bool complete = false; // false when a stop request ended the scan
         std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
         std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
@@ -153,7 +153,8 @@ public:
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
         `wildcard`, so a task thread may run it while the message thread uses the index. A
         directory of `goOnFrom` is walked from where its earlier walk stopped. A folder holding
-        more than `mostEntriesOfOneFolder` entries directly inside it is stepped past. */
+        more than `mostEntriesOfOneFolder` entries directly inside it is stepped past. A file
+        gone by the time it is read (another instance deleted it) is in none of the lists. */
     ScanResult scanPatchFiles (VOReze_AlertWithThread* task,
                                const juce::Array<juce::File>& directoriesToScan,
                                juce::Array<juce::File>& workingList,

@@ -175,16 +175,63 @@ TEST (LibraryReports, ListsCarryFullCountsAndElevenNamesAtMost)
         for (const auto& [message, text] : messages)
         {
             EXPECT_TRUE (message.startsWith (juce::String (c.count) + text + "d0, d1, ")) << message;
-            EXPECT_EQ (message.endsWith ("..."), c.ellipsis) << c.count;
-            EXPECT_EQ (message.contains ("d10, "), c.count >= 11) << c.count;
-            EXPECT_FALSE (message.contains ("d11, ")) << c.count;
+            EXPECT_TRUE (message.endsWith (c.ellipsis ? "d10, ..." : "d" + juce::String (c.count - 1))) << message;
+            EXPECT_FALSE (message.contains ("d11")) << c.count;
         }
     }
+
+    // By folder, the lines of a report of files left where they are.
+    const auto away = files ("a", 2, juce::File ("/away"));
+    auto mixed = files ("d", 3);
+    mixed.insert (mixed.begin() + 1, away.begin(), away.end());
+
+    EXPECT_EQ (LibraryReports::nameListByFolder (mixed), "In /lib: d0, d1, d2\nIn /away: a0, a1");
+    EXPECT_EQ (LibraryReports::nameListByFolder (mixed, 2), "In /lib: d0\nIn /away: a0\n...");
+    EXPECT_EQ (LibraryReports::nameListByFolder ({}), "");
 }
 
-// A User folder holding a damaged patch of ours, another program's preset and a text file named
-// .xml, and links to a folder outside it holding more of them: only our damaged files whose real
-// path lies in the User folder are offered for the trash, each once.
+// Whatever a file is named, its name takes one line of the alert at most and leaves the
+// question readable.
+TEST (LibraryReports, NamesShowOnOneLineAndShortenedPastTheirLength)
+{
+    const juce::String long240 = juce::String::repeatedString ("abcdefghij", 24);
+
+    struct Case
+    {
+        juce::String name;
+        int maxChars;
+        juce::String shown;
+    };
+
+    const Case cases[] = {
+        { "Warm Pad 2", 40, "Warm Pad 2" },
+        { "Pad" + juce::String::repeatedString ("\n", 40) + "Two", 40, "Pad Two" },
+        { "\r\n Pad\tTwo \x1b[31m ", 40, "Pad Two [31m" },
+        { juce::String (juce::CharPointer_UTF8 ("Pad\xe2\x80\xa8Two\xc2\x85Three")), 40, "Pad Two Three" },
+        { juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xae" "daP\xe2\x80\x8b Two\xef\xbb\xbf")), 40, "daP Two" },
+        { juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Ambient")), 40, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Ambient")) },
+        { long240, 40, long240.substring (0, 19) + "..." + long240.getLastCharacters (18) },
+        { "0123456789", 10, "0123456789" },
+        { "0123456789A", 10, "0123...89A" },
+        { "/home/kim/" + long240 + "/Patches/User", 60, "/home/kim/abcdefghijabcdefghi...fghijabcdefghij/Patches/User" },
+        { "", 40, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto shown = LibraryReports::shownName (c.name, c.maxChars);
+        EXPECT_EQ (shown, c.shown) << c.name;
+        EXPECT_LE (shown.length(), c.maxChars);
+    }
+
+    // A name of nothing but line breaks still shows its file.
+    EXPECT_EQ (LibraryReports::nameList ({ juce::File ("/lib/\n\n.xml"), juce::File ("/lib/Pad.xml") }), ".xml, Pad");
+}
+
+// A User folder holding a damaged patch of ours, one cut short, another program's preset and a
+// text file named .xml, and links to a folder outside it holding more of them: only our damaged
+// files whose real path lies in the User folder are offered for the trash, each once; the rest
+// are named by folder.
 TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOffered)
 {
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reports", {});
@@ -196,12 +243,15 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
     const juce::String damaged = "<patch><metadata name='x' collection='User' instrument='Vellix'/></patch>";
     const juce::String whole = "<patch><metadata name='x' author='' collection='User' notes='' category='' types='' timbres=''"
                                " favourite='0' instrument='Vellix'/><parameter_data/></patch>";
+    const auto cut = whole.upToFirstOccurrenceOf ("<parameter_data", false, false);
 
     for (const auto& [file, text] : { std::pair { user.getChildFile ("Broken.xml"), damaged },
                                       std::pair { user.getChildFile ("Sub/Deep.xml"), damaged },
+                                      std::pair { user.getChildFile ("Cut.xml"), cut },
                                       std::pair { user.getChildFile ("Preset.xml"), juce::String ("<Preset><param id='cutoff'/></Preset>") },
                                       std::pair { user.getChildFile ("readme.xml"), juce::String ("read me first") },
                                       std::pair { home.getChildFile ("Away.xml"), damaged },
+                                      std::pair { home.getChildFile ("Away cut.xml"), cut },
                                       std::pair { home.getChildFile ("settings.xml"), juce::String ("<settings/>") } })
         ASSERT_TRUE (file.replaceWithText (text));
 
@@ -212,18 +262,26 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
     // As a scan through the User folder lists them.
     const auto in = [&user] (const char* path)
     { return user.getChildFile (path); };
-    const std::vector<juce::File> invalid { in ("Broken.xml"), in ("Preset.xml"), in ("readme.xml"), in ("Home/Away.xml"),
-                                            in ("Home/settings.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
-    const std::vector<juce::File> ours { in ("Broken.xml"), in ("Home/Away.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
+    const std::vector<juce::File> invalid { in ("Broken.xml"), in ("Cut.xml"), in ("Preset.xml"), in ("readme.xml"), in ("Home/Away.xml"),
+                                            in ("Home/Away cut.xml"), in ("Home/settings.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"),
+                                            in ("Inner/Deep.xml") };
+    const std::vector<juce::File> ours { in ("Broken.xml"), in ("Cut.xml"), in ("Home/Away.xml"), in ("Home/Away cut.xml"), in ("Alias.xml"),
+                                         in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
 
     const auto sorted = LibraryReports::sortInvalidFiles (invalid, ours, user);
-    EXPECT_EQ (sorted.offered, (std::vector<juce::File> { in ("Broken.xml"), in ("Sub/Deep.xml") }));
-    EXPECT_EQ (sorted.damagedElsewhere, (std::vector<juce::File> { in ("Home/Away.xml"), in ("Alias.xml") }));
+    EXPECT_EQ (sorted.offered, (std::vector<juce::File> { in ("Broken.xml"), in ("Cut.xml"), in ("Sub/Deep.xml") }));
+    EXPECT_EQ (sorted.damagedElsewhere, (std::vector<juce::File> { in ("Home/Away.xml"), in ("Home/Away cut.xml"), in ("Alias.xml") }));
     EXPECT_EQ (sorted.notPatches, (std::vector<juce::File> { in ("Preset.xml"), in ("readme.xml"), in ("Home/settings.xml") }));
 
+    EXPECT_EQ (LibraryReports::invalidMessage (sorted.offered),
+               "3 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, Cut, Deep");
+    // Each folder as the alert shows it, whatever the temporary folder's path.
+    const auto userShown = LibraryReports::shownName (user.getFullPathName(), LibraryReports::longestShownPath);
+    const auto homeShown = LibraryReports::shownName (in ("Home").getFullPathName(), LibraryReports::longestShownPath);
     EXPECT_EQ (LibraryReports::notOfferedMessage (sorted),
-               "2 invalid patch(es) detected outside the User folder.\n\nAway, Alias, \n\n"
-               "3 file(s) are not patches of this instrument and are left as they are.\n\nPreset, readme, settings, ");
+               "3 invalid patch(es) detected outside the User folder.\n\nIn " + homeShown + ": Away, Away cut\nIn " + userShown
+                   + ": Alias\n\n3 file(s) are not patches of this instrument and are left as they are.\n\nIn " + userShown
+                   + ": Preset, readme\nIn " + homeShown + ": settings");
     EXPECT_EQ (LibraryReports::notOfferedMessage ({}), "");
 
     // A User folder that is itself a link is judged by where it leads.
@@ -234,9 +292,11 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
 
     // Asked again at the answer: a file repaired, or replaced by a link out, since the refresh.
     ASSERT_TRUE (in ("Broken.xml").replaceWithText (whole));
+    ASSERT_TRUE (in ("Cut.xml").replaceWithText (whole));
     ASSERT_TRUE (in ("Sub/Deep.xml").deleteFile());
     ASSERT_TRUE (home.getChildFile ("Away.xml").createSymbolicLink (in ("Sub/Deep.xml"), false));
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Broken.xml"), user));
+    EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Cut.xml"), user));
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Sub/Deep.xml"), user));
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Broken.xml"), juce::File()));
 

@@ -31,6 +31,15 @@ protected:
         clickRow (list.listBox, row, mods);
         settle();
     }
+
+    /** Cuts a patch file short inside its parameters, as a write or copy that stopped there leaves it. */
+    static void cutShort (const juce::File& file)
+    {
+        const auto text = file.loadFileAsString();
+        const auto at = text.indexOf ("<parameter_data");
+        ASSERT_GT (at, 0) << file.getFullPathName();
+        ASSERT_TRUE (file.replaceWithText (text.substring (0, at + 6), false, false, nullptr));
+    }
 };
 } // namespace
 
@@ -323,11 +332,12 @@ TEST_F (LibraryPanel, LegacyFilesFoundByARefreshAreOfferedForConversionBeforeThe
     }
 }
 
-// A real patch, a damaged one of ours, another program's XML preset and a text file named .xml,
-// in the User folder and in a folder outside it, reached through a link from the User folder and
-// then listed directly: a Refresh offers for the trash only our damaged patch inside the User
-// folder, names every other file with an OK alone, and keeps the question's buttons clear of
-// its text however many files it has to name.
+// A real patch, a damaged one of ours, one of ours cut short, another program's XML preset and a
+// text file named .xml, in the User folder and in a folder outside it, reached through a link from
+// the User folder and then listed directly, and files another instance deletes while the scan
+// runs: a Refresh offers for the trash only our damaged patches inside the User folder, names
+// every other file by its folder with an OK alone, says nothing of the files gone, and keeps the
+// question's buttons clear of its text however many files it has to name.
 TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTrash)
 {
     const auto home = files.trash.getParentDirectory().getChildFile ("Home");
@@ -337,12 +347,27 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         ASSERT_TRUE (folder.createDirectory().wasOk());
         writePatch (folder, { prefix + "Real", "User", "Keys", "", "", {} });
         writePatch (folder, { prefix + "Broken", "", "Keys", "", "", {} });
+        cutShort (writePatch (folder, { prefix + "Cut", "User", "Keys", "", "", {} }));
         ASSERT_TRUE (folder.getChildFile (prefix + "Preset.xml").replaceWithText ("<?xml version=\"1.0\"?>\n<Preset format=\"2\"><param id=\"cutoff\" value=\"0.5\"/></Preset>"));
         ASSERT_TRUE (folder.getChildFile (prefix + "notes.xml").replaceWithText ("milk, bread, strings for the cello"));
     }
 
+    // Deleted by another instance after the walk listed them, before they are read.
+    writePatch (user, { "Gone Broken", "", "Keys", "", "", {} });
+    cutShort (writePatch (user, { "Gone Cut", "User", "Keys", "", "", {} }));
+    ASSERT_TRUE (user.getChildFile ("Gone notes.xml").replaceWithText ("eggs"));
+    manager().legacyPatchTest = [] (juce::File file)
+    {
+        if (file.getFileName().startsWith ("Gone "))
+            file.deleteFile();
+
+        return false;
+    };
+
     const auto link = user.getChildFile ("Music");
     ASSERT_TRUE (home.createSymbolicLink (link, false));
+    const auto shown = [] (const juce::File& folder)
+    { return LibraryReports::shownName (folder.getFullPathName(), LibraryReports::longestShownPath); };
 
     const auto refresh = [this]
     {
@@ -366,34 +391,49 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         ASSERT_EQ (alerts->notifications.size(), 2u);
 
         auto* question = newestAlert();
-        EXPECT_EQ (question->getMessage(), "1 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, ");
+        EXPECT_EQ (question->getMessage(), "2 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, Cut");
         EXPECT_EQ (question->button1.getButtonText(), "Yes");
         EXPECT_EQ (question->button2.getButtonText(), "No");
 
         files.accept = true;
         files.asked.clear();
         answerAlert (0);
-        EXPECT_EQ (files.asked, std::vector<juce::File> { user.getChildFile ("Broken.xml") });
+        EXPECT_EQ (files.asked, (std::vector<juce::File> { user.getChildFile ("Broken.xml"), user.getChildFile ("Cut.xml") }));
+        EXPECT_TRUE (files.trash.getChildFile ("Cut.xml").existsAsFile()) << "the cut patch is asked again at Yes, and moved";
 
         auto* report = newestAlert();
         ASSERT_TRUE (hasOneButton (report));
         const auto text = report->getMessage();
-        EXPECT_TRUE (text.startsWith ("1 invalid patch(es) detected outside the User folder.\n\nFar Broken, \n\n"
-                                      "4 file(s) are not patches of this instrument and are left as they are.\n\n"))
-            << text;
+        const auto heading = "2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (link)
+            + ": Far Broken, Far Cut\n\n4 file(s) are not patches of this instrument and are left as they are.\n\n";
+        EXPECT_TRUE (text.startsWith (heading)) << text;
 
-        for (const auto* name : { "Preset, ", "notes, ", "Far Preset, ", "Far notes, " })
-            EXPECT_TRUE (text.contains (name)) << name;
+        const auto lines = juce::StringArray::fromLines (text);
+        for (const auto& [folder, names] : { std::pair { user, juce::StringArray { "notes", "Preset" } },
+                                             std::pair { link, juce::StringArray { "Far notes", "Far Preset" } } })
+        {
+            const auto line = std::find_if (lines.begin() + 3, lines.end(), [&] (const juce::String& l)
+                                            { return l.startsWith ("In " + shown (folder) + ": "); });
+            ASSERT_NE (line, lines.end()) << folder.getFullPathName();
+            auto listedNames = juce::StringArray::fromTokens (line->fromFirstOccurrenceOf (": ", false, false), ",", {});
+            listedNames.trim();
+            listedNames.sort (true);
+            EXPECT_EQ (listedNames, names) << *line;
+        }
+
+        EXPECT_FALSE (text.contains ("Gone") || question->getMessage().contains ("Gone")) << "files gone are not reported";
+        EXPECT_FALSE (text.contains (", \n") || text.endsWith (", ")) << text;
 
         answerAlert (0);
         EXPECT_TRUE (alerts->notifications.empty());
-        EXPECT_EQ (files.asked.size(), 1u);
+        EXPECT_EQ (files.asked.size(), 2u);
 
         for (const auto& folder : { user, home })
             for (const auto& name : { "Preset.xml", "notes.xml" })
                 EXPECT_TRUE (folder.getChildFile (folder == home ? juce::String ("Far ") + name : juce::String (name)).existsAsFile()) << name;
 
         EXPECT_TRUE (home.getChildFile ("Far Broken.xml").existsAsFile());
+        EXPECT_TRUE (home.getChildFile ("Far Cut.xml").existsAsFile());
     }
 
     {
@@ -447,10 +487,90 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         ASSERT_TRUE (refresh());
         ASSERT_EQ (alerts->notifications.size(), 1u) << "nothing is offered";
         EXPECT_TRUE (hasOneButton (newestAlert()));
-        EXPECT_TRUE (newestAlert()->getMessage().startsWith ("1 invalid patch(es) detected outside the User folder.\n\nFar Broken, "));
+        EXPECT_TRUE (newestAlert()->getMessage().startsWith ("2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (home)
+                                                             + ": Far Broken, Far Cut\n\n"))
+            << newestAlert()->getMessage();
         answerAlert (0);
         EXPECT_TRUE (home.getChildFile ("Far Broken.xml").existsAsFile());
+        EXPECT_TRUE (home.getChildFile ("Far Cut.xml").existsAsFile());
     }
+}
+
+// Files named with forty line breaks or 240 characters: the Refresh's question and report name
+// them shortened and on one line each, so the question stays readable and whole.
+TEST_F (LibraryPanel, OddAndLongFileNamesLeaveTheRefreshAlertsReadable)
+{
+    const auto breaks = juce::String::repeatedString ("\n", 40);
+    const auto longName = juce::String::repeatedString ("Long name ", 24).trimEnd() + "!";
+    ASSERT_EQ (longName.length(), 240);
+
+    // Renamed once written: a write goes through a temporary file whose name is longer still.
+    const auto named = [this] (const juce::File& file, const juce::String& name)
+    {
+        const auto target = user.getChildFile (name + ".xml");
+        EXPECT_TRUE (file.moveFileTo (target)) << name;
+        return target;
+    };
+
+    const auto oddPatch = writePatch (user, { "Odd" + breaks + "patch", "", "Keys", "", "", {} });
+    const auto longPatch = named (writePatch (user, { "Long", "", "Keys", "", "", {} }), longName);
+    const auto otherName = "Other" + breaks + juce::String::repeatedString ("abcdefghij", 20);
+    ASSERT_TRUE (user.getChildFile ("Other.xml").replaceWithText ("<preset/>"));
+    named (user.getChildFile ("Other.xml"), otherName);
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && alerts->notifications.size() == 2u
+                                  && newestAlert()->isVisible(); }));
+
+    const auto snapshot = [this] (const char* name)
+    {
+        const auto folder = screenshotFolder();
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (name));
+
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (window.createComponentSnapshot (window.getLocalBounds()), out);
+        }
+    };
+
+    const auto expectReadable = [this] (VOReze_UPB_Alert* alert, const juce::String& heading)
+    {
+        const auto message = alert->getMessage();
+        EXPECT_TRUE (message.startsWith (heading)) << message;
+
+        const auto layout = lookAndFeel.layoutAlertMessage (alert->getLocalBounds(), message);
+        const auto plain = lookAndFeel.layoutAlertMessage (alert->getLocalBounds(), heading);
+        // A few lines of names cost a step or two of the font a lone heading gets; a name
+        // spread over many lines shrinks it to the smallest and cuts the text.
+        EXPECT_GE (layout.font.getHeight(), 0.5f * plain.font.getHeight()) << message;
+        ASSERT_FALSE (layout.lines.isEmpty());
+        EXPECT_TRUE (layout.lines.joinIntoString (" ").startsWith (heading.replace ("\n", " "))) << "the question is shown whole";
+        EXPECT_FALSE (layout.lines[layout.lines.size() - 1].endsWith ("...")) << "the text is not cut";
+    };
+
+    auto* question = newestAlert();
+    expectReadable (question, "2 invalid patch(es) detected.\nWould you like to move these files to trash?");
+    EXPECT_TRUE (question->getMessage().endsWith ("\n\n" + LibraryReports::shownName (longName, LibraryReports::longestShownName)
+                                                  + ", Odd patch"))
+        << question->getMessage();
+    snapshot ("refresh-odd-names-question.png");
+
+    files.accept = true;
+    files.asked.clear();
+    answerAlert (0);
+    EXPECT_EQ (files.asked, (std::vector<juce::File> { longPatch, oddPatch }));
+
+    auto* report = newestAlert();
+    ASSERT_NE (report, nullptr);
+    expectReadable (report, "1 file(s) are not patches of this instrument and are left as they are.");
+    EXPECT_TRUE (report->getMessage().endsWith (": " + LibraryReports::shownName (otherName, LibraryReports::longestShownName)))
+        << report->getMessage();
+    snapshot ("refresh-odd-names-report.png");
+    answerAlert (0);
 }
 
 TEST_F (LibraryPanel, ChoicesSurviveClosingAndReopeningByTagName)

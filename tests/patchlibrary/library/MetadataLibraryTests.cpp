@@ -116,6 +116,34 @@ TEST_F (MetadataLibraryTest, ScanIndexesUsablePatchesAndSortsOutTheRest)
     EXPECT_FALSE (fileNames (library->invalidFiles).contains ("Garbage.xml"));
 }
 
+// Another instance deletes files while this one's refresh runs, between the walk that lists
+// them and their reading (the legacy test is asked of each file just before it is read): a
+// file gone is neither listed nor reported. A patch of ours cut short is ours and damaged.
+TEST_F (MetadataLibraryTest, ARefreshPassesOverFilesGoneSinceListedAndTakesCutPatchesOfOursForDamaged)
+{
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+    writePatch (user.getChildFile ("Gone patch.xml"), makePatch ("Gone patch", "Pads"));
+    writeRaw (user.getChildFile ("Gone preset.xml"), "<preset/>");
+    writeRaw (user.getChildFile ("Gone cut.xml"), "<patch><metadata instrument='Vellix'/><parameter_data>");
+
+    const auto whole = PatchFile::toText (makePatch ("Cut", "Pads")).toStdString();
+    writeRaw (user.getChildFile ("Cut.xml"), whole.substr (0, whole.find ("<PARAM") + 5));
+    writeRaw (user.getChildFile ("Preset.xml"), "<preset format='2'><param id='cutoff'/>");
+
+    legacyTest = [] (juce::File file)
+    {
+        if (file.getFileName().startsWith ("Gone"))
+            file.deleteFile();
+
+        return false;
+    };
+
+    rescan();
+    EXPECT_EQ (indexedNames(), juce::StringArray ({ "Pad" }));
+    EXPECT_EQ (fileNames (library->invalidFiles), juce::StringArray ({ "Cut.xml", "Preset.xml" }));
+    EXPECT_EQ (fileNames (library->damagedFiles), juce::StringArray ({ "Cut.xml" }));
+}
+
 TEST_F (MetadataLibraryTest, EntryCarriesTheMetadataWithListsSplitAndThePath)
 {
     auto patch = makePatch ("Bass", "Basses", "Dynamic, Mono,");

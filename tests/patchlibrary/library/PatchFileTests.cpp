@@ -291,6 +291,98 @@ TEST_F (PatchFileTest, JudgesWhoseFileItIsAndWhetherItIsDamaged)
     EXPECT_EQ (PatchFile::judge ({}), Standing::notOurs);
 }
 
+// A file that does not read as a document is ours, and damaged, when its beginning shows one of
+// our patches: a patch cut short by a half-written or half-copied file. Anything less certain
+// is someone else's.
+TEST_F (PatchFileTest, ABeginningShowingOurPatchMarksAFileThatDoesNotReadAsOurs)
+{
+    auto patch = makePatch ("Pad", "User");
+    patch.getChildWithName (metaDataID).setProperty (notesID, juce::String (juce::CharPointer_UTF8 ("A note \xe2\x80\x94 with a dash")), nullptr);
+    const auto written = PatchFile::toText (patch).toStdString();
+    const auto metadataEnd = written.find ("/>", written.find ("<metadata")) + 2;
+    const auto instrumentAt = written.find ("instrument=");
+    ASSERT_NE (instrumentAt, std::string::npos);
+
+    const std::string ours = "<patch><metadata name='Pad' instrument='Vellix'/>";
+    const std::string comment (PatchFile::beginningSize, 'x');
+
+    struct Case
+    {
+        std::string bytes;
+        bool ours;
+        const char* what;
+    };
+
+    const Case cases[] = {
+        { written.substr (0, metadataEnd), true, "cut right after the metadata" },
+        { written.substr (0, written.find ("<PARAM") + 5), true, "cut among the parameters" },
+        { written.substr (0, written.size() - 3), true, "cut in the last end tag" },
+        { written.substr (0, metadataEnd) + std::string (4096, '\0'), true, "a copy that stopped, zeros after" },
+        { written.substr (0, metadataEnd) + "\xe2\x80", true, "half a character at the cut" },
+        { "\xef\xbb\xbf<?xml version='1.0'?>\n<!-- by hand -->\n <patch >\r\n\t<metadata\n instrument = \"Vellix\" name='Pad' >", true, "declaration, comment, blanks and quotes either way" },
+        { "<patch><parameter_data><PARAM id='a' value='1'/></parameter_data><metadata instrument='Vellix'/><param", true, "metadata after the parameters" },
+        { "<patch><metadata instrument='Vel&#108;ix'/>", true, "a character reference, read as the judge reads it" },
+
+        { written.substr (0, instrumentAt), false, "cut before the instrument" },
+        { written.substr (0, metadataEnd - 2), false, "the metadata's tag not whole" },
+        { "<patch><metadata instrument='vellix'/>", false, "another spelling" },
+        { "<patch><metadata instrument='Vellix '/>", false, "a blank more" },
+        { "<patch><metadata instrument='Other'/>", false, "another instrument" },
+        { "<patch><metadata name='Pad'/><parameter_data>", false, "nothing says whose" },
+        { "<patch instrument='Vellix'><parameter_data>", false, "the root is not where a patch says whose it is" },
+        { "<preset><metadata instrument='Vellix'/>", false, "another root" },
+        { "<patch><group><metadata instrument='Vellix'/>", false, "metadata deeper down" },
+        { "<patch><metadata instrument='Vellix' instrument='Other'/>", false, "an attribute twice" },
+        { "junk<patch><metadata instrument='Vellix'/>", false, "text before the root" },
+        { "<!DOCTYPE patch><patch><metadata instrument='Vellix'/>", false, "a document type" },
+        { "<!-- open" + ours, false, "a comment never closed" },
+        { std::string ("<?xml version='1.0'?>\0", 22) + ours, false, "a zero before the root" },
+        { "\xff" + ours, false, "not UTF-8 before the root" },
+        { "<!--" + comment + "-->" + ours, false, "beyond the part read" },
+        { "", false, "empty" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchFile::beginsAsOurPatch (c.bytes.data(), c.bytes.size()), c.ours) << c.what;
+
+    EXPECT_FALSE (PatchFile::beginsAsOurPatch (nullptr, 10));
+}
+
+TEST_F (PatchFileTest, JudgingAFileReadsWholeFilesAndBeginningsOfCutOnes)
+{
+    using Standing = PatchFile::Standing;
+
+    const auto written = PatchFile::toText (makePatch ("Pad", "User")).toStdString();
+    const auto cut = written.substr (0, written.find ("<PARAM") + 5);
+
+    struct Case
+    {
+        juce::String name;
+        std::string text;
+        Standing standing;
+        bool read;
+    };
+
+    const Case cases[] = {
+        { "Whole.xml", written, Standing::usable, true },
+        { "Cut.xml", cut, Standing::damaged, false },
+        { "Incomplete.xml", "<patch><metadata name='Pad' instrument='Vellix'/></patch>", Standing::damaged, true },
+        { "Preset.xml", "<preset format='2'><param id='cutoff'/>", Standing::notOurs, false },
+        { "Other.xml", "<patch><metadata instrument='Other'/><parameter_data>", Standing::notOurs, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto judged = PatchFile::judgeFile (writeText (c.name, c.text));
+        EXPECT_EQ (judged.standing, c.standing) << c.name;
+        EXPECT_EQ (judged.tree.isValid(), c.read) << c.name;
+    }
+
+    // Nothing to read: a missing file, a folder.
+    EXPECT_EQ (PatchFile::judgeFile (scratch.getChildFile ("missing.xml")).standing, Standing::notOurs);
+    EXPECT_EQ (PatchFile::judgeFile (scratch).standing, Standing::notOurs);
+}
+
 TEST_F (PatchFileTest, ReaderRefusesDocumentsThatAreNotWellFormedOrUnsafe)
 {
     const std::string nested = []
