@@ -6,6 +6,7 @@
 #include "patchlibrary/StoredFileLock.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/CrowdedFolder.h"
+#include "support/KilledWriteLeftovers.h"
 #include "support/NamedPipeTrap.h"
 
 #include <limits>
@@ -175,130 +176,25 @@ TEST_F (ManagerStateTest, AStartThatCannotPlaceEntriesKeepsThemForTheStartThatCa
 TEST_F (ManagerStateTest, TemporaryFilesLeftByAKilledLibraryWriteAreRemovedAtTheNextStart)
 {
     writeFactoryPatch ("Init", {});
-
-    // Named by the writers' own temporary files, and as they name one when a name is taken.
-    const auto temporaryFor = [] (const juce::File& target)
-    { return juce::TemporaryFile (target, juce::TemporaryFile::useHiddenFile).getFile(); };
-    const auto keptCopy = VOReze_UPB_MDL_Manager::getReplacedCopyFor (libraryFile);
-    const juce::Array<juce::File> leftOver {
-        temporaryFor (libraryFile),
-        temporaryFor (libraryFile),
-        temporaryFor (keptCopy),
-        root.getChildFile (".UPB_md_lib_temp3f9_2.xml"),
-        root.getChildFile (".UPB_md_lib_tempab3.xml"),
-        root.getChildFile (".UPB_md_lib.xml(2)_temp5e.unreadable"),
-    };
-    const juce::Array<juce::File> others {
-        keptCopy,
-        root.getChildFile ("UPB_md_lib_temp3f9.xml"),
-        root.getChildFile (".UPB_md_lib_tempXYZ.xml"),
-        root.getChildFile (".UPB_md_lib_temp_.xml"),
-        root.getChildFile (".UPB_md_lib_temp3f9.xml.bak"),
-        root.getChildFile (".UPB_md_lib.xml(x)_temp5e.unreadable"),
-        root.getChildFile (".props_temp3f9.xml"),
-        root.getChildFile (".Notes_temp3f9.xml"),
-    };
-    const auto folderNamedLikeOne = root.getChildFile (".UPB_md_lib_temp77.xml");
-
-    // The library kept in a synced folder under a name of its own, reached through one link
-    // or through two.
-    const auto synced = root.getChildFile ("Synced/Library.xml");
-    const auto between = root.getChildFile ("Links/UPB_md_lib.xml");
-    const juce::Array<juce::File> leftOverBesideSynced {
-        temporaryFor (synced),
-        synced.getSiblingFile (".Library_temp3f9_2.xml"),
-    };
-    const juce::Array<juce::File> othersBesideSynced {
-        synced.getSiblingFile ("Library_temp3f9.xml"),
-        synced.getSiblingFile (".Library_tempXYZ.xml"),
-    };
-
     makeManager();
     manager.reset();
     juce::MemoryBlock storedLibrary;
     ASSERT_TRUE (libraryFile.loadFileAsData (storedLibrary));
 
-    enum class Writer
-    {
-        none,
-        namingThePath, // the path this instance names, links and all
-        namingTheFile // the file the links lead to, as an instance set up without them does
-    };
-
-    const struct
-    {
-        const char* what;
-        bool withLibrary;
-        int links;
-        Writer writer;
-    } cases[] {
-        { "with a library file", true, 0, Writer::none },
-        { "without a library file", false, 0, Writer::none },
-        { "while another instance writes", true, 0, Writer::namingThePath },
-        { "through a link", true, 1, Writer::none },
-        { "through a link to a library not there yet", false, 1, Writer::none },
-        { "through a link while another instance writes through it", true, 1, Writer::namingThePath },
-        { "through a link while another instance writes to the file itself", true, 1, Writer::namingTheFile },
-        { "through two links", true, 2, Writer::none },
-        { "through two links while another instance writes through them", true, 2, Writer::namingThePath },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto real = c.links > 0 ? synced : libraryFile;
-        ASSERT_TRUE (libraryFile.deleteFile());
-
-        for (const auto& folder : { synced.getParentDirectory(), between.getParentDirectory() })
-            ASSERT_TRUE (folder.deleteRecursively());
-
-        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (! c.withLibrary || real.replaceWithData (storedLibrary.getData(), storedLibrary.getSize()));
-        ASSERT_TRUE (c.links < 2 || (between.getParentDirectory().createDirectory().wasOk() && between.createSymbolicLink (libraryFile, false)));
-        ASSERT_TRUE (c.links < 1 || synced.createSymbolicLink (c.links == 1 ? libraryFile : between, false));
-
-        auto expectedLeftOver = leftOver, expectedOthers = others;
-
-        if (c.links > 0)
-        {
-            expectedLeftOver.addArray (leftOverBesideSynced);
-            expectedOthers.addArray (othersBesideSynced);
-        }
-
-        for (const auto& file : expectedLeftOver)
-            ASSERT_TRUE (file.replaceWithText ("half a library"));
-
-        for (const auto& file : expectedOthers)
-            ASSERT_TRUE (file.replaceWithText ("the user's"));
-
-        ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
-
-        {
-            std::optional<StoredFileLock> writing;
-
-            if (c.writer != Writer::none)
-                writing.emplace (c.writer == Writer::namingThePath ? libraryFile : real);
-
-            makeManager();
-        }
-
-        for (const auto& file : expectedLeftOver)
-            EXPECT_EQ (file.existsAsFile(), c.writer != Writer::none) << file.getFullPathName();
-
-        for (const auto& file : expectedOthers)
-            EXPECT_EQ (file.loadFileAsString(), "the user's") << file.getFullPathName();
-
-        EXPECT_TRUE (folderNamedLikeOne.isDirectory());
-        EXPECT_EQ (indexedNames(), juce::StringArray ("Init"));
-
-        // A write goes to the file the links lead to, and leaves them links.
-        ASSERT_TRUE (manager->metadataLibrary->writeToFile());
-        EXPECT_EQ (libraryFile.isSymbolicLink(), c.links > 0);
-        EXPECT_EQ (between.isSymbolicLink(), c.links == 2);
-        EXPECT_FALSE (real.isSymbolicLink());
-        EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (real).hasType (MetadataLibraryID));
-        manager.reset();
-    }
+    vellix::test::checkKilledWriteLeftovers ({ libraryFile,
+                                               VOReze_UPB_MDL_Manager::getReplacedCopyFor (libraryFile),
+                                               storedLibrary,
+                                               [this] (bool)
+                                               {
+                                                   makeManager();
+                                                   EXPECT_EQ (indexedNames(), juce::StringArray ("Init"));
+                                               },
+                                               [this] (const juce::File& real)
+                                               {
+                                                   ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+                                                   EXPECT_TRUE (ZD_GzipHandler::getValueTreeFromFile (real).hasType (MetadataLibraryID));
+                                                   manager.reset();
+                                               } });
 }
 
 TEST_F (ManagerStateTest, StoredBrowserValuesOfTheWrongKindBecomeTheDefaultsAndUnknownChildrenAreDropped)

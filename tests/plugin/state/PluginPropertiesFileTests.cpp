@@ -8,6 +8,7 @@
 #include "plugin/PluginPropertiesFile.h"
 #include "plugin/StateTrees.h"
 #include "plugin/StoredPropertiesMerge.h"
+#include "support/KilledWriteLeftovers.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -500,8 +501,10 @@ TEST (PluginPropertiesFile, SettingsLostToADamagedFileComeBackFromWhoeverSawThem
             step (open);
 
         for (auto& [name, instance] : open)
+        {
             if (instance.has_value())
                 EXPECT_NE (instance->close(), WriteResult::failed) << name;
+        }
 
         // What the next start reads.
         Instance next (file);
@@ -529,126 +532,24 @@ TEST (PluginPropertiesFile, TemporaryFilesLeftByAKilledWriteAreRemovedAtTheNextS
     juce::MemoryBlock storedSettings;
     ASSERT_TRUE (file.loadFileAsData (storedSettings));
 
-    // Named by the writers' own temporary files, and as they name one when a name is taken.
-    const auto temporaryFor = [] (const juce::File& target)
-    { return juce::TemporaryFile (target, juce::TemporaryFile::useHiddenFile).getFile(); };
-    const auto keptCopy = PluginPropertiesFile::getUnreadableCopyFor (file);
-    const juce::Array<juce::File> leftOver {
-        temporaryFor (file),
-        temporaryFor (file),
-        temporaryFor (keptCopy),
-        folder.child (".props_temp3f9_2.xml"),
-        folder.child (".props_tempab3.xml"),
-        folder.child (".props.xml(2)_temp5e.unreadable"),
-    };
-    const juce::Array<juce::File> others {
-        keptCopy,
-        folder.child ("props_temp3f9.xml"),
-        folder.child (".props_tempXYZ.xml"),
-        folder.child (".props_temp_.xml"),
-        folder.child (".props_temp3f9.xml.bak"),
-        folder.child (".props.xml(x)_temp5e.unreadable"),
-        folder.child (".props2_temp3f9.xml"),
-        folder.child (".UPB_md_lib_temp3f9.xml"),
-    };
-    const auto folderNamedLikeOne = folder.child (".props_temp77.xml");
     auto resized = props.createCopy();
     resized.getChildWithName ("userStateNode").setProperty ("width", 1300, nullptr);
+    std::optional<PluginPropertiesFile> properties;
 
-    // The settings kept in a synced folder under a name of their own, reached through one
-    // link or through two.
-    const auto synced = folder.child ("Synced/settings.xml");
-    const auto between = folder.child ("Links/props.xml");
-    const juce::Array<juce::File> leftOverBesideSynced {
-        temporaryFor (synced),
-        synced.getSiblingFile (".settings_temp3f9_2.xml"),
-    };
-    const juce::Array<juce::File> othersBesideSynced {
-        synced.getSiblingFile ("settings_temp3f9.xml"),
-        synced.getSiblingFile (".settings_tempXYZ.xml"),
-    };
-
-    enum class Writer
-    {
-        none,
-        namingThePath, // the path this instance names, links and all
-        namingTheFile // the file the links lead to, as an instance set up without them does
-    };
-
-    const struct
-    {
-        const char* what;
-        bool withFile;
-        int links;
-        Writer writer;
-    } cases[] {
-        { "with a settings file", true, 0, Writer::none },
-        { "without a settings file", false, 0, Writer::none },
-        { "while another instance writes", true, 0, Writer::namingThePath },
-        { "through a link", true, 1, Writer::none },
-        { "through a link to a file not there yet", false, 1, Writer::none },
-        { "through a link while another instance writes through it", true, 1, Writer::namingThePath },
-        { "through a link while another instance writes to the file itself", true, 1, Writer::namingTheFile },
-        { "through two links", true, 2, Writer::none },
-        { "through two links while another instance writes through them", true, 2, Writer::namingThePath },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto real = c.links > 0 ? synced : file;
-        ASSERT_TRUE (file.deleteFile());
-
-        for (const auto& f : { synced.getParentDirectory(), between.getParentDirectory() })
-            ASSERT_TRUE (f.deleteRecursively());
-
-        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (! c.withFile || real.replaceWithData (storedSettings.getData(), storedSettings.getSize()));
-        ASSERT_TRUE (c.links < 2 || (between.getParentDirectory().createDirectory().wasOk() && between.createSymbolicLink (file, false)));
-        ASSERT_TRUE (c.links < 1 || synced.createSymbolicLink (c.links == 1 ? file : between, false));
-
-        auto expectedLeftOver = leftOver, expectedOthers = others;
-
-        if (c.links > 0)
-        {
-            expectedLeftOver.addArray (leftOverBesideSynced);
-            expectedOthers.addArray (othersBesideSynced);
-        }
-
-        for (const auto& f : expectedLeftOver)
-            ASSERT_TRUE (f.replaceWithText ("half a file"));
-
-        for (const auto& f : expectedOthers)
-            ASSERT_TRUE (f.replaceWithText ("the user's"));
-
-        ASSERT_TRUE (folderNamedLikeOne.createDirectory().wasOk());
-        PluginPropertiesFile properties (file);
-
-        {
-            std::optional<StoredFileLock> writing;
-
-            if (c.writer != Writer::none)
-                writing.emplace (c.writer == Writer::namingThePath ? file : real);
-
-            EXPECT_EQ (properties.read().isValid(), c.withFile);
-        }
-
-        for (const auto& f : expectedLeftOver)
-            EXPECT_EQ (f.existsAsFile(), c.writer != Writer::none) << f.getFullPathName();
-
-        for (const auto& f : expectedOthers)
-            EXPECT_EQ (f.loadFileAsString(), "the user's") << f.getFullPathName();
-
-        EXPECT_TRUE (folderNamedLikeOne.isDirectory());
-
-        // A write goes to the file the links lead to, and leaves them links.
-        ASSERT_EQ (properties.write (resized), WriteResult::written);
-        EXPECT_EQ (file.isSymbolicLink(), c.links > 0);
-        EXPECT_EQ (between.isSymbolicLink(), c.links == 2);
-        EXPECT_FALSE (real.isSymbolicLink());
-        EXPECT_EQ (PluginPropertiesFile (file).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
-        EXPECT_EQ (PluginPropertiesFile (real).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
-    }
+    vellix::test::checkKilledWriteLeftovers ({ file,
+                                               PluginPropertiesFile::getUnreadableCopyFor (file),
+                                               storedSettings,
+                                               [&] (bool withFile)
+                                               {
+                                                   properties.emplace (file);
+                                                   EXPECT_EQ (properties->read().isValid(), withFile);
+                                               },
+                                               [&] (const juce::File& real)
+                                               {
+                                                   ASSERT_EQ (properties->write (resized), WriteResult::written);
+                                                   EXPECT_EQ (PluginPropertiesFile (file).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
+                                                   EXPECT_EQ (PluginPropertiesFile (real).read().getChildWithName ("userStateNode")["width"], juce::var (1300));
+                                               } });
 }
 
 TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
