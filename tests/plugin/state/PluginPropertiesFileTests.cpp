@@ -503,7 +503,9 @@ TEST (PluginPropertiesFile, SettingsLostToADamagedFileComeBackFromWhoeverSawThem
         for (auto& [name, instance] : open)
         {
             if (instance.has_value())
+            {
                 EXPECT_NE (instance->close(), WriteResult::failed) << name;
+            }
         }
 
         // What the next start reads.
