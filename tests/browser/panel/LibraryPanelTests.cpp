@@ -391,7 +391,8 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         ASSERT_EQ (alerts->notifications.size(), 2u);
 
         auto* question = newestAlert();
-        EXPECT_EQ (question->getMessage(), "2 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, Cut");
+        const auto asked = question->getMessage(); // the alert goes with its answer
+        EXPECT_EQ (asked, "2 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, Cut");
         EXPECT_EQ (question->button1.getButtonText(), "Yes");
         EXPECT_EQ (question->button2.getButtonText(), "No");
 
@@ -421,7 +422,7 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
             EXPECT_EQ (listedNames, names) << *line;
         }
 
-        EXPECT_FALSE (text.contains ("Gone") || question->getMessage().contains ("Gone")) << "files gone are not reported";
+        EXPECT_FALSE (text.contains ("Gone") || asked.contains ("Gone")) << "files gone are not reported";
         EXPECT_FALSE (text.contains (", \n") || text.endsWith (", ")) << text;
 
         answerAlert (0);
