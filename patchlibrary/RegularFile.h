@@ -45,3 +45,46 @@ inline juce::File realFileOf (const juce::File& file)
     return file.getLinkedTarget();
 #endif
 }
+
+/** What tells one content of a regular file from another without reading it: every write
+    changes its change time (which no one can set back), and a file replaced is another file. */
+struct FileStamp
+{
+    juce::int64 device = 0, inode = 0, size = -1, modifiedNs = 0, changedNs = 0;
+
+    /** False for a file that is not there or not a regular file. */
+    bool isRegular() const noexcept { return size >= 0; }
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    }
+
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** The stamp of the regular file a path names, links followed; an invalid one for anything else. */
+inline FileStamp stampOfFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+#if JUCE_LINUX || JUCE_BSD
+    struct stat info
+    {
+    };
+
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    return { (juce::int64) info.st_dev, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
+             (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec };
+#else
+    if (! file.existsAsFile())
+        return {};
+
+    return { 0, (juce::int64) file.getFileIdentifier(), file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0 };
+#endif
+}

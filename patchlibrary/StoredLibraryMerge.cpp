@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,9 +32,22 @@ juce::String fieldOf (const juce::Identifier& property)
 
     const auto name = property.toString();
 
-    for (const auto& list : { typesID.toString(), timbresID.toString() })
-        if (name.startsWith (list) && name.substring (list.length()).containsOnly ("0123456789"))
-            return list;
+    for (const auto* list : { &typesID, &timbresID })
+    {
+        const auto& prefix = list->toString();
+
+        if (! name.startsWith (prefix))
+            continue;
+
+        // Only digits after the list's name (none at all is the list itself).
+        auto rest = name.getCharPointer() + prefix.length();
+
+        while (! rest.isEmpty() && juce::CharacterFunctions::isDigit (*rest))
+            ++rest;
+
+        if (rest.isEmpty())
+            return prefix;
+    }
 
     return name;
 }
@@ -41,7 +56,7 @@ const ThreeWayMerge::Fields& entryFields()
 {
     // A patch file holds text and a click stores a number: a scan reading back "1" where a
     // click stored 1 changed nothing.
-    static const ThreeWayMerge::Fields fields { fieldOf, ThreeWayMerge::sameStoredValue };
+    static const ThreeWayMerge::Fields fields { fieldOf, ThreeWayMerge::sameStoredValue, isIndexProperty };
     return fields;
 }
 
@@ -88,10 +103,23 @@ juce::ValueTree mergeEntry (const juce::ValueTree& base, const juce::ValueTree& 
 /** An entry's name and its place among the entries of that name. */
 using EntryKey = std::pair<juce::String, int>;
 
+struct NameHash
+{
+    size_t operator() (const juce::String& name) const noexcept { return (size_t) name.hashCode64(); }
+};
+
+struct KeyHash
+{
+    size_t operator() (const EntryKey& key) const noexcept { return (size_t) key.first.hashCode64() ^ (size_t) key.second; }
+};
+
+using EntriesByName = std::unordered_map<juce::String, juce::ValueTree, NameHash>;
+
 std::vector<EntryKey> keysOf (const juce::ValueTree& index)
 {
     std::vector<EntryKey> keys;
-    std::map<juce::String, int> seen;
+    keys.reserve ((size_t) index.getNumChildren());
+    std::unordered_map<juce::String, int, NameHash> seen;
 
     for (const auto& entry : index)
     {
@@ -102,9 +130,29 @@ std::vector<EntryKey> keysOf (const juce::ValueTree& index)
     return keys;
 }
 
-std::map<EntryKey, juce::ValueTree> entriesByKey (const juce::ValueTree& index)
+/** Each name's first entry, as getChildWithProperty finds it: built once, so that looking an
+    entry up costs no search of the tree. */
+EntriesByName firstEntryByName (const juce::ValueTree& index)
 {
-    std::map<EntryKey, juce::ValueTree> entries;
+    EntriesByName entries;
+    entries.reserve ((size_t) index.getNumChildren());
+
+    for (const auto& entry : index)
+        entries.emplace (entry[nameID].toString(), entry);
+
+    return entries;
+}
+
+juce::ValueTree entryNamed (const EntriesByName& entries, const juce::var& name)
+{
+    const auto found = entries.find (name.toString());
+    return found != entries.end() ? found->second : juce::ValueTree();
+}
+
+std::unordered_map<EntryKey, juce::ValueTree, KeyHash> entriesByKey (const juce::ValueTree& index)
+{
+    std::unordered_map<EntryKey, juce::ValueTree, KeyHash> entries;
+    entries.reserve ((size_t) index.getNumChildren());
     const auto keys = keysOf (index);
 
     for (int i = 0; i < index.getNumChildren(); ++i)
@@ -117,7 +165,7 @@ std::map<EntryKey, juce::ValueTree> entriesByKey (const juce::ValueTree& index)
 juce::ValueTree entriesAlsoIn (const juce::ValueTree& index, const juce::ValueTree& other)
 {
     const auto otherKeys = keysOf (other);
-    const std::set<EntryKey> held (otherKeys.begin(), otherKeys.end());
+    const std::unordered_set<EntryKey, KeyHash> held (otherKeys.begin(), otherKeys.end());
     const auto keys = keysOf (index);
 
     juce::ValueTree result (index.getType());
@@ -204,9 +252,10 @@ juce::ValueTree merge (const juce::ValueTree& base,
 
     // Still as a scan read it from the patch files: another instance may have written what
     // differs from base there, and what it stored since is newer than what the scan read.
-    const auto asReadBack = [&readBack] (const juce::ValueTree& entry)
+    const auto readBackByName = firstEntryByName (readBack);
+    const auto asReadBack = [&readBackByName] (const juce::ValueTree& entry)
     {
-        const auto read = readBack.getChildWithProperty (nameID, entry[nameID]);
+        const auto read = entryNamed (readBackByName, entry[nameID]);
         return read.isValid() && ! differs (read, entry);
     };
 
@@ -276,10 +325,13 @@ void readAgain (juce::ValueTree& readBack,
                 const juce::ValueTree& base,
                 const std::function<juce::ValueTree (const juce::ValueTree& entry)>& readNow)
 {
+    const auto baseByName = firstEntryByName (base);
+    const auto mineByName = firstEntryByName (mine);
+
     for (auto read : readBack)
     {
-        const auto stored = base.getChildWithProperty (nameID, read[nameID]);
-        auto own = mine.getChildWithProperty (nameID, read[nameID]);
+        const auto stored = entryNamed (baseByName, read[nameID]);
+        auto own = entryNamed (mineByName, read[nameID]);
 
         // An entry base does not hold, or holds as read, says nothing of another's write.
         if (! stored.isValid() || ! differs (stored, read) || ! own.isValid() || differs (read, own))
@@ -301,13 +353,15 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
     bool changed = syncTree (index, merged, false);
 
     const auto indexKeys = keysOf (index);
-    std::map<EntryKey, int> placeOf;
+    std::unordered_map<EntryKey, int, KeyHash> placeOf;
+    placeOf.reserve (indexKeys.size());
 
     for (int i = 0; i < (int) indexKeys.size(); ++i)
         placeOf.emplace (indexKeys[(size_t) i], i);
 
     std::vector<bool> staying ((size_t) index.getNumChildren(), false);
     std::vector<juce::ValueTree> wanted;
+    std::vector<bool> isNew;
     const auto mergedKeys = keysOf (merged);
 
     for (int i = 0; i < merged.getNumChildren(); ++i)
@@ -320,10 +374,12 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
             changed = syncTree (own, entry, true) || changed;
             staying[(size_t) found->second] = true;
             wanted.push_back (own);
+            isNew.push_back (false);
         }
         else
         {
             wanted.push_back (entry.createCopy());
+            isNew.push_back (true);
         }
     }
 
@@ -341,10 +397,12 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
         if (index.getChild (i) == wanted[(size_t) i])
             continue;
 
-        if (const auto at = index.indexOf (wanted[(size_t) i]); at >= 0)
-            index.moveChild (at, i, nullptr);
-        else
+        // A new entry is in no place yet: only one that stays is looked for (rarely, as the
+        // merge keeps this index's order).
+        if (isNew[(size_t) i])
             index.addChild (wanted[(size_t) i], i, nullptr);
+        else
+            index.moveChild (index.indexOf (wanted[(size_t) i]), i, nullptr);
 
         changed = true;
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,10 +54,21 @@ const FieldValue& valueOf (const FieldValues& values, const juce::String& field)
 /** A child's identity and its place among the siblings of that identity. */
 using Key = std::pair<juce::String, int>;
 
+struct KeyHash
+{
+    size_t operator() (const Key& key) const noexcept { return (size_t) key.first.hashCode64() ^ (size_t) key.second; }
+};
+
+struct IdentityHash
+{
+    size_t operator() (const juce::String& identity) const noexcept { return (size_t) identity.hashCode64(); }
+};
+
 std::vector<Key> keysOf (const juce::ValueTree& parent, const Children& rules)
 {
     std::vector<Key> keys;
-    std::map<juce::String, int> seen;
+    keys.reserve ((size_t) parent.getNumChildren());
+    std::unordered_map<juce::String, int, IdentityHash> seen;
 
     for (const auto& child : parent)
     {
@@ -66,9 +79,10 @@ std::vector<Key> keysOf (const juce::ValueTree& parent, const Children& rules)
     return keys;
 }
 
-std::map<Key, juce::ValueTree> childrenByKey (const juce::ValueTree& parent, const Children& rules)
+std::unordered_map<Key, juce::ValueTree, KeyHash> childrenByKey (const juce::ValueTree& parent, const Children& rules)
 {
-    std::map<Key, juce::ValueTree> children;
+    std::unordered_map<Key, juce::ValueTree, KeyHash> children;
+    children.reserve ((size_t) parent.getNumChildren());
     const auto keys = keysOf (parent, rules);
 
     for (int i = 0; i < parent.getNumChildren(); ++i)
@@ -102,16 +116,30 @@ bool readNumber (const juce::var& value, double& number)
 
 bool sameFields (const juce::ValueTree& a, const juce::ValueTree& b, const Fields& fields)
 {
-    const auto aFields = fieldsOf (a, fields), bFields = fieldsOf (b, fields);
+    // A field is the same on both sides exactly when each of its properties is: comparing
+    // property by property needs no grouping, which a merge of thousands of entries would pay
+    // for many times over.
+    int aCount = 0, bCount = 0;
 
-    if (aFields.size() != bFields.size())
-        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto property = a.getPropertyName (i);
 
-    for (const auto& [field, value] : aFields)
-        if (! sameValue (value, valueOf (bFields, field), fields))
+        if (! fields.counts (property))
+            continue;
+
+        ++aCount;
+        const auto* other = b.getPropertyPointer (property);
+
+        if (other == nullptr || ! fields.sameValue (a[property], *other))
             return false;
+    }
 
-    return true;
+    for (int i = 0; i < b.getNumProperties(); ++i)
+        if (fields.counts (b.getPropertyName (i)))
+            ++bCount;
+
+    return aCount == bCount;
 }
 
 void takeUnchangedFields (juce::ValueTree& result,
@@ -120,6 +148,10 @@ void takeUnchangedFields (juce::ValueTree& result,
                           const juce::ValueTree& theirs,
                           const Fields& fields)
 {
+    // Mostly neither side changed anything: there is nothing to take.
+    if (sameFields (mine, theirs, fields))
+        return;
+
     const auto baseFields = fieldsOf (base, fields), mineFields = fieldsOf (mine, fields), theirFields = fieldsOf (theirs, fields);
     std::set<juce::String> all;
 
@@ -179,7 +211,7 @@ void mergeChildren (juce::ValueTree& result,
         }
     }
 
-    const std::set<Key> mineKeySet (mineKeys.begin(), mineKeys.end());
+    const std::unordered_set<Key, KeyHash> mineKeySet (mineKeys.begin(), mineKeys.end());
     const auto theirKeys = keysOf (theirs, rules);
 
     for (int i = 0; i < theirs.getNumChildren(); ++i)

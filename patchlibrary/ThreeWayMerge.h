@@ -23,6 +23,15 @@ struct Fields
 
     /** Whether two stored values are the same. */
     std::function<bool (const juce::var& a, const juce::var& b)> sameValue;
+
+    /** Whether a property belongs to any field (fieldOf gives it a name), where that is quicker
+        to tell than its field; unset, fieldOf tells. */
+    std::function<bool (const juce::Identifier& property)> isField;
+
+    bool counts (const juce::Identifier& property) const
+    {
+        return isField != nullptr ? isField (property) : fieldOf (property).isNotEmpty();
+    }
 };
 
 /** True when both trees hold the same fields with the same values (children not looked at). */

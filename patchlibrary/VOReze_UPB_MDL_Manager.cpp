@@ -137,12 +137,6 @@ bool holdsNothing (const juce::File& folder)
     return listing == juce::RangedDirectoryIterator();
 }
 
-/** Whether a stored entry names a file holding its patch. */
-bool namesItsFile (const juce::ValueTree& entry)
-{
-    return PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
-}
-
 /** A stored entry as its file holds it now, or an invalid tree where the file no longer holds a
     usable patch of its name. */
 juce::ValueTree entryAsItsFileHoldsIt (const juce::ValueTree& entry)
@@ -377,6 +371,8 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
                 continue;
             }
 
+            // Taken before the read: a write after it makes the file another than the one read.
+            const auto stamp = stampOfFile (file);
             auto [patch, standing] = PatchFile::judgeFile (file);
 
             if (standing == PatchFile::Standing::withoutMetadata)
@@ -402,6 +398,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
             {
                 indexedNames.insert (name);
                 result.index.appendChild (parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+                result.readAt.emplace (file.getFullPathName(), stamp);
             }
         }
     }
@@ -473,7 +470,9 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     {
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
         const auto scanned = scannedFileOf (entry);
-        auto placement = placeFile (file, &looks);
+
+        // The scan has just read the patch of its name there: no look at the file is needed.
+        auto placement = scanned != juce::File() && scanned == file ? Placement { Place::here, {} } : placeFile (file, &looks);
         auto followed = scanned != juce::File() && scanned.getFileName() == file.getFileName();
 
         // A look that ran out of its bounds before a patch file turned up says nothing of the
@@ -557,6 +556,16 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     }
 
     readBack = StoredLibraryMerge::readBackOnly (storedBase, before, libraryTree);
+    scannedFiles.clear();
+
+    for (const auto& [name, entry] : scannedByName)
+    {
+        const auto path = entry[pathID].toString();
+
+        if (const auto stamp = scan.readAt.find (path); stamp != scan.readAt.end())
+            scannedFiles.emplace (path, std::pair { name, stamp->second });
+    }
+
     writeToFile();
 }
 
@@ -923,7 +932,10 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
     // back the very bytes it read (a rank set back, in the same tick, on a reused inode) while
     // its patch files changed under this instance's scan.
     auto tookTheirs = readBack.getNumChildren() > 0;
-    StoredLibraryMerge::readAgain (readBack, merged, storedBase, entryAsItsFileHoldsIt);
+    const auto isCurrent = [this] (const juce::ValueTree& entry)
+    { return namesItsFile (entry); };
+    StoredLibraryMerge::readAgain (readBack, merged, storedBase, [this] (const juce::ValueTree& read)
+                                   { return readNow (read); });
 
     if (stampOf (file) != storedStamp)
     {
@@ -931,7 +943,7 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
         if (theirs.hasType (MetadataLibraryID))
         {
-            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, namesItsFile, readBack);
+            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, isCurrent, readBack);
             over = {};
             tookTheirs = true;
         }
@@ -955,7 +967,7 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
         // last read while its scan read that patch: the file holds what base holds, and a patch
         // the scan found that base does not hold is checked against its file. With no library
         // file, no instance stored one since, nor took a patch out of it.
-        merged = StoredLibraryMerge::merge (storedBase, merged, storedBase, savedWhole, namesItsFile, readBack);
+        merged = StoredLibraryMerge::merge (storedBase, merged, storedBase, savedWhole, isCurrent, readBack);
     }
 
     if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
@@ -966,8 +978,28 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 
     if (tookTheirs)
         adoptMerged (merged);
-
     return true;
+}
+
+bool VOReze_UPB_MDL_Manager::unchangedSinceScan (const juce::ValueTree& entry) const
+{
+    const auto path = entry[pathID].toString();
+    const auto found = scannedFiles.find (path);
+
+    return found != scannedFiles.end() && found->second.first == entry[nameID].toString()
+        && found->second.second.isRegular() && stampOfFile (PatchFile::fileFromStoredPath (path)) == found->second.second;
+}
+
+bool VOReze_UPB_MDL_Manager::namesItsFile (const juce::ValueTree& entry) const
+{
+    return unchangedSinceScan (entry)
+        || PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
+}
+
+juce::ValueTree VOReze_UPB_MDL_Manager::readNow (const juce::ValueTree& read) const
+{
+    // Nothing was written there since the scan read it.
+    return unchangedSinceScan (read) ? read : entryAsItsFileHoldsIt (read);
 }
 
 bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
@@ -991,8 +1023,11 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
     auto mine = StoredLibraryMerge::storedForm (libraryTree);
-    StoredLibraryMerge::readAgain (readBack, mine, storedBase, entryAsItsFileHoldsIt);
-    const auto merged = StoredLibraryMerge::merge (storedBase, mine, theirs, savedWhole, namesItsFile, readBack);
+    const auto isCurrent = [this] (const juce::ValueTree& entry)
+    { return namesItsFile (entry); };
+    StoredLibraryMerge::readAgain (readBack, mine, storedBase, [this] (const juce::ValueTree& read)
+                                   { return readNow (read); });
+    const auto merged = StoredLibraryMerge::merge (storedBase, mine, theirs, savedWhole, isCurrent, readBack);
     rememberStored (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }
@@ -1026,6 +1061,7 @@ void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, cons
     storedStamp = stamp;
     storedRebuiltOver = over;
     readBack = {};
+    scannedFiles.clear();
 }
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "patchlibrary/PatchFolderWalk.h"
+#include "patchlibrary/RegularFile.h"
 
 #include <atomic>
 #include <functional>
@@ -144,6 +145,7 @@ public:
         std::vector<WalkedFolder> walked; // the directories walked (those that could be), in list order
         std::vector<juce::File> notIndexed; // folders stepped past: more entries directly inside than a walk lists
         std::vector<juce::File> metInPart; // folders a walk entered without meeting all below, passed over by another
+        std::map<juce::String, FileStamp> readAt; // by full path, each indexed file as it was before the scan read it
 
         /** Whether the walks met where this file is, or would be: true for a file outside
             every directory walked, which its own folder tells of. */
@@ -519,8 +521,20 @@ private:
 
     // The entries the last Refresh left as its scan read them from the patch files, holding
     // nothing of this instance's own (see StoredLibraryMerge::readBackOnly), until the file is
-    // next read or written.
+    // next read or written; and each patch file the scan indexed, by its path, with the name it
+    // held and its stamp then.
     juce::ValueTree readBack;
+    std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
+
+    /** Whether the entry's file is still the one the last Refresh's scan read, holding the patch
+        of the entry's name: one look at the file, where reading it again would parse it. */
+    bool unchangedSinceScan (const juce::ValueTree& entry) const;
+
+    /** Whether a stored entry names a file holding its patch (see unchangedSinceScan). */
+    bool namesItsFile (const juce::ValueTree& entry) const;
+
+    /** A read-back entry as its file holds it now (see StoredLibraryMerge::readAgain). */
+    juce::ValueTree readNow (const juce::ValueTree& read) const;
 
     // The root's mark as last set, for other threads: the tree is the message thread's.
     juce::CriticalSection foldersInPartLock;

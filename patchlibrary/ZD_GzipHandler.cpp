@@ -428,12 +428,17 @@ bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::Fi
     if (file.getParentDirectory().createDirectory().failed())
         return false;
 
+    // The tree's binary form is made of thousands of small writes: compressed in one go, it
+    // costs a fraction of feeding each to the compressor.
+    juce::MemoryOutputStream binaryForm;
+    tree.writeToStream (binaryForm);
+
     juce::MemoryOutputStream compressed;
 
     {
         // Level -1 is zlib's default; window bits 0 the full window with the zlib wrapper.
         juce::GZIPCompressorOutputStream deflater (compressed, -1, 0);
-        tree.writeToStream (deflater);
+        deflater.write (binaryForm.getData(), binaryForm.getDataSize());
         deflater.flush();
     }
 

@@ -1,0 +1,400 @@
+// What the message thread spends on the patch library at 5,000 to 50,000 user patches, the
+// host's whole interface while it runs: the end of a Refresh (a first one, one with nothing
+// changed, one after a folder of as many patches was added), the write after a heart, a rank
+// and a delete (another instance having stored the file since), taking in another instance's
+// write, and an instance's start. Each case reports the message thread's time as its own and,
+// for a Refresh, beside it the scan's time on its task thread ("scan_s") and the task thread's
+// share of the end ("task_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
+// times more per doubling.
+//
+// The patch files are full-size copies of a factory patch, 50 to a folder; they are written
+// once per size into a temporary folder, which is removed at the end.
+
+#include "browser/LibraryFilterModel.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchLibraryPaths.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The calling thread's processor time: what it spent, whatever else the machine runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Times one case on the calling thread: its wall time, and its processor time as "cpu_s". */
+struct CaseTimer
+{
+    explicit CaseTimer (benchmark::State& s)
+        : state (s)
+    {
+    }
+
+    void stop()
+    {
+        state.SetIterationTime (secondsSince (wall));
+        state.counters["cpu_s"] = threadSeconds() - cpu;
+    }
+
+    benchmark::State& state;
+    const Clock::time_point wall = Clock::now();
+    const double cpu = threadSeconds();
+};
+
+constexpr int patchesPerFolder = 50;
+
+/** The text of a factory patch, its name and collection made into placeholders. */
+juce::String patchTemplate()
+{
+    static const auto text = []
+    {
+        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
+        return factory.loadFileAsString()
+            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
+            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
+    }();
+
+    return text;
+}
+
+void writePatches (const juce::File& folder, const juce::String& prefix, int count)
+{
+    const auto text = patchTemplate();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
+        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
+        sub.createDirectory();
+        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", prefix + " " + juce::String (i % 40)));
+    }
+}
+
+/** One library of `size` user patches, and a folder of as many more that a case puts into the
+    User folder and takes out again. */
+struct Library
+{
+    explicit Library (int size)
+        : patches (size)
+    {
+        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
+        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        writePatches (user, "User", size);
+        writePatches (addedAway, "Added", size);
+
+        // The stored library of all of them, as a Refresh leaves it.
+        auto first = makeManager();
+        first->populateVTFromFileAtStart();
+        first->applyScan (scan (*first));
+    }
+
+    ~Library() { root.deleteRecursively(); }
+
+    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager()
+    {
+        auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, libraryFile.getFullPathName());
+        manager->wildcard = "*.xml";
+        manager->directories = &directories;
+        // Every size is indexed whole in one walk: the growth is what is measured.
+        manager->mostEntriesOfOneWalk = 10'000'000;
+        return manager;
+    }
+
+    /** The Refresh's scan on a task thread of its own, as the browser runs it. */
+    VOReze_UPB_MDL_Manager::ScanResult scan (VOReze_UPB_MDL_Manager& manager, double* seconds = nullptr)
+    {
+        struct ScanThread : juce::Thread
+        {
+            ScanThread (VOReze_UPB_MDL_Manager& m, juce::Array<juce::File>& d)
+                : juce::Thread ("scan")
+                , manager (m)
+                , dirs (d)
+            {
+            }
+
+            void run() override
+            {
+                juce::Array<juce::File> working;
+                std::function<bool (juce::File)> noLegacy;
+                result = manager.scanPatchFiles (nullptr, dirs, working, noLegacy, manager.getWalksToGoOn());
+            }
+
+            VOReze_UPB_MDL_Manager& manager;
+            juce::Array<juce::File>& dirs;
+            VOReze_UPB_MDL_Manager::ScanResult result;
+        } thread (manager, directories);
+
+        const auto start = Clock::now();
+        thread.startThread();
+        thread.waitForThreadToExit (-1);
+
+        if (seconds != nullptr)
+            *seconds = secondsSince (start);
+
+        return std::move (thread.result);
+    }
+
+    const int patches;
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-library", {});
+    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
+    juce::File addedAway = root.getChildFile ("Added away");
+    juce::File addedIn = user.getChildFile ("Added");
+    juce::File libraryFile = PatchLibraryPaths::getLibraryFile (root);
+    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::UndoManager undo;
+};
+
+/** The library of this size, written once; one size is kept at a time. */
+Library& libraryOf (int size)
+{
+    static std::unique_ptr<Library> library;
+
+    if (library == nullptr || library->patches != size)
+    {
+        library.reset();
+        library = std::make_unique<Library> (size);
+    }
+
+    return *library;
+}
+
+/** A saved copy of the library file, put back before each case. */
+struct StoredCopy
+{
+    explicit StoredCopy (const juce::File& f)
+        : file (f)
+    {
+        f.loadFileAsData (bytes);
+    }
+
+    void restore() const { file.replaceWithData (bytes.getData(), bytes.getSize()); }
+
+    juce::File file;
+    juce::MemoryBlock bytes;
+};
+
+/** The lists the browser rebuilds from the index at the end of a Refresh. */
+double rebuildLists (const juce::ValueTree& index)
+{
+    auto gui = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties());
+    auto perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({}));
+    LibraryFilterModel model { gui, perUser, { "Init" } };
+
+    const auto start = Clock::now();
+    model.setLibrary (index);
+    return secondsSince (start);
+}
+
+enum class RefreshCase
+{
+    first,
+    unchanged,
+    folderAdded
+};
+
+void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+    const StoredCopy stored (lib.libraryFile);
+
+    for (auto _ : state)
+    {
+        stored.restore();
+
+        // A first Refresh over patches put into the User folder by hand: the stored library
+        // holds none of them.
+        if (which == RefreshCase::first)
+        {
+            lib.libraryFile.deleteFile();
+            auto empty = lib.makeManager();
+            empty->populateVTFromFileAtStart();
+            empty->writeToFile();
+        }
+
+        if (which == RefreshCase::folderAdded)
+            lib.addedAway.moveFileTo (lib.addedIn);
+
+        auto manager = lib.makeManager();
+        manager->populateVTFromFileAtStart();
+
+        double scanSeconds = 0.0;
+        auto scan = lib.scan (*manager, &scanSeconds);
+
+        CaseTimer timer (state);
+        manager->applyScan (std::move (scan));
+        const auto listSeconds = rebuildLists (manager->libraryTree);
+        timer.stop();
+
+        state.counters["scan_s"] = scanSeconds;
+        state.counters["lists_s"] = listSeconds;
+        state.counters["entries"] = manager->libraryTree.getNumChildren();
+
+        if (which == RefreshCase::folderAdded)
+            lib.addedIn.moveFileTo (lib.addedAway);
+    }
+
+    stored.restore();
+}
+
+enum class WriteCase
+{
+    heart,
+    rank,
+    remove
+};
+
+/** A write of this instance's change after another instance stored one of its own. */
+void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+    const StoredCopy stored (lib.libraryFile);
+
+    for (auto _ : state)
+    {
+        stored.restore();
+        auto mine = lib.makeManager();
+        auto other = lib.makeManager();
+        mine->populateVTFromFileAtStart();
+        other->populateVTFromFileAtStart();
+
+        other->libraryTree.getChild (1).setProperty (favID, "1", nullptr);
+        other->writeToFile();
+
+        auto entry = mine->libraryTree.getChild (lib.patches / 2);
+        const auto name = entry[nameID].toString();
+        const auto file = juce::File (entry[pathID].toString());
+        juce::MemoryBlock fileBytes;
+        file.loadFileAsData (fileBytes);
+
+        CaseTimer timer (state);
+
+        if (which == WriteCase::heart)
+        {
+            entry.setProperty (favID, "1", nullptr);
+            mine->writeToFile();
+        }
+        else if (which == WriteCase::rank)
+        {
+            entry.setProperty (alphaID, 7, nullptr);
+            mine->writeToFile();
+        }
+        else
+        {
+            // As the patch column's delete does it: the file to the trash, then the write and the reload.
+            mine->removePatches ({ name }, false, [] (const juce::File& f)
+                                 { return f.deleteFile(); });
+
+            if (mine->writeToFile())
+                mine->populateVTFromFile();
+        }
+
+        timer.stop();
+        file.replaceWithData (fileBytes.getData(), fileBytes.getSize());
+    }
+
+    stored.restore();
+}
+
+void BM_TakeInOthersWrite (benchmark::State& state)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+    const StoredCopy stored (lib.libraryFile);
+
+    for (auto _ : state)
+    {
+        stored.restore();
+        auto mine = lib.makeManager();
+        auto other = lib.makeManager();
+        mine->populateVTFromFileAtStart();
+        other->populateVTFromFileAtStart();
+        other->libraryTree.getChild (3).setProperty (alphaID, 2, nullptr);
+        other->writeToFile();
+
+        CaseTimer timer (state);
+        mine->takeInStoredChanges();
+        timer.stop();
+    }
+
+    stored.restore();
+}
+
+void BM_Start (benchmark::State& state)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        auto manager = lib.makeManager();
+        CaseTimer timer (state);
+        manager->populateVTFromFileAtStart();
+        timer.stop();
+        state.counters["entries"] = manager->libraryTree.getNumChildren();
+    }
+}
+
+} // namespace
+
+// One size after the other, every case at each, so that each size's files are written once.
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    std::vector<int> all;
+
+    if (const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES"))
+        for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
+            all.push_back (size.getIntValue());
+    else
+        all = { 5000, 10000, 20000, 50000 };
+
+    for (const auto size : all)
+    {
+        const auto add = [size] (const std::string& name, auto&& function)
+        {
+            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
+                ->Arg (size)
+                ->UseManualTime()
+                ->Iterations (1)
+                ->Unit (benchmark::kMillisecond);
+        };
+
+        add ("RefreshEnd_First", [] (benchmark::State& s)
+             { BM_RefreshEnd (s, RefreshCase::first); });
+        add ("RefreshEnd_NothingChanged", [] (benchmark::State& s)
+             { BM_RefreshEnd (s, RefreshCase::unchanged); });
+        add ("RefreshEnd_FolderAdded", [] (benchmark::State& s)
+             { BM_RefreshEnd (s, RefreshCase::folderAdded); });
+        add ("WriteAfterHeart", [] (benchmark::State& s)
+             { BM_WriteAfterChange (s, WriteCase::heart); });
+        add ("WriteAfterRank", [] (benchmark::State& s)
+             { BM_WriteAfterChange (s, WriteCase::rank); });
+        add ("WriteAfterDelete", [] (benchmark::State& s)
+             { BM_WriteAfterChange (s, WriteCase::remove); });
+        add ("TakeInOthersWrite", BM_TakeInOthersWrite);
+        add ("Start", BM_Start);
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
