@@ -4,7 +4,8 @@
 // and a delete (another instance having stored the file since), taking in another instance's
 // write, and an instance's start. Each case reports the message thread's time as its own and,
 // for a Refresh, beside it the scan's time on its task thread ("scan_s") and the task thread's
-// share of the end ("task_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
+// share of the end ("task_s"); "cpu_s" is the message thread's processor time, what it spent
+// whatever else the machine runs. The target: at most 0.25 s at 20,000 patches and at most 2.3
 // times more per doubling.
 //
 // The patch files are full-size copies of a factory patch, 50 to a folder; they are written
@@ -118,6 +119,34 @@ struct Library
         // Every size is indexed whole in one walk: the growth is what is measured.
         manager->mostEntriesOfOneWalk = 10'000'000;
         return manager;
+    }
+
+    /** The Refresh's task: its scan, then the index prepared and stored, on a thread of its own. */
+    VOReze_UPB_MDL_Manager::Refreshed prepare (VOReze_UPB_MDL_Manager& manager, VOReze_UPB_MDL_Manager::RefreshStart start,
+                                               double& scanSeconds, double& taskSeconds)
+    {
+        VOReze_UPB_MDL_Manager::Refreshed refreshed;
+        auto scanned = scan (manager, &scanSeconds);
+
+        struct PrepareThread : juce::Thread
+        {
+            PrepareThread (std::function<void()> j)
+                : juce::Thread ("prepare")
+                , job (std::move (j))
+            {
+            }
+
+            void run() override { job(); }
+
+            std::function<void()> job;
+        } thread ([&]
+                  { refreshed = manager.prepareRefresh (std::move (start), std::move (scanned)); });
+
+        const auto began = Clock::now();
+        thread.startThread();
+        thread.waitForThreadToExit (-1);
+        taskSeconds = secondsSince (began);
+        return refreshed;
     }
 
     /** The Refresh's scan on a task thread of its own, as the browser runs it. */
@@ -237,15 +266,29 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
         auto manager = lib.makeManager();
         manager->populateVTFromFileAtStart();
 
-        double scanSeconds = 0.0;
-        auto scan = lib.scan (*manager, &scanSeconds);
+        // As the browser runs it: the message thread takes what the task needs as the Refresh
+        // begins, the task thread scans and prepares the index, the message thread puts it in
+        // place and rebuilds the lists.
+        const auto wall = Clock::now();
+        const auto cpu = threadSeconds();
+        auto start = manager->beginRefresh();
+        auto messageWall = secondsSince (wall);
+        auto messageCpu = threadSeconds() - cpu;
 
-        CaseTimer timer (state);
-        manager->applyScan (std::move (scan));
+        double scanSeconds = 0.0, taskSeconds = 0.0;
+        auto refreshed = lib.prepare (*manager, std::move (start), scanSeconds, taskSeconds);
+
+        const auto endWall = Clock::now();
+        const auto endCpu = threadSeconds();
+        manager->finishRefresh (std::move (refreshed));
         const auto listSeconds = rebuildLists (manager->libraryTree);
-        timer.stop();
+        messageWall += secondsSince (endWall);
+        messageCpu += threadSeconds() - endCpu;
 
+        state.SetIterationTime (messageWall);
+        state.counters["cpu_s"] = messageCpu;
         state.counters["scan_s"] = scanSeconds;
+        state.counters["task_s"] = taskSeconds;
         state.counters["lists_s"] = listSeconds;
         state.counters["entries"] = manager->libraryTree.getNumChildren();
 

@@ -88,3 +88,21 @@ inline FileStamp stampOfFile (const juce::File& file)
     return { 0, (juce::int64) file.getFileIdentifier(), file.getSize(), file.getLastModificationTime().toMilliseconds() * 1000000, 0 };
 #endif
 }
+
+/** juce::File::isAChildOf by the paths' text alone: the framework's walks up the file's folders
+    one File at a time, which a library of thousands asks of every entry. */
+inline bool isInsideFolder (const juce::File& file, const juce::File& folder)
+{
+    const auto& parent = folder.getFullPathName();
+
+    if (parent.isEmpty())
+        return false;
+
+    const auto& path = file.getFullPathName();
+
+    if (parent.endsWithChar (juce::File::getSeparatorChar()))
+        return path.length() > parent.length() && path.startsWith (parent);
+
+    return path.length() > parent.length() + 1 && path.startsWith (parent)
+        && path[parent.length()] == juce::File::getSeparatorChar();
+}

@@ -410,6 +410,11 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
     return changed;
 }
 
+bool adoptRoot (juce::ValueTree& index, const juce::ValueTree& merged)
+{
+    return syncTree (index, merged, false);
+}
+
 juce::ValueTree storedForm (const juce::ValueTree& index)
 {
     auto copy = index.createCopy();

@@ -78,6 +78,10 @@ void readAgain (juce::ValueTree& readBack,
     @returns true when anything changed */
 bool adopt (juce::ValueTree& index, const juce::ValueTree& merged);
 
+/** adopt for the root's own properties alone (the entries left as they are).
+    @returns true when anything changed */
+bool adoptRoot (juce::ValueTree& index, const juce::ValueTree& merged);
+
 /** A copy of an index as it is stored: without `selected`, nor the mark of markedRebuiltOver. */
 juce::ValueTree storedForm (const juce::ValueTree& index);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <unistd.h>
@@ -151,6 +152,11 @@ juce::ValueTree entryAsItsFileHoldsIt (const juce::ValueTree& entry)
     return VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, path);
 }
 
+struct NameHash
+{
+    size_t operator() (const juce::String& name) const noexcept { return (size_t) name.hashCode64(); }
+};
+
 void removeAllEntries (juce::ValueTree& tree)
 {
     for (auto i = tree.getNumChildren(); --i >= 0;)
@@ -196,8 +202,8 @@ VOReze_UPB_MDL_Manager::VOReze_UPB_MDL_Manager (juce::UndoManager* um, const juc
     : undoManager (um)
     , libraryTree (MetadataLibraryID)
     , libraryFile (file)
-    , storedBase (MetadataLibraryID)
 {
+    view.base = juce::ValueTree (MetadataLibraryID);
     libraryTree.addListener (this);
 }
 
@@ -208,6 +214,9 @@ VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
 
 void VOReze_UPB_MDL_Manager::valueTreePropertyChanged (juce::ValueTree& entry, const juce::Identifier& property)
 {
+    if (property != selectedID)
+        ++indexVersion;
+
     // Whoever changes the root's mark (a load, a scan, a merge), other threads read it as set.
     if (entry == libraryTree && (property == indexedInPartID || property == walkedWholeGoesOnID))
     {
@@ -260,6 +269,11 @@ VOReze_UPB_MDL_Manager::FoldersInPart VOReze_UPB_MDL_Manager::getWalksToGoOn() c
 
 void VOReze_UPB_MDL_Manager::setFoldersInPart (const FoldersInPart& folders)
 {
+    writeMarks (libraryTree, folders);
+}
+
+void VOReze_UPB_MDL_Manager::writeMarks (juce::ValueTree& library, const FoldersInPart& folders)
+{
     for (const auto whole : { false, true })
     {
         const auto& mark = whole ? walkedWholeGoesOnID : indexedInPartID;
@@ -270,9 +284,9 @@ void VOReze_UPB_MDL_Manager::setFoldersInPart (const FoldersInPart& folders)
                 pairs.add (juce::Array<juce::var> { folder.folder.getFullPathName(), folder.stoppedAt.getFullPathName() });
 
         if (pairs.isEmpty())
-            libraryTree.removeProperty (mark, nullptr);
+            library.removeProperty (mark, nullptr);
         else
-            libraryTree.setProperty (mark, pairs, nullptr);
+            library.setProperty (mark, pairs, nullptr);
     }
 }
 
@@ -295,12 +309,12 @@ bool VOReze_UPB_MDL_Manager::ScanResult::reached (const juce::File& file) const
 {
     for (const auto& folders : { &notIndexed, &metInPart })
         for (const auto& folder : *folders)
-            if (file.isAChildOf (folder))
+            if (isInsideFolder (file, folder))
                 return false;
 
     // The first directory holding it walked where it lies, as the walks share their folders.
     for (const auto& walk : walked)
-        if (file.isAChildOf (walk.from.folder))
+        if (isInsideFolder (file, walk.from.folder))
             return PatchFolderWalk::met (walk.from.folder, walk.from.stoppedAt, walk.stoppedAt, file);
 
     return true;
@@ -409,23 +423,127 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
 void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 {
-    invalidFiles = std::move (scan.invalid);
-    damagedFiles = std::move (scan.damaged);
-    legacyFiles = std::move (scan.legacy);
-    duplicateFiles = std::move (scan.duplicates);
-    foldersCutShort.clear();
-    foldersNotIndexed.clear();
+    finishRefresh (prepareRefresh (beginRefresh(), std::move (scan)));
+}
 
-    if (! scan.complete)
+VOReze_UPB_MDL_Manager::RefreshStart VOReze_UPB_MDL_Manager::beginRefresh() const
+{
+    // The stored view's trees are replaced, never changed in place: sharing them is safe. What
+    // the last Refresh read back is of no use to the next, which reads its own.
+    return { StoredLibraryMerge::storedForm (libraryTree),
+             StoredView { view.base, view.rebuiltOver, view.stamp, view.savedWhole, {}, {} },
+             getWalksToGoOn(),
+             indexVersion };
+}
+
+VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (RefreshStart start, ScanResult scan)
+{
+    auto refreshed = applyScanTo (start.index, start.stored.base, start.walks, std::move (scan));
+    refreshed.version = start.version;
+    refreshed.startStamp = start.stored.stamp;
+    refreshed.stored = std::move (start.stored);
+
+    if (! refreshed.complete)
+        return refreshed;
+
+    auto& stored = refreshed.stored;
+    stored.readBack = std::move (refreshed.readBack);
+    stored.scannedFiles = std::move (refreshed.scannedFiles);
+
+    if (const auto file = PatchFile::fileFromStoredPath (libraryFile); file != juce::File())
+    {
+        auto merged = refreshed.index.createCopy();
+
+        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs))
+        {
+            refreshed.written = true;
+
+            // The stored view keeps what was written; the index in use gets trees of its own.
+            if (refreshed.tookTheirs)
+                refreshed.index = merged.createCopy();
+        }
+    }
+
+    return refreshed;
+}
+
+void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
+{
+    invalidFiles = std::move (refreshed.invalid);
+    damagedFiles = std::move (refreshed.damaged);
+    legacyFiles = std::move (refreshed.legacy);
+    duplicateFiles = std::move (refreshed.duplicates);
+    foldersCutShort = std::move (refreshed.cutShort);
+    foldersNotIndexed = std::move (refreshed.notIndexed);
+
+    if (! refreshed.complete)
         return;
 
-    // What this instance itself changed and has not stored yet, against what the scan reads.
-    const auto before = StoredLibraryMerge::storedForm (libraryTree);
+    if (refreshed.written)
+        notStoredNoticeTaken = false;
+
+    lastWriteFailed = ! refreshed.written;
+
+    // Changed under the Refresh (stored by this instance meanwhile): the file holds what the
+    // Refresh stored over that, which is taken in like another instance's write.
+    if (refreshed.written && (indexVersion != refreshed.version || view.stamp != refreshed.startStamp))
+    {
+        takeInStoredChanges();
+        return;
+    }
+
+    const auto selectedName = libraryTree.getChildWithProperty (selectedID, true)[nameID].toString();
+    view = std::move (refreshed.stored);
+
+    // The entries move over in one pass: the index the task built is no one else's.
+    std::vector<juce::ValueTree> entries;
+    entries.reserve ((size_t) refreshed.index.getNumChildren());
+
+    for (const auto& entry : refreshed.index)
+        entries.push_back (entry);
+
+    refreshed.index.removeAllChildren (nullptr);
+    StoredLibraryMerge::adoptRoot (libraryTree, refreshed.index);
+    removeAllEntries (libraryTree);
+
+    for (auto& entry : entries)
+        libraryTree.appendChild (entry, nullptr);
+
+    // The current patch stays marked as such.
+    if (selectedName.isNotEmpty())
+    {
+        markSelected (selectedName);
+        selectedNode = libraryTree.getChildWithProperty (selectedID, true);
+    }
+
+    if (refreshed.tookTheirs)
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        listeners.call ([] (Listener& l)
+                        { l.entriesChangedElsewhere(); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+}
+
+VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juce::ValueTree& before,
+                                                                       const juce::ValueTree& base,
+                                                                       const FoldersInPart& walks,
+                                                                       ScanResult scan) const
+{
+    Refreshed refreshed;
+    refreshed.invalid = std::move (scan.invalid);
+    refreshed.damaged = std::move (scan.damaged);
+    refreshed.legacy = std::move (scan.legacy);
+    refreshed.duplicates = std::move (scan.duplicates);
+    refreshed.complete = scan.complete;
+
+    if (! scan.complete)
+        return refreshed;
 
     // Where each walk goes on: after this scan's walk for a directory it walked, as it was for
     // one it could not walk that is still listed. A directory taken off the list loses its
     // mark: added again, it is walked from its start.
-    FoldersInPart walksToGoOn;
+    auto& walksToGoOn = refreshed.walks;
 
     for (const auto& walked : scan.walked)
     {
@@ -435,11 +553,11 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
             // Said only of a directory whose patches may be missing from the list.
             if (! next->whole)
-                foldersCutShort.push_back (next->folder);
+                refreshed.cutShort.push_back (next->folder);
         }
     }
 
-    for (const auto& folder : getWalksToGoOn())
+    for (const auto& folder : walks)
     {
         const auto walked = std::any_of (scan.walked.begin(), scan.walked.end(), [&folder] (const WalkedFolder& w)
                                          { return w.from.folder == folder.folder; });
@@ -448,9 +566,10 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
             walksToGoOn.push_back (folder);
     }
 
-    foldersNotIndexed = scan.notIndexed;
+    refreshed.notIndexed = scan.notIndexed;
 
-    std::map<juce::String, juce::ValueTree> scannedByName;
+    std::unordered_map<juce::String, juce::ValueTree, NameHash> scannedByName;
+    scannedByName.reserve ((size_t) scan.index.getNumChildren());
 
     for (const auto& entry : scan.index)
         scannedByName.emplace (entry[nameID].toString(), entry);
@@ -466,7 +585,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     std::vector<StoredEntry> entries;
     FolderLooks looks;
 
-    for (const auto& entry : libraryTree)
+    for (const auto& entry : before)
     {
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
         const auto scanned = scannedFileOf (entry);
@@ -479,7 +598,7 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         // folder; a patch this scan indexed there says it holds some: the file was deleted.
         if (placement.place == Place::emptyFolder && ! placement.lookedThrough
             && std::any_of (scannedByName.begin(), scannedByName.end(), [&placement] (const auto& found)
-                            { return PatchFile::fileFromStoredPath (found.second[pathID].toString()).isAChildOf (placement.folder); }))
+                            { return isInsideFolder (PatchFile::fileFromStoredPath (found.second[pathID].toString()), placement.folder); }))
             placement = { Place::gone, {} };
 
         // An old copy outside the folders follows the scanned file only when that holds its patch.
@@ -496,7 +615,8 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
     // patch the scan indexed under such an entry's name is one the user can load: it takes
     // the entry's place. An entry outside the patch folders follows the scanned copy of its
     // file, keeping what the user gave it; an old copy must not hold the library.
-    std::vector<juce::ValueTree> kept;
+    refreshed.index = juce::ValueTree (MetadataLibraryID);
+    refreshed.index.copyPropertiesFrom (before, nullptr);
     std::set<juce::String> keptNames, followedNames;
 
     for (auto& stored : entries)
@@ -506,12 +626,6 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
         const auto scanned = scannedFileOf (stored.entry);
         const auto outsideHere = placement.place == Place::here
             && ! isInsidePatchDirectories (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
-
-        if (outsideHere && stored.followed)
-        {
-            stored.entry.setProperty (pathID, scanned.getFullPathName(), nullptr);
-            followedNames.insert (name);
-        }
 
         // Each entry is judged by itself: one of a folder holding no patch file is away even when
         // another of that folder turned up elsewhere (a copy of it, while the drive is unmounted).
@@ -528,45 +642,55 @@ void VOReze_UPB_MDL_Manager::applyScan (ScanResult scan)
 
         if (keep || notReached)
         {
-            kept.push_back (stored.entry);
+            auto entry = stored.entry.createCopy();
+
+            if (outsideHere && stored.followed)
+            {
+                entry.setProperty (pathID, scanned.getFullPathName(), nullptr);
+                followedNames.insert (name);
+            }
+
+            refreshed.index.appendChild (entry, nullptr);
             keptNames.insert (name);
         }
     }
 
-    removeAllEntries (libraryTree);
+    writeMarks (refreshed.index, walksToGoOn);
 
-    for (auto& entry : kept)
-        libraryTree.appendChild (entry, nullptr);
+    // The scan's entries move over: its index is no one else's.
+    std::vector<juce::ValueTree> found;
+    found.reserve ((size_t) scan.index.getNumChildren());
 
-    setFoldersInPart (walksToGoOn);
+    for (const auto& entry : scan.index)
+        found.push_back (entry);
 
-    while (scan.index.getNumChildren() > 0)
+    scan.index.removeAllChildren (nullptr);
+
+    for (auto& entry : found)
     {
-        auto entry = scan.index.getChild (0);
-        scan.index.removeChild (0, nullptr);
         const auto name = entry[nameID].toString();
 
         if (followedNames.count (name) > 0)
             continue;
 
         if (keptNames.count (name) > 0)
-            duplicateFiles.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
+            refreshed.duplicates.push_back (PatchFile::fileFromStoredPath (entry[pathID].toString()));
         else
-            libraryTree.appendChild (entry, nullptr);
+            refreshed.index.appendChild (entry, nullptr);
     }
 
-    readBack = StoredLibraryMerge::readBackOnly (storedBase, before, libraryTree);
-    scannedFiles.clear();
+    // What this instance itself changed and has not stored yet, against what the scan reads.
+    refreshed.readBack = StoredLibraryMerge::readBackOnly (base, before, refreshed.index);
 
     for (const auto& [name, entry] : scannedByName)
     {
         const auto path = entry[pathID].toString();
 
         if (const auto stamp = scan.readAt.find (path); stamp != scan.readAt.end())
-            scannedFiles.emplace (path, std::pair { name, stamp->second });
+            refreshed.scannedFiles.emplace (path, std::pair { name, stamp->second });
     }
 
-    writeToFile();
+    return refreshed;
 }
 
 void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, bool notify)
@@ -915,6 +1039,20 @@ bool VOReze_UPB_MDL_Manager::writeToFile()
 
 bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
 {
+    auto merged = StoredLibraryMerge::storedForm (libraryTree);
+    bool tookTheirs = false;
+
+    if (! mergeAndStore (file, merged, view, tookTheirs))
+        return false;
+
+    if (tookTheirs)
+        adoptMerged (merged);
+
+    return true;
+}
+
+bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs)
+{
     // Another instance on this data folder (another track of the song) may have stored the
     // file since this one read it: what it stored stays, under this instance's own changes.
     // Held from the read to the replace, so that no other write falls between the two.
@@ -925,25 +1063,24 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
     if (! keepCopyOfStoredFile (file))
         return false;
 
-    auto merged = StoredLibraryMerge::storedForm (libraryTree);
-    auto over = storedRebuiltOver;
+    auto over = stored.rebuiltOver;
 
     // Also when the file looks as this instance last read it: another's writes may have put
     // back the very bytes it read (a rank set back, in the same tick, on a reused inode) while
     // its patch files changed under this instance's scan.
-    auto tookTheirs = readBack.getNumChildren() > 0;
-    const auto isCurrent = [this] (const juce::ValueTree& entry)
-    { return namesItsFile (entry); };
-    StoredLibraryMerge::readAgain (readBack, merged, storedBase, [this] (const juce::ValueTree& read)
-                                   { return readNow (read); });
+    tookTheirs = stored.readBack.getNumChildren() > 0;
+    const auto isCurrent = [&stored] (const juce::ValueTree& entry)
+    { return namesItsFile (entry, stored); };
+    StoredLibraryMerge::readAgain (stored.readBack, merged, stored.base, [&stored] (const juce::ValueTree& read)
+                                   { return readNow (read, stored); });
 
-    if (stampOf (file) != storedStamp)
+    if (stampOf (file) != stored.stamp)
     {
         const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
         if (theirs.hasType (MetadataLibraryID))
         {
-            merged = StoredLibraryMerge::merge (storedBase, merged, theirs, savedWhole, isCurrent, readBack);
+            merged = StoredLibraryMerge::merge (stored.base, merged, theirs, stored.savedWhole, isCurrent, stored.readBack);
             over = {};
             tookTheirs = true;
         }
@@ -958,30 +1095,27 @@ bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
                 return false;
 
             if (! over.isValid())
-                over = storedBase;
+                over = stored.base;
         }
     }
-    else if (readBack.getNumChildren() > 0 && file.existsAsFile())
+    else if (stored.readBack.getNumChildren() > 0 && file.existsAsFile())
     {
         // Another instance's save and delete of one patch can put back the very bytes this one
         // last read while its scan read that patch: the file holds what base holds, and a patch
         // the scan found that base does not hold is checked against its file. With no library
         // file, no instance stored one since, nor took a patch out of it.
-        merged = StoredLibraryMerge::merge (storedBase, merged, storedBase, savedWhole, isCurrent, readBack);
+        merged = StoredLibraryMerge::merge (stored.base, merged, stored.base, stored.savedWhole, isCurrent, stored.readBack);
     }
 
     if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
         return false;
 
-    rememberStored (merged, stampOf (file), over);
-    savedWhole.clear();
-
-    if (tookTheirs)
-        adoptMerged (merged);
+    remember (stored, merged, stampOf (file), over);
+    stored.savedWhole.clear();
     return true;
 }
 
-bool VOReze_UPB_MDL_Manager::unchangedSinceScan (const juce::ValueTree& entry) const
+bool VOReze_UPB_MDL_Manager::StoredView::unchangedSinceScan (const juce::ValueTree& entry) const
 {
     const auto path = entry[pathID].toString();
     const auto found = scannedFiles.find (path);
@@ -990,16 +1124,16 @@ bool VOReze_UPB_MDL_Manager::unchangedSinceScan (const juce::ValueTree& entry) c
         && found->second.second.isRegular() && stampOfFile (PatchFile::fileFromStoredPath (path)) == found->second.second;
 }
 
-bool VOReze_UPB_MDL_Manager::namesItsFile (const juce::ValueTree& entry) const
+bool VOReze_UPB_MDL_Manager::namesItsFile (const juce::ValueTree& entry, const StoredView& stored)
 {
-    return unchangedSinceScan (entry)
+    return stored.unchangedSinceScan (entry)
         || PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
 }
 
-juce::ValueTree VOReze_UPB_MDL_Manager::readNow (const juce::ValueTree& read) const
+juce::ValueTree VOReze_UPB_MDL_Manager::readNow (const juce::ValueTree& read, const StoredView& stored)
 {
     // Nothing was written there since the scan read it.
-    return unchangedSinceScan (read) ? read : entryAsItsFileHoldsIt (read);
+    return stored.unchangedSinceScan (read) ? read : entryAsItsFileHoldsIt (read);
 }
 
 bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
@@ -1012,7 +1146,7 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
     // Taken before the read: a file replaced in between is only read again next time.
     const auto stamp = stampOf (file);
 
-    if (stamp == storedStamp)
+    if (stamp == view.stamp)
         return false;
 
     const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
@@ -1024,11 +1158,11 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
     // changes against it.
     auto mine = StoredLibraryMerge::storedForm (libraryTree);
     const auto isCurrent = [this] (const juce::ValueTree& entry)
-    { return namesItsFile (entry); };
-    StoredLibraryMerge::readAgain (readBack, mine, storedBase, [this] (const juce::ValueTree& read)
-                                   { return readNow (read); });
-    const auto merged = StoredLibraryMerge::merge (storedBase, mine, theirs, savedWhole, isCurrent, readBack);
-    rememberStored (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
+    { return namesItsFile (entry, view); };
+    StoredLibraryMerge::readAgain (view.readBack, mine, view.base, [this] (const juce::ValueTree& read)
+                                   { return readNow (read, view); });
+    const auto merged = StoredLibraryMerge::merge (view.base, mine, theirs, view.savedWhole, isCurrent, view.readBack);
+    remember (view, StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }
 
@@ -1040,7 +1174,7 @@ void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
         libraryTree.removeChild (old, nullptr);
 
     libraryTree.appendChild (entry, nullptr);
-    savedWhole.insert (name);
+    view.savedWhole.insert (name);
 }
 
 bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
@@ -1055,13 +1189,13 @@ bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
     return true;
 }
 
-void VOReze_UPB_MDL_Manager::rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over)
+void VOReze_UPB_MDL_Manager::remember (StoredView& view, const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over)
 {
-    storedBase = stored;
-    storedStamp = stamp;
-    storedRebuiltOver = over;
-    readBack = {};
-    scannedFiles.clear();
+    view.base = stored;
+    view.stamp = stamp;
+    view.rebuiltOver = over;
+    view.readBack = {};
+    view.scannedFiles.clear();
 }
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
@@ -1099,7 +1233,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     // does not read holds nothing to keep.
     if (! read.hasType (MetadataLibraryID))
     {
-        rememberStored (juce::ValueTree (MetadataLibraryID), stamp, {});
+        remember (view, juce::ValueTree (MetadataLibraryID), stamp, {});
         return false;
     }
 
@@ -1107,7 +1241,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     // when it was rebuilt, for the others among them to merge; a start holds nothing older than
     // the file, and its writes let it go, so that the file does not carry it for ever.
     const auto stored = StoredLibraryMerge::storedForm (read);
-    rememberStored (stored, stamp, atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read));
+    remember (view, stored, stamp, atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read));
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
@@ -1163,7 +1297,7 @@ juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file) con
 {
     if (directories != nullptr)
         for (const auto& directory : *directories)
-            if (directory.getFullPathName().isNotEmpty() && file.isAChildOf (directory))
+            if (isInsideFolder (file, directory))
                 return directory;
 
     return {};

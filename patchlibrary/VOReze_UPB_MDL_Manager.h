@@ -163,6 +163,78 @@ public:
                                const std::function<bool (juce::File)>& legacyTest,
                                const FoldersInPart& goOnFrom = {}) const;
 
+    /** What identifies one version of the library file: a write replaces the file, so a
+        new version is a new file. */
+    struct StoredStamp
+    {
+        juce::int64 size = -1, modified = 0;
+        juce::uint64 identity = 0;
+
+        bool operator== (const StoredStamp& other) const
+        {
+            return size == other.size && modified == other.modified && identity == other.identity;
+        }
+
+        bool operator!= (const StoredStamp& other) const { return ! operator== (other); }
+    };
+
+    /** What a write of the library merges with: the file as this instance last read or wrote
+        it, what that was rebuilt over (see StoredLibraryMerge::markedRebuiltOver; invalid when
+        it was not), the patches it saved since (stored whole at the next write), and what its
+        last Refresh read back from the patch files (see StoredLibraryMerge::readBackOnly),
+        with each patch file that scan indexed, by path: the name it held and its stamp then. */
+    struct StoredView
+    {
+        juce::ValueTree base, rebuiltOver;
+        StoredStamp stamp;
+        std::set<juce::String> savedWhole;
+        juce::ValueTree readBack;
+        std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
+
+        /** Whether the entry's file is still the one the last Refresh's scan read, holding the
+            patch of the entry's name: one look at the file, where reading it would parse it. */
+        bool unchangedSinceScan (const juce::ValueTree& entry) const;
+    };
+
+    /** What the end of a Refresh needs of this instance, taken on the message thread as the
+        Refresh begins, so that its task thread can apply the scan and store the result without
+        touching the index in use. */
+    struct RefreshStart
+    {
+        juce::ValueTree index; // the index's stored form
+        StoredView stored;
+        FoldersInPart walks;
+        juce::uint64 version = 0;
+    };
+
+    /** A Refresh applied and stored off the message thread, for finishRefresh. */
+    struct Refreshed
+    {
+        bool complete = false;
+        std::vector<juce::File> invalid, damaged, legacy, duplicates, cutShort, notIndexed;
+        FoldersInPart walks;
+        juce::ValueTree index;
+        StoredView stored;
+        juce::ValueTree readBack;
+        std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
+        bool written = false, tookTheirs = false;
+        juce::uint64 version = 0;
+        StoredStamp startStamp;
+    };
+
+    /** Message thread, as a Refresh begins. */
+    RefreshStart beginRefresh() const;
+
+    /** Any thread (a Refresh's task, after its scan): what applyScan does to the index and the
+        library file, done on the index as the Refresh began; the file is merged and written
+        under its lock here, and nothing of the index in use is touched. */
+    Refreshed prepareRefresh (RefreshStart start, ScanResult scan);
+
+    /** Message thread: puts what prepareRefresh made in place, in one step the size of the
+        index. Where the index or the stored file changed since the Refresh began (something
+        stored meanwhile), what the Refresh stored is taken in over those changes instead. */
+    void finishRefresh (Refreshed refreshed);
+
     /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
         which stay, see rescanFromPatchFiles) and the invalid, legacy and duplicate lists, marks
         where the walks of its directories go on (see getWalksToGoOn: a directory it could not
@@ -493,48 +565,39 @@ private:
 
     static inline const juce::String replacedCopySuffix { ".unreadable" };
 
-    /** What identifies one version of the library file: a write replaces the file, so a
-        new version is a new file. */
-    struct StoredStamp
-    {
-        juce::int64 size = -1, modified = 0;
-        juce::uint64 identity = 0;
-
-        bool operator== (const StoredStamp& other) const
-        {
-            return size == other.size && modified == other.modified && identity == other.identity;
-        }
-
-        bool operator!= (const StoredStamp& other) const { return ! operator== (other); }
-    };
-
     static StoredStamp stampOf (const juce::File& file);
-    void rememberStored (const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over);
-    bool adoptMerged (const juce::ValueTree& merged);
+    static void remember (StoredView& view, const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over);
 
-    // The library file as this instance last read or wrote it, what that was rebuilt over (see
-    // StoredLibraryMerge::markedRebuiltOver; invalid when it was not), and the patches it saved
-    // since (stored whole at the next write). Touched on the index's thread only.
-    juce::ValueTree storedBase, storedRebuiltOver;
-    StoredStamp storedStamp;
-    std::set<juce::String> savedWhole;
-
-    // The entries the last Refresh left as its scan read them from the patch files, holding
-    // nothing of this instance's own (see StoredLibraryMerge::readBackOnly), until the file is
-    // next read or written; and each patch file the scan indexed, by its path, with the name it
-    // held and its stamp then.
-    juce::ValueTree readBack;
-    std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
-
-    /** Whether the entry's file is still the one the last Refresh's scan read, holding the patch
-        of the entry's name: one look at the file, where reading it again would parse it. */
-    bool unchangedSinceScan (const juce::ValueTree& entry) const;
-
-    /** Whether a stored entry names a file holding its patch (see unchangedSinceScan). */
-    bool namesItsFile (const juce::ValueTree& entry) const;
+    /** Whether a stored entry names a file holding its patch (see StoredView::unchangedSinceScan). */
+    static bool namesItsFile (const juce::ValueTree& entry, const StoredView& stored);
 
     /** A read-back entry as its file holds it now (see StoredLibraryMerge::readAgain). */
-    juce::ValueTree readNow (const juce::ValueTree& read) const;
+    static juce::ValueTree readNow (const juce::ValueTree& read, const StoredView& stored);
+
+    /** Sets the root's marks of the directories whose walks go on (see getWalksToGoOn). */
+    static void writeMarks (juce::ValueTree& library, const FoldersInPart& folders);
+    bool adoptMerged (const juce::ValueTree& merged);
+
+    // What the library file held as this instance last read or wrote it. Touched on the
+    // index's thread only.
+    StoredView view;
+
+    /** Merges the index `merged` (its stored form) with what another instance stored since
+        `stored` was read, stores the result and makes `stored` what was written; `merged`
+        ends as the index the file holds. Any thread, on views and trees of its own.
+        @param tookTheirs  set when the result holds what another instance stored */
+    bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs);
+
+    /** The index from a scan applied to `before` (see applyScan), and the lists and marks the
+        scan leaves. Any thread: touches nothing of the index in use. */
+    Refreshed applyScanTo (const juce::ValueTree& before, const juce::ValueTree& base, const FoldersInPart& walks, ScanResult scan) const;
+
+    /** The index's version: changed by any change of an entry or the root but the selection. */
+    juce::uint64 indexVersion = 0;
+
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++indexVersion; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++indexVersion; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { ++indexVersion; }
 
     // The root's mark as last set, for other threads: the tree is the message thread's.
     juce::CriticalSection foldersInPartLock;

@@ -4,7 +4,11 @@
 #include "patchlibrary/StoredFileLock.h"
 
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -140,6 +144,44 @@ private:
         return text;
     }
 
+    /** A zero-terminated name of a type or a property: the few names a library repeats in
+        every entry are made Identifiers once, where each would search the framework's pool. */
+    std::optional<juce::Identifier> readIdentifier()
+    {
+        if (remaining() == 0)
+            return {};
+
+        const auto* terminator = static_cast<const juce::uint8*> (std::memchr (pos, 0, remaining()));
+
+        if (terminator == nullptr || terminator == pos)
+            return {};
+
+        const std::string_view bytes (reinterpret_cast<const char*> (pos), (size_t) (terminator - pos));
+
+        if (const auto known = identifiers.find (bytes); known != identifiers.end())
+        {
+            pos = terminator + 1;
+            return known->second;
+        }
+
+        const auto text = toText (pos, bytes.size());
+
+        if (! text)
+            return {};
+
+        pos = terminator + 1;
+        const juce::Identifier identifier (*text);
+
+        // A damaged file may name thousands of different properties: those are not kept.
+        if (identifiers.size() < 256)
+            identifiers.emplace (names.emplace_back (bytes), identifier);
+
+        return identifier;
+    }
+
+    std::deque<std::string> names;
+    std::unordered_map<std::string_view, juce::Identifier> identifiers;
+
     template <typename Value>
     static Value readLittleEndian (const juce::uint8* data) noexcept
     {
@@ -269,13 +311,13 @@ private:
         if (depth >= ZD_GzipHandler::maxNestingDepth)
             return {};
 
-        const auto type = readString();
-
         // An empty type stands for an invalid tree.
-        if (! type || type->isEmpty())
+        const auto type = readIdentifier();
+
+        if (! type)
             return {};
 
-        juce::ValueTree tree { juce::Identifier (*type) };
+        juce::ValueTree tree { *type };
 
         // A property takes at least three bytes, a child at least four.
         const auto numProperties = readCount();
@@ -285,9 +327,9 @@ private:
 
         for (size_t i = 0; i < *numProperties; ++i)
         {
-            const auto name = readString();
+            const auto name = readIdentifier();
 
-            if (! name || name->isEmpty())
+            if (! name)
                 return {};
 
             auto value = readVar (depth);
@@ -295,7 +337,7 @@ private:
             if (! value)
                 return {};
 
-            tree.setProperty (juce::Identifier (*name), std::move (*value), nullptr);
+            tree.setProperty (*name, std::move (*value), nullptr);
         }
 
         const auto numChildren = readCount();
