@@ -11,6 +11,12 @@
 namespace IDs = PerUserBrowserState::IDs;
 using Column = LibraryFilterModel::Column;
 
+namespace
+{
+/** The share of a refresh's progress bar its scan fills; storing the result fills the rest. */
+constexpr double scanShareOfRefresh = 0.9;
+} // namespace
+
 VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
                                                   VOReze_UniversalPatchManager& manager,
                                                   std::shared_ptr<juce::ValueTree>& gui,
@@ -70,15 +76,25 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     sortButton.onClick = [this]
     { sortPopup.showPopupMenu ({}, this); };
 
+    refreshTask.onLaunch = [this]
+    {
+        // Message thread -> task thread: the index and what was last stored, as the refresh begins.
+        refreshStart = metadataLibrary->beginRefresh();
+    };
+
     refreshTask.runTask = [this]
     {
-        // Task thread: the patch files, the manager's scan list and the result only. The
-        // library is the message thread's (a program change or a host restore selects in
-        // it meanwhile): the result is applied there, in onComplete.
+        // Task thread: the patch files, the manager's scan list, the library file and the
+        // result only. The index in use is the message thread's (a program change or a host
+        // restore selects in it meanwhile): the scan is applied to the index as the refresh
+        // began and stored here, and onComplete only puts the result in place. The bar keeps
+        // a share for that work, so that it never stands full while the work goes on.
         patchManager.makeUserFolderIfMissing();
-        refreshResult = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
-                                                         patchManager.scannedPatchFiles, patchManager.legacyPatchTest,
-                                                         metadataLibrary->getWalksToGoOn());
+        auto scan = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
+                                                     patchManager.scannedPatchFiles, patchManager.legacyPatchTest,
+                                                     metadataLibrary->getWalksToGoOn(), scanShareOfRefresh);
+        refreshResult = metadataLibrary->prepareRefresh (std::exchange (refreshStart, {}), std::move (scan));
+        refreshTask.progress = 1.0;
     };
 
     // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
@@ -93,7 +109,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
     refreshTask.onComplete = [this, rebuildLists]
     {
-        metadataLibrary->applyScan (std::exchange (refreshResult, {}));
+        metadataLibrary->finishRefresh (std::exchange (refreshResult, {}));
         rebuildLists();
         sayIfLibraryNotStored();
 

@@ -103,7 +103,8 @@ public:
 
     TransformablePopup sortPopup;
     juce::ImageButton sortButton, refreshButton, addCollectionButton, clearProgramChangesButton;
-    VOReze_UPB_MDL_Manager::ScanResult refreshResult; // written by the refresh's task thread
+    VOReze_UPB_MDL_Manager::RefreshStart refreshStart; // taken as the refresh launches, for its task thread
+    VOReze_UPB_MDL_Manager::Refreshed refreshResult; // written by the refresh's task thread
     ThreadTasks::RefreshPatchesClass refreshTask;
     ThreadTasks::ScanLegacyPatchesClass legacyTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;

@@ -8,6 +8,12 @@ CallableTask::~CallableTask()
     stopTaskThread();
 }
 
+void CallableTask::aboutToRun()
+{
+    if (onLaunch != nullptr)
+        onLaunch();
+}
+
 void CallableTask::run()
 {
     if (runTask != nullptr)

@@ -21,8 +21,13 @@ public:
     void run() override;
     void threadComplete (bool cancelled) override;
 
+    /** Message thread, as a run is launched (see aboutToRun). */
+    std::function<void()> onLaunch;
     std::function<void()> runTask;
     std::function<void()> onComplete;
+
+protected:
+    void aboutToRun() override;
 };
 
 /** Rebuilds the metadata library from the patch files. */

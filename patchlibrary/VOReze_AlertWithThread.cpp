@@ -45,6 +45,7 @@ void VOReze_AlertWithThread::launchThread (int)
 
     runInProgress = true;
     displayedProgress = progress.load();
+    aboutToRun();
 
     startThread (juce::Thread::Priority::normal);
     startTimer (watchPeriodMs);

@@ -70,6 +70,10 @@ public:
     std::atomic<double> progress { 0.0 };
 
 protected:
+    /** Called on the message thread as a run is launched, before the job's thread starts:
+        whatever the job needs of the message thread's state is taken here. */
+    virtual void aboutToRun() { }
+
     /** Asks the job to stop and waits until it has returned; message thread only.
         Subclasses call this first in their destructors, so that a running job never sees
         their members destroyed. */

@@ -324,7 +324,8 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
                                                                            const juce::Array<juce::File>& directoriesToScan,
                                                                            juce::Array<juce::File>& workingList,
                                                                            const std::function<bool (juce::File)>& legacyTest,
-                                                                           const FoldersInPart& goOnFrom) const
+                                                                           const FoldersInPart& goOnFrom,
+                                                                           double progressShare) const
 {
     // The new index is built apart and swapped in only when the scan completes: a stopped
     // scan must not replace a complete index, in memory or in the file the next start reads.
@@ -376,7 +377,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
             if (task != nullptr)
             {
                 ++examined;
-                task->progress = total > 0.0 ? (double) examined / total : 1.0;
+                task->progress = progressShare * (total > 0.0 ? (double) examined / total : 1.0);
             }
 
             if (legacyTest && legacyTest (file))

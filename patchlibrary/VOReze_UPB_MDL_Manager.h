@@ -153,7 +153,8 @@ public:
     };
 
     /** The scan of rescanFromPatchFiles: reads the patch files and nothing of the library but
-        `wildcard`, so a task thread may run it while the message thread uses the index. A
+        `wildcard`, so a task thread may run it while the message thread uses the index. Its
+        progress goes from 0 to `progressShare` (the rest is the work that follows it). A
         directory of `goOnFrom` is walked from where its earlier walk stopped. A folder holding
         more than `mostEntriesOfOneFolder` entries directly inside it is stepped past. A file
         gone by the time it is read (another instance deleted it) is in none of the lists. */
@@ -161,7 +162,8 @@ public:
                                const juce::Array<juce::File>& directoriesToScan,
                                juce::Array<juce::File>& workingList,
                                const std::function<bool (juce::File)>& legacyTest,
-                               const FoldersInPart& goOnFrom = {}) const;
+                               const FoldersInPart& goOnFrom = {},
+                               double progressShare = 1.0) const;
 
     /** What identifies one version of the library file: a write replaces the file, so a
         new version is a new file. */
