@@ -1,5 +1,6 @@
 #include "editor/Vellix_Reverb_Panel.h"
 
+#include "editor/Vellix_UndoStep.h"
 #include "gui/Paths.h"
 #include "parameters/ParameterIDs.h"
 #include "parameters/StateNodes.h"
@@ -49,14 +50,37 @@ Vellix_Reverb_Panel::~Vellix_Reverb_Panel()
 
 void Vellix_Reverb_Panel::writePreset()
 {
-    // The choice is its own undo step: joined to the transaction left open by the last
-    // gesture, one undo would also take back that gesture.
-    auto* undo = valueTreeState.undoManager;
+    // Its own undo step, holding the stored choice and the settings the processor takes from
+    // it: an undo puts the knobs back as they were, not the preset chosen before.
+    inOwnUndoStep (valueTreeState, [this, chosen = presetDisplay.getValue()]
+                   {
+                       const auto& preset = Constants::StateNodes::CurrentReverbPreset;
 
-    if (undo != nullptr)
-        undo->beginNewTransaction();
+                       // A choice equal to the stored one still counts: the knobs may have moved
+                       // since (a turn, a patch load), or a new editor's display started at 0. The
+                       // processor applies the preset on any notification.
+                       if (stateTree->getProperty (preset) == juce::var (chosen))
+                           stateTree->sendPropertyChangeMessage (preset);
+                       else
+                           stateTree->setProperty (preset, chosen, valueTreeState.undoManager); });
+}
 
-    stateTree->setProperty (Constants::StateNodes::CurrentReverbPreset, presetDisplay.getValue(), undo);
+void Vellix_Reverb_Panel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    Vellix_Effect_Panel_Base::valueTreePropertyChanged (tree, property);
+
+    // Undo and redo of a choice take the display along. "No preset" (a restored session)
+    // leaves it showing the last choice.
+    if (property != Constants::StateNodes::CurrentReverbPreset)
+        return;
+
+    const auto index = (int) tree.getProperty (property, -1);
+
+    if (index >= presetDisplay.getMinimum() && index <= presetDisplay.getMaximum())
+    {
+        presetDisplay.setValue (index, juce::dontSendNotification);
+        presetDisplay.repaint();
+    }
 }
 
 void Vellix_Reverb_Panel::resized()

@@ -15,6 +15,7 @@ public:
     ~Vellix_Reverb_Panel() override;
 
     void resized() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     ZD_ModdedKnobWrapper sizeKnob;
     ZD_ModdedKnobWrapper dampingKnob;

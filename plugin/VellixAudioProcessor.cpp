@@ -1007,7 +1007,13 @@ void VellixAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, cons
 
     if (property == SN::CurrentReverbPreset)
     {
-        applyReverbPreset ((int) value);
+        // Every notification applies the preset, an unchanged choice too: the reverb panel
+        // sends one when the preset chosen is the one stored. Undo and redo bring the
+        // parameters back from their own records in the same step; applying the preset they
+        // land on would overwrite those.
+        if (! undoManager.isPerformingUndoRedo())
+            applyReverbPreset ((int) value);
+
         return;
     }
 

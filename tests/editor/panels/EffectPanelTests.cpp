@@ -2,6 +2,10 @@
 
 #include "engine/ReverbPresets.h"
 #include "parameters/ProcessorParameterBase.h"
+#include "support/PatchTrees.h"
+
+#include <functional>
+#include <map>
 
 namespace vellix::test
 {
@@ -202,6 +206,66 @@ protected:
 
         EXPECT_EQ (settings, 7);
     }
+
+    /** Whether the five settings hold preset `index`. */
+    bool atPreset (int index)
+    {
+        for (const auto& entry : ReverbPresets::createPresetTree (index))
+            if (const auto id = entry["id"].toString(); ownSettings.count (id) > 0)
+                if (std::abs (plain (id) - (float) entry["value"]) > 1.0e-3f)
+                    return false;
+
+        return true;
+    }
+
+    /** The five reverb settings, away from every preset (as a patch or the user leaves them). */
+    const std::map<juce::String, float> ownSettings { { ids::ReverbPreDelay, 0.5f }, { ids::ReverbSize, 1.5f }, { ids::ReverbDecay, 0.2f }, { ids::ReverbDamping, 0.7f }, { ids::ReverbMix, 0.9f } };
+
+    std::map<juce::String, float> reverbSettings()
+    {
+        std::map<juce::String, float> values;
+
+        for (const auto& [id, value] : ownSettings)
+            values[id] = plain (id);
+
+        return values;
+    }
+
+    void expectSettings (const std::map<juce::String, float>& expected)
+    {
+        for (const auto& [id, value] : expected)
+            EXPECT_NEAR (plain (id), value, 1.0e-4) << id;
+    }
+
+    /** The knobs at their own settings, recorded, with no undo history. */
+    void startFromOwnSettings()
+    {
+        for (const auto& [id, value] : ownSettings)
+            setPlain (id, value);
+
+        [[maybe_unused]] const auto flushed = tree().copyState();
+        undo().clearUndoHistory();
+    }
+
+    void freshInstance()
+    {
+        view.reset();
+        processor.reset();
+        processor = std::make_unique<VellixAudioProcessor>();
+        view = std::make_unique<PanelView> (*processor);
+        startFromOwnSettings();
+    }
+
+    void loadPatchWithOwnSettings()
+    {
+        std::map<juce::String, juce::String> values;
+
+        for (const auto& [id, value] : ownSettings)
+            values[id] = juce::String (value);
+
+        auto patch = makePatchTree ("Own Reverb", "User", values);
+        processor->getPatchManager().restoreState (patch);
+    }
 };
 
 TEST_F (ReverbPresetDisplay, ClicksStepAndWrapAndEachWritesThePresetInItsOwnUndoStep)
@@ -266,6 +330,135 @@ TEST_F (ReverbPresetDisplay, ALockedReverbKeepsItsSettingsButThePreDelay)
     EXPECT_EQ ((int) storedPreset(), 3);
     EXPECT_FLOAT_EQ (plain (ids::ReverbSize), size);
     expectPresetApplied (3, ParameterIDs::getReverbParamIDs());
+}
+
+TEST_F (ReverbPresetDisplay, AChosenPresetIsAppliedWhateverTheDisplayAndTheStoredChoiceShowed)
+{
+    auto choose = [this] (int item)
+    { return [this, item]
+      { display().menuItemChosen (item); }; };
+
+    const struct
+    {
+        const char* sequence;
+        std::function<void()> before;
+        std::function<void()> choice;
+        int preset;
+    } cases[] = {
+        // A new instance stores 0 and its display shows 0.
+        { "a new instance, then 1 (Slapback)", [] {}, choose (1), 0 },
+        { "3 (Medium), Size turned, 3 (Medium) again", [&]
+          {
+              choose (3)();
+              knobUp (ids::ReverbSize, 40);
+          },
+          choose (3), 2 },
+        { "4 (Large), a patch load, 4 (Large) again", [&]
+          {
+              choose (4)();
+              loadPatchWithOwnSettings();
+          },
+          choose (4), 3 },
+        // A new editor's display starts at 0 whatever is stored.
+        { "2 (Small), the editor reopened, a click onto 2 (Small)", [&]
+          {
+              choose (2)();
+              startFromOwnSettings();
+              view.reset();
+              view = std::make_unique<PanelView> (*processor); },
+          [&]
+          { clickHalf (true); },
+          1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sequence);
+        freshInstance();
+        ASSERT_EQ ((int) storedPreset(), 0);
+        ASSERT_EQ (display().getValue(), 0.0);
+
+        c.before();
+        deliverToMessageThread (*processor);
+        ASSERT_FALSE (atPreset (c.preset));
+
+        c.choice();
+        EXPECT_EQ (display().getValue(), (double) c.preset);
+        EXPECT_EQ ((int) storedPreset(), c.preset);
+        expectPresetApplied (c.preset);
+    }
+}
+
+TEST_F (ReverbPresetDisplay, EachChoiceIsOneUndoStepThatPutsTheKnobsBack)
+{
+    startFromOwnSettings();
+    const auto own = reverbSettings();
+
+    display().menuItemChosen (3);
+    EXPECT_EQ (undoSteps(), 1);
+    expectPresetApplied (2);
+    const auto medium = reverbSettings();
+
+    knobUp (ids::ReverbSize, 40);
+    ASSERT_TRUE (recorded (ids::ReverbSize));
+    EXPECT_EQ (undoSteps(), 2);
+    const auto turned = reverbSettings();
+    ASSERT_NE (turned, medium);
+
+    display().menuItemChosen (3);
+    EXPECT_EQ (undoSteps(), 3);
+    expectPresetApplied (2);
+
+    const struct
+    {
+        const char* step;
+        const std::map<juce::String, float>& settings;
+        int stored;
+    } undone[] = { { "the repeated choice", turned, 2 }, { "the turn", medium, 2 }, { "the first choice", own, 0 } };
+
+    for (const auto& u : undone)
+    {
+        SCOPED_TRACE (juce::String ("undo of ") + u.step);
+        ASSERT_TRUE (undo().undo());
+        expectSettings (u.settings);
+        EXPECT_EQ ((int) storedPreset(), u.stored);
+        EXPECT_EQ (display().getValue(), (double) u.stored);
+        deliverToMessageThread (*processor);
+        EXPECT_NEAR (control<juce::Slider> (ids::ReverbSize).getValue(), u.settings.at (ids::ReverbSize), 1.0e-4);
+    }
+
+    EXPECT_FALSE (undo().canUndo());
+
+    for (const auto* settings : { &medium, &turned, &medium })
+    {
+        ASSERT_TRUE (undo().redo());
+        expectSettings (*settings);
+        EXPECT_EQ ((int) storedPreset(), 2);
+    }
+}
+
+TEST_F (ReverbPresetDisplay, ALockedReverbKeepsItsSettingsThroughARepeatedChoiceAndItsUndo)
+{
+    startFromOwnSettings();
+    processorData().setProperty (SN::ReverbLock, true, nullptr);
+    const auto locked = ParameterIDs::getReverbParamIDs();
+
+    // "1 (Slapback)" is what a new instance shows and stores already.
+    display().menuItemChosen (1);
+    expectPresetApplied (0, locked);
+    EXPECT_EQ (undoSteps(), 1);
+
+    for (const auto& [id, value] : ownSettings)
+    {
+        if (locked.contains (id))
+        {
+            EXPECT_FLOAT_EQ (plain (id), value) << id;
+        }
+    }
+
+    undo().undo();
+    expectSettings (ownSettings);
+    EXPECT_EQ ((int) storedPreset(), 0);
 }
 
 TEST_F (ReverbPresetDisplay, ValueHelpers)

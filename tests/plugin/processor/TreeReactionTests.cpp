@@ -185,6 +185,29 @@ TEST_F (TreeReactions, ReverbPresetsSetTheirParametersAndSkipLockedOnes)
     parameter (ids::ReverbSize).removeListener (&sizeChanges);
 }
 
+TEST_F (TreeReactions, UndoAndRedoOfTheStoredPresetApplyNoPreset)
+{
+    // The parameters a choice set come back through their own undo records; applying the
+    // preset the undo or redo lands on would overwrite them.
+    auto& undo = p().getUndoManager();
+    undo.beginNewTransaction();
+    p().getProcessorState().setProperty (SN::CurrentReverbPreset, 2, &undo);
+    EXPECT_NEAR (plain (ids::ReverbSize), 0.61f, 1.0e-6f);
+
+    setPlain (ids::ReverbSize, 1.5f);
+    setPlain (ids::ReverbPreDelay, 0.5f);
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ ((int) p().getProcessorState()[SN::CurrentReverbPreset], 0);
+    EXPECT_FLOAT_EQ (plain (ids::ReverbSize), 1.5f);
+    EXPECT_FLOAT_EQ (plain (ids::ReverbPreDelay), 0.5f);
+
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ ((int) p().getProcessorState()[SN::CurrentReverbPreset], 2);
+    EXPECT_FLOAT_EQ (plain (ids::ReverbSize), 1.5f);
+    EXPECT_FLOAT_EQ (plain (ids::ReverbPreDelay), 0.5f);
+}
+
 TEST_F (TreeReactions, PresetIndicesOutsideTheFivePresetsChangeNothing)
 {
     setState (SN::CurrentReverbPreset, 2);
