@@ -249,8 +249,7 @@ bool VOReze_UPB_PatchLibrary::launchLegacyPatchesDialogue()
     alertManager.createAndShowAlert ([this] (int answer)
                                      {
                                          if (answer == 0)
-                                             legacyTask.launchThread (0);
-                                     },
+                                             legacyTask.launchThread (0); },
                                      "WARNING",
                                      juce::String ((int) legacy.size())
                                          + " legacy patches/banks detected.\n Would you like to convert them to be compatible with this instrument?\n(These will be saved into your default save location).",

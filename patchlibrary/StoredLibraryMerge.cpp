@@ -325,6 +325,9 @@ void readAgain (juce::ValueTree& readBack,
                 const juce::ValueTree& base,
                 const std::function<juce::ValueTree (const juce::ValueTree& entry)>& readNow)
 {
+    if (readBack.getNumChildren() == 0)
+        return;
+
     const auto baseByName = firstEntryByName (base);
     const auto mineByName = firstEntryByName (mine);
 
@@ -418,12 +421,16 @@ bool adoptRoot (juce::ValueTree& index, const juce::ValueTree& merged)
 juce::ValueTree storedForm (const juce::ValueTree& index)
 {
     auto copy = index.createCopy();
-    copy.removeProperty (rebuiltOverID, nullptr);
-
-    for (auto entry : copy)
-        entry.removeProperty (selectedID, nullptr);
-
+    makeStoredForm (copy);
     return copy;
+}
+
+void makeStoredForm (juce::ValueTree& index)
+{
+    index.removeProperty (rebuiltOverID, nullptr);
+
+    for (auto entry : index)
+        entry.removeProperty (selectedID, nullptr);
 }
 
 juce::ValueTree markedRebuiltOver (const juce::ValueTree& stored, const juce::ValueTree& over)

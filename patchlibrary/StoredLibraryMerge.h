@@ -85,6 +85,9 @@ bool adoptRoot (juce::ValueTree& index, const juce::ValueTree& merged);
 /** A copy of an index as it is stored: without `selected`, nor the mark of markedRebuiltOver. */
 juce::ValueTree storedForm (const juce::ValueTree& index);
 
+/** storedForm made of the tree itself, which no one else holds. */
+void makeStoredForm (juce::ValueTree& index);
+
 /** The library to store in place of a file that could not be read (damaged, or gone), marked
     with the index its writer last read or wrote (`over`): the file held what other instances
     stored since, which this writer never saw, so its entries say nothing of their changes.

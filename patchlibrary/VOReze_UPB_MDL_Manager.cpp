@@ -1228,7 +1228,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
 
     const auto file = PatchFile::fileFromStoredPath (libraryFile);
     const auto stamp = stampOf (file);
-    const auto read = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+    auto read = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
     // What this instance read is what its next write compares its changes with; a file that
     // does not read holds nothing to keep.
@@ -1240,9 +1240,12 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
 
     // What a library was rebuilt over goes on with the writes of the instances that were open
     // when it was rebuilt, for the others among them to merge; a start holds nothing older than
-    // the file, and its writes let it go, so that the file does not carry it for ever.
-    const auto stored = StoredLibraryMerge::storedForm (read);
-    remember (view, stored, stamp, atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read));
+    // the file, and its writes let it go, so that the file does not carry it for ever. The tree
+    // read is this instance's own: made the stored form in place, it is not copied once more.
+    const auto over = atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read);
+    StoredLibraryMerge::makeStoredForm (read);
+    const auto& stored = read;
+    remember (view, stored, stamp, over);
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file

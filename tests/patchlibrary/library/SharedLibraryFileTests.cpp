@@ -723,3 +723,57 @@ TEST (StoredLibraryMerge, ARebuiltLibraryCountsOnlyWhatItsWriterChanged)
     }
 }
 } // namespace
+
+// A Refresh applies its scan and stores the result on its task thread while the message thread
+// goes on: what this same instance stores meanwhile (a heart, a delete, a save) stays, beside
+// what the Refresh found, in the index and the file alike, whichever write comes first.
+TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTaskStays)
+{
+    const struct
+    {
+        const char* what;
+        Action meanwhile;
+        juce::StringArray names;
+        std::vector<Field> fields;
+    } cases[] {
+        { "a heart", mark ("Bass", favID, 1), { "Bass", "Hand", "Lead", "Pad", "Pluck" }, { { "Bass", favID, "1" }, { "Hand", collectionID, "Mine" } } },
+        { "a delete", remove ("Pad"), { "Bass", "Hand", "Lead", "Pluck" }, { { "Hand", collectionID, "Mine" } } },
+        { "a save", save ("Fresh", "Mine"), { "Bass", "Fresh", "Hand", "Lead", "Pad", "Pluck" }, { { "Fresh", collectionID, "Mine" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        putByHand ("Hand", "Mine") (*library);
+        auto b = start();
+
+        auto begun = b->beginRefresh();
+        auto scan = b->scanPatchFiles (nullptr, directories, scannedFiles, legacyTest);
+        VOReze_UPB_MDL_Manager::Refreshed refreshed;
+        std::thread task ([&]
+                          { refreshed = b->prepareRefresh (std::move (begun), std::move (scan)); });
+        c.meanwhile (*b);
+        task.join();
+        b->finishRefresh (std::move (refreshed));
+
+        const auto stored = storedLibrary();
+        EXPECT_EQ (namesOf (stored), c.names);
+        expectFields (stored, c.fields);
+        EXPECT_TRUE (sortedStoredForm (b->libraryTree).isEquivalentTo (sortedStoredForm (stored))) << "the index is what was stored";
+        EXPECT_EQ (namesOf (start()->libraryTree), c.names) << "a start";
+    }
+}
+
+// The patch the user has loaded stays the marked one through a Refresh, whose entries are new.
+TEST_F (SharedLibraryFileTest, TheCurrentPatchStaysMarkedThroughARefresh)
+{
+    startFromFourPatches();
+    library->selectPatch ("Pad", false);
+    rescan();
+
+    const auto marked = library->libraryTree.getChildWithProperty (selectedID, true);
+    EXPECT_EQ (marked[nameID].toString(), "Pad");
+    EXPECT_EQ (library->selectedNode, marked);
+    EXPECT_FALSE (storedLibrary().getChildWithProperty (nameID, "Pad").hasProperty (selectedID));
+}
