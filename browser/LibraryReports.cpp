@@ -19,14 +19,6 @@ juce::String grouped (int number)
 
     return text;
 }
-
-juce::String withPaths (juce::String message, const std::vector<juce::File>& folders)
-{
-    for (const auto& folder : folders)
-        message += "\n" + folder.getFullPathName();
-
-    return message;
-}
 } // namespace
 
 juce::String shownName (const juce::String& name, int maxChars)
@@ -99,16 +91,84 @@ juce::String nameList (const std::vector<juce::File>& files, int maxNames)
     return names.joinIntoString (", ");
 }
 
-juce::String nameListByFolder (const std::vector<juce::File>& files, int maxNames)
+namespace
 {
-    std::vector<std::pair<juce::File, juce::StringArray>> folders;
-    int count = 0;
+/** At most `count` names of the files, then how many more there are; or only how many. */
+juce::String namesOf (const std::vector<juce::File>& files, int count)
+{
+    const auto total = (int) files.size();
+
+    if (count <= 0)
+        return juce::String (total) + " file(s)";
+
+    juce::StringArray names;
+
+    for (int i = 0; i < juce::jmin (count, total); ++i)
+        names.add (shownNameOf (files[(size_t) i]));
+
+    const auto text = names.joinIntoString (", ");
+    return total > count ? text + " and " + juce::String (total - count) + " more" : text;
+}
+
+/** Each folder on a line of its own, after `detail.folders` of them how many more there are. */
+juce::String folderList (const std::vector<juce::File>& folders, const Detail& detail)
+{
+    const auto shown = juce::jmin ((int) folders.size(), juce::jmax (1, detail.folders));
+    juce::StringArray lines;
+
+    for (int i = 0; i < shown; ++i)
+        lines.add (shownName (folders[(size_t) i].getFullPathName(), detail.pathChars));
+
+    if ((int) folders.size() > shown)
+        lines.add ("and " + juce::String ((int) folders.size() - shown) + " more folder(s)");
+
+    return lines.joinIntoString ("\n");
+}
+
+/** The richest text that fits, from the most a report names down to one folder's count with
+    its path short; that last one when nothing fits. */
+juce::String fitted (const std::function<juce::String (const Detail&)>& compose, const Fits& fits)
+{
+    // A name tells more than the rest of a long path: paths are shortened before names go.
+    static constexpr Detail details[] = {
+        { 11, 11, longestShownPath },
+        { 5, 5, longestShownPath },
+        { 3, 3, longestShownPath },
+        { 2, 2, longestShownPath },
+        { 1, 1, longestShownPath },
+        { 5, 5, shortestShownPath },
+        { 3, 3, shortestShownPath },
+        { 2, 2, shortestShownPath },
+        { 1, 1, shortestShownPath },
+        { 0, 1, longestShownPath },
+        { 0, 1, shortestShownPath },
+    };
+
+    juce::String text;
+
+    for (const auto& detail : details)
+    {
+        auto next = compose (detail);
+
+        if (next == text)
+            continue;
+
+        text = std::move (next);
+
+        if (fits == nullptr || fits (text))
+            break;
+    }
+
+    return text;
+}
+} // namespace
+
+juce::String nameListByFolder (const std::vector<juce::File>& files, const Detail& detail)
+{
+    std::vector<std::pair<juce::File, std::vector<juce::File>>> folders;
 
     for (const auto& file : files)
     {
-        if (maxNames >= 0 && count == maxNames)
-            break;
-
         const auto folder = file.getParentDirectory();
         auto group = std::find_if (folders.begin(), folders.end(), [&folder] (const auto& f)
                                    { return f.first == folder; });
@@ -116,17 +176,25 @@ juce::String nameListByFolder (const std::vector<juce::File>& files, int maxName
         if (group == folders.end())
             group = folders.insert (folders.end(), { folder, {} });
 
-        group->second.add (shownNameOf (file));
-        ++count;
+        group->second.push_back (file);
     }
 
+    const auto shown = juce::jmin ((int) folders.size(), juce::jmax (1, detail.folders));
     juce::StringArray lines;
+    int filesLeft = 0;
 
-    for (const auto& [folder, names] : folders)
-        lines.add ("In " + shownName (folder.getFullPathName(), longestShownPath) + ": " + names.joinIntoString (", "));
+    for (int i = 0; i < (int) folders.size(); ++i)
+    {
+        const auto& [folder, inFolder] = folders[(size_t) i];
 
-    if (maxNames >= 0 && (int) files.size() > maxNames)
-        lines.add ("...");
+        if (i < shown)
+            lines.add ("In " + shownName (folder.getFullPathName(), detail.pathChars) + ": " + namesOf (inFolder, detail.namesPerFolder));
+        else
+            filesLeft += (int) inFolder.size();
+    }
+
+    if ((int) folders.size() > shown)
+        lines.add ("and " + juce::String (filesLeft) + " more in " + juce::String ((int) folders.size() - shown) + " other folder(s)");
 
     return lines.joinIntoString ("\n");
 }
@@ -159,7 +227,9 @@ InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
 
     for (const auto& file : invalid)
     {
-        if (! contains (damaged, file))
+        if (PatchFile::isTooLargeToRead (file))
+            sorted.tooLarge.push_back (file);
+        else if (! contains (damaged, file))
             sorted.notPatches.push_back (file);
         else if (! mayMoveToTrash (file, userFolder))
             sorted.damagedElsewhere.push_back (file);
@@ -185,39 +255,49 @@ juce::String invalidMessage (const std::vector<juce::File>& offered)
         + nameList (offered);
 }
 
-juce::String notOfferedMessage (const InvalidFiles& files)
+juce::StringArray notOfferedMessages (const InvalidFiles& files, const Fits& fits)
 {
-    juce::StringArray parts;
+    const auto megabytes = juce::String ((int) (PatchFile::maxFileSize / (1024 * 1024)));
+    const std::pair<const std::vector<juce::File>*, juce::String> kinds[] = {
+        { &files.damagedElsewhere, " invalid patch(es) detected outside the User folder." },
+        { &files.tooLarge, " file(s) are larger than " + megabytes + " MB, too large to be read, and are left as they are." },
+        { &files.notPatches, " file(s) are not patches of this instrument and are left as they are." },
+    };
 
-    if (! files.damagedElsewhere.empty())
-        parts.add (juce::String ((int) files.damagedElsewhere.size()) + " invalid patch(es) detected outside the User folder.\n\n"
-                   + nameListByFolder (files.damagedElsewhere));
+    // One report a kind: two headings alone would leave a notice no room for a name.
+    juce::StringArray messages;
 
-    if (! files.notPatches.empty())
-        parts.add (juce::String ((int) files.notPatches.size()) + " file(s) are not patches of this instrument and are left as they are.\n\n"
-                   + nameListByFolder (files.notPatches));
+    for (const auto& [list, heading] : kinds)
+        if (! list->empty())
+            messages.add (fitted ([list = list, &heading] (const Detail& detail)
+                                  { return juce::String ((int) list->size()) + heading + "\n\n" + nameListByFolder (*list, detail); },
+                                  fits));
 
-    return parts.joinIntoString ("\n\n");
+    return messages;
 }
 
-juce::String indexedInPartMessage (const std::vector<juce::File>& folders)
+juce::String indexedInPartMessage (const std::vector<juce::File>& folders, const Fits& fits)
 {
     const auto one = folders.size() == 1;
-    const auto message = withPaths (one ? "This folder holds too many files to be read at once, so only part of it was indexed:"
-                                        : "These folders hold too many files to be read at once, so only part of each was indexed:",
-                                    folders);
 
-    return message + "\nEach Refresh, and each start of the plug-in, indexes more of " + (one ? "it." : "them.");
+    return fitted ([&folders, one] (const Detail& detail)
+                   { return juce::String (one ? "This folder holds too many files to be read at once, so only part of it was indexed:"
+                                              : "These folders hold too many files to be read at once, so only part of each was indexed:")
+                         + "\n" + folderList (folders, detail) + "\nEach Refresh indexes more of "
+                         + (one ? "it." : "them."); },
+                   fits);
 }
 
-juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound)
+juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound, const Fits& fits)
 {
     const auto one = folders.size() == 1;
     const auto message = juce::String (one ? "This folder holds" : "These folders hold") + " more than " + grouped (bound)
         + " files and folders directly inside " + (one ? "it" : "each") + ", too many to be read, so "
-        + (one ? "it was left out of the index and its" : "they were left out of the index and their") + " patches are not listed:";
+        + (one ? "its" : "their") + " patches are not listed:";
 
-    return withPaths (message, folders);
+    return fitted ([&folders, &message] (const Detail& detail)
+                   { return message + "\n" + folderList (folders, detail); },
+                   fits);
 }
 
 juce::String fileCountMessage (int counted, bool cutShort, int bound)
@@ -229,14 +309,12 @@ juce::String fileCountMessage (int counted, bool cutShort, int bound)
         + " compatible file(s) among those counted.";
 }
 
-juce::String trashFailedMessage (const std::vector<juce::File>& notMoved)
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits)
 {
-    auto message = juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n";
-
-    for (const auto& file : notMoved)
-        message += "\n" + file.getFullPathName();
-
-    return message;
+    return fitted ([&notMoved] (const Detail& detail)
+                   { return juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n\n"
+                         + nameListByFolder (notMoved, detail); },
+                   fits);
 }
 
 namespace

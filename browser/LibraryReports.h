@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 /** The texts with which the library panel reports a refresh's duplicate and invalid patch
@@ -18,17 +19,36 @@ namespace LibraryReports
 juce::String shownName (const juce::String& name, int maxChars);
 
 /** The longest name and folder path shownName leaves in a list: a name takes a line at most,
-    and only a path far longer than a patch folder's usual one is shortened. */
+    and only a path far longer than a patch folder's usual one is shortened, unless the report
+    must shorten it further to fit its alert (see Fits). */
 constexpr int longestShownName = 40;
 constexpr int longestShownPath = 120;
+constexpr int shortestShownPath = 32;
 
 /** File names without extension (see shownName), separated by ", "; after `maxNames` names
     ", ..." ends the list (a negative maximum lists them all). */
 juce::String nameList (const std::vector<juce::File>& files, int maxNames = 11);
 
-/** nameList grouped by folder, a line "In <folder's full path>: <names>" for each folder in
-    the order its first file comes; after `maxNames` names a line "..." ends the list. */
-juce::String nameListByFolder (const std::vector<juce::File>& files, int maxNames = 11);
+/** How much of its files and folders a report names. */
+struct Detail
+{
+    int namesPerFolder = 11; // 0: the number of its files alone
+    int folders = 11; // one at least
+    int pathChars = longestShownPath;
+};
+
+/** Whether a report's text fits its alert whole at the alert's normal text size (see
+    VOReze_UPB_AlertManager::fitsWhole). A report given one names fewer files and folders, and
+    then shortens the folders' paths, until its text fits; should not even one folder with the
+    number of its files fit, the alert makes the text smaller. Without one, a report names as
+    much as the richest Detail does. */
+using Fits = std::function<bool (const juce::String& message)>;
+
+/** The files by folder, a line "In <folder's full path>: <names>" for each folder in the order
+    its first file comes, each naming at most `namesPerFolder` of its files and then how many
+    more it holds; after `folders` folders a line says how many files more are in how many
+    other folders. */
+juce::String nameListByFolder (const std::vector<juce::File>& files, const Detail& detail = {});
 
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates);
 
@@ -38,6 +58,7 @@ struct InvalidFiles
     std::vector<juce::File> offered; // damaged patches of ours inside the User folder, by their real paths
     std::vector<juce::File> damagedElsewhere; // damaged patches of ours in any other folder
     std::vector<juce::File> notPatches; // every other file: never ours to trash
+    std::vector<juce::File> tooLarge; // files past the reader's size bound, ours or not: never read, never offered
 };
 
 /** Sorts the invalid files (`damaged` those of them the scan read as damaged patches of ours)
@@ -56,24 +77,26 @@ bool mayMoveToTrash (const juce::File& file, const juce::File& userFolder);
 /** The question whether to move the offered files to the trash, naming at most 11. */
 juce::String invalidMessage (const std::vector<juce::File>& offered);
 
-/** The report, with an OK alone, of the invalid files not offered, named by folder; empty when
-    there are none. */
-juce::String notOfferedMessage (const InvalidFiles& files);
+/** The reports, each with an OK alone, of the invalid files not offered, one a kind (damaged
+    patches of ours outside the User folder, files too large to be read, files that are not
+    patches of ours), each naming its files by folder as far as it fits; none when there are
+    no such files. */
+juce::StringArray notOfferedMessages (const InvalidFiles& files, const Fits& fits = {});
 
-/** That these patch folders were indexed only in part, each named by its full path, because
-    each holds too many files to be read at once; and that the rest follows. */
-juce::String indexedInPartMessage (const std::vector<juce::File>& folders);
+/** That these patch folders were indexed only in part, each named by its full path as far as
+    it fits, because each holds too many files to be read at once; and that the rest follows. */
+juce::String indexedInPartMessage (const std::vector<juce::File>& folders, const Fits& fits = {});
 
-/** That these folders were left out of the index, each named by its full path, because each
-    holds more than `bound` entries directly inside it. */
-juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound);
+/** That these folders were left out of the index, each named by its full path as far as it
+    fits, because each holds more than `bound` entries directly inside it. */
+juce::String notIndexedMessage (const std::vector<juce::File>& folders, int bound, const Fits& fits = {});
 
 /** The answer of "No. of Files": the count, or, for a count stopped at its bound of entries
     met, that the folder holds more than that many and how many of those counted are patch files. */
 juce::String fileCountMessage (int counted, bool cutShort, int bound);
 
-/** The report of files the trash refused, each with its full path. */
-juce::String trashFailedMessage (const std::vector<juce::File>& notMoved);
+/** The report of files the trash refused, named by folder as far as it fits. */
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits = {});
 
 /** Why the library entry of this name has no own file to load, show, change or trash now
     ("its folder cannot be read ...", "its file cannot be found", "its file does not hold this

@@ -1,5 +1,7 @@
 #include "browser/VOReze_UPB_AlertManager.h"
 
+#include "gui/VOReze_UPB_LookAndFeel.h"
+
 #include <algorithm>
 
 VOReze_UPB_AlertManager::VOReze_UPB_AlertManager (juce::Component& parentComponent)
@@ -53,6 +55,18 @@ void VOReze_UPB_AlertManager::createAndShowAlert (std::function<void (int)> call
     for (auto& entry : notifications)
         if (auto* a = dynamic_cast<VOReze_UPB_Alert*> (entry.get()))
             a->setBounds (alertBounds);
+}
+
+bool VOReze_UPB_AlertManager::fitsWhole (const juce::String& message) const
+{
+    const auto* look = dynamic_cast<const VOReze_UPB_LookAndFeel*> (lookAndFeel);
+
+    if (look == nullptr || parent == nullptr)
+        return true;
+
+    // The bounds createAndShowAlert gives the alert.
+    const auto bounds = alertBounds.getWidth() < 1 || alertBounds.getHeight() < 1 ? parent->getLocalBounds() : alertBounds;
+    return look->alertMessageFitsWhole (bounds.withZeroOrigin(), message);
 }
 
 void VOReze_UPB_AlertManager::showNotification (juce::String title, juce::String message)

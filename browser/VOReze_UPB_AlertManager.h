@@ -41,6 +41,11 @@ public:
     /** A modal alert with no button for a background task. */
     std::unique_ptr<TaskAlert> showTaskAlert (const juce::String& title, double* progress) override;
 
+    /** Whether an alert made now would show the message whole at the alert's normal text size
+        (see VOReze_UPB_LookAndFeel::alertMessageFitsWhole); true under any other look, which
+        fits no text. */
+    bool fitsWhole (const juce::String& message) const;
+
     /** The newest entry as an alert, or null. */
     VOReze_UPB_Alert* getNewestAlert() const;
 

@@ -244,10 +244,14 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
 
                                          safeThis->populateList();
 
-                                         // What the trash refused stays, file and entry, and is named with its path.
+                                         // What the trash refused stays, file and entry, and is named by its folder.
                                          if (! removal.notMoved.empty())
-                                             safeThis->alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::trashFailedMessage (removal.notMoved),
-                                                                                        "OK", {}, {}, false, false); },
+                                         {
+                                             auto& alerts = safeThis->alertManager;
+                                             const auto report = LibraryReports::trashFailedMessage (removal.notMoved, [&alerts] (const juce::String& message)
+                                                                                                     { return alerts.fitsWhole (message); });
+                                             alerts.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
+                                         } },
                                      "WARNING", question, "Delete", "Cancel", {}, false, false);
 }
 

@@ -116,17 +116,13 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         if (! launchLegacyPatchesDialogue())
             launchInvalidPatchesDialogue();
 
-        // In front of the file reports: it says why patches the user expects are not listed.
-        juce::StringArray leftOut;
-
+        // In front of the file reports: they say why patches the user expects are not listed.
         if (! metadataLibrary->foldersCutShort.empty())
-            leftOut.add (LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort));
+            showReport (LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort, fitsAlert()));
 
         if (! metadataLibrary->foldersNotIndexed.empty())
-            leftOut.add (LibraryReports::notIndexedMessage (metadataLibrary->foldersNotIndexed, metadataLibrary->mostEntriesOfOneFolder));
-
-        if (! leftOut.isEmpty())
-            alertManager.createAndShowAlert ({}, "WARNING", leftOut.joinIntoString ("\n\n"), "OK", {}, {}, false, false);
+            showReport (LibraryReports::notIndexedMessage (metadataLibrary->foldersNotIndexed, metadataLibrary->mostEntriesOfOneFolder,
+                                                           fitsAlert()));
     };
 
     legacyTask.runTask = [this]
@@ -269,16 +265,15 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
     if (! duplicates.empty())
         alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::duplicatesMessage (duplicates), "OK", {}, {}, false, false);
 
-    const auto userFolder = patchManager.defaultDirectories.size() > 1 ? patchManager.defaultDirectories[1] : juce::File();
-    const auto sorted = LibraryReports::sortInvalidFiles (invalid, metadataLibrary->damagedFiles, userFolder);
+    const auto sorted = LibraryReports::sortInvalidFiles (invalid, metadataLibrary->damagedFiles, listedUserFolder());
 
-    if (const auto report = LibraryReports::notOfferedMessage (sorted); report.isNotEmpty())
-        alertManager.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
+    for (const auto& report : LibraryReports::notOfferedMessages (sorted, fitsAlert()))
+        showReport (report);
 
     if (sorted.offered.empty())
         return;
 
-    alertManager.createAndShowAlert ([this, offered = sorted.offered, userFolder] (int answer)
+    alertManager.createAndShowAlert ([this, offered = sorted.offered] (int answer)
                                      {
                                          if (answer != 0)
                                              return;
@@ -288,13 +283,30 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
                                          // A file changed since the refresh read it (repaired, or
                                          // replaced by a link) is no longer the one offered.
                                          for (const auto& file : offered)
-                                             if (LibraryReports::mayMoveToTrash (file, userFolder) && ! files.moveToTrash (file))
+                                             if (LibraryReports::mayMoveToTrash (file, listedUserFolder()) && ! files.moveToTrash (file))
                                                  notMoved.push_back (file);
 
                                          if (! notMoved.empty())
-                                             alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::trashFailedMessage (notMoved),
-                                                                              "OK", {}, {}, false, false); },
+                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert())); },
                                      "WARNING", LibraryReports::invalidMessage (sorted.offered), "Yes", "No", {}, false, false);
+}
+
+juce::File VOReze_UPB_PatchLibrary::listedUserFolder() const
+{
+    // The Directories page may have replaced the User row, or removed it (an empty row).
+    const auto& directories = patchManager.currentDirectories;
+    return directories.size() > 1 ? directories.getReference (1) : juce::File();
+}
+
+LibraryReports::Fits VOReze_UPB_PatchLibrary::fitsAlert() const
+{
+    return [this] (const juce::String& message)
+    { return alertManager.fitsWhole (message); };
+}
+
+void VOReze_UPB_PatchLibrary::showReport (const juce::String& message)
+{
+    alertManager.createAndShowAlert ({}, "WARNING", message, "OK", {}, {}, false, false);
 }
 
 void VOReze_UPB_PatchLibrary::launchClearProgramChangesDialogue()

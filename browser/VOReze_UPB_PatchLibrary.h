@@ -2,6 +2,7 @@
 
 #include "browser/BrowserFileServices.h"
 #include "browser/LibraryFilterModel.h"
+#include "browser/LibraryReports.h"
 #include "browser/TransformablePopup.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_List.h"
@@ -122,6 +123,16 @@ private:
     void handleAsyncUpdate() override;
     void setAndOrButtonText (juce::TextButton& button);
     void restoreAndOrButtons();
+
+    /** The folder the User row of the directory list names now: the only one whose damaged
+        patches of ours are offered for the trash. Empty when the row was removed. */
+    juce::File listedUserFolder() const;
+
+    /** Whether a report fits the alert it will have whole at its normal text size. */
+    LibraryReports::Fits fitsAlert() const;
+
+    /** A report with an OK alone. */
+    void showReport (const juce::String& message);
 
     bool programChangeShown = false;
     int entriesListed = 0; // the library's entries when the columns were last rebuilt

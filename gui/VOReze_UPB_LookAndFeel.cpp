@@ -5,6 +5,8 @@
 #include "gui/TextBar.h"
 #include "gui/Vellix_EmbeddedFontsLookAndFeel.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float sweepStartDegrees = -135.0f;
@@ -436,6 +438,13 @@ void VOReze_UPB_LookAndFeel::drawZD_Alert (juce::Graphics& g, juce::Rectangle<in
 
 VOReze_UPB_LookAndFeel::AlertMessageLayout VOReze_UPB_LookAndFeel::layoutAlertMessage (juce::Rectangle<int> bounds, const juce::String& message) const
 {
+    return layoutAlertMessage (bounds, message, true);
+}
+
+VOReze_UPB_LookAndFeel::AlertMessageLayout VOReze_UPB_LookAndFeel::layoutAlertMessage (juce::Rectangle<int> bounds,
+                                                                                       const juce::String& message,
+                                                                                       bool mayShrink) const
+{
     AlertMessageLayout layout;
     const auto box = alertBoxFor (bounds, UPB_StyleSheet::fontSizeMultiplier);
     const auto boxW = (float) box.getWidth();
@@ -474,7 +483,8 @@ VOReze_UPB_LookAndFeel::AlertMessageLayout VOReze_UPB_LookAndFeel::layoutAlertMe
     {
         layout.lines = wrap (layout.font);
 
-        if (layout.lines.size() * juce::roundToInt (layout.font.getHeight()) <= bottom - top || layout.font.getHeight() <= smallest)
+        if (layout.lines.size() * juce::roundToInt (layout.font.getHeight()) <= bottom - top || layout.font.getHeight() <= smallest
+            || ! mayShrink)
             break;
 
         layout.font = layout.font.withHeight (juce::jmax (smallest, 0.9f * layout.font.getHeight()));
@@ -492,12 +502,26 @@ VOReze_UPB_LookAndFeel::AlertMessageLayout VOReze_UPB_LookAndFeel::layoutAlertMe
             last = last.dropLastCharacters (1);
 
         layout.lines.set (fitting - 1, last.trimEnd() + "...");
+        layout.cut = true;
     }
 
     const auto height = layout.lines.size() * lineHeight;
     const auto y = juce::jlimit (top, juce::jmax (top, bottom - height), area.getCentreY() - height / 2);
     layout.text = { area.getX(), y, area.getWidth(), height };
     return layout;
+}
+
+bool VOReze_UPB_LookAndFeel::alertMessageFitsWhole (juce::Rectangle<int> bounds, const juce::String& message) const
+{
+    // Laid out at the alert's own text size only: a text that does not fit is cut there.
+    const auto layout = layoutAlertMessage (bounds, message, false);
+
+    if (layout.cut)
+        return false;
+
+    // A word wider than the area keeps a line of its own, and its end is not drawn.
+    return std::all_of (layout.lines.begin(), layout.lines.end(), [&layout] (const juce::String& line)
+                        { return layout.font.getStringWidthFloat (line) <= (float) layout.text.getWidth() - 1.0f; });
 }
 
 void VOReze_UPB_LookAndFeel::drawZD_Notification (juce::Graphics& g, juce::Rectangle<int> bounds, juce::String, juce::String message)

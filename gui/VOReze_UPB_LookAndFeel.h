@@ -93,12 +93,17 @@ public:
         juce::Rectangle<int> text;
         juce::Font font;
         juce::StringArray lines;
+        bool cut = false; // lines were left over, and the last one shown ends in "..."
     };
 
     /** The message's lines are centred on the alert's message area and may spread above and
         below it, but never onto the title or the buttons: the font is made only as small as
         that needs, and lines still left over end in "...". */
     AlertMessageLayout layoutAlertMessage (juce::Rectangle<int> bounds, const juce::String& message) const;
+
+    /** Whether the message fits an alert of these bounds whole at the alert's own text size:
+        laid out, it is neither made smaller nor cut, and no line is wider than the message area. */
+    bool alertMessageFitsWhole (juce::Rectangle<int> bounds, const juce::String& message) const;
 
     /** The text in lines no wider than the width, each broken after a space or a path
         separator, so that a folder name is never cut in two; a single word wider than the
@@ -125,6 +130,9 @@ public:
 
 private:
     void installStyleSheetCallback();
+
+    /** layoutAlertMessage, in the alert's own text size alone unless `mayShrink`. */
+    AlertMessageLayout layoutAlertMessage (juce::Rectangle<int> bounds, const juce::String& message, bool mayShrink) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_LookAndFeel)
 };

@@ -630,17 +630,37 @@ bool beginsAsOurPatch (const void* data, size_t numBytes)
     return ours;
 }
 
+bool isTooLargeToRead (const juce::File& file)
+{
+    return isRegularFile (file) && file.getSize() > (juce::int64) maxFileSize;
+}
+
 JudgedFile judgeFile (const juce::File& file)
 {
     if (! isRegularFile (file))
         return {};
+
+    JudgedFile judged;
+
+    // Not read at all: its beginning alone would take a whole patch of ours for a cut one.
+    if (isTooLargeToRead (file))
+    {
+        judged.standing = Standing::tooLarge;
+        return judged;
+    }
 
     const auto bytes = loadBoundedFile (file);
 
     if (! bytes)
         return {};
 
-    JudgedFile judged;
+    // Grown past the bound since its size was read.
+    if (bytes->getSize() > maxFileSize)
+    {
+        judged.standing = Standing::tooLarge;
+        return judged;
+    }
+
     judged.tree = parseXml (bytes->getData(), bytes->getSize());
 
     if (judged.tree.isValid())

@@ -49,6 +49,7 @@ enum class Standing
 {
     usable, // a patch the library lists
     damaged, // this instrument's own patch file lacking part of what a patch holds, or cut short (see judgeFile)
+    tooLarge, // larger than maxFileSize: never read, so nothing tells whose it is or what it lacks
     withoutMetadata, // root `patch` and nothing saying whose: passed by without a word
     notOurs // anything else: not XML, another root, or a patch of another program
 };
@@ -78,8 +79,13 @@ struct JudgedFile
     Standing standing = Standing::notOurs;
 };
 
+/** Whether the file is a regular file larger than maxFileSize, which the reader refuses unread. */
+bool isTooLargeToRead (const juce::File& file);
+
 /** readFile and judge in one: a file that does not read as a document but beginsAsOurPatch
-    is ours and damaged. A file that cannot be read (gone, not a regular file) is notOurs. */
+    is ours and damaged, unless it is too large to read (isTooLargeToRead): a whole patch of
+    ours past the bound begins as ours too. A file that cannot be read (gone, not a regular
+    file) is notOurs. */
 JudgedFile judgeFile (const juce::File& file);
 
 /** A `PARAM` value as a plain 32-bit value: text that is not a number reads as 0;

@@ -2,6 +2,7 @@
 
 #include "browser/LibraryReports.h"
 #include "browser/ProgramChangeSlotModel.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
 
 using namespace vellix::test;
 using Drop = ProgramChangeSlotModel::Drop;
@@ -180,13 +181,23 @@ TEST (LibraryReports, ListsCarryFullCountsAndElevenNamesAtMost)
         }
     }
 
-    // By folder, the lines of a report of files left where they are.
+    // By folder, the lines of a report of files left where they are: fewer names a folder, and
+    // fewer folders, each saying how many more there are.
     const auto away = files ("a", 2, juce::File ("/away"));
     auto mixed = files ("d", 3);
     mixed.insert (mixed.begin() + 1, away.begin(), away.end());
 
-    EXPECT_EQ (LibraryReports::nameListByFolder (mixed), "In /lib: d0, d1, d2\nIn /away: a0, a1");
-    EXPECT_EQ (LibraryReports::nameListByFolder (mixed, 2), "In /lib: d0\nIn /away: a0\n...");
+    const std::pair<LibraryReports::Detail, juce::String> byFolder[] = {
+        { {}, "In /lib: d0, d1, d2\nIn /away: a0, a1" },
+        { { 2, 2 }, "In /lib: d0, d1 and 1 more\nIn /away: a0, a1" },
+        { { 1, 1 }, "In /lib: d0 and 2 more\nand 2 more in 1 other folder(s)" },
+        { { 0, 1 }, "In /lib: 3 file(s)\nand 2 more in 1 other folder(s)" },
+        { { 0, 0 }, "In /lib: 3 file(s)\nand 2 more in 1 other folder(s)" },
+    };
+
+    for (const auto& [detail, lines] : byFolder)
+        EXPECT_EQ (LibraryReports::nameListByFolder (mixed, detail), lines) << detail.namesPerFolder << " names, " << detail.folders << " folders";
+
     EXPECT_EQ (LibraryReports::nameListByFolder ({}), "");
 }
 
@@ -228,10 +239,107 @@ TEST (LibraryReports, NamesShowOnOneLineAndShortenedPastTheirLength)
     EXPECT_EQ (LibraryReports::nameList ({ juce::File ("/lib/\n\n.xml"), juce::File ("/lib/Pad.xml") }), ".xml, Pad");
 }
 
-// A User folder holding a damaged patch of ours, one cut short, another program's preset and a
-// text file named .xml, and links to a folder outside it holding more of them: only our damaged
-// files whose real path lies in the User folder are offered for the trash, each once; the rest
-// are named by folder.
+// Folders and files named with line breaks, direction marks or 240 characters: the reports that
+// name them by path (a trash move refused, a folder indexed in part, a folder not indexed) show
+// each on one line of text, shortened, with nothing that would split or reorder the alert.
+TEST (LibraryReports, PathsInReportsShowOnOneLineShortened)
+{
+    const auto breaks = juce::String::repeatedString ("\n", 40);
+    const auto marks = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xae"
+                                                             "Drive\xe2\x80\x8f\xe2\x80\x8b"));
+    const auto long240 = juce::String::repeatedString ("abcdefghij", 24);
+
+    const juce::File folders[] = {
+        juce::File ("/lib/Odd" + breaks + "folder"),
+        juce::File ("/media/" + marks + "/Patches"),
+        juce::File ("/lib/" + long240 + "/Patches"),
+    };
+
+    for (const auto& folder : folders)
+    {
+        const auto shown = LibraryReports::shownName (folder.getFullPathName(), LibraryReports::longestShownPath);
+        const auto file = folder.getChildFile ("Pad" + breaks + marks + long240 + ".xml");
+        const auto name = LibraryReports::shownName ("Pad" + breaks + marks + long240, LibraryReports::longestShownName);
+
+        const std::pair<juce::String, juce::StringArray> cases[] = {
+            { LibraryReports::trashFailedMessage ({ file }),
+              { "1 file(s) could not be moved to the trash and stay where they are:", "", "In " + shown + ": " + name } },
+            { LibraryReports::indexedInPartMessage ({ folder }),
+              { "This folder holds too many files to be read at once, so only part of it was indexed:", shown,
+                "Each Refresh indexes more of it." } },
+            { LibraryReports::notIndexedMessage ({ folder }, 10000),
+              { "This folder holds more than 10,000 files and folders directly inside it, too many to be read, so its patches are "
+                "not listed:",
+                shown } },
+        };
+
+        for (const auto& [message, lines] : cases)
+        {
+            EXPECT_EQ (juce::StringArray::fromLines (message), lines) << message;
+
+            for (const auto c : { 0x200b, 0x200f, 0x202e, 0x2028 })
+                EXPECT_FALSE (message.containsChar ((juce::juce_wchar) c)) << message;
+        }
+    }
+}
+
+// However many files and folders a report names, it fits the alert of the default editor at the
+// alert's own text size: it names fewer files a folder and fewer folders, and says how many more.
+TEST (LibraryReports, ReportsFitTheirAlertAtItsNormalTextSize)
+{
+    VOReze_UPB_LookAndFeel look;
+    const juce::Rectangle<int> alert { 0, 0, 2429, 991 }; // the default editor's library panel, which alerts cover
+    const auto fits = [&look, alert] (const juce::String& message)
+    { return look.alertMessageFitsWhole (alert, message); };
+
+    const auto user = juce::File ("/home/kim/.local/share/Zandrel/Vellix/User Patches");
+    const auto drive = juce::File ("/media/kim/Samples Drive/Synth Patches/Vellix");
+
+    LibraryReports::InvalidFiles invalid;
+    invalid.damagedElsewhere = files ("Damaged patch ", 7, drive);
+    invalid.notPatches = files ("Preset of another synth ", 40, user);
+    const auto docs = files ("readme ", 6, drive.getChildFile ("Docs"));
+    invalid.notPatches.insert (invalid.notPatches.begin() + 20, docs.begin(), docs.end());
+    invalid.tooLarge = files ("Huge bank ", 2, user);
+
+    auto refused = files ("Broken ", 30, user);
+    for (const auto& sub : { "Sub A", "Sub B" })
+        for (const auto& file : files ("Broken ", 5, user.getChildFile (sub)))
+            refused.push_back (file);
+
+    std::vector<juce::File> folders { user, drive };
+    for (int i = 0; i < 4; ++i)
+        folders.push_back (drive.getChildFile ("Bank " + juce::String (i)));
+
+    const auto reports = LibraryReports::notOfferedMessages (invalid, fits);
+    ASSERT_EQ (reports.size(), 3);
+
+    struct Case
+    {
+        juce::String message, heading, more;
+    };
+
+    const Case cases[] = {
+        { reports[0], "7 invalid patch(es) detected outside the User folder.", " more" },
+        { reports[1], "2 file(s) are larger than 16 MB", "" },
+        { reports[2], "46 file(s) are not patches of this instrument", " more" },
+        { LibraryReports::trashFailedMessage (refused, fits), "40 file(s) could not be moved to the trash", " more" },
+        { LibraryReports::indexedInPartMessage (folders, fits), "These folders hold too many files", "more folder(s)" },
+        { LibraryReports::notIndexedMessage (folders, 10000, fits), "These folders hold more than 10,000 files", "more folder(s)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (c.message.startsWith (c.heading)) << c.message;
+        EXPECT_TRUE (fits (c.message)) << c.message;
+        EXPECT_TRUE (c.message.contains (c.more)) << c.message;
+    }
+}
+
+// A User folder holding a damaged patch of ours, one cut short, a whole one too large to read,
+// another program's preset and a text file named .xml, and links to a folder outside it holding
+// more of them: only our damaged files whose real path lies in the User folder are offered for
+// the trash, each once; the rest are named by folder, a report a kind.
 TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOffered)
 {
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("reports", {});
@@ -255,6 +363,9 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
                                       std::pair { home.getChildFile ("settings.xml"), juce::String ("<settings/>") } })
         ASSERT_TRUE (file.replaceWithText (text));
 
+    // A whole patch of ours past the reader's size bound: its beginning alone says it is ours.
+    ASSERT_TRUE (user.getChildFile ("Large.xml").replaceWithText (whole + juce::String::repeatedString (" ", 17 * 1024 * 1024)));
+
     ASSERT_TRUE (home.createSymbolicLink (user.getChildFile ("Home"), false));
     ASSERT_TRUE (home.getChildFile ("Away.xml").createSymbolicLink (user.getChildFile ("Alias.xml"), false));
     ASSERT_TRUE (user.getChildFile ("Sub").createSymbolicLink (user.getChildFile ("Inner"), false));
@@ -264,25 +375,28 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
     { return user.getChildFile (path); };
     const std::vector<juce::File> invalid { in ("Broken.xml"), in ("Cut.xml"), in ("Preset.xml"), in ("readme.xml"), in ("Home/Away.xml"),
                                             in ("Home/Away cut.xml"), in ("Home/settings.xml"), in ("Alias.xml"), in ("Sub/Deep.xml"),
-                                            in ("Inner/Deep.xml") };
+                                            in ("Inner/Deep.xml"), in ("Large.xml") };
     const std::vector<juce::File> ours { in ("Broken.xml"), in ("Cut.xml"), in ("Home/Away.xml"), in ("Home/Away cut.xml"), in ("Alias.xml"),
-                                         in ("Sub/Deep.xml"), in ("Inner/Deep.xml") };
+                                         in ("Sub/Deep.xml"), in ("Inner/Deep.xml"), in ("Large.xml") };
 
     const auto sorted = LibraryReports::sortInvalidFiles (invalid, ours, user);
     EXPECT_EQ (sorted.offered, (std::vector<juce::File> { in ("Broken.xml"), in ("Cut.xml"), in ("Sub/Deep.xml") }));
     EXPECT_EQ (sorted.damagedElsewhere, (std::vector<juce::File> { in ("Home/Away.xml"), in ("Home/Away cut.xml"), in ("Alias.xml") }));
     EXPECT_EQ (sorted.notPatches, (std::vector<juce::File> { in ("Preset.xml"), in ("readme.xml"), in ("Home/settings.xml") }));
+    EXPECT_EQ (sorted.tooLarge, (std::vector<juce::File> { in ("Large.xml") }));
+    EXPECT_EQ (LibraryReports::sortInvalidFiles ({ in ("Large.xml") }, {}, user).tooLarge, sorted.tooLarge) << "as the scan lists it";
 
     EXPECT_EQ (LibraryReports::invalidMessage (sorted.offered),
                "3 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken, Cut, Deep");
     // Each folder as the alert shows it, whatever the temporary folder's path.
     const auto userShown = LibraryReports::shownName (user.getFullPathName(), LibraryReports::longestShownPath);
     const auto homeShown = LibraryReports::shownName (in ("Home").getFullPathName(), LibraryReports::longestShownPath);
-    EXPECT_EQ (LibraryReports::notOfferedMessage (sorted),
-               "3 invalid patch(es) detected outside the User folder.\n\nIn " + homeShown + ": Away, Away cut\nIn " + userShown
-                   + ": Alias\n\n3 file(s) are not patches of this instrument and are left as they are.\n\nIn " + userShown
-                   + ": Preset, readme\nIn " + homeShown + ": settings");
-    EXPECT_EQ (LibraryReports::notOfferedMessage ({}), "");
+    EXPECT_EQ (LibraryReports::notOfferedMessages (sorted),
+               (juce::StringArray { "3 invalid patch(es) detected outside the User folder.\n\nIn " + homeShown + ": Away, Away cut\nIn " + userShown + ": Alias",
+                                    "1 file(s) are larger than 16 MB, too large to be read, and are left as they are.\n\nIn " + userShown + ": Large",
+                                    "3 file(s) are not patches of this instrument and are left as they are.\n\nIn " + userShown
+                                        + ": Preset, readme\nIn " + homeShown + ": settings" }));
+    EXPECT_TRUE (LibraryReports::notOfferedMessages ({}).isEmpty());
 
     // A User folder that is itself a link is judged by where it leads.
     const auto userLink = root.getChildFile ("User link");
@@ -299,6 +413,7 @@ TEST (LibraryReports, OnlyDamagedPatchesOfOursInsideTheUserFolderByRealPathAreOf
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Cut.xml"), user));
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Sub/Deep.xml"), user));
     EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Broken.xml"), juce::File()));
+    EXPECT_FALSE (LibraryReports::mayMoveToTrash (in ("Large.xml"), user));
 
     root.deleteRecursively();
 }

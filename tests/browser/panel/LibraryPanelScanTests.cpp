@@ -157,8 +157,8 @@ TEST_F (LibraryPanelScan, ARefreshNamesAFolderTooLargeToListAndListsTheRest)
     EXPECT_FALSE (listed().contains ("Inside"));
     ASSERT_NE (newestAlert(), nullptr);
     EXPECT_EQ (newestAlert()->getMessage(),
-               "This folder holds more than 40 files and folders directly inside it, too many to be read, so it was left out "
-               "of the index and its patches are not listed:\n"
+               "This folder holds more than 40 files and folders directly inside it, too many to be read, so its patches are "
+               "not listed:\n"
                    + big.getFullPathName());
 }
 } // namespace

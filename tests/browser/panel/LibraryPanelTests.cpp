@@ -388,7 +388,7 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         SCOPED_TRACE ("the outside folder reached through a link");
         ASSERT_TRUE (refresh());
         EXPECT_TRUE (listed().contains ("Real") && listed().contains ("Far Real")) << "the real patches are listed";
-        ASSERT_EQ (alerts->notifications.size(), 2u);
+        ASSERT_EQ (alerts->notifications.size(), 3u) << "a report of each kind, and the question";
 
         auto* question = newestAlert();
         const auto asked = question->getMessage(); // the alert goes with its answer
@@ -405,25 +405,57 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         auto* report = newestAlert();
         ASSERT_TRUE (hasOneButton (report));
         const auto text = report->getMessage();
-        const auto heading = "2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (link)
-            + ": Far Broken, Far Cut\n\n4 file(s) are not patches of this instrument and are left as they are.\n\n";
-        EXPECT_TRUE (text.startsWith (heading)) << text;
+        EXPECT_TRUE (text.startsWith ("4 file(s) are not patches of this instrument and are left as they are.\n\n")) << text;
 
-        const auto lines = juce::StringArray::fromLines (text);
-        for (const auto& [folder, names] : { std::pair { user, juce::StringArray { "notes", "Preset" } },
-                                             std::pair { link, juce::StringArray { "Far notes", "Far Preset" } } })
+        // Named by folder as far as the alert holds them: each name under its own folder, and
+        // with the counts of those left unnamed, all four files accounted for.
+        const std::map<juce::String, juce::File> folderOf { { "notes", user }, { "Preset", user }, { "Far notes", link }, { "Far Preset", link } };
+        int accounted = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (text.fromFirstOccurrenceOf ("\n\n", false, false)))
         {
-            const auto line = std::find_if (lines.begin() + 3, lines.end(), [&] (const juce::String& l)
-                                            { return l.startsWith ("In " + shown (folder) + ": "); });
-            ASSERT_NE (line, lines.end()) << folder.getFullPathName();
-            auto listedNames = juce::StringArray::fromTokens (line->fromFirstOccurrenceOf (": ", false, false), ",", {});
-            listedNames.trim();
-            listedNames.sort (true);
-            EXPECT_EQ (listedNames, names) << *line;
+            if (line.startsWith ("and ") && line.endsWith (" other folder(s)"))
+            {
+                accounted += line.substring (4).getIntValue();
+                continue;
+            }
+
+            ASSERT_TRUE (line.startsWith ("In ")) << line;
+            auto named = line.fromLastOccurrenceOf (": ", false, false);
+
+            if (named.endsWith (" file(s)"))
+            {
+                accounted += named.getIntValue();
+                continue;
+            }
+
+            if (named.endsWith (" more"))
+            {
+                accounted += named.fromLastOccurrenceOf (" and ", false, false).getIntValue();
+                named = named.upToLastOccurrenceOf (" and ", false, false);
+            }
+
+            for (const auto& name : juce::StringArray::fromTokens (named, ",", {}))
+            {
+                const auto folder = folderOf.find (name.trim());
+                ASSERT_NE (folder, folderOf.end()) << line;
+                const auto path = folder->second.getFullPathName();
+                EXPECT_TRUE (line.startsWith ("In " + LibraryReports::shownName (path, LibraryReports::longestShownPath) + ": ")
+                             || line.startsWith ("In " + LibraryReports::shownName (path, LibraryReports::shortestShownPath) + ": "))
+                    << line;
+                ++accounted;
+            }
         }
 
-        EXPECT_FALSE (text.contains ("Gone") || asked.contains ("Gone")) << "files gone are not reported";
+        EXPECT_EQ (accounted, 4) << text;
         EXPECT_FALSE (text.contains (", \n") || text.endsWith (", ")) << text;
+        answerAlert (0);
+
+        auto* outside = newestAlert();
+        ASSERT_TRUE (hasOneButton (outside));
+        const auto outsideText = outside->getMessage();
+        EXPECT_EQ (outsideText, "2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (link) + ": Far Broken, Far Cut");
+        EXPECT_FALSE (text.contains ("Gone") || outsideText.contains ("Gone") || asked.contains ("Gone")) << "files gone are not reported";
 
         answerAlert (0);
         EXPECT_TRUE (alerts->notifications.empty());
@@ -475,6 +507,7 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
         answerAlert (1);
         EXPECT_TRUE (files.asked.empty());
         answerAlert (0);
+        answerAlert (0);
     }
 
     {
@@ -486,15 +519,154 @@ TEST_F (LibraryPanel, ARefreshOffersOnlyOurDamagedPatchesInTheUserFolderForTheTr
 
         manager().currentDirectories.add (home);
         ASSERT_TRUE (refresh());
-        ASSERT_EQ (alerts->notifications.size(), 1u) << "nothing is offered";
-        EXPECT_TRUE (hasOneButton (newestAlert()));
-        EXPECT_TRUE (newestAlert()->getMessage().startsWith ("2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (home)
-                                                             + ": Far Broken, Far Cut\n\n"))
-            << newestAlert()->getMessage();
+        ASSERT_EQ (alerts->notifications.size(), 2u) << "nothing is offered";
+        auto* outside = dynamic_cast<VOReze_UPB_Alert*> (alerts->notifications.front().get());
+        EXPECT_TRUE (hasOneButton (outside) && hasOneButton (newestAlert()));
+        EXPECT_EQ (outside->getMessage(), "2 invalid patch(es) detected outside the User folder.\n\nIn " + shown (home) + ": Far Broken, Far Cut");
+        EXPECT_TRUE (newestAlert()->getMessage().startsWith ("4 file(s) are not patches of this instrument")) << newestAlert()->getMessage();
+        answerAlert (0);
         answerAlert (0);
         EXPECT_TRUE (home.getChildFile ("Far Broken.xml").existsAsFile());
         EXPECT_TRUE (home.getChildFile ("Far Cut.xml").existsAsFile());
     }
+}
+
+// The Directories page replaced the User row with another folder, or removed it: a Refresh offers
+// for the trash the damaged patches of ours in the folder the User row names now, at the question
+// and again at its Yes, and reports those of the install's own User folder, listed as an extra
+// folder, as outside the User folder; a removed row offers none.
+TEST_F (LibraryPanel, TheTrashOfferFollowsTheFolderTheUserRowNames)
+{
+    const auto elsewhere = files.trash.getParentDirectory().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto oldCut = writePatch (user, { "Old Cut", "User", "Keys", "", "", {} });
+    const auto newCut = writePatch (elsewhere, { "New Cut", "User", "Keys", "", "", {} });
+    cutShort (oldCut);
+    cutShort (newCut);
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> rows;
+        std::vector<juce::File> offered;
+        juce::String outside; // how the report of damaged patches outside the User folder begins
+    };
+
+    const Case cases[] = {
+        { "User row removed", { factory, {}, elsewhere, user }, {}, "2 invalid patch(es) detected outside the User folder.\n\nIn " },
+        { "User row replaced", { factory, elsewhere, user }, { newCut }, "1 invalid patch(es) detected outside the User folder.\n\nIn " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager().currentDirectories = c.rows;
+        panel->refreshButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible(); }));
+
+        if (! c.offered.empty())
+        {
+            EXPECT_EQ (newestAlert()->getMessage(), LibraryReports::invalidMessage (c.offered));
+            files.accept = true;
+            files.asked.clear();
+            answerAlert (0);
+            EXPECT_EQ (files.asked, c.offered) << "asked again at Yes, in the folder the row names";
+        }
+
+        ASSERT_NE (newestAlert(), nullptr);
+        EXPECT_EQ (newestAlert()->button1.getButtonText(), "OK");
+        EXPECT_TRUE (newestAlert()->getMessage().startsWith (c.outside)) << newestAlert()->getMessage();
+        EXPECT_TRUE (newestAlert()->getMessage().contains ("Old Cut")) << newestAlert()->getMessage();
+        answerAlert (0);
+        EXPECT_TRUE (alerts->notifications.empty());
+    }
+
+    EXPECT_TRUE (oldCut.existsAsFile());
+    EXPECT_FALSE (newCut.existsAsFile());
+}
+
+// Seven damaged patches of ours outside the User folder, 46 files that are not patches and a
+// whole patch of ours past the reader's size bound: a Refresh reports each kind in a notice of
+// its own at the alert's normal text size in the default editor, naming fewer files and saying
+// how many more, and never offers the large patch for the trash.
+TEST_F (LibraryPanel, RefreshReportsKeepTheNormalTextSizeAndNeverOfferAFileTooLargeToRead)
+{
+    const auto drive = files.trash.getParentDirectory().getChildFile ("Drive");
+    ASSERT_TRUE (drive.createDirectory().wasOk());
+    manager().currentDirectories.add (drive);
+
+    for (int i = 0; i < 7; ++i)
+        writePatch (drive, { "Damaged patch " + juce::String (i), "", "Keys", "", "", {} });
+
+    for (int i = 0; i < 46; ++i)
+        ASSERT_TRUE ((i < 40 ? user : drive).getChildFile ("Preset " + juce::String (i) + ".xml").replaceWithText ("<Preset format=\"2\"/>"));
+
+    const auto broken = writePatch (user, { "Broken", "", "Keys", "", "", {} });
+    const auto large = writePatch (user, { "Large", "User", "Keys", "", "", {} });
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk() && out.writeRepeatedByte (' ', (size_t) 17 * 1024 * 1024));
+    }
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && alerts->notifications.size() == 4u && newestAlert()->isVisible(); }));
+
+    const auto normalHeight = lookAndFeel.layoutAlertMessage (newestAlert()->getLocalBounds(), "OK").font.getHeight();
+    const auto expectNormalSize = [&] (VOReze_UPB_Alert* alert, const juce::String& heading, const char* screenshot)
+    {
+        ASSERT_NE (alert, nullptr);
+        const auto message = alert->getMessage();
+        EXPECT_TRUE (message.startsWith (heading)) << message;
+        EXPECT_EQ (alert->getLocalBounds(), window.getLocalBounds());
+
+        const auto layout = lookAndFeel.layoutAlertMessage (alert->getLocalBounds(), message);
+        EXPECT_EQ (layout.font.getHeight(), normalHeight) << message;
+        EXPECT_FALSE (layout.cut) << message;
+
+        const auto folder = screenshotFolder();
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (screenshot));
+
+        if (out.openedOk())
+        {
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (window.createComponentSnapshot (window.getLocalBounds()), out);
+        }
+    };
+
+    auto* question = newestAlert();
+    expectNormalSize (question, "1 invalid patch(es) detected.\nWould you like to move these files to trash?\n\nBroken", "refresh-reports-question.png");
+    files.accept = true;
+    files.asked.clear();
+    answerAlert (0);
+    EXPECT_EQ (files.asked, (std::vector<juce::File> { broken }));
+    EXPECT_TRUE (large.existsAsFile());
+
+    const std::pair<juce::String, const char*> reports[] = {
+        { "46 file(s) are not patches of this instrument and are left as they are.\n\nIn ", "refresh-reports-not-ours.png" },
+        { "1 file(s) are larger than 16 MB, too large to be read, and are left as they are.\n\nIn ", "refresh-reports-too-large.png" },
+        { "7 invalid patch(es) detected outside the User folder.\n\nIn ", "refresh-reports-outside.png" },
+    };
+
+    for (const auto& [heading, screenshot] : reports)
+    {
+        SCOPED_TRACE (screenshot);
+        expectNormalSize (newestAlert(), heading, screenshot);
+        EXPECT_EQ (newestAlert()->button1.getButtonText(), "OK");
+        EXPECT_FALSE (newestAlert()->button2.isVisible());
+
+        if (heading.startsWith ("1 file(s)"))
+            EXPECT_TRUE (newestAlert()->getMessage().endsWith (": Large")) << newestAlert()->getMessage();
+        else
+            EXPECT_TRUE (newestAlert()->getMessage().contains (" more")) << newestAlert()->getMessage();
+
+        answerAlert (0);
+    }
+
+    EXPECT_TRUE (alerts->notifications.empty());
 }
 
 // Files named with forty line breaks or 240 characters: the Refresh's question and report name

@@ -59,7 +59,8 @@ protected:
             manager.guiProperties = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties());
 
         window.setLookAndFeel (&lookAndFeel);
-        window.setSize (1500, 700);
+        // The library panel of the default editor, whose alerts cover it.
+        window.setSize (2429, 991);
         window.addToDesktop (0);
         window.setVisible (true);
         openPanel();

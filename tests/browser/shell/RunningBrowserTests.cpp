@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "browser/LibraryReports.h"
 #include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
@@ -1195,6 +1196,8 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
     b.libraryPanel.updatePatches();
     settle();
 
+    // The default editor's browser: its reports name what fits its alerts there.
+    b.setBounds (0, 0, 2449, 1381);
     auto& panel = b.addCollectionMenu.importExportPanel;
     click (inBrowser (b.libraryPanel.addCollectionButton, b.libraryPanel.addCollectionButton.getLocalBounds().getCentre().toFloat()));
     ASSERT_TRUE (b.addCollectionMenu.isShowing());
@@ -1211,16 +1214,20 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
     };
 
     {
-        SCOPED_TRACE ("a trash that cannot be made: each file is named with its path and keeps its entry");
+        SCOPED_TRACE ("a trash that cannot be made: each file is named in its folder and keeps its entry");
         ASSERT_TRUE (trash.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (trash.replaceWithText ("a file where the trash would be"));
         deleteMyGigs();
         const auto report = shownMessage();
         EXPECT_TRUE (report.startsWith ("2 file(s) could not be moved to the trash")) << report;
 
+        const auto folder = gigFiles[0].getParentDirectory().getFullPathName();
+        EXPECT_TRUE (report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::longestShownPath) + ": Gig A, Gig B")
+                     || report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::shortestShownPath) + ": Gig A, Gig B"))
+            << report;
+
         for (const auto& file : gigFiles)
         {
-            EXPECT_TRUE (report.contains (file.getFullPathName())) << report;
             EXPECT_TRUE (file.existsAsFile());
             EXPECT_TRUE (entryNamed (file.getFileNameWithoutExtension()).isValid());
         }

@@ -348,7 +348,7 @@ TEST_F (PatchFileTest, ABeginningShowingOurPatchMarksAFileThatDoesNotReadAsOurs)
     EXPECT_FALSE (PatchFile::beginsAsOurPatch (nullptr, 10));
 }
 
-TEST_F (PatchFileTest, JudgingAFileReadsWholeFilesAndBeginningsOfCutOnes)
+TEST_F (PatchFileTest, JudgingAFileReadsWholeFilesAndBeginningsOfCutOnesButNoFileTooLargeToRead)
 {
     using Standing = PatchFile::Standing;
 
@@ -369,6 +369,8 @@ TEST_F (PatchFileTest, JudgingAFileReadsWholeFilesAndBeginningsOfCutOnes)
         { "Incomplete.xml", "<patch><metadata name='Pad' instrument='Vellix'/></patch>", Standing::damaged, true },
         { "Preset.xml", "<preset format='2'><param id='cutoff'/>", Standing::notOurs, false },
         { "Other.xml", "<patch><metadata instrument='Other'/><parameter_data>", Standing::notOurs, false },
+        // Whole, and ours by its beginning, but past the bound: never read, never taken for cut short.
+        { "Large.xml", written + std::string ((size_t) 17 * 1024 * 1024, ' '), Standing::tooLarge, false },
     };
 
     for (const auto& c : cases)
