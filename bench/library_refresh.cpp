@@ -24,6 +24,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -299,6 +300,21 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
     stored.restore();
 }
 
+/** Two instances started on the stored library (put back first), the other having stored a
+    change of one entry since. */
+std::pair<std::unique_ptr<VOReze_UPB_MDL_Manager>, std::unique_ptr<VOReze_UPB_MDL_Manager>>
+    startTwoAndLetTheOtherStore (Library& lib, const StoredCopy& stored, int entry, const juce::Identifier& key, const juce::var& value)
+{
+    stored.restore();
+    auto mine = lib.makeManager();
+    auto other = lib.makeManager();
+    mine->populateVTFromFileAtStart();
+    other->populateVTFromFileAtStart();
+    other->libraryTree.getChild (entry).setProperty (key, value, nullptr);
+    other->writeToFile();
+    return { std::move (mine), std::move (other) };
+}
+
 enum class WriteCase
 {
     heart,
@@ -314,15 +330,7 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
 
     for (auto _ : state)
     {
-        stored.restore();
-        auto mine = lib.makeManager();
-        auto other = lib.makeManager();
-        mine->populateVTFromFileAtStart();
-        other->populateVTFromFileAtStart();
-
-        other->libraryTree.getChild (1).setProperty (favID, "1", nullptr);
-        other->writeToFile();
-
+        auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 1, favID, "1");
         auto entry = mine->libraryTree.getChild (lib.patches / 2);
         const auto name = entry[nameID].toString();
         const auto file = juce::File (entry[pathID].toString());
@@ -365,13 +373,7 @@ void BM_TakeInOthersWrite (benchmark::State& state)
 
     for (auto _ : state)
     {
-        stored.restore();
-        auto mine = lib.makeManager();
-        auto other = lib.makeManager();
-        mine->populateVTFromFileAtStart();
-        other->populateVTFromFileAtStart();
-        other->libraryTree.getChild (3).setProperty (alphaID, 2, nullptr);
-        other->writeToFile();
+        auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 3, alphaID, 2);
 
         CaseTimer timer (state);
         mine->takeInStoredChanges();

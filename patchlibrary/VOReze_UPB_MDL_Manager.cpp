@@ -606,7 +606,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
             followed = holdsSamePatch (PatchFile::readFile (scanned), entry, file);
 
-        entries.push_back ({ entry, placement, followed });
+        entries.push_back ({ entry, placement, followed, file });
     }
 
     // What the scan cannot see says nothing of its patches: their entries stay as they were,
@@ -626,7 +626,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         const auto name = stored.entry[nameID].toString();
         const auto scanned = scannedFileOf (stored.entry);
         const auto outsideHere = placement.place == Place::here
-            && ! isInsidePatchDirectories (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
+            && ! isInsidePatchDirectories (stored.file);
 
         // Each entry is judged by itself: one of a folder holding no patch file is away even when
         // another of that folder turned up elsewhere (a copy of it, while the drive is unmounted).
@@ -639,7 +639,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         // directory's walk entered and left unfinished) may be there still, and its entry stays
         // as it was; one it reached and did not index is gone.
         const auto notReached = scannedByName.count (name) == 0
-            && ! scan.reached (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
+            && ! scan.reached (stored.file);
 
         if (keep || notReached)
         {
@@ -1260,7 +1260,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
 
         // One look at a file that is there, as the start of a library of thousands needs.
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file, &looks), false });
+        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file, &looks), false, file });
     }
 
     const auto searchedWhole = followMovedFiles (entries, atStart);
@@ -1275,7 +1275,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         // directory is judged by its own search, whatever another's. Each entry is judged by
         // itself: a copy of one patch found elsewhere says nothing of the others of its folder.
         const auto& placement = stored.placement;
-        const auto directory = directoryHolding (PatchFile::fileFromStoredPath (stored.entry[pathID].toString()));
+        const auto directory = directoryHolding (stored.file);
         const auto moveUnseen = directory != juce::File()
             && std::find (searchedWhole.begin(), searchedWhole.end(), directory) == searchedWhole.end();
         const auto keep = moveUnseen || stored.followed || placement.place != Place::gone;
@@ -1312,24 +1312,22 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
     // Each entry looked for is looked for by its file name in the folders a scan reads, in the
     // order a scan finds files.
     std::map<juce::String, std::vector<size_t>> wanted;
-    std::set<juce::String> claimed;
 
     for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto file = PatchFile::fileFromStoredPath (entries[i].entry[pathID].toString());
-
-        if (entries[i].placement.place == Place::here)
-            claimed.insert (file.getFullPathName());
-
         if (isLookedForInPatchDirectories (entries[i], atStart))
-            wanted[file.getFileName()].push_back (i);
-    }
+            wanted[entries[i].file.getFileName()].push_back (i);
 
     if (directories == nullptr)
         return {};
 
     if (wanted.empty())
         return { directories->begin(), directories->end() };
+
+    std::set<juce::String> claimed;
+
+    for (const auto& stored : entries)
+        if (stored.placement.place == Place::here)
+            claimed.insert (stored.file.getFullPathName());
 
     // A start waits for this on the thread that creates the instance, and a save or a delete on
     // the message thread: the search looks for a moment, and what it does not reach stays.
@@ -1367,7 +1365,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
             for (const auto index : found->second)
             {
                 auto& candidate = entries[index];
-                const auto ownFile = PatchFile::fileFromStoredPath (candidate.entry[pathID].toString());
+                const auto& ownFile = candidate.file;
 
                 if (candidate.followed || ! holdsSamePatch (patch, candidate.entry, ownFile))
                     continue;
@@ -1378,6 +1376,8 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
                     candidate.entry = parsePatchMetadata (patch, file.getFullPathName());
                 else
                     candidate.entry.setProperty (pathID, file.getFullPathName(), nullptr);
+
+                candidate.file = file;
 
                 candidate.followed = true;
                 claimed.insert (file.getFullPathName());
@@ -1394,7 +1394,7 @@ bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& s
     // Whose own file is not there to load (gone, away, in a folder holding no patch file), or
     // lies outside every patch folder, where an old copy must not hold the library while the
     // listed folders hold the patch. A file that is there but is not a regular one stays put.
-    const auto file = PatchFile::fileFromStoredPath (stored.entry[pathID].toString());
+    const auto& file = stored.file;
 
     if (file == juce::File())
         return false;

@@ -550,6 +550,7 @@ private:
         juce::ValueTree entry;
         Placement placement;
         bool followed = false;
+        juce::File file; // the entry's stored path, made a File once: that costs more than the rest
     };
 
     Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
