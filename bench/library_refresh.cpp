@@ -43,23 +43,28 @@ double threadSeconds()
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
-/** Times one case on the calling thread: its wall time, and its processor time as "cpu_s". */
-struct CaseTimer
+/** What the calling thread spends on the parts of one case that it adds up: wall time, and
+    processor time. */
+struct MessageThreadTime
 {
-    explicit CaseTimer (benchmark::State& s)
-        : state (s)
+    template <typename Work>
+    void add (Work&& work)
     {
+        const auto wallStart = Clock::now();
+        const auto cpuStart = threadSeconds();
+        work();
+        wall += secondsSince (wallStart);
+        cpu += threadSeconds() - cpuStart;
     }
 
-    void stop()
+    /** The case's time is the wall time; "cpu_s" the processor time. */
+    void report (benchmark::State& state) const
     {
-        state.SetIterationTime (secondsSince (wall));
-        state.counters["cpu_s"] = threadSeconds() - cpu;
+        state.SetIterationTime (wall);
+        state.counters["cpu_s"] = cpu;
     }
 
-    benchmark::State& state;
-    const Clock::time_point wall = Clock::now();
-    const double cpu = threadSeconds();
+    double wall = 0.0, cpu = 0.0;
 };
 
 constexpr int patchesPerFolder = 50;
@@ -270,24 +275,19 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
         // As the browser runs it: the message thread takes what the task needs as the Refresh
         // begins, the task thread scans and prepares the index, the message thread puts it in
         // place and rebuilds the lists.
-        const auto wall = Clock::now();
-        const auto cpu = threadSeconds();
-        auto start = manager->beginRefresh();
-        auto messageWall = secondsSince (wall);
-        auto messageCpu = threadSeconds() - cpu;
+        MessageThreadTime message;
+        VOReze_UPB_MDL_Manager::RefreshStart start;
+        message.add ([&]
+                     { start = manager->beginRefresh(); });
 
-        double scanSeconds = 0.0, taskSeconds = 0.0;
+        double scanSeconds = 0.0, taskSeconds = 0.0, listSeconds = 0.0;
         auto refreshed = lib.prepare (*manager, std::move (start), scanSeconds, taskSeconds);
 
-        const auto endWall = Clock::now();
-        const auto endCpu = threadSeconds();
-        manager->finishRefresh (std::move (refreshed));
-        const auto listSeconds = rebuildLists (manager->libraryTree);
-        messageWall += secondsSince (endWall);
-        messageCpu += threadSeconds() - endCpu;
-
-        state.SetIterationTime (messageWall);
-        state.counters["cpu_s"] = messageCpu;
+        message.add ([&]
+                     {
+                         manager->finishRefresh (std::move (refreshed));
+                         listSeconds = rebuildLists (manager->libraryTree); });
+        message.report (state);
         state.counters["scan_s"] = scanSeconds;
         state.counters["task_s"] = taskSeconds;
         state.counters["lists_s"] = listSeconds;
@@ -303,7 +303,7 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
 /** Two instances started on the stored library (put back first), the other having stored a
     change of one entry since. */
 std::pair<std::unique_ptr<VOReze_UPB_MDL_Manager>, std::unique_ptr<VOReze_UPB_MDL_Manager>>
-    startTwoAndLetTheOtherStore (Library& lib, const StoredCopy& stored, int entry, const juce::Identifier& key, const juce::var& value)
+startTwoAndLetTheOtherStore (Library& lib, const StoredCopy& stored, int entry, const juce::Identifier& key, const juce::var& value)
 {
     stored.restore();
     auto mine = lib.makeManager();
@@ -337,29 +337,29 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
         juce::MemoryBlock fileBytes;
         file.loadFileAsData (fileBytes);
 
-        CaseTimer timer (state);
+        MessageThreadTime message;
+        message.add ([&]
+                     {
+                         if (which == WriteCase::heart)
+                         {
+                             entry.setProperty (favID, "1", nullptr);
+                             mine->writeToFile();
+                         }
+                         else if (which == WriteCase::rank)
+                         {
+                             entry.setProperty (alphaID, 7, nullptr);
+                             mine->writeToFile();
+                         }
+                         else
+                         {
+                             // As the patch column's delete does it: the file to the trash, then the write and the reload.
+                             mine->removePatches ({ name }, false, [] (const juce::File& f)
+                                                  { return f.deleteFile(); });
 
-        if (which == WriteCase::heart)
-        {
-            entry.setProperty (favID, "1", nullptr);
-            mine->writeToFile();
-        }
-        else if (which == WriteCase::rank)
-        {
-            entry.setProperty (alphaID, 7, nullptr);
-            mine->writeToFile();
-        }
-        else
-        {
-            // As the patch column's delete does it: the file to the trash, then the write and the reload.
-            mine->removePatches ({ name }, false, [] (const juce::File& f)
-                                 { return f.deleteFile(); });
-
-            if (mine->writeToFile())
-                mine->populateVTFromFile();
-        }
-
-        timer.stop();
+                             if (mine->writeToFile())
+                                 mine->populateVTFromFile();
+                         } });
+        message.report (state);
         file.replaceWithData (fileBytes.getData(), fileBytes.getSize());
     }
 
@@ -375,9 +375,10 @@ void BM_TakeInOthersWrite (benchmark::State& state)
     {
         auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 3, alphaID, 2);
 
-        CaseTimer timer (state);
-        mine->takeInStoredChanges();
-        timer.stop();
+        MessageThreadTime message;
+        message.add ([&]
+                     { mine->takeInStoredChanges(); });
+        message.report (state);
     }
 
     stored.restore();
@@ -390,9 +391,10 @@ void BM_Start (benchmark::State& state)
     for (auto _ : state)
     {
         auto manager = lib.makeManager();
-        CaseTimer timer (state);
-        manager->populateVTFromFileAtStart();
-        timer.stop();
+        MessageThreadTime message;
+        message.add ([&]
+                     { manager->populateVTFromFileAtStart(); });
+        message.report (state);
         state.counters["entries"] = manager->libraryTree.getNumChildren();
     }
 }

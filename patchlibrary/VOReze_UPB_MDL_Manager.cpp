@@ -439,17 +439,14 @@ VOReze_UPB_MDL_Manager::RefreshStart VOReze_UPB_MDL_Manager::beginRefresh() cons
 
 VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (RefreshStart start, ScanResult scan)
 {
-    auto refreshed = applyScanTo (start.index, start.stored.base, start.walks, std::move (scan));
+    auto refreshed = applyScanTo (start.index, std::move (start.stored), start.walks, std::move (scan));
     refreshed.version = start.version;
-    refreshed.startStamp = start.stored.stamp;
-    refreshed.stored = std::move (start.stored);
+    refreshed.startStamp = refreshed.stored.stamp;
 
     if (! refreshed.complete)
         return refreshed;
 
     auto& stored = refreshed.stored;
-    stored.readBack = std::move (refreshed.readBack);
-    stored.scannedFiles = std::move (refreshed.scannedFiles);
 
     if (const auto file = PatchFile::fileFromStoredPath (libraryFile); file != juce::File())
     {
@@ -527,11 +524,12 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
 }
 
 VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juce::ValueTree& before,
-                                                                       const juce::ValueTree& base,
+                                                                       StoredView stored,
                                                                        const FoldersInPart& walks,
                                                                        ScanResult scan) const
 {
     Refreshed refreshed;
+    refreshed.stored = std::move (stored);
     refreshed.invalid = std::move (scan.invalid);
     refreshed.damaged = std::move (scan.damaged);
     refreshed.legacy = std::move (scan.legacy);
@@ -681,14 +679,14 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
     }
 
     // What this instance itself changed and has not stored yet, against what the scan reads.
-    refreshed.readBack = StoredLibraryMerge::readBackOnly (base, before, refreshed.index);
+    refreshed.stored.readBack = StoredLibraryMerge::readBackOnly (refreshed.stored.base, before, refreshed.index);
 
     for (const auto& [name, entry] : scannedByName)
     {
         const auto path = entry[pathID].toString();
 
         if (const auto stamp = scan.readAt.find (path); stamp != scan.readAt.end())
-            refreshed.scannedFiles.emplace (path, std::pair { name, stamp->second });
+            refreshed.stored.scannedFiles.emplace (path, std::pair { name, stamp->second });
     }
 
     return refreshed;
@@ -1071,9 +1069,9 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueT
     // its patch files changed under this instance's scan.
     tookTheirs = stored.readBack.getNumChildren() > 0;
     const auto isCurrent = [&stored] (const juce::ValueTree& entry)
-    { return namesItsFile (entry, stored); };
+    { return stored.namesItsFile (entry); };
     StoredLibraryMerge::readAgain (stored.readBack, merged, stored.base, [&stored] (const juce::ValueTree& read)
-                                   { return readNow (read, stored); });
+                                   { return stored.readNow (read); });
 
     if (stampOf (file) != stored.stamp)
     {
@@ -1111,7 +1109,7 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueT
     if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
         return false;
 
-    remember (stored, merged, stampOf (file), over);
+    stored.remember (merged, stampOf (file), over);
     stored.savedWhole.clear();
     return true;
 }
@@ -1125,16 +1123,16 @@ bool VOReze_UPB_MDL_Manager::StoredView::unchangedSinceScan (const juce::ValueTr
         && found->second.second.isRegular() && stampOfFile (PatchFile::fileFromStoredPath (path)) == found->second.second;
 }
 
-bool VOReze_UPB_MDL_Manager::namesItsFile (const juce::ValueTree& entry, const StoredView& stored)
+bool VOReze_UPB_MDL_Manager::StoredView::namesItsFile (const juce::ValueTree& entry) const
 {
-    return stored.unchangedSinceScan (entry)
+    return unchangedSinceScan (entry)
         || PatchFile::holdsPatchNamed (PatchFile::fileFromStoredPath (entry[pathID].toString()), entry[nameID].toString());
 }
 
-juce::ValueTree VOReze_UPB_MDL_Manager::readNow (const juce::ValueTree& read, const StoredView& stored)
+juce::ValueTree VOReze_UPB_MDL_Manager::StoredView::readNow (const juce::ValueTree& read) const
 {
     // Nothing was written there since the scan read it.
-    return stored.unchangedSinceScan (read) ? read : entryAsItsFileHoldsIt (read);
+    return unchangedSinceScan (read) ? read : entryAsItsFileHoldsIt (read);
 }
 
 bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
@@ -1159,11 +1157,11 @@ bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
     // changes against it.
     auto mine = StoredLibraryMerge::storedForm (libraryTree);
     const auto isCurrent = [this] (const juce::ValueTree& entry)
-    { return namesItsFile (entry, view); };
+    { return view.namesItsFile (entry); };
     StoredLibraryMerge::readAgain (view.readBack, mine, view.base, [this] (const juce::ValueTree& read)
-                                   { return readNow (read, view); });
+                                   { return view.readNow (read); });
     const auto merged = StoredLibraryMerge::merge (view.base, mine, theirs, view.savedWhole, isCurrent, view.readBack);
-    remember (view, StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
+    view.remember (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
     return adoptMerged (merged);
 }
 
@@ -1190,13 +1188,13 @@ bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
     return true;
 }
 
-void VOReze_UPB_MDL_Manager::remember (StoredView& view, const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over)
+void VOReze_UPB_MDL_Manager::StoredView::remember (const juce::ValueTree& stored, const StoredStamp& storedStamp, const juce::ValueTree& over)
 {
-    view.base = stored;
-    view.stamp = stamp;
-    view.rebuiltOver = over;
-    view.readBack = {};
-    view.scannedFiles.clear();
+    base = stored;
+    stamp = storedStamp;
+    rebuiltOver = over;
+    readBack = {};
+    scannedFiles.clear();
 }
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
@@ -1234,7 +1232,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     // does not read holds nothing to keep.
     if (! read.hasType (MetadataLibraryID))
     {
-        remember (view, juce::ValueTree (MetadataLibraryID), stamp, {});
+        view.remember (juce::ValueTree (MetadataLibraryID), stamp, {});
         return false;
     }
 
@@ -1245,7 +1243,7 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
     const auto over = atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read);
     StoredLibraryMerge::makeStoredForm (read);
     const auto& stored = read;
-    remember (view, stored, stamp, over);
+    view.remember (stored, stamp, over);
     libraryTree.copyPropertiesFrom (stored, nullptr);
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file

@@ -196,6 +196,15 @@ public:
         /** Whether the entry's file is still the one the last Refresh's scan read, holding the
             patch of the entry's name: one look at the file, where reading it would parse it. */
         bool unchangedSinceScan (const juce::ValueTree& entry) const;
+
+        /** Whether a stored entry names a file holding its patch (see unchangedSinceScan). */
+        bool namesItsFile (const juce::ValueTree& entry) const;
+
+        /** A read-back entry as its file holds it now (see StoredLibraryMerge::readAgain). */
+        juce::ValueTree readNow (const juce::ValueTree& read) const;
+
+        /** The file now holds `stored`, as read or written: nothing is read back any more. */
+        void remember (const juce::ValueTree& stored, const StoredStamp& storedStamp, const juce::ValueTree& over);
     };
 
     /** What the end of a Refresh needs of this instance, taken on the message thread as the
@@ -217,8 +226,6 @@ public:
         FoldersInPart walks;
         juce::ValueTree index;
         StoredView stored;
-        juce::ValueTree readBack;
-        std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
         bool written = false, tookTheirs = false;
         juce::uint64 version = 0;
         StoredStamp startStamp;
@@ -569,14 +576,6 @@ private:
     static inline const juce::String replacedCopySuffix { ".unreadable" };
 
     static StoredStamp stampOf (const juce::File& file);
-    static void remember (StoredView& view, const juce::ValueTree& stored, const StoredStamp& stamp, const juce::ValueTree& over);
-
-    /** Whether a stored entry names a file holding its patch (see StoredView::unchangedSinceScan). */
-    static bool namesItsFile (const juce::ValueTree& entry, const StoredView& stored);
-
-    /** A read-back entry as its file holds it now (see StoredLibraryMerge::readAgain). */
-    static juce::ValueTree readNow (const juce::ValueTree& read, const StoredView& stored);
-
     /** Sets the root's marks of the directories whose walks go on (see getWalksToGoOn). */
     static void writeMarks (juce::ValueTree& library, const FoldersInPart& folders);
     bool adoptMerged (const juce::ValueTree& merged);
@@ -591,9 +590,10 @@ private:
         @param tookTheirs  set when the result holds what another instance stored */
     bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs);
 
-    /** The index from a scan applied to `before` (see applyScan), and the lists and marks the
-        scan leaves. Any thread: touches nothing of the index in use. */
-    Refreshed applyScanTo (const juce::ValueTree& before, const juce::ValueTree& base, const FoldersInPart& walks, ScanResult scan) const;
+    /** The index from a scan applied to `before` (see applyScan), the lists and marks the scan
+        leaves, and `stored` with what the scan read back. Any thread: touches nothing of the
+        index in use. */
+    Refreshed applyScanTo (const juce::ValueTree& before, StoredView stored, const FoldersInPart& walks, ScanResult scan) const;
 
     /** The index's version: changed by any change of an entry or the root but the selection. */
     juce::uint64 indexVersion = 0;
