@@ -4,8 +4,8 @@
 // and a delete (another instance having stored the file since), taking in another instance's
 // write, and an instance's start. Each case reports the message thread's time as its own and,
 // for a Refresh, beside it the scan's time on its task thread ("scan_s") and the task thread's
-// share of the end ("task_s"); "cpu_s" is the message thread's processor time, what it spent
-// whatever else the machine runs. The target: at most 0.25 s at 20,000 patches and at most 2.3
+// share of the end ("task_s"; for a write or a take-in, the library thread's time); "cpu_s" is
+// the message thread's processor time, what it spent whatever else the machine runs. The target: at most 0.25 s at 20,000 patches and at most 2.3
 // times more per doubling.
 //
 // The patch files are full-size copies of a factory patch, 50 to a folder; they are written
@@ -66,6 +66,29 @@ struct MessageThreadTime
 
     double wall = 0.0, cpu = 0.0;
 };
+
+/** Runs a job on a thread of its own, as the library's thread or a Refresh's task runs it;
+    returns its wall time. */
+double onItsOwnThread (std::function<void()> job)
+{
+    struct JobThread : juce::Thread
+    {
+        explicit JobThread (std::function<void()> j)
+            : juce::Thread ("job")
+            , job (std::move (j))
+        {
+        }
+
+        void run() override { job(); }
+
+        std::function<void()> job;
+    } thread (std::move (job));
+
+    const auto start = Clock::now();
+    thread.startThread();
+    thread.waitForThreadToExit (-1);
+    return secondsSince (start);
+}
 
 constexpr int patchesPerFolder = 50;
 
@@ -133,60 +156,25 @@ struct Library
     {
         VOReze_UPB_MDL_Manager::Refreshed refreshed;
         auto scanned = scan (manager, &scanSeconds);
-
-        struct PrepareThread : juce::Thread
-        {
-            PrepareThread (std::function<void()> j)
-                : juce::Thread ("prepare")
-                , job (std::move (j))
-            {
-            }
-
-            void run() override { job(); }
-
-            std::function<void()> job;
-        } thread ([&]
-                  { refreshed = manager.prepareRefresh (std::move (start), std::move (scanned)); });
-
-        const auto began = Clock::now();
-        thread.startThread();
-        thread.waitForThreadToExit (-1);
-        taskSeconds = secondsSince (began);
+        taskSeconds = onItsOwnThread ([&]
+                                      { refreshed = manager.prepareRefresh (std::move (start), std::move (scanned)); });
         return refreshed;
     }
 
     /** The Refresh's scan on a task thread of its own, as the browser runs it. */
     VOReze_UPB_MDL_Manager::ScanResult scan (VOReze_UPB_MDL_Manager& manager, double* seconds = nullptr)
     {
-        struct ScanThread : juce::Thread
-        {
-            ScanThread (VOReze_UPB_MDL_Manager& m, juce::Array<juce::File>& d)
-                : juce::Thread ("scan")
-                , manager (m)
-                , dirs (d)
-            {
-            }
-
-            void run() override
-            {
-                juce::Array<juce::File> working;
-                std::function<bool (juce::File)> noLegacy;
-                result = manager.scanPatchFiles (nullptr, dirs, working, noLegacy, manager.getWalksToGoOn());
-            }
-
-            VOReze_UPB_MDL_Manager& manager;
-            juce::Array<juce::File>& dirs;
-            VOReze_UPB_MDL_Manager::ScanResult result;
-        } thread (manager, directories);
-
-        const auto start = Clock::now();
-        thread.startThread();
-        thread.waitForThreadToExit (-1);
+        VOReze_UPB_MDL_Manager::ScanResult result;
+        const auto taken = onItsOwnThread ([&]
+                                           {
+                                               juce::Array<juce::File> working;
+                                               std::function<bool (juce::File)> noLegacy;
+                                               result = manager.scanPatchFiles (nullptr, directories, working, noLegacy, manager.getWalksToGoOn()); });
 
         if (seconds != nullptr)
-            *seconds = secondsSince (start);
+            *seconds = taken;
 
-        return std::move (thread.result);
+        return result;
     }
 
     const int patches;
@@ -322,7 +310,13 @@ enum class WriteCase
     remove
 };
 
-/** A write of this instance's change after another instance stored one of its own. */
+/** A write of this instance's change after another instance stored one of its own, as the
+    browser makes it: the message thread takes the index's stored form, the library's thread
+    merges and writes, the message thread puts in what the file took from the other; after a
+    delete, the library's thread reads the file back for entries whose files went, and the
+    message thread looks at what it found. The lists are rebuilt where the browser rebuilds
+    them: after the delete, and when the write took in the other's change ("lists_s", included).
+    "task_s" is the library thread's time. */
 void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
 {
     auto& lib = libraryOf ((int) state.range (0));
@@ -338,34 +332,62 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
         file.loadFileAsData (fileBytes);
 
         MessageThreadTime message;
+        VOReze_UPB_MDL_Manager::Store store;
+        double listSeconds = 0.0;
         message.add ([&]
                      {
                          if (which == WriteCase::heart)
                          {
                              entry.setProperty (favID, "1", nullptr);
-                             mine->writeToFile();
                          }
                          else if (which == WriteCase::rank)
                          {
                              entry.setProperty (alphaID, 7, nullptr);
-                             mine->writeToFile();
                          }
                          else
                          {
-                             // As the patch column's delete does it: the file to the trash, then the write and the reload.
+                             // The patch column's delete: the file to the trash, the lists rebuilt.
                              mine->removePatches ({ name }, false, [] (const juce::File& f)
                                                   { return f.deleteFile(); });
+                             listSeconds += rebuildLists (mine->libraryTree);
+                         }
 
-                             if (mine->writeToFile())
-                                 mine->populateVTFromFile();
-                         } });
+                         store = mine->beginStore(); });
+
+        auto taskSeconds = onItsOwnThread ([&]
+                                           { mine->runStore (store); });
+        VOReze_UPB_MDL_Manager::Reload reload;
+        message.add ([&]
+                     {
+                         const auto tookTheirs = store.tookTheirs;
+                         mine->finishStore (std::move (store));
+
+                         // The browser shows what came in from the other instance.
+                         if (tookTheirs)
+                             listSeconds += rebuildLists (mine->libraryTree);
+
+                         if (which == WriteCase::remove)
+                             reload = mine->beginReload(); });
+
+        if (which == WriteCase::remove)
+        {
+            taskSeconds += onItsOwnThread ([&]
+                                           { mine->runReload (reload); });
+            message.add ([&]
+                         { mine->finishReload (std::move (reload)); });
+        }
+
         message.report (state);
+        state.counters["task_s"] = taskSeconds;
+        state.counters["lists_s"] = listSeconds;
         file.replaceWithData (fileBytes.getData(), fileBytes.getSize());
     }
 
     stored.restore();
 }
 
+/** As the browser takes in another instance's write when it is shown: read and merged on the
+    library's thread, put in place on the message thread. */
 void BM_TakeInOthersWrite (benchmark::State& state)
 {
     auto& lib = libraryOf ((int) state.range (0));
@@ -376,9 +398,18 @@ void BM_TakeInOthersWrite (benchmark::State& state)
         auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 3, alphaID, 2);
 
         MessageThreadTime message;
+        VOReze_UPB_MDL_Manager::TakeIn takeIn;
         message.add ([&]
-                     { mine->takeInStoredChanges(); });
+                     { takeIn = mine->beginTakeIn(); });
+        state.counters["task_s"] = onItsOwnThread ([&]
+                                                   { VOReze_UPB_MDL_Manager::runTakeIn (takeIn); });
+        double listSeconds = 0.0;
+        message.add ([&]
+                     {
+                         if (mine->finishTakeIn (std::move (takeIn)))
+                             listSeconds = rebuildLists (mine->libraryTree); });
         message.report (state);
+        state.counters["lists_s"] = listSeconds;
     }
 
     stored.restore();

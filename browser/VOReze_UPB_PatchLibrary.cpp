@@ -350,15 +350,19 @@ void VOReze_UPB_PatchLibrary::nodeRemoved (juce::ValueTree&)
         : 0;
     const auto relative = range > 0 ? (double) viewport->getViewPositionY() / range : 0.0;
 
-    if (metadataLibrary->writeToFile())
-        metadataLibrary->populateVTFromFile();
-
+    // The index already holds what is left; storing it and reloading it (which drops an entry
+    // whose file went meanwhile) happen off the message thread.
+    metadataLibrary->storeInBackground (true);
     updatePatches();
 
     const auto newRange = viewport->getViewedComponent() != nullptr
         ? viewport->getViewedComponent()->getHeight() - viewport->getViewHeight()
         : 0;
     viewport->setViewPosition (viewport->getViewPositionX(), juce::jmax (0, juce::roundToInt (relative * newRange)));
+}
+
+void VOReze_UPB_PatchLibrary::storeEnded (bool)
+{
     sayIfLibraryNotStored();
 }
 

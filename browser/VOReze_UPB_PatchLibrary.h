@@ -74,6 +74,7 @@ public:
     /** Another instance's changes came into the library (its favourites, ranks, saves and
         deletions): the columns and the other panels follow. */
     void entriesChangedElsewhere() override;
+    void storeEnded (bool stored) override;
 
     void paint (juce::Graphics&) override;
     void resized() override;

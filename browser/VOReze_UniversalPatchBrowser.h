@@ -273,7 +273,7 @@ public:
     void visibilityChanged() override
     {
         if (isVisible())
-            metadataLibrary->takeInStoredChanges();
+            metadataLibrary->takeInInBackground();
     }
 
     void setFontSize (float multiplier)
@@ -691,8 +691,9 @@ private:
         PatchMetadataActions::updateIfNamed (patchManager.currentMetadata, name, key, value);
         PatchMetadataActions::updateIfNamed (metadataLibrary->selectedNode, name, key, value);
         libraryPanel.model.refreshPatchList();
-        metadataLibrary->writeToFile();
-        libraryPanel.sayIfLibraryNotStored();
+
+        // Stored off the message thread; a store that fails is told as it ends.
+        metadataLibrary->storeInBackground();
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
+#include "patchlibrary/LibraryWorker.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchFolderWalk.h"
@@ -209,6 +210,9 @@ VOReze_UPB_MDL_Manager::VOReze_UPB_MDL_Manager (juce::UndoManager* um, const juc
 
 VOReze_UPB_MDL_Manager::~VOReze_UPB_MDL_Manager()
 {
+    // A heart clicked as the instance closes is stored all the same.
+    finishBackgroundWork();
+    worker.reset();
     libraryTree.removeListener (this);
 }
 
@@ -1022,32 +1026,119 @@ void VOReze_UPB_MDL_Manager::markSelected (const juce::String& name)
 
 bool VOReze_UPB_MDL_Manager::writeToFile()
 {
-    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+    auto store = beginStore();
 
-    if (file == juce::File())
+    if (store.file == juce::File())
         return false;
 
-    const auto stored = storeIndex (file);
-
-    if (stored)
-        notStoredNoticeTaken = false;
-
-    lastWriteFailed = ! stored;
-    return stored;
+    runStore (store);
+    return finishStore (std::move (store));
 }
 
-bool VOReze_UPB_MDL_Manager::storeIndex (const juce::File& file)
+namespace
 {
-    auto merged = StoredLibraryMerge::storedForm (libraryTree);
-    bool tookTheirs = false;
+/** A view for another thread: its read-back entries are taken again in place as it stores. */
+VOReze_UPB_MDL_Manager::StoredView viewOfItsOwn (const VOReze_UPB_MDL_Manager::StoredView& view)
+{
+    auto copy = view;
 
-    if (! mergeAndStore (file, merged, view, tookTheirs))
+    if (copy.readBack.getNumChildren() > 0)
+        copy.readBack = copy.readBack.createCopy();
+
+    return copy;
+}
+} // namespace
+
+VOReze_UPB_MDL_Manager::Store VOReze_UPB_MDL_Manager::beginStore() const
+{
+    return { PatchFile::fileFromStoredPath (libraryFile), StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, view.stamp };
+}
+
+void VOReze_UPB_MDL_Manager::runStore (Store& store)
+{
+    store.written = store.file != juce::File() && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs);
+}
+
+bool VOReze_UPB_MDL_Manager::finishStore (Store store)
+{
+    if (store.written)
+        notStoredNoticeTaken = false;
+
+    lastWriteFailed = ! store.written;
+
+    if (! store.written)
         return false;
 
-    if (tookTheirs)
-        adoptMerged (merged);
+    // Changed while it was stored (by this instance, or by a write of its own in between): the
+    // file holds the store over what was there, taken in like another instance's write; a
+    // store waiting takes it in as it merges.
+    if (indexVersion != store.version || view.stamp != store.startStamp)
+    {
+        if (! storeWaits)
+            takeInInBackground();
+
+        return true;
+    }
+
+    view = std::move (store.stored);
+
+    if (store.tookTheirs)
+        adoptMerged (store.index);
 
     return true;
+}
+
+void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
+{
+    if (worker != nullptr && worker->isBusy())
+    {
+        storeAgainLater (thenReload);
+        return;
+    }
+
+    auto store = std::make_shared<Store> (beginStore());
+
+    if (store->file == juce::File())
+        return;
+
+    if (worker == nullptr)
+        worker = std::make_unique<LibraryWorker>();
+
+    worker->post ([this, store]
+                  { runStore (*store); },
+                  [this, store, thenReload]
+                  {
+                      const auto stored = finishStore (std::move (*store));
+
+                      if (stored && thenReload && ! storeWaits)
+                          reloadInBackground();
+                      else if (thenReload)
+                          reloadWaits = true;
+
+                      JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+                      listeners.call ([stored] (Listener& l)
+                                      { l.storeEnded (stored); });
+                      JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                      startWaitingStore();
+                  });
+}
+
+void VOReze_UPB_MDL_Manager::storeAgainLater (bool thenReload)
+{
+    storeWaits = true;
+    reloadWaits = reloadWaits || thenReload;
+}
+
+void VOReze_UPB_MDL_Manager::startWaitingStore()
+{
+    if (std::exchange (storeWaits, false))
+        storeInBackground (std::exchange (reloadWaits, false));
+}
+
+void VOReze_UPB_MDL_Manager::finishBackgroundWork()
+{
+    if (worker != nullptr)
+        worker->finishAll();
 }
 
 bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs)
@@ -1137,32 +1228,87 @@ juce::ValueTree VOReze_UPB_MDL_Manager::StoredView::readNow (const juce::ValueTr
 
 bool VOReze_UPB_MDL_Manager::takeInStoredChanges()
 {
+    auto takeIn = beginTakeIn();
+    runTakeIn (takeIn);
+    return finishTakeIn (std::move (takeIn));
+}
+
+VOReze_UPB_MDL_Manager::TakeIn VOReze_UPB_MDL_Manager::beginTakeIn() const
+{
     const auto file = PatchFile::fileFromStoredPath (libraryFile);
 
-    if (file == juce::File())
-        return false;
+    // Nothing to take in: no copy of the index.
+    if (file == juce::File() || stampOf (file) == view.stamp)
+        return { file, {}, {}, indexVersion, view.stamp, view.stamp, {} };
+
+    return { file, StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, view.stamp, view.stamp, {} };
+}
+
+void VOReze_UPB_MDL_Manager::runTakeIn (TakeIn& takeIn)
+{
+    if (takeIn.file == juce::File() || ! takeIn.mine.isValid())
+        return;
 
     // Taken before the read: a file replaced in between is only read again next time.
-    const auto stamp = stampOf (file);
+    takeIn.stamp = stampOf (takeIn.file);
 
-    if (stamp == view.stamp)
-        return false;
+    if (takeIn.stamp == takeIn.startStamp)
+        return;
 
-    const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+    const auto theirs = ZD_GzipHandler::getValueTreeFromFile (takeIn.file, ZD_GzipHandler::maxStartUpFileSize);
 
     if (! theirs.hasType (MetadataLibraryID))
-        return false;
+        return;
 
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
-    auto mine = StoredLibraryMerge::storedForm (libraryTree);
-    const auto isCurrent = [this] (const juce::ValueTree& entry)
+    auto& view = takeIn.stored;
+    const auto isCurrent = [&view] (const juce::ValueTree& entry)
     { return view.namesItsFile (entry); };
-    StoredLibraryMerge::readAgain (view.readBack, mine, view.base, [this] (const juce::ValueTree& read)
+    StoredLibraryMerge::readAgain (view.readBack, takeIn.mine, view.base, [&view] (const juce::ValueTree& read)
                                    { return view.readNow (read); });
-    const auto merged = StoredLibraryMerge::merge (view.base, mine, theirs, view.savedWhole, isCurrent, view.readBack);
-    view.remember (StoredLibraryMerge::storedForm (theirs), stamp, StoredLibraryMerge::rebuiltOver (theirs));
-    return adoptMerged (merged);
+    takeIn.mine = StoredLibraryMerge::merge (view.base, takeIn.mine, theirs, view.savedWhole, isCurrent, view.readBack);
+    takeIn.theirs = theirs;
+}
+
+bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
+{
+    if (! takeIn.theirs.isValid())
+        return false;
+
+    // Changed meanwhile: taken in again from where the index is now, or by the store waiting.
+    if (indexVersion != takeIn.version || view.stamp != takeIn.startStamp)
+    {
+        if (! storeWaits)
+            takeInInBackground();
+
+        return false;
+    }
+
+    view.remember (StoredLibraryMerge::storedForm (takeIn.theirs), takeIn.stamp, StoredLibraryMerge::rebuiltOver (takeIn.theirs));
+    return adoptMerged (takeIn.mine);
+}
+
+void VOReze_UPB_MDL_Manager::takeInInBackground()
+{
+    if (worker != nullptr && worker->isBusy())
+        return;
+
+    auto takeIn = std::make_shared<TakeIn> (beginTakeIn());
+
+    if (! takeIn->mine.isValid())
+        return;
+
+    if (worker == nullptr)
+        worker = std::make_unique<LibraryWorker>();
+
+    worker->post ([takeIn]
+                  { runTakeIn (*takeIn); },
+                  [this, takeIn]
+                  {
+                      finishTakeIn (std::move (*takeIn));
+                      startWaitingStore();
+                  });
 }
 
 void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
@@ -1222,47 +1368,45 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFileAtStart()
 
 bool VOReze_UPB_MDL_Manager::load (bool atStart)
 {
-    removeAllEntries (libraryTree);
+    return putLoaded (readToLoad (atStart));
+}
 
+VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart) const
+{
+    Loaded loaded;
     const auto file = PatchFile::fileFromStoredPath (libraryFile);
-    const auto stamp = stampOf (file);
+    loaded.stamp = stampOf (file);
     auto read = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
-    // What this instance read is what its next write compares its changes with; a file that
-    // does not read holds nothing to keep.
     if (! read.hasType (MetadataLibraryID))
-    {
-        view.remember (juce::ValueTree (MetadataLibraryID), stamp, {});
-        return false;
-    }
+        return loaded;
 
     // What a library was rebuilt over goes on with the writes of the instances that were open
     // when it was rebuilt, for the others among them to merge; a start holds nothing older than
     // the file, and its writes let it go, so that the file does not carry it for ever. The tree
     // read is this instance's own: made the stored form in place, it is not copied once more.
-    const auto over = atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read);
+    loaded.read = true;
+    loaded.over = atStart ? juce::ValueTree() : StoredLibraryMerge::rebuiltOver (read);
     StoredLibraryMerge::makeStoredForm (read);
-    const auto& stored = read;
-    view.remember (stored, stamp, over);
-    libraryTree.copyPropertiesFrom (stored, nullptr);
+    loaded.stored = read;
 
     // Each stored entry is kept or dropped on its own, so duplicate names in a damaged file
     // never make a valid entry go in place of a stale one.
     std::vector<StoredEntry> entries;
     FolderLooks looks;
 
-    for (const auto& child : stored)
+    for (const auto& child : loaded.stored)
     {
         auto entry = child.createCopy();
         entry.removeProperty (selectedID, nullptr);
 
         // One look at a file that is there, as the start of a library of thousands needs.
-        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
-        entries.push_back ({ entry, isRegularFile (file) ? Placement { Place::here, {} } : placeFile (file, &looks), false, file });
+        const auto entryFile = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        entries.push_back ({ entry, isRegularFile (entryFile) ? Placement { Place::here, {} } : placeFile (entryFile, &looks), false, entryFile });
     }
 
     const auto searchedWhole = followMovedFiles (entries, atStart);
-    bool anyFollowed = false;
+    loaded.kept.reserve (entries.size());
 
     for (const auto& stored : entries)
     {
@@ -1279,20 +1423,87 @@ bool VOReze_UPB_MDL_Manager::load (bool atStart)
         const auto keep = moveUnseen || stored.followed || placement.place != Place::gone;
 
         if (keep)
-            libraryTree.appendChild (stored.entry, nullptr);
+            loaded.kept.push_back (stored.entry);
         else
-            ++removedCount;
+            ++loaded.removed;
 
-        anyFollowed = anyFollowed || stored.followed;
+        loaded.anyFollowed = loaded.anyFollowed || stored.followed;
     }
 
-    if (removedCount > 0 || anyFollowed)
+    return loaded;
+}
+
+bool VOReze_UPB_MDL_Manager::putLoaded (Loaded loaded)
+{
+    removeAllEntries (libraryTree);
+
+    // What this instance read is what its next write compares its changes with; a file that
+    // does not read holds nothing to keep.
+    if (! loaded.read)
+    {
+        view.remember (juce::ValueTree (MetadataLibraryID), loaded.stamp, {});
+        return false;
+    }
+
+    view.remember (loaded.stored, loaded.stamp, loaded.over);
+    libraryTree.copyPropertiesFrom (loaded.stored, nullptr);
+
+    for (auto& entry : loaded.kept)
+        libraryTree.appendChild (entry, nullptr);
+
+    removedCount += loaded.removed;
+
+    if (removedCount > 0 || loaded.anyFollowed)
     {
         writeToFile();
         removedCount = 0;
     }
 
     return true;
+}
+
+VOReze_UPB_MDL_Manager::Reload VOReze_UPB_MDL_Manager::beginReload() const
+{
+    return { {}, indexVersion, view.stamp };
+}
+
+void VOReze_UPB_MDL_Manager::runReload (Reload& reload) const
+{
+    reload.loaded = readToLoad (false);
+}
+
+bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
+{
+    // The index is what was just stored unless an entry's file is gone: then it is replaced.
+    // Changed meanwhile, the entries the user acts on stay as they are; a file gone is dropped
+    // at the next reload.
+    if (indexVersion != reload.version || view.stamp != reload.stamp || ! reload.loaded.read
+        || (reload.loaded.removed == 0 && ! reload.loaded.anyFollowed))
+        return false;
+
+    putLoaded (std::move (reload.loaded));
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& l)
+                    { l.entriesChangedElsewhere(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    return true;
+}
+
+void VOReze_UPB_MDL_Manager::reloadInBackground()
+{
+    if (worker == nullptr)
+        worker = std::make_unique<LibraryWorker>();
+
+    auto reload = std::make_shared<Reload> (beginReload());
+
+    worker->post ([this, reload]
+                  { runReload (*reload); },
+                  [this, reload]
+                  {
+                      finishReload (std::move (*reload));
+                      startWaitingStore();
+                  });
 }
 
 juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file) const

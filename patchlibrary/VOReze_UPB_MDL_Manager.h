@@ -9,10 +9,12 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class LibraryWorker;
 class VOReze_AlertWithThread;
 
 /** The metadata library: an index of every usable patch file in the patch directories, one
@@ -24,9 +26,11 @@ class VOReze_AlertWithThread;
     Selecting an entry goes through the parameter tree's undo manager, so undo and redo move
     between loaded patches; every other change of the index is made without undo.
 
-    Threads: a refresh scans on its task thread (scanPatchFiles, which touches nothing of the
-    library) and applies the result on the message thread (applyScan); everything else runs
-    on the message thread.
+    Threads: a refresh scans and prepares its result on its task thread (scanPatchFiles,
+    prepareRefresh, which touch nothing of the index in use) and puts it in place on the message
+    thread (finishRefresh); the browser's stores, reloads and take-ins merge and read on the
+    library's own thread the same way (storeInBackground, takeInInBackground); everything else
+    runs on the message thread.
 */
 class VOReze_UPB_MDL_Manager : public juce::ValueTree::Listener
 {
@@ -58,6 +62,10 @@ public:
         /** The index took in what another instance stored in the library file (entries
             added, removed or changed there): whatever shows the index rebuilds from it. */
         virtual void entriesChangedElsewhere() { }
+
+        /** A store begun by storeInBackground ended: `stored` is false when the file could not
+            take it (see takeNotStoredNotice). */
+        virtual void storeEnded (bool /*stored*/) { }
     };
 
     VOReze_UPB_MDL_Manager (juce::UndoManager* undoManager, const juce::String& libraryFile);
@@ -311,12 +319,96 @@ public:
         @returns true only when the file holds the index */
     bool writeToFile();
 
+    /** writeToFile, with the merge and the write on the library's own thread: the message
+        thread only takes the stored form of the index as the store begins, and puts in what the
+        file took from others as it ends. A store asked for while one runs is made once, after
+        it, with the index as it is then. Listeners hear storeEnded. With `thenReload`, the
+        index is reloaded as populateVTFromFile does (an entry whose file is gone dropped), its
+        reading and looking at the files on that thread too. Message thread. */
+    void storeInBackground (bool thenReload = false);
+
+    /** Message thread: waits for what storeInBackground and takeInInBackground began and
+        finishes it now (before the index goes, and for whoever needs the file as stored). */
+    void finishBackgroundWork();
+
+    /** What a store needs of this instance, taken on the message thread as it begins, so that
+        another thread can merge and write without touching the index in use. */
+    struct Store
+    {
+        juce::File file;
+        juce::ValueTree index; // the index's stored form; once stored, what the file holds
+        StoredView stored;
+        juce::uint64 version = 0;
+        StoredStamp startStamp;
+        bool written = false, tookTheirs = false;
+    };
+
+    /** Message thread. */
+    Store beginStore() const;
+    /** Any thread: what writeToFile merges and writes, on the store's own trees. */
+    void runStore (Store& store);
+    /** Message thread: what writeToFile does once stored, in one step the size of the index.
+        Where the index or the stored file changed since the store began, what it stored is
+        taken in over those changes instead. @returns whether the file holds the store */
+    bool finishStore (Store store);
+
+    /** What a load read of the library file and found of the entries' files. */
+    struct Loaded
+    {
+        bool read = false;
+        StoredStamp stamp;
+        juce::ValueTree stored, over;
+        std::vector<juce::ValueTree> kept;
+        int removed = 0;
+        bool anyFollowed = false;
+    };
+
+    /** The reload after a delete's store (see storeInBackground), its reading and looking at
+        the entries' files off the message thread. */
+    struct Reload
+    {
+        Loaded loaded;
+        juce::uint64 version = 0;
+        StoredStamp stamp;
+    };
+
+    /** Message thread, once the store ended. */
+    Reload beginReload() const;
+    /** Any thread. */
+    void runReload (Reload& reload) const;
+    /** Message thread: nothing when the file holds every entry's file still (the index is what
+        was stored), nor when the index or the file changed meanwhile.
+        @returns true when the index was replaced */
+    bool finishReload (Reload reload);
+
     /** Takes into the index what another instance stored in the library file since this one
         last read or wrote it, keeping this one's own changes (a change it could not store
         included); listeners hear entriesChangedElsewhere when the index changed. Reads the
         file only when it was replaced since.
         @returns true when the index changed */
     bool takeInStoredChanges();
+
+    /** takeInStoredChanges, with the file read and merged on the library's own thread; the
+        message thread puts the result in place. Nothing is begun while a store runs: it takes
+        in what others stored as it writes. Message thread. */
+    void takeInInBackground();
+
+    struct TakeIn
+    {
+        juce::File file;
+        juce::ValueTree mine; // the index's stored form, then the index with theirs taken in
+        StoredView stored;
+        juce::uint64 version = 0;
+        StoredStamp startStamp, stamp;
+        juce::ValueTree theirs; // their stored form, when read
+    };
+
+    /** Message thread. */
+    TakeIn beginTakeIn() const;
+    /** Any thread: reads the file when it was replaced since, and merges. */
+    static void runTakeIn (TakeIn& takeIn);
+    /** Message thread. @returns true when the index changed */
+    bool finishTakeIn (TakeIn takeIn);
 
     /** Puts the entry of a patch just saved in place of the one of its name (at the end of
         the index): the next write stores it whole, as its file now holds it, whatever another
@@ -563,13 +655,20 @@ private:
     Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
     Holds holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
     bool load (bool atStart);
+
+    /** Any thread: reads the library file and judges its entries as load does. */
+    Loaded readToLoad (bool atStart) const;
+    /** Message thread: puts what readToLoad found in place. */
+    bool putLoaded (Loaded loaded);
+    void reloadInBackground();
+    void storeAgainLater (bool thenReload);
+    void startWaitingStore();
     bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
     /** @returns the directories the search met all of: an entry of another may have moved
                  within it where the search did not reach */
     std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
     juce::File directoryHolding (const juce::File& file) const;
-    bool storeIndex (const juce::File& file);
     juce::File getUserDirectory() const;
     bool keepCopyOfStoredFile (const juce::File& file);
 
@@ -611,6 +710,10 @@ private:
     bool replacingStoredFile = false;
     juce::File keptCopy;
     std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
+
+    // The background work's thread; message thread only, like what follows.
+    std::unique_ptr<LibraryWorker> worker;
+    bool storeWaits = false, reloadWaits = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };

@@ -857,6 +857,9 @@ TEST_F (BrowserShell, AnotherInstancesHeartsAndRanksShowWhenTheBrowserIsShownAnd
         otherBrowser.setPatchAlphaState (2, mine);
     }
 
+    // The other instance's stores reach the file, as they do in a moment, before this one looks.
+    other.metadataLibrary->finishBackgroundWork();
+
     const auto row = [&b] (const juce::String& name)
     { return b.libraryPanel.model.patchTree.getChildWithName (name); };
     EXPECT_NE ((int) row ("Bright")[favID], 1) << "not shown before the browser looks";
@@ -869,6 +872,7 @@ TEST_F (BrowserShell, AnotherInstancesHeartsAndRanksShowWhenTheBrowserIsShownAnd
 
     auto init = entryNamed ("Init");
     ASSERT_TRUE (b.setPatchFavState (true, init));
+    manager->metadataLibrary->finishBackgroundWork();
     const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
     EXPECT_EQ (stored.getChildWithProperty (nameID, "Bright")[favID].toString(), "1");
     EXPECT_EQ (stored.getChildWithProperty (nameID, "Mine")[alphaID].toString(), "2");

@@ -1957,6 +1957,7 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             SCOPED_TRACE ("deleting a patch keeps the others and says the library is not stored");
             chooseFromRowMenu ("Gig A", 0);
             clickAlertButton ("Delete");
+            manager->metadataLibrary->finishBackgroundWork();
 
             EXPECT_TRUE (trashed ("Gig A"));
             EXPECT_FALSE (listed ("Gig A"));
@@ -1974,6 +1975,7 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             SCOPED_TRACE ("a second delete says nothing again");
             chooseFromRowMenu ("Mine", 0);
             clickAlertButton ("Delete");
+            manager->metadataLibrary->finishBackgroundWork();
             EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
             EXPECT_TRUE (trashed ("Mine"));
             EXPECT_FALSE (listed ("Mine"));

@@ -123,6 +123,27 @@ protected:
         };
     }
 
+    /** mark, stored as the browser stores a heart or a rank: on the library's own thread. */
+    static Action markInBackground (const juce::String& name, const juce::Identifier& key, int value)
+    {
+        return [name, key, value] (VOReze_UPB_MDL_Manager& m)
+        {
+            const auto file = m.locatePatchFile (name);
+            ASSERT_NE (file, juce::File()) << name;
+            ASSERT_TRUE (PatchFile::rewritePatchNamed (file, name, [&] (juce::ValueTree& patch)
+                                                       { patch.getChildWithName (metaDataID).setProperty (key, juce::String (value), nullptr); }));
+            m.libraryTree.getChildWithProperty (nameID, name).setProperty (key, value, nullptr);
+            m.storeInBackground();
+        };
+    }
+
+    /** A change of the index alone, not stored yet. */
+    static Action setInIndex (const juce::String& name, const juce::Identifier& key, int value)
+    {
+        return [name, key, value] (VOReze_UPB_MDL_Manager& m)
+        { m.libraryTree.getChildWithProperty (nameID, name).setProperty (key, value, nullptr); };
+    }
+
     /** As a save does: the file, the entry as the file holds it, the store and the reload. */
     Action save (const juce::String& name, const juce::String& collection) const
     {
@@ -776,4 +797,163 @@ TEST_F (SharedLibraryFileTest, TheCurrentPatchStaysMarkedThroughARefresh)
     EXPECT_EQ (marked[nameID].toString(), "Pad");
     EXPECT_EQ (library->selectedNode, marked);
     EXPECT_FALSE (storedLibrary().getChildWithProperty (nameID, "Pad").hasProperty (selectedID));
+}
+
+// A heart or a rank is stored on the library's own thread: what this instance or another stores
+// while that runs stays, in the file and in this instance's index, whichever write comes first.
+TEST_F (SharedLibraryFileTest, WhatIsStoredWhileAStoreRunsOnItsThreadStays)
+{
+    const juce::StringArray four { "Bass", "Lead", "Pad", "Pluck" };
+    const struct
+    {
+        const char* what;
+        bool inOther;
+        Action meanwhile;
+        juce::StringArray names;
+        std::vector<Field> fields;
+        bool indexAhead = false; // the index holds a change no store was asked for yet
+    } cases[] {
+        { "a heart stored here", false, mark ("Lead", favID, 1), four, { { "Lead", favID, "1" } } },
+        { "a rank stored here in the background", false, markInBackground ("Lead", alphaID, 3), four, { { "Lead", alphaID, "3" } } },
+        { "a rank not stored yet", false, setInIndex ("Lead", alphaID, 3), four, {}, true },
+        { "a delete here", false, remove ("Pad"), { "Bass", "Lead", "Pluck" }, {} },
+        { "a save here", false, save ("Fresh", "Mine"), { "Bass", "Fresh", "Lead", "Pad", "Pluck" }, { { "Fresh", collectionID, "Mine" } } },
+        { "a heart in the other instance", true, mark ("Lead", favID, 1), four, { { "Lead", favID, "1" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        auto a = start();
+        auto b = start();
+        b->libraryTree.getChildWithProperty (nameID, "Bass").setProperty (alphaID, 2, nullptr);
+
+        // The store takes in what the other stored before it began.
+        mark ("Pluck", favID, 1) (*a);
+        auto store = b->beginStore();
+        std::thread task ([&]
+                          { b->runStore (store); });
+        c.meanwhile (c.inOther ? *a : *b);
+        task.join();
+        EXPECT_TRUE (b->finishStore (std::move (store)));
+        b->finishBackgroundWork();
+
+        // A write stored after this one's is taken in when the browser next looks.
+        if (c.inOther)
+            b->takeInStoredChanges();
+
+        const auto stored = storedLibrary();
+        EXPECT_EQ (namesOf (stored), c.names);
+        expectFields (stored, c.fields);
+        expectFields (stored, { { "Bass", alphaID, "2" }, { "Pluck", favID, "1" } });
+        expectFields (b->libraryTree, { { "Bass", alphaID, "2" }, { "Pluck", favID, "1" } });
+
+        if (c.indexAhead)
+        {
+            // Kept in the index for the next store.
+            expectFields (b->libraryTree, { { "Lead", alphaID, "3" } });
+            ASSERT_TRUE (b->writeToFile());
+            expectFields (storedLibrary(), { { "Lead", alphaID, "3" } });
+        }
+        else
+        {
+            EXPECT_TRUE (sortedStoredForm (b->libraryTree).isEquivalentTo (sortedStoredForm (stored))) << "the index is what was stored";
+        }
+
+        EXPECT_TRUE (sortedStoredForm (start()->libraryTree).isEquivalentTo (sortedStoredForm (storedLibrary()))) << "a start";
+    }
+}
+
+// Stores asked for while one runs are made after it, the last of them with everything, also when
+// the instance closes at once. A store the file cannot take is told.
+TEST_F (SharedLibraryFileTest, StoresAskedForInARowReachTheFileAndOneThatFailsIsTold)
+{
+    struct Ends : public VOReze_UPB_MDL_Manager::Listener
+    {
+        void storeEnded (bool stored) override { ends.push_back (stored); }
+        std::vector<bool> ends;
+    };
+
+    startFromFourPatches();
+
+    {
+        auto b = start();
+        markInBackground ("Bass", favID, 1) (*b);
+        markInBackground ("Lead", alphaID, 2) (*b);
+        markInBackground ("Pad", favID, 1) (*b);
+    }
+
+    expectFields (storedLibrary(), { { "Bass", favID, "1" }, { "Lead", alphaID, "2" }, { "Pad", favID, "1" } });
+
+    auto b = start();
+    Ends ends;
+    b->listeners.add (&ends);
+    ASSERT_TRUE (libraryFile().deleteFile());
+    ASSERT_TRUE (libraryFile().createDirectory().wasOk());
+    markInBackground ("Pluck", favID, 1) (*b);
+    b->finishBackgroundWork();
+    EXPECT_EQ (ends.ends, std::vector<bool> { false });
+    EXPECT_TRUE (b->takeNotStoredNotice());
+
+    ASSERT_TRUE (libraryFile().deleteRecursively());
+    markInBackground ("Pluck", alphaID, 1) (*b);
+    b->finishBackgroundWork();
+    EXPECT_EQ (ends.ends, (std::vector<bool> { false, true }));
+    expectFields (storedLibrary(), { { "Pluck", favID, "1" }, { "Pluck", alphaID, "1" } });
+    b->listeners.remove (&ends);
+}
+
+// Another instance's write taken in on the library's own thread: what this one changed or
+// stored meanwhile stays in its index.
+TEST_F (SharedLibraryFileTest, TakingInOnItsThreadKeepsWhatChangedMeanwhile)
+{
+    const struct
+    {
+        const char* what;
+        Action meanwhile;
+    } cases[] {
+        { "a rank stored", mark ("Pad", alphaID, 3) },
+        { "a rank not stored yet", setInIndex ("Pad", alphaID, 3) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        auto a = start();
+        auto b = start();
+        mark ("Bass", favID, 1) (*a);
+
+        auto takeIn = b->beginTakeIn();
+        std::thread task ([&]
+                          { VOReze_UPB_MDL_Manager::runTakeIn (takeIn); });
+        c.meanwhile (*b);
+        task.join();
+        b->finishTakeIn (std::move (takeIn));
+        b->finishBackgroundWork();
+
+        expectFields (b->libraryTree, { { "Bass", favID, "1" }, { "Pad", alphaID, "3" } });
+        ASSERT_TRUE (b->writeToFile());
+        expectFields (storedLibrary(), { { "Bass", favID, "1" }, { "Pad", alphaID, "3" } });
+    }
+}
+
+// A delete is stored and the library reloaded off the message thread: an entry whose file went
+// meanwhile is dropped as well, in the index and in the file.
+TEST_F (SharedLibraryFileTest, ADeleteStoredInTheBackgroundDropsAnEntryWhoseFileWent)
+{
+    startFromFourPatches();
+    putByHand ("Hand", "Mine") (*library);
+    auto b = start();
+    ASSERT_TRUE (user.getChildFile ("Pluck.xml").deleteFile());
+
+    const auto removal = b->removePatches ({ "Pad" }, false, [] (const juce::File& file)
+                                           { return file.deleteFile(); });
+    ASSERT_EQ (removal.trashed, juce::StringArray ("Pad"));
+    b->storeInBackground (true);
+    b->finishBackgroundWork();
+
+    EXPECT_EQ (namesOf (b->libraryTree), juce::StringArray ({ "Bass", "Lead" }));
+    EXPECT_EQ (namesOf (storedLibrary()), juce::StringArray ({ "Bass", "Lead" }));
 }
