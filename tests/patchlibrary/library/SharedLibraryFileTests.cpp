@@ -114,11 +114,7 @@ protected:
     {
         return [name, key, value] (VOReze_UPB_MDL_Manager& m)
         {
-            const auto file = m.locatePatchFile (name);
-            ASSERT_NE (file, juce::File()) << name;
-            ASSERT_TRUE (PatchFile::rewritePatchNamed (file, name, [&] (juce::ValueTree& patch)
-                                                       { patch.getChildWithName (metaDataID).setProperty (key, juce::String (value), nullptr); }));
-            m.libraryTree.getChildWithProperty (nameID, name).setProperty (key, value, nullptr);
+            markFileAndEntry (m, name, key, value);
             ASSERT_TRUE (m.writeToFile());
         };
     }
@@ -128,13 +124,18 @@ protected:
     {
         return [name, key, value] (VOReze_UPB_MDL_Manager& m)
         {
-            const auto file = m.locatePatchFile (name);
-            ASSERT_NE (file, juce::File()) << name;
-            ASSERT_TRUE (PatchFile::rewritePatchNamed (file, name, [&] (juce::ValueTree& patch)
-                                                       { patch.getChildWithName (metaDataID).setProperty (key, juce::String (value), nullptr); }));
-            m.libraryTree.getChildWithProperty (nameID, name).setProperty (key, value, nullptr);
+            markFileAndEntry (m, name, key, value);
             m.storeInBackground();
         };
+    }
+
+    static void markFileAndEntry (VOReze_UPB_MDL_Manager& m, const juce::String& name, const juce::Identifier& key, int value)
+    {
+        const auto file = m.locatePatchFile (name);
+        ASSERT_NE (file, juce::File()) << name;
+        ASSERT_TRUE (PatchFile::rewritePatchNamed (file, name, [&] (juce::ValueTree& patch)
+                                                   { patch.getChildWithName (metaDataID).setProperty (key, juce::String (value), nullptr); }));
+        m.libraryTree.getChildWithProperty (nameID, name).setProperty (key, value, nullptr);
     }
 
     /** A change of the index alone, not stored yet. */
