@@ -1119,7 +1119,7 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                       listeners.call ([stored] (Listener& l)
                                       { l.storeEnded (stored); });
                       JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-                      startWaitingStore();
+                      startWaitingWork();
                   });
 }
 
@@ -1129,10 +1129,18 @@ void VOReze_UPB_MDL_Manager::storeAgainLater (bool thenReload)
     reloadWaits = reloadWaits || thenReload;
 }
 
-void VOReze_UPB_MDL_Manager::startWaitingStore()
+void VOReze_UPB_MDL_Manager::startWaitingWork()
 {
+    // A store takes in what others stored as it merges: a take-in waiting goes with it.
     if (std::exchange (storeWaits, false))
+    {
+        takeInWaits = false;
         storeInBackground (std::exchange (reloadWaits, false));
+    }
+    else if (std::exchange (takeInWaits, false))
+    {
+        takeInInBackground();
+    }
 }
 
 void VOReze_UPB_MDL_Manager::finishBackgroundWork()
@@ -1292,7 +1300,10 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
 void VOReze_UPB_MDL_Manager::takeInInBackground()
 {
     if (worker != nullptr && worker->isBusy())
+    {
+        takeInWaits = true;
         return;
+    }
 
     auto takeIn = std::make_shared<TakeIn> (beginTakeIn());
 
@@ -1307,7 +1318,7 @@ void VOReze_UPB_MDL_Manager::takeInInBackground()
                   [this, takeIn]
                   {
                       finishTakeIn (std::move (*takeIn));
-                      startWaitingStore();
+                      startWaitingWork();
                   });
 }
 
@@ -1477,9 +1488,17 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
     // The index is what was just stored unless an entry's file is gone: then it is replaced.
     // Changed meanwhile, the entries the user acts on stay as they are; a file gone is dropped
     // at the next reload.
-    if (indexVersion != reload.version || view.stamp != reload.stamp || ! reload.loaded.read
-        || (reload.loaded.removed == 0 && ! reload.loaded.anyFollowed))
+    if (indexVersion != reload.version || view.stamp != reload.stamp || ! reload.loaded.read)
         return false;
+
+    if (reload.loaded.removed == 0 && ! reload.loaded.anyFollowed)
+    {
+        // Another instance stored since: taken in over what this one holds.
+        if (reload.loaded.stamp != view.stamp)
+            takeInInBackground();
+
+        return false;
+    }
 
     putLoaded (std::move (reload.loaded));
 
@@ -1502,7 +1521,7 @@ void VOReze_UPB_MDL_Manager::reloadInBackground()
                   [this, reload]
                   {
                       finishReload (std::move (*reload));
-                      startWaitingStore();
+                      startWaitingWork();
                   });
 }
 

@@ -389,8 +389,9 @@ public:
     bool takeInStoredChanges();
 
     /** takeInStoredChanges, with the file read and merged on the library's own thread; the
-        message thread puts the result in place. Nothing is begun while a store runs: it takes
-        in what others stored as it writes. Message thread. */
+        message thread puts the result in place. Asked for while other work runs, it follows
+        that work, unless a store follows it: that takes in what others stored as it merges.
+        Message thread. */
     void takeInInBackground();
 
     struct TakeIn
@@ -662,7 +663,7 @@ private:
     bool putLoaded (Loaded loaded);
     void reloadInBackground();
     void storeAgainLater (bool thenReload);
-    void startWaitingStore();
+    void startWaitingWork();
     bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
     /** @returns the directories the search met all of: an entry of another may have moved
@@ -713,7 +714,7 @@ private:
 
     // The background work's thread; message thread only, like what follows.
     std::unique_ptr<LibraryWorker> worker;
-    bool storeWaits = false, reloadWaits = false;
+    bool storeWaits = false, reloadWaits = false, takeInWaits = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_MDL_Manager)
 };

@@ -958,3 +958,27 @@ TEST_F (SharedLibraryFileTest, ADeleteStoredInTheBackgroundDropsAnEntryWhoseFile
     EXPECT_EQ (namesOf (b->libraryTree), juce::StringArray ({ "Bass", "Lead" }));
     EXPECT_EQ (namesOf (storedLibrary()), juce::StringArray ({ "Bass", "Lead" }));
 }
+
+// The browser shown while a store of its own runs still takes in what another instance stored
+// after that store's write.
+TEST_F (SharedLibraryFileTest, ATakeInAskedForWhileAStoreRunsFollowsIt)
+{
+    startFromFourPatches();
+    auto a = start();
+    auto b = start();
+
+    // The store has written, and is not finished yet: nothing runs this thread's messages.
+    markInBackground ("Bass", favID, 1) (*b);
+    const auto written = [this]
+    { return storedLibrary().getChildWithProperty (nameID, "Bass")[favID].toString() == "1"; };
+
+    for (int waited = 0; waited < 3000 && ! written(); waited += 5)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (written());
+    mark ("Lead", alphaID, 2) (*a);
+    b->takeInInBackground();
+    b->finishBackgroundWork();
+
+    expectFields (b->libraryTree, { { "Bass", favID, "1" }, { "Lead", alphaID, "2" } });
+}
