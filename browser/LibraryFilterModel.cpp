@@ -377,7 +377,10 @@ void LibraryFilterModel::setLibrary (const juce::ValueTree& newLibrary)
         recordsByName.reserve (nameOrder.size());
 
         for (const auto* slot : nameOrder)
+        {
+            records[(size_t) slot->record].namePosition = (int) recordsByName.size();
             recordsByName.push_back (slot->record);
+        }
     }
 
     // Every collection of the library is a row, whatever the other columns hold.
@@ -666,30 +669,35 @@ void LibraryFilterModel::rebuildPatchList()
     // order of records: nothing is compared again.
     std::vector<Row> rows;
     rows.reserve (source.size());
-    const auto sorted = sortId >= 1 && sortId <= 4;
-    std::vector<int> rowOfRecord (sorted ? records.size() : 0, -1);
 
     for (const auto index : source)
-    {
         if (isListed (records[(size_t) index]))
-        {
-            if (sorted)
-                rowOfRecord[(size_t) index] = (int) rows.size();
-
             rows.push_back (rowOf (records[(size_t) index]));
-        }
-    }
 
-    if (sorted)
+    if (sortId >= 1 && sortId <= 4)
     {
-        std::vector<Row> inOrder;
-        inOrder.reserve (rows.size());
+        // A few rows (a search) sort by their place; many are picked from the whole order.
+        if (rows.size() * 16 < recordsByName.size())
+        {
+            std::sort (rows.begin(), rows.end(), [] (const Row& a, const Row& b)
+                       { return a.record->namePosition < b.record->namePosition; });
+        }
+        else
+        {
+            std::vector<int> rowOfRecord (records.size(), -1);
 
-        for (const auto index : recordsByName)
-            if (const auto row = rowOfRecord[(size_t) index]; row >= 0)
-                inOrder.push_back (rows[(size_t) row]);
+            for (size_t i = 0; i < rows.size(); ++i)
+                rowOfRecord[(size_t) (rows[i].record - records.data())] = (int) i;
 
-        rows = std::move (inOrder);
+            std::vector<Row> inOrder;
+            inOrder.reserve (rows.size());
+
+            for (const auto index : recordsByName)
+                if (const auto row = rowOfRecord[(size_t) index]; row >= 0)
+                    inOrder.push_back (rows[(size_t) row]);
+
+            rows = std::move (inOrder);
+        }
 
         if (sortId == 2)
         {

@@ -158,6 +158,7 @@ private:
         int firstTag = 0; // into tagIds: the types, then the timbres
         int numTypes = 0;
         int numTimbres = 0;
+        int namePosition = 0; // in nameOrder, when listed
     };
 
     using Stage = std::vector<int>; // indices into records

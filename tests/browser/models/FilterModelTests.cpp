@@ -438,3 +438,31 @@ TEST (FilterModel, ARepeatedNameListsItsFirstEntryAndNamesAlikeKeepTheLibrarysOr
     EXPECT_EQ (h.patches(), juce::StringArray ({ "Bass", "PAD 2", "pad 2" }));
     EXPECT_EQ ((int) h.model.patchTree.getChildWithName ("Bass")[favID], 1);
 }
+
+TEST (FilterModel, AFewPatchesFoundBySearchKeepTheWholeListsOrder)
+{
+    juce::ValueTree library (MetadataLibraryID);
+    library.appendChild (makeEntry ("zed 12", "A", "Keys", {}, {}, true), nullptr);
+
+    for (int i = 0; i < 60; ++i)
+        library.appendChild (makeEntry ("Keys " + juce::String ((i * 17) % 60), "A", "Keys", {}, {}, i % 4 == 0, i % 5 == 0 ? i % 3 : -1), nullptr);
+
+    library.appendChild (makeEntry ("Zed 5", "A", "Keys", {}, {}, false, 2), nullptr);
+    library.appendChild (makeEntry ("ZED 5", "A", "Keys"), nullptr);
+
+    for (const auto sortId : { 1, 2, 3, 4 })
+    {
+        FilterHarness h;
+        h.model.setSortId (sortId);
+        h.model.setLibrary (library);
+
+        juce::StringArray expected;
+
+        for (const auto& name : h.patches())
+            if (name.containsIgnoreCase ("zed"))
+                expected.add (name);
+
+        h.model.setSearchText ("zed");
+        EXPECT_EQ (h.patches(), expected) << "sort " << sortId;
+    }
+}
