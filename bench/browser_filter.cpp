@@ -1,6 +1,10 @@
 // The browser's filtering over a library of 5,000 patches: a keystroke in the search box, a
 // click in the collection column (which relists every column to its right) and a types
 // choice in AND mode. Each must finish well inside one 60 Hz frame (16.7 ms).
+//
+// The lists rebuilt from a library of 20,000 and 50,000 patches, as at the end of a Refresh:
+// the first time, and again after a few patches were renamed. These run on the host's
+// message thread and must grow linearly with the library.
 
 #include "browser/LibraryFilterModel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -10,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace
@@ -45,9 +50,29 @@ juce::ValueTree makeLibrary (int numPatches)
     return library;
 }
 
+/** Names in no particular order, as a user's library holds them: words, numbers, cases. */
+juce::ValueTree makeVariedLibrary (int numPatches)
+{
+    static const char* const adjectives[] = { "warm", "Dark", "bright", "Soft", "hard", "Wide", "thin", "Big", "Glass", "acid", "Deep", "lush" };
+    static const char* const nouns[] = { "Pad", "bass", "Lead", "pluck", "Keys", "brass", "Strings", "sweep", "Arp", "drone", "Bell", "Choir" };
+
+    auto library = makeLibrary (numPatches);
+    juce::Random random (7);
+
+    for (auto entry : library)
+    {
+        const auto name = juce::String (adjectives[random.nextInt (12)]) + " " + nouns[random.nextInt (12)] + " " + juce::String (random.nextInt (numPatches));
+        entry.setProperty (nameID, name, nullptr);
+        entry.setProperty (pathID, "/patches/" + name + ".xml", nullptr);
+    }
+
+    return library;
+}
+
 struct Browser
 {
-    Browser()
+    explicit Browser (juce::ValueTree libraryToUse = makeLibrary (5000))
+        : library (std::move (libraryToUse))
     {
         for (int c = 0; c < LibraryFilterModel::numFilterColumns; ++c)
         {
@@ -72,7 +97,7 @@ struct Browser
         model.getColumn (c).rowClicked (row, mods);
     }
 
-    juce::ValueTree library = makeLibrary (5000);
+    juce::ValueTree library;
     std::shared_ptr<juce::ValueTree> gui = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties());
     std::shared_ptr<juce::ValueTree> perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({}));
     LibraryFilterModel model { gui, perUser, { "Init" } };
@@ -132,8 +157,52 @@ void BM_WholeLibraryRebuild (benchmark::State& state)
 
     reportFrameShare (state);
 }
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+void BM_SetLibraryFirst (benchmark::State& state)
+{
+    const auto library = makeVariedLibrary ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        Browser browser { juce::ValueTree (MetadataLibraryID) };
+        const auto start = Clock::now();
+        browser.model.setLibrary (library);
+        state.SetIterationTime (secondsSince (start));
+    }
+}
+
+void BM_SetLibraryFewRenamed (benchmark::State& state)
+{
+    Browser browser { makeVariedLibrary ((int) state.range (0)) };
+    const auto numPatches = browser.library.getNumChildren();
+    int round = 0;
+
+    for (auto _ : state)
+    {
+        // Five patches renamed since the last call, spread over the library.
+        ++round;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            auto entry = browser.library.getChild ((i * 7919 + round * 104729) % numPatches);
+            entry.setProperty (nameID, "Renamed " + juce::String (round) + "-" + juce::String (i), nullptr);
+        }
+
+        const auto start = Clock::now();
+        browser.model.setLibrary (browser.library);
+        state.SetIterationTime (secondsSince (start));
+    }
+}
 } // namespace
 
+BENCHMARK (BM_SetLibraryFirst)->Arg (20000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SetLibraryFewRenamed)->Arg (20000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CollectionClick)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TypesAndChoice)->Unit (benchmark::kMillisecond);

@@ -5,8 +5,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 /** The library panel's filtering without its display: four tag columns (collection,
@@ -81,21 +83,88 @@ public:
     std::function<void()> onPatchListChanged;
 
 private:
+    /** Text to a number, by open addressing: a rebuild looks up every name and tag of the
+        library once, so this is its hottest path. A key views text its owner keeps alive. */
+    class TextIndex
+    {
+    public:
+        struct Key
+        {
+            const char* text = nullptr;
+            size_t length = 0;
+            uint64_t hash = 0;
+
+            static Key of (const juce::String& text);
+        };
+
+        /** The number stored for the key, or -1. */
+        int find (const Key& key) const;
+        /** The number stored for the key; stores `value` first when there is none. */
+        int findOrAdd (const Key& key, int value);
+        void erase (const Key& key);
+        void clear();
+
+    private:
+        struct Cell
+        {
+            Key key; // text null: never used
+            int value = -1; // -1 with text: erased
+        };
+
+        void rehash (size_t numCells);
+        size_t locate (const Key& key) const;
+
+        std::vector<Cell> cells;
+        size_t numUsed = 0; // held and erased cells
+        size_t numHeld = 0;
+    };
+
+    /** One distinct patch name: its row, made once, and its place in natural order. Kept from
+        one library to the next, so that a library whose names barely changed makes rows and
+        sorts only for its new names. */
+    struct NameSlot
+    {
+        juce::String name;
+        TextIndex::Key text; // views name
+        int index = 0; // in slotStore
+        juce::ValueTree row;
+        std::string key; // see ListboxSorter::makeNameKey
+        bool hasKey = false;
+        mutable juce::String lowerName; // made when compared without a key
+        int record = -1; // the entry that lists it in the current library
+
+        /** Natural order, ignoring case. */
+        bool operator<(const NameSlot& other) const;
+    };
+
+    /** The tags of one column, numbered in the order they were met in the current library. */
+    struct TagTable
+    {
+        void clear();
+        int idOf (const juce::String& tag);
+        int find (const juce::String& tag) const;
+
+        std::vector<juce::String> names;
+        TextIndex ids;
+    };
+
     /** What the filters read of one library entry, taken once per library. */
     struct Record
     {
         juce::ValueTree entry;
-        juce::String name;
-        juce::String collection;
-        juce::String category;
-        juce::StringArray types;
-        juce::StringArray timbres;
-        int nameRank = 0; // position in natural name order, ignoring case
-        juce::ValueTree row; // the patch column's row, made once
+        NameSlot* slot = nullptr; // null when not listed: no name, or a repeat of an earlier one
+        int collection = 0;
+        int category = 0;
+        int firstTag = 0; // into tagIds: the types, then the timbres
+        int numTypes = 0;
+        int numTimbres = 0;
+        int namePosition = 0; // in nameOrder, when listed
     };
 
     using Stage = std::vector<int>; // indices into records
 
+    /** Drops a name the library no longer holds. */
+    void forget (NameSlot& slot);
     void columnChanged (Column column);
     void rebuildFrom (Column column);
     Stage filterStage (const Stage& input, Column column) const;
@@ -109,6 +178,13 @@ private:
     std::array<Stage, numFilterColumns> stages;
     juce::ValueTree libraryTree;
     std::vector<Record> records;
+    std::vector<int> tagIds;
+    std::array<TagTable, numFilterColumns> tags;
+    TextIndex slotsByName;
+    std::vector<std::unique_ptr<NameSlot>> slotStore;
+    std::vector<int> freeSlots;
+    std::vector<NameSlot*> nameOrder; // the listed names in natural order, ties in library order
+    std::vector<int> recordsByName; // the records of nameOrder, read without visiting the names
     Stage library;
     bool typesAnd = false;
     bool timbresAnd = false;

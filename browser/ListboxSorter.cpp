@@ -32,6 +32,91 @@ int compareNames (const juce::String& lowerFirst, const juce::String& lowerSecon
     return lowerFirst.compareNatural (lowerSecond);
 }
 
+namespace
+{
+bool isSpace (unsigned char c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool isDigit (unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The byte classes in compareNames' order: the end of the name, a run of whitespace, other
+// characters by code, a number, letters ignoring case.
+constexpr unsigned char spaceByte = 0x01;
+constexpr unsigned char runEndByte = 0x01; // ends a number's digits, below every digit
+constexpr unsigned char otherBase = 0x01; // + code (0x01 to 0x7f)
+constexpr unsigned char zeroLedNumber = 0x81;
+constexpr unsigned char numberBase = 0x81; // + digit count, for numbers without a leading 0
+constexpr int maxDigits = 0x3e;
+constexpr unsigned char letterBase = 0xc0; // + letter index
+} // namespace
+
+bool makeNameKey (const juce::String& name, std::string& key)
+{
+    key.clear();
+    const auto* p = reinterpret_cast<const unsigned char*> (name.toRawUTF8());
+
+    // Whitespace before the first character never counts.
+    while (isSpace (*p))
+        ++p;
+
+    while (*p != 0)
+    {
+        const auto c = *p;
+
+        if (c >= 0x80)
+            return false;
+
+        if (isSpace (c))
+        {
+            // A run of whitespace compares as one character, below all others.
+            while (isSpace (*p))
+                ++p;
+
+            key += (char) spaceByte;
+            continue;
+        }
+
+        if (isDigit (c))
+        {
+            // Numbers with a leading zero compare digit by digit, the shorter first when one
+            // is the start of the other; others by length, then digit by digit.
+            const auto* start = p;
+
+            while (isDigit (*p))
+                ++p;
+
+            const auto numDigits = (int) (p - start);
+
+            if (c == '0')
+                key += (char) zeroLedNumber;
+            else if (numDigits <= maxDigits)
+                key += (char) (numberBase + numDigits);
+            else
+                return false;
+
+            key.append (reinterpret_cast<const char*> (start), (size_t) numDigits);
+            key += (char) runEndByte;
+            continue;
+        }
+
+        if (c >= 'a' && c <= 'z')
+            key += (char) (letterBase + (c - 'a'));
+        else if (c >= 'A' && c <= 'Z')
+            key += (char) (letterBase + (c - 'A'));
+        else
+            key += (char) (otherBase + c);
+
+        ++p;
+    }
+
+    return true;
+}
+
 static int allFirst (const RowKey& first, const RowKey& second)
 {
     if (first.isAll)

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string>
+
 /** Orders of the browser's list rows. A row's text is the type of its tree; "ALL" heads every
     filter column. Names compare naturally and ignoring case, so "Pad 2" comes before "pad 10".
 
@@ -25,6 +27,11 @@ struct RowKey
 
 /** Natural order of two lower-case names: negative, zero or positive. */
 int compareNames (const juce::String& lowerFirst, const juce::String& lowerSecond);
+
+/** A key whose plain byte order is compareNames' order of the names in lower case (equal keys
+    where it answers zero), so that a long list sorts with byte compares. Only names of ASCII
+    characters have one: false for any other, which must be compared with compareNames. */
+bool makeNameKey (const juce::String& name, std::string& key);
 
 int compareAtoZ (const RowKey& first, const RowKey& second);
 int compareZtoA (const RowKey& first, const RowKey& second);

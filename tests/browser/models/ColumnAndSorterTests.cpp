@@ -117,6 +117,48 @@ TEST (ListboxSorter, OrdersRowsAsTheirSortersSay)
     }
 }
 
+TEST (ListboxSorter, NameKeysOrderAsTheNaturalCompareDoes)
+{
+    const auto sign = [] (int x)
+    { return (x > 0) - (x < 0); };
+
+    const auto check = [&] (const juce::String& a, const juce::String& b)
+    {
+        std::string keyA, keyB;
+        ASSERT_TRUE (ListboxSorter::makeNameKey (a, keyA)) << a;
+        ASSERT_TRUE (ListboxSorter::makeNameKey (b, keyB)) << b;
+        EXPECT_EQ (sign (keyA.compare (keyB)), sign (ListboxSorter::compareNames (a.toLowerCase(), b.toLowerCase())))
+            << "\"" << a << "\" vs \"" << b << "\"";
+    };
+
+    // Numbers with and without leading zeros, whitespace runs, case, punctuation.
+    const juce::StringArray names { "Pad 2", "pad 10", "pad 02", "pad 010", "pad 0", "pad 00", "pad", "pad ", "pad  ",
+                                    " pad", "pad2", "pad 2a", "pad 2 a", "pad\t2", "a b", "ab", "a_b", "a-b", "a~", "a[",
+                                    "0a", "00", "9", "10", "", " ", "Z", "z1", "z01", "1 2", "12", "a\x7f" };
+
+    for (const auto& a : names)
+        for (const auto& b : names)
+            check (a, b);
+
+    // Random names from characters the rules treat differently.
+    juce::Random random (1234);
+    const char alphabet[] = " \t0019aBz_-.~";
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        juce::String pair[2];
+
+        for (auto& name : pair)
+            for (int length = random.nextInt (7); --length >= 0;)
+                name << juce::String::charToString ((juce::juce_wchar) (juce::uint8) alphabet[random.nextInt ((int) sizeof (alphabet) - 1)]);
+
+        check (pair[0], pair[1]);
+    }
+
+    std::string key;
+    EXPECT_FALSE (ListboxSorter::makeNameKey (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), key)) << "not ASCII: no key";
+}
+
 TEST (FilterColumn, RebuildingListsTagsUnderAllWithoutInitOrEmptyNames)
 {
     ColumnHarness h;

@@ -2,6 +2,8 @@
 
 #include "browser/ListboxSorter.h"
 
+#include <functional>
+
 using namespace vellix::test;
 using Column = LibraryFilterModel::Column;
 
@@ -308,5 +310,159 @@ TEST (FilterModel, ARenamedCollectionIsChosenUnderItsNewNameWithTheOtherChoices)
 
         EXPECT_EQ (h.column (Column::collectionColumn).getSelectedNames(), c.after);
         EXPECT_EQ (h.column (Column::categoryColumn).getSelectedNames(), juce::StringArray ({ "Basses" }));
+    }
+}
+
+TEST (FilterModel, ARebuildAfterNamesChangedListsWhatAFreshModelLists)
+{
+    // Names the sorter treats alike ("pad 2", "PAD 2"), numbers, and names without a byte key.
+    const auto makeBase = []
+    {
+        auto library = makeLibrary();
+        library.appendChild (makeEntry ("PAD 2", "User", "Pads", { "Poly" }, {}, false, 1), nullptr);
+        library.appendChild (makeEntry ("Pad 9", "User", "Pads"), nullptr);
+        library.appendChild (makeEntry (juce::String (juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9")), "User", "Leads", { "Mono" }), nullptr);
+        library.appendChild (makeEntry ("Lead", "User", "Leads", {}, {}, true), nullptr); // a repeated name
+        library.appendChild (makeEntry ("", "User", "FX"), nullptr);
+        return library;
+    };
+
+    const auto renameAt = [] (juce::ValueTree& library, int index, const juce::String& name)
+    { library.getChild (index).setProperty (nameID, name, nullptr); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> change;
+    } cases[] = {
+        { "nothing changed", [] (juce::ValueTree&) {} },
+        { "one renamed", [&] (juce::ValueTree& l)
+          { renameAt (l, 1, "Pad 3"); } },
+        { "renamed to sort alike another", [&] (juce::ValueTree& l)
+          { renameAt (l, 6, "pad 9"); } },
+        { "one removed", [] (juce::ValueTree& l)
+          { l.removeChild (2, nullptr); } },
+        { "the first of a repeated name removed", [] (juce::ValueTree& l)
+          { l.removeChild (4, nullptr); } },
+        { "added in the middle", [] (juce::ValueTree& l)
+          { l.addChild (makeEntry ("Mid 5", "Factory", "Keys", { "Poly" }), 3, nullptr); } },
+        { "an existing name added before it", [] (juce::ValueTree& l)
+          { l.addChild (makeEntry ("Zap", "Factory", "Keys", {}, {}, true, 4), 0, nullptr); } },
+        { "names alike in another order", [] (juce::ValueTree& l)
+          { l.moveChild (7, 0, nullptr); } },
+        { "names without a key added", [] (juce::ValueTree& l)
+          {
+              l.appendChild (makeEntry (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9 2")), "User", "Pads"), nullptr);
+              l.appendChild (makeEntry (juce::String (juce::CharPointer_UTF8 ("Z\xc3\xbcrich")), "User", "Pads"), nullptr);
+          } },
+        { "every name renamed", [&] (juce::ValueTree& l)
+          {
+              for (int i = 0; i < l.getNumChildren(); ++i)
+                  if (l.getChild (i)[nameID].toString().isNotEmpty())
+                      renameAt (l, i, "Renamed " + juce::String (20 - i));
+          } },
+        { "a copy of the library", [] (juce::ValueTree& l)
+          { l = l.createCopy(); } },
+        { "emptied", [] (juce::ValueTree& l)
+          { l.removeAllChildren (nullptr); } },
+        { "a tag changed", [] (juce::ValueTree& l)
+          { l.getChild (2).setProperty (categoryID, "Keys", nullptr); } },
+    };
+
+    const auto rowsOf = [] (FilterHarness& h)
+    {
+        juce::StringArray rows;
+
+        for (const auto& row : h.model.patchTree)
+            rows.add (row.getType().toString() + " | " + row[pathID].toString() + " | " + row[favID].toString() + " | "
+                      + (row.hasProperty (alphaID) ? row[alphaID].toString() : "-"));
+
+        for (int c = 0; c < LibraryFilterModel::numFilterColumns; ++c)
+            rows.add (h.rows ((Column) c).joinIntoString (",") + " / " + h.column ((Column) c).getSelectedNames().joinIntoString (","));
+
+        return rows;
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto chosen : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (chosen ? ", a category chosen" : ""));
+            auto library = makeBase();
+            FilterHarness kept;
+            kept.model.setLibrary (library);
+
+            if (chosen)
+                kept.choose (Column::categoryColumn, { "Pads", "Leads" });
+
+            c.change (library);
+            kept.model.setLibrary (library);
+
+            // A fresh model over the changed library, with the choices the kept one stored.
+            FilterHarness fresh (std::make_shared<juce::ValueTree> (kept.guiProperties->createCopy()),
+                                 std::make_shared<juce::ValueTree> (kept.perUserState->createCopy()));
+            fresh.model.setLibrary (library);
+
+            for (const auto sortId : { 1, 2, 3, 4, 7 })
+            {
+                for (auto* h : { &kept, &fresh })
+                {
+                    h->model.setSortId (sortId);
+                    h->model.refreshPatchList();
+                }
+
+                EXPECT_EQ (rowsOf (kept), rowsOf (fresh)) << "sort " << sortId;
+            }
+        }
+    }
+}
+
+TEST (FilterModel, ARepeatedNameListsItsFirstEntryAndNamesAlikeKeepTheLibrarysOrder)
+{
+    juce::ValueTree library (MetadataLibraryID);
+    library.appendChild (makeEntry ("pad 2", "A", "Pads"), nullptr);
+    library.appendChild (makeEntry ("Bass", "A", "Basses"), nullptr);
+    library.appendChild (makeEntry ("PAD 2", "A", "Pads"), nullptr);
+    library.appendChild (makeEntry ("Bass", "B", "Basses", {}, {}, true), nullptr);
+
+    FilterHarness h;
+    h.model.setSortId (1);
+    h.model.setLibrary (library);
+    EXPECT_EQ (h.patches(), juce::StringArray ({ "Bass", "pad 2", "PAD 2" }));
+    EXPECT_EQ ((int) h.model.patchTree.getChildWithName ("Bass")[favID], 0);
+
+    // The same model, after the entries changed places.
+    library.moveChild (2, 0, nullptr);
+    library.moveChild (3, 1, nullptr);
+    h.model.setLibrary (library);
+    EXPECT_EQ (h.patches(), juce::StringArray ({ "Bass", "PAD 2", "pad 2" }));
+    EXPECT_EQ ((int) h.model.patchTree.getChildWithName ("Bass")[favID], 1);
+}
+
+TEST (FilterModel, AFewPatchesFoundBySearchKeepTheWholeListsOrder)
+{
+    juce::ValueTree library (MetadataLibraryID);
+    library.appendChild (makeEntry ("zed 12", "A", "Keys", {}, {}, true), nullptr);
+
+    for (int i = 0; i < 60; ++i)
+        library.appendChild (makeEntry ("Keys " + juce::String ((i * 17) % 60), "A", "Keys", {}, {}, i % 4 == 0, i % 5 == 0 ? i % 3 : -1), nullptr);
+
+    library.appendChild (makeEntry ("Zed 5", "A", "Keys", {}, {}, false, 2), nullptr);
+    library.appendChild (makeEntry ("ZED 5", "A", "Keys"), nullptr);
+
+    for (const auto sortId : { 1, 2, 3, 4 })
+    {
+        FilterHarness h;
+        h.model.setSortId (sortId);
+        h.model.setLibrary (library);
+
+        juce::StringArray expected;
+
+        for (const auto& name : h.patches())
+            if (name.containsIgnoreCase ("zed"))
+                expected.add (name);
+
+        h.model.setSearchText ("zed");
+        EXPECT_EQ (h.patches(), expected) << "sort " << sortId;
     }
 }
