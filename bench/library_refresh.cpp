@@ -216,17 +216,23 @@ struct StoredCopy
     juce::MemoryBlock bytes;
 };
 
-/** The lists the browser rebuilds from the index at the end of a Refresh. */
-double rebuildLists (const juce::ValueTree& index)
+/** The browser's lists, made as it opens on the index it shows; they are rebuilt from the
+    index at the end of a Refresh, after a delete, and when an instance took something in. */
+struct Lists
 {
-    auto gui = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties());
-    auto perUser = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({}));
-    LibraryFilterModel model { gui, perUser, { "Init" } };
+    explicit Lists (const juce::ValueTree& shown) { model.setLibrary (shown); }
 
-    const auto start = Clock::now();
-    model.setLibrary (index);
-    return secondsSince (start);
-}
+    double rebuild (const juce::ValueTree& index)
+    {
+        const auto start = Clock::now();
+        model.setLibrary (index);
+        return secondsSince (start);
+    }
+
+    LibraryFilterModel model { std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties()),
+                               std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({})),
+                               { "Init" } };
+};
 
 enum class RefreshCase
 {
@@ -259,6 +265,7 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
 
         auto manager = lib.makeManager();
         manager->populateVTFromFileAtStart();
+        Lists lists (manager->libraryTree);
 
         // As the browser runs it: the message thread takes what the task needs as the Refresh
         // begins, the task thread scans and prepares the index, the message thread puts it in
@@ -274,7 +281,7 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
         message.add ([&]
                      {
                          manager->finishRefresh (std::move (refreshed));
-                         listSeconds = rebuildLists (manager->libraryTree); });
+                         listSeconds = lists.rebuild (manager->libraryTree); });
         message.report (state);
         state.counters["scan_s"] = scanSeconds;
         state.counters["task_s"] = taskSeconds;
@@ -325,6 +332,7 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
     for (auto _ : state)
     {
         auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 1, favID, "1");
+        Lists lists (mine->libraryTree);
         auto entry = mine->libraryTree.getChild (lib.patches / 2);
         const auto name = entry[nameID].toString();
         const auto file = juce::File (entry[pathID].toString());
@@ -349,7 +357,7 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
                              // The patch column's delete: the file to the trash, the lists rebuilt.
                              mine->removePatches ({ name }, false, [] (const juce::File& f)
                                                   { return f.deleteFile(); });
-                             listSeconds += rebuildLists (mine->libraryTree);
+                             listSeconds += lists.rebuild (mine->libraryTree);
                          }
 
                          store = mine->beginStore(); });
@@ -364,7 +372,7 @@ void BM_WriteAfterChange (benchmark::State& state, WriteCase which)
 
                          // The browser shows what came in from the other instance.
                          if (tookTheirs)
-                             listSeconds += rebuildLists (mine->libraryTree);
+                             listSeconds += lists.rebuild (mine->libraryTree);
 
                          if (which == WriteCase::remove)
                              reload = mine->beginReload(); });
@@ -396,6 +404,7 @@ void BM_TakeInOthersWrite (benchmark::State& state)
     for (auto _ : state)
     {
         auto [mine, other] = startTwoAndLetTheOtherStore (lib, stored, 3, alphaID, 2);
+        Lists lists (mine->libraryTree);
 
         MessageThreadTime message;
         VOReze_UPB_MDL_Manager::TakeIn takeIn;
@@ -407,7 +416,7 @@ void BM_TakeInOthersWrite (benchmark::State& state)
         message.add ([&]
                      {
                          if (mine->finishTakeIn (std::move (takeIn)))
-                             listSeconds = rebuildLists (mine->libraryTree); });
+                             listSeconds = lists.rebuild (mine->libraryTree); });
         message.report (state);
         state.counters["lists_s"] = listSeconds;
     }
@@ -445,23 +454,36 @@ int main (int argc, char** argv)
     else
         all = { 5000, 10000, 20000, 50000 };
 
+    // A case whose run costs a scan of the library runs once; the others as many times as
+    // asked (VELLIX_BENCH_REPETITIONS, 5 unless set), their median reported, since one run on a
+    // machine shared with others varies by half.
+    const auto* asked = std::getenv ("VELLIX_BENCH_REPETITIONS");
+    const auto repetitions = asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 5;
+
     for (const auto size : all)
     {
-        const auto add = [size] (const std::string& name, auto&& function)
+        const auto once = [size] (const std::string& name, auto&& function)
         {
-            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
+            return benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
                 ->Arg (size)
                 ->UseManualTime()
                 ->Iterations (1)
                 ->Unit (benchmark::kMillisecond);
         };
+        const auto add = [&once, repetitions] (const std::string& name, auto&& function)
+        {
+            auto* benchmark = once (name, function);
 
-        add ("RefreshEnd_First", [] (benchmark::State& s)
-             { BM_RefreshEnd (s, RefreshCase::first); });
-        add ("RefreshEnd_NothingChanged", [] (benchmark::State& s)
-             { BM_RefreshEnd (s, RefreshCase::unchanged); });
-        add ("RefreshEnd_FolderAdded", [] (benchmark::State& s)
-             { BM_RefreshEnd (s, RefreshCase::folderAdded); });
+            if (repetitions > 1)
+                benchmark->Repetitions (repetitions)->ReportAggregatesOnly (true);
+        };
+
+        once ("RefreshEnd_First", [] (benchmark::State& s)
+              { BM_RefreshEnd (s, RefreshCase::first); });
+        once ("RefreshEnd_NothingChanged", [] (benchmark::State& s)
+              { BM_RefreshEnd (s, RefreshCase::unchanged); });
+        once ("RefreshEnd_FolderAdded", [] (benchmark::State& s)
+              { BM_RefreshEnd (s, RefreshCase::folderAdded); });
         add ("WriteAfterHeart", [] (benchmark::State& s)
              { BM_WriteAfterChange (s, WriteCase::heart); });
         add ("WriteAfterRank", [] (benchmark::State& s)

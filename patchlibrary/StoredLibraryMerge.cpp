@@ -178,6 +178,33 @@ juce::ValueTree entriesAlsoIn (const juce::ValueTree& index, const juce::ValueTr
     return result;
 }
 
+/** Whether syncTree would change anything of an entry. */
+bool syncChanges (const juce::ValueTree& tree, const juce::ValueTree& wanted)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto property = tree.getPropertyName (i);
+
+        if (isIndexProperty (property) && ! wanted.hasProperty (property))
+            return true;
+    }
+
+    for (int i = 0; i < wanted.getNumProperties(); ++i)
+    {
+        const auto property = wanted.getPropertyName (i);
+
+        if (! isIndexProperty (property))
+            continue;
+
+        const auto* current = tree.getPropertyPointer (property);
+
+        if (current == nullptr || ! ThreeWayMerge::sameStoredValue (*current, wanted[property]))
+            return true;
+    }
+
+    return ! sameChildren (tree, wanted);
+}
+
 /** Makes the properties (but `selected`) and children of `tree` those of `wanted`. */
 bool syncTree (juce::ValueTree& tree, const juce::ValueTree& wanted, bool withChildren)
 {
@@ -408,6 +435,42 @@ bool adopt (juce::ValueTree& index, const juce::ValueTree& merged)
             index.moveChild (index.indexOf (wanted[(size_t) i]), i, nullptr);
 
         changed = true;
+    }
+
+    return changed;
+}
+
+std::optional<std::vector<int>> changedPlaces (const juce::ValueTree& before, const juce::ValueTree& merged)
+{
+    if (before.getNumChildren() != merged.getNumChildren())
+        return std::nullopt;
+
+    std::vector<int> places;
+
+    for (int i = 0; i < merged.getNumChildren(); ++i)
+    {
+        const auto was = before.getChild (i);
+        const auto wanted = merged.getChild (i);
+
+        // The same names in the same order: adopt keeps every entry where it is.
+        if (was[nameID].toString() != wanted[nameID].toString())
+            return std::nullopt;
+
+        if (syncChanges (was, wanted))
+            places.push_back (i);
+    }
+
+    return places;
+}
+
+bool adoptChanged (juce::ValueTree& index, const juce::ValueTree& merged, const std::vector<int>& places)
+{
+    bool changed = syncTree (index, merged, false);
+
+    for (const auto place : places)
+    {
+        auto own = index.getChild (place);
+        changed = syncTree (own, merged.getChild (place), true) || changed;
     }
 
     return changed;

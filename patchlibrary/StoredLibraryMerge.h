@@ -4,7 +4,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <vector>
 
 /** Joins what this instance holds of the library with what another instance stored in the
     library file since this one last read or wrote it, so that no write of the file undoes
@@ -77,6 +79,17 @@ void readAgain (juce::ValueTree& readBack,
     only what differs, without undo.
     @returns true when anything changed */
 bool adopt (juce::ValueTree& index, const juce::ValueTree& merged);
+
+/** Where adopt would change an index that holds what `before` holds (an index's stored form,
+    taken as a merge began) to make it `merged`: the places of the entries that differ, when
+    both hold the same names in the same order; nothing when they do not. Any thread: it only
+    reads, so that the thread that merged finds what the index in use must take. */
+std::optional<std::vector<int>> changedPlaces (const juce::ValueTree& before, const juce::ValueTree& merged);
+
+/** adopt, for an index that still holds what changedPlaces was given as `before`: only the
+    entries at `places` and the root are looked at.
+    @returns true when anything changed */
+bool adoptChanged (juce::ValueTree& index, const juce::ValueTree& merged, const std::vector<int>& places);
 
 /** adopt for the root's own properties alone (the entries left as they are).
     @returns true when anything changed */

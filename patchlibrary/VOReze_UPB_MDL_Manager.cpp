@@ -1056,7 +1056,12 @@ VOReze_UPB_MDL_Manager::Store VOReze_UPB_MDL_Manager::beginStore() const
 
 void VOReze_UPB_MDL_Manager::runStore (Store& store)
 {
+    // The index as the store began, unless the merge takes read-back entries again in it.
+    const auto before = store.stored.readBack.getNumChildren() == 0 ? store.index : juce::ValueTree();
     store.written = store.file != juce::File() && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs);
+
+    if (store.written && store.tookTheirs && before.isValid())
+        store.changedPlaces = StoredLibraryMerge::changedPlaces (before, store.index);
 }
 
 bool VOReze_UPB_MDL_Manager::finishStore (Store store)
@@ -1080,12 +1085,23 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
         return true;
     }
 
-    view = std::move (store.stored);
+    releaseOffThread (std::exchange (view, std::move (store.stored)));
 
     if (store.tookTheirs)
-        adoptMerged (store.index);
+        adoptMerged (store.index, store.changedPlaces);
 
     return true;
+}
+
+void VOReze_UPB_MDL_Manager::releaseOffThread (StoredView old)
+{
+    if (worker == nullptr)
+        return;
+
+    worker->post ([old = std::move (old)]() mutable
+                  { old = {}; },
+                  [this]
+                  { startWaitingWork(); });
 }
 
 void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
@@ -1271,12 +1287,17 @@ void VOReze_UPB_MDL_Manager::runTakeIn (TakeIn& takeIn)
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
     auto& view = takeIn.stored;
+    const auto before = view.readBack.getNumChildren() == 0 ? takeIn.mine : juce::ValueTree();
     const auto isCurrent = [&view] (const juce::ValueTree& entry)
     { return view.namesItsFile (entry); };
     StoredLibraryMerge::readAgain (view.readBack, takeIn.mine, view.base, [&view] (const juce::ValueTree& read)
                                    { return view.readNow (read); });
     takeIn.mine = StoredLibraryMerge::merge (view.base, takeIn.mine, theirs, view.savedWhole, isCurrent, view.readBack);
-    takeIn.theirs = theirs;
+    takeIn.theirs = StoredLibraryMerge::storedForm (theirs);
+    takeIn.theirsOver = StoredLibraryMerge::rebuiltOver (theirs);
+
+    if (before.isValid())
+        takeIn.changedPlaces = StoredLibraryMerge::changedPlaces (before, takeIn.mine);
 }
 
 bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
@@ -1293,8 +1314,10 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
         return false;
     }
 
-    view.remember (StoredLibraryMerge::storedForm (takeIn.theirs), takeIn.stamp, StoredLibraryMerge::rebuiltOver (takeIn.theirs));
-    return adoptMerged (takeIn.mine);
+    StoredView old { view.base, view.rebuiltOver, {}, {}, view.readBack, {} };
+    view.remember (takeIn.theirs, takeIn.stamp, takeIn.theirsOver);
+    releaseOffThread (std::move (old));
+    return adoptMerged (takeIn.mine, takeIn.changedPlaces);
 }
 
 void VOReze_UPB_MDL_Manager::takeInInBackground()
@@ -1333,9 +1356,10 @@ void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
     view.savedWhole.insert (name);
 }
 
-bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged)
+bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged, const std::optional<std::vector<int>>& changedPlaces)
 {
-    if (! StoredLibraryMerge::adopt (libraryTree, merged))
+    if (! (changedPlaces.has_value() ? StoredLibraryMerge::adoptChanged (libraryTree, merged, *changedPlaces)
+                                     : StoredLibraryMerge::adopt (libraryTree, merged)))
         return false;
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")

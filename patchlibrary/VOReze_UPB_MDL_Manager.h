@@ -341,6 +341,7 @@ public:
         juce::uint64 version = 0;
         StoredStamp startStamp;
         bool written = false, tookTheirs = false;
+        std::optional<std::vector<int>> changedPlaces; // see StoredLibraryMerge::changedPlaces
     };
 
     /** Message thread. */
@@ -401,7 +402,8 @@ public:
         StoredView stored;
         juce::uint64 version = 0;
         StoredStamp startStamp, stamp;
-        juce::ValueTree theirs; // their stored form, when read
+        juce::ValueTree theirs, theirsOver; // their stored form and what it was rebuilt over, when read
+        std::optional<std::vector<int>> changedPlaces;
     };
 
     /** Message thread. */
@@ -678,7 +680,10 @@ private:
     static StoredStamp stampOf (const juce::File& file);
     /** Sets the root's marks of the directories whose walks go on (see getWalksToGoOn). */
     static void writeMarks (juce::ValueTree& library, const FoldersInPart& folders);
-    bool adoptMerged (const juce::ValueTree& merged);
+    bool adoptMerged (const juce::ValueTree& merged, const std::optional<std::vector<int>>& changedPlaces = std::nullopt);
+    /** Lets go of a view the index no longer uses on the library's thread, where there is one:
+        freeing the trees of a large library is work the size of the library. */
+    void releaseOffThread (StoredView old);
 
     // What the library file held as this instance last read or wrote it. Touched on the
     // index's thread only.

@@ -982,3 +982,69 @@ TEST_F (SharedLibraryFileTest, ATakeInAskedForWhileAStoreRunsFollowsIt)
 
     expectFields (b->libraryTree, { { "Bass", favID, "1" }, { "Lead", alphaID, "2" } });
 }
+
+// What the library's thread finds the index must take changes the index in use exactly as a
+// whole adopt does, its selection kept; a change of the names or their order is left to adopt.
+TEST (StoredLibraryMerge, TheChangedPlacesAdoptAsTheWholeAdoptDoes)
+{
+    const auto withTags = [] (juce::ValueTree e, const char* tag)
+    {
+        juce::ValueTree tags ("tags");
+        tags.setProperty ("t", tag, nullptr);
+        e.appendChild (tags, nullptr);
+        return e;
+    };
+    const auto before = libraryOf ({ entryOf ("Bass", { { "fav", 0 }, { "alpha", 2 } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Pad", {}) });
+
+    const struct
+    {
+        const char* what;
+        juce::ValueTree merged;
+        std::optional<std::vector<int>> places;
+    } cases[] {
+        { "nothing", before.createCopy(), std::vector<int> {} },
+        { "a field changed", libraryOf ({ entryOf ("Bass", { { "fav", 1 }, { "alpha", 2 } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Pad", {}) }), std::vector<int> { 0 } },
+        { "a field gone, one added", libraryOf ({ entryOf ("Bass", { { "fav", 0 } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Pad", { { "alpha", 1 } }) }), std::vector<int> { 0, 2 } },
+        { "the same value as text", libraryOf ({ entryOf ("Bass", { { "fav", "0" }, { "alpha", "2" } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Pad", {}) }), std::vector<int> {} },
+        { "a child changed", libraryOf ({ entryOf ("Bass", { { "fav", 0 }, { "alpha", 2 } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "b"), entryOf ("Pad", {}) }), std::vector<int> { 1 } },
+        { "an entry added", libraryOf ({ entryOf ("Bass", { { "fav", 0 }, { "alpha", 2 } }), withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Pad", {}), entryOf ("Pluck", {}) }), std::nullopt },
+        { "names reordered", libraryOf ({ withTags (entryOf ("Lead", { { "fav", 1 } }), "a"), entryOf ("Bass", { { "fav", 0 }, { "alpha", 2 } }), entryOf ("Pad", {}) }), std::nullopt },
+        { "an entry gone", libraryOf ({ entryOf ("Bass", { { "fav", 0 }, { "alpha", 2 } }), entryOf ("Pad", {}) }), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto merged = c.merged;
+        merged.setProperty ("rootMark", c.what, nullptr);
+        const auto places = StoredLibraryMerge::changedPlaces (before, merged);
+        EXPECT_EQ (places, c.places);
+
+        if (! places.has_value())
+            continue;
+
+        const auto inUse = [&before]
+        {
+            auto index = before.createCopy();
+            index.getChild (1).setProperty (selectedID, true, nullptr);
+            return index;
+        };
+        auto whole = inUse();
+        auto changed = inUse();
+        const auto wholeEntries = [] (const juce::ValueTree& index)
+        {
+            std::vector<juce::ValueTree> entries;
+
+            for (const auto& e : index)
+                entries.push_back (e);
+
+            return entries;
+        };
+        const auto entriesBefore = wholeEntries (changed);
+
+        EXPECT_EQ (StoredLibraryMerge::adoptChanged (changed, merged, *places), StoredLibraryMerge::adopt (whole, merged));
+        EXPECT_TRUE (changed.isEquivalentTo (whole));
+        EXPECT_EQ (wholeEntries (changed), entriesBefore) << "every entry's tree stays";
+        EXPECT_TRUE ((bool) changed.getChild (1)[selectedID]);
+    }
+}
