@@ -466,6 +466,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (Refres
         }
     }
 
+    refreshed.changedPlaces = StoredLibraryMerge::changedPlaces (start.index, refreshed.index);
     return refreshed;
 }
 
@@ -494,8 +495,25 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         return;
     }
 
+    releaseOffThread (std::exchange (view, std::move (refreshed.stored)));
+
+    // The same patches as before, in the same order (a Refresh that found nothing new): only
+    // the entries that differ change.
+    if (refreshed.changedPlaces.has_value())
+    {
+        StoredLibraryMerge::adoptChanged (libraryTree, refreshed.index, *refreshed.changedPlaces);
+
+        // The current patch, marked, is the selected node as after any Refresh.
+        if (const auto marked = libraryTree.getChildWithProperty (selectedID, true); marked.isValid())
+            selectedNode = marked;
+
+        if (refreshed.tookTheirs)
+            tellEntriesChangedElsewhere();
+
+        return;
+    }
+
     const auto selectedName = libraryTree.getChildWithProperty (selectedID, true)[nameID].toString();
-    view = std::move (refreshed.stored);
 
     // The entries move over in one pass: the index the task built is no one else's.
     std::vector<juce::ValueTree> entries;
@@ -519,12 +537,15 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
     }
 
     if (refreshed.tookTheirs)
-    {
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-        listeners.call ([] (Listener& l)
-                        { l.entriesChangedElsewhere(); });
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
+        tellEntriesChangedElsewhere();
+}
+
+void VOReze_UPB_MDL_Manager::tellEntriesChangedElsewhere()
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& l)
+                    { l.entriesChangedElsewhere(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juce::ValueTree& before,
@@ -1096,7 +1117,7 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
 void VOReze_UPB_MDL_Manager::releaseOffThread (StoredView old)
 {
     if (worker == nullptr)
-        return;
+        worker = std::make_unique<LibraryWorker>();
 
     worker->post ([old = std::move (old)]() mutable
                   { old = {}; },
@@ -1126,9 +1147,11 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                   {
                       const auto stored = finishStore (std::move (*store));
 
+                      // A file that could not be written is not read back (what the browser
+                      // shows stays); a store waiting reloads after it.
                       if (stored && thenReload && ! storeWaits)
                           reloadInBackground();
-                      else if (thenReload)
+                      else if (stored && thenReload)
                           reloadWaits = true;
 
                       JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
@@ -1362,10 +1385,7 @@ bool VOReze_UPB_MDL_Manager::adoptMerged (const juce::ValueTree& merged, const s
                                      : StoredLibraryMerge::adopt (libraryTree, merged)))
         return false;
 
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-    listeners.call ([] (Listener& l)
-                    { l.entriesChangedElsewhere(); });
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    tellEntriesChangedElsewhere();
     return true;
 }
 
@@ -1525,11 +1545,7 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
     }
 
     putLoaded (std::move (reload.loaded));
-
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-    listeners.call ([] (Listener& l)
-                    { l.entriesChangedElsewhere(); });
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    tellEntriesChangedElsewhere();
     return true;
 }
 

@@ -777,6 +777,7 @@ TEST_F (BrowserShell, HeartsRanksRenamesAndDeletesActOnEachEntrysOwnFileWherever
 
     {
         SCOPED_TRACE ("a heart on an entry whose own file is gone is refused with the reason");
+        manager->metadataLibrary->finishBackgroundWork();
         const auto storedLibrary = libraryFile.loadFileAsString();
         auto lost = entryNamed ("Lost");
         EXPECT_FALSE (b.setPatchFavState (true, lost));

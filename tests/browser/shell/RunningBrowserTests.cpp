@@ -611,9 +611,15 @@ protected:
         {
             if (button->isShowing() && button->getButtonText() == text)
             {
+                // The alert goes, or shows what follows (a notice that a store ended may take
+                // its place at once).
+                const auto message = alert->getMessage();
                 click (inBrowser (*button, button->getLocalBounds().getCentre().toFloat()));
-                ASSERT_TRUE (pumpUntil ([this, alert]
-                                        { return browser->alertManager.getNewestAlert() != alert; }));
+                ASSERT_TRUE (pumpUntil ([this, alert, message]
+                                        {
+                                            const auto* newest = browser->alertManager.getNewestAlert();
+                                            return newest != alert || newest->getMessage() != message; }))
+                    << "still shown after " << text << ": " << message;
                 settle();
                 return;
             }

@@ -198,6 +198,9 @@ protected:
         ASSERT_TRUE (pumpUntil ([this]
                                 { return browser().alertManager.getNewestAlert() == nullptr; }));
         settle();
+
+        // The delete is stored off the message thread: its store ends before the files are read.
+        manager().metadataLibrary->finishBackgroundWork();
     }
 
     /** Every place that names the current patch names `name`; the files are as `deleted`
