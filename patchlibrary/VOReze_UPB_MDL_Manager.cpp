@@ -495,6 +495,7 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         return;
     }
 
+    backgroundWorker();
     releaseOffThread (std::exchange (view, std::move (refreshed.stored)));
 
     // The same patches as before, in the same order (a Refresh that found nothing new): only
@@ -1114,10 +1115,19 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
     return true;
 }
 
-void VOReze_UPB_MDL_Manager::releaseOffThread (StoredView old)
+LibraryWorker& VOReze_UPB_MDL_Manager::backgroundWorker()
 {
     if (worker == nullptr)
         worker = std::make_unique<LibraryWorker>();
+
+    return *worker;
+}
+
+void VOReze_UPB_MDL_Manager::releaseOffThread (StoredView old)
+{
+    // Without the browser's work there is no thread: an instance no one browses starts none.
+    if (worker == nullptr)
+        return;
 
     worker->post ([old = std::move (old)]() mutable
                   { old = {}; },
@@ -1138,28 +1148,25 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
     if (store->file == juce::File())
         return;
 
-    if (worker == nullptr)
-        worker = std::make_unique<LibraryWorker>();
+    backgroundWorker().post ([this, store]
+                             { runStore (*store); },
+                             [this, store, thenReload]
+                             {
+                                 const auto stored = finishStore (std::move (*store));
 
-    worker->post ([this, store]
-                  { runStore (*store); },
-                  [this, store, thenReload]
-                  {
-                      const auto stored = finishStore (std::move (*store));
+                                 // A file that could not be written is not read back (what the browser
+                                 // shows stays); a store waiting reloads after it.
+                                 if (stored && thenReload && ! storeWaits)
+                                     reloadInBackground();
+                                 else if (stored && thenReload)
+                                     reloadWaits = true;
 
-                      // A file that could not be written is not read back (what the browser
-                      // shows stays); a store waiting reloads after it.
-                      if (stored && thenReload && ! storeWaits)
-                          reloadInBackground();
-                      else if (stored && thenReload)
-                          reloadWaits = true;
-
-                      JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-                      listeners.call ([stored] (Listener& l)
-                                      { l.storeEnded (stored); });
-                      JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-                      startWaitingWork();
-                  });
+                                 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+                                 listeners.call ([stored] (Listener& l)
+                                                 { l.storeEnded (stored); });
+                                 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+                                 startWaitingWork();
+                             });
 }
 
 void VOReze_UPB_MDL_Manager::storeAgainLater (bool thenReload)
@@ -1356,16 +1363,13 @@ void VOReze_UPB_MDL_Manager::takeInInBackground()
     if (! takeIn->mine.isValid())
         return;
 
-    if (worker == nullptr)
-        worker = std::make_unique<LibraryWorker>();
-
-    worker->post ([takeIn]
-                  { runTakeIn (*takeIn); },
-                  [this, takeIn]
-                  {
-                      finishTakeIn (std::move (*takeIn));
-                      startWaitingWork();
-                  });
+    backgroundWorker().post ([takeIn]
+                             { runTakeIn (*takeIn); },
+                             [this, takeIn]
+                             {
+                                 finishTakeIn (std::move (*takeIn));
+                                 startWaitingWork();
+                             });
 }
 
 void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
@@ -1551,18 +1555,15 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
 
 void VOReze_UPB_MDL_Manager::reloadInBackground()
 {
-    if (worker == nullptr)
-        worker = std::make_unique<LibraryWorker>();
-
     auto reload = std::make_shared<Reload> (beginReload());
 
-    worker->post ([this, reload]
-                  { runReload (*reload); },
-                  [this, reload]
-                  {
-                      finishReload (std::move (*reload));
-                      startWaitingWork();
-                  });
+    backgroundWorker().post ([this, reload]
+                             { runReload (*reload); },
+                             [this, reload]
+                             {
+                                 finishReload (std::move (*reload));
+                                 startWaitingWork();
+                             });
 }
 
 juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file) const

@@ -682,9 +682,10 @@ private:
     /** Sets the root's marks of the directories whose walks go on (see getWalksToGoOn). */
     static void writeMarks (juce::ValueTree& library, const FoldersInPart& folders);
     bool adoptMerged (const juce::ValueTree& merged, const std::optional<std::vector<int>>& changedPlaces = std::nullopt);
-    /** Lets go of a view the index no longer uses on the library's thread: freeing the trees of
-        a large library is work the size of the library. */
+    /** Lets go of a view the index no longer uses on the library's thread, once the browser's
+        work started it: freeing the trees of a large library is work the size of the library. */
     void releaseOffThread (StoredView old);
+    LibraryWorker& backgroundWorker();
     void tellEntriesChangedElsewhere();
 
     // What the library file held as this instance last read or wrote it. Touched on the
