@@ -305,6 +305,9 @@ startTwoAndLetTheOtherStore (Library& lib, const StoredCopy& stored, int entry, 
     auto other = lib.makeManager();
     mine->populateVTFromFileAtStart();
     other->populateVTFromFileAtStart();
+
+    // This instance's browser is shown, as it looks for what others stored.
+    mine->takeInInBackground();
     other->libraryTree.getChild (entry).setProperty (key, value, nullptr);
     other->writeToFile();
     return { std::move (mine), std::move (other) };

@@ -1352,7 +1352,10 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
 
 void VOReze_UPB_MDL_Manager::takeInInBackground()
 {
-    if (worker != nullptr && worker->isBusy())
+    // The browser asks as it is shown: from then on its work has its thread.
+    auto& jobs = backgroundWorker();
+
+    if (jobs.isBusy())
     {
         takeInWaits = true;
         return;
@@ -1363,13 +1366,13 @@ void VOReze_UPB_MDL_Manager::takeInInBackground()
     if (! takeIn->mine.isValid())
         return;
 
-    backgroundWorker().post ([takeIn]
-                             { runTakeIn (*takeIn); },
-                             [this, takeIn]
-                             {
-                                 finishTakeIn (std::move (*takeIn));
-                                 startWaitingWork();
-                             });
+    jobs.post ([takeIn]
+               { runTakeIn (*takeIn); },
+               [this, takeIn]
+               {
+                   finishTakeIn (std::move (*takeIn));
+                   startWaitingWork();
+               });
 }
 
 void VOReze_UPB_MDL_Manager::putSavedEntry (juce::ValueTree entry)
