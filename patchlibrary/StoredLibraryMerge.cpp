@@ -178,14 +178,18 @@ juce::ValueTree entriesAlsoIn (const juce::ValueTree& index, const juce::ValueTr
     return result;
 }
 
-/** Whether syncTree would change anything of an entry. */
-bool syncChanges (const juce::ValueTree& tree, const juce::ValueTree& wanted)
+/** Calls `gone` with each index property of `tree` that `wanted` lacks (from the last, so that
+    it may remove it), then `differing` with each of `wanted` that `tree` lacks or holds
+    otherwise; the first call that returns true ends the search.
+    @returns whether a call returned true */
+template <typename Gone, typename Differing>
+bool findDifferentProperties (const juce::ValueTree& tree, const juce::ValueTree& wanted, Gone&& gone, Differing&& differing)
 {
-    for (int i = 0; i < tree.getNumProperties(); ++i)
+    for (int i = tree.getNumProperties(); --i >= 0;)
     {
         const auto property = tree.getPropertyName (i);
 
-        if (isIndexProperty (property) && ! wanted.hasProperty (property))
+        if (isIndexProperty (property) && ! wanted.hasProperty (property) && gone (property))
             return true;
     }
 
@@ -198,11 +202,20 @@ bool syncChanges (const juce::ValueTree& tree, const juce::ValueTree& wanted)
 
         const auto* current = tree.getPropertyPointer (property);
 
-        if (current == nullptr || ! ThreeWayMerge::sameStoredValue (*current, wanted[property]))
+        if ((current == nullptr || ! ThreeWayMerge::sameStoredValue (*current, wanted[property])) && differing (property))
             return true;
     }
 
-    return ! sameChildren (tree, wanted);
+    return false;
+}
+
+/** Whether syncTree would change anything of an entry. */
+bool syncChanges (const juce::ValueTree& tree, const juce::ValueTree& wanted)
+{
+    const auto found = [] (const juce::Identifier&)
+    { return true; };
+
+    return findDifferentProperties (tree, wanted, found, found) || ! sameChildren (tree, wanted);
 }
 
 /** Makes the properties (but `selected`) and children of `tree` those of `wanted`. */
@@ -210,32 +223,20 @@ bool syncTree (juce::ValueTree& tree, const juce::ValueTree& wanted, bool withCh
 {
     bool changed = false;
 
-    for (int i = tree.getNumProperties(); --i >= 0;)
+    const auto remove = [&] (const juce::Identifier& property)
     {
-        const auto property = tree.getPropertyName (i);
-
-        if (isIndexProperty (property) && ! wanted.hasProperty (property))
-        {
-            tree.removeProperty (property, nullptr);
-            changed = true;
-        }
-    }
-
-    for (int i = 0; i < wanted.getNumProperties(); ++i)
+        tree.removeProperty (property, nullptr);
+        changed = true;
+        return false;
+    };
+    const auto take = [&] (const juce::Identifier& property)
     {
-        const auto property = wanted.getPropertyName (i);
+        tree.setProperty (property, wanted[property], nullptr);
+        changed = true;
+        return false;
+    };
 
-        if (! isIndexProperty (property))
-            continue;
-
-        const auto* current = tree.getPropertyPointer (property);
-
-        if (current == nullptr || ! ThreeWayMerge::sameStoredValue (*current, wanted[property]))
-        {
-            tree.setProperty (property, wanted[property], nullptr);
-            changed = true;
-        }
-    }
+    findDifferentProperties (tree, wanted, remove, take);
 
     if (withChildren && ! sameChildren (tree, wanted))
     {

@@ -467,6 +467,12 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (Refres
     }
 
     refreshed.changedPlaces = StoredLibraryMerge::changedPlaces (start.index, refreshed.index);
+    refreshed.names.reserve ((size_t) refreshed.index.getNumChildren());
+
+    for (const auto& entry : refreshed.index)
+        if (const auto name = entry[nameID].toString(); name.isNotEmpty())
+            refreshed.names.emplace_back (name);
+
     return refreshed;
 }
 
@@ -497,6 +503,7 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
 
     backgroundWorker();
     releaseOffThread (std::exchange (view, std::move (refreshed.stored)));
+    std::swap (pooledNames, refreshed.names);
 
     // The same patches as before, in the same order (a Refresh that found nothing new): only
     // the entries that differ change.

@@ -238,7 +238,13 @@ public:
         juce::uint64 version = 0;
         StoredStamp startStamp;
         std::optional<std::vector<int>> changedPlaces; // see StoredLibraryMerge::changedPlaces
+        std::vector<juce::Identifier> names; // see pooledNames
     };
+
+    /** The patch names of the index as the last Refresh left it, made identifiers on its task:
+        whatever types a tree by a patch name (the browser's rows) then finds the name in the
+        process's pool instead of adding it there, which costs more the larger the pool. */
+    std::vector<juce::Identifier> pooledNames;
 
     /** Message thread, as a Refresh begins. */
     RefreshStart beginRefresh() const;
