@@ -495,7 +495,7 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
 
     // Changed under the Refresh (stored by this instance meanwhile): the file holds what the
     // Refresh stored over that, which is taken in like another instance's write.
-    if (refreshed.written && (indexVersion != refreshed.version || view.stamp != refreshed.startStamp))
+    if (refreshed.written && changedSince (refreshed.version, refreshed.startStamp))
     {
         takeInStoredChanges();
         return;
@@ -1106,7 +1106,7 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
     // Changed while it was stored (by this instance, or by a write of its own in between): the
     // file holds the store over what was there, taken in like another instance's write; a
     // store waiting takes it in as it merges.
-    if (indexVersion != store.version || view.stamp != store.startStamp)
+    if (changedSince (store.version, store.startStamp))
     {
         if (! storeWaits)
             takeInInBackground();
@@ -1146,7 +1146,8 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
 {
     if (worker != nullptr && worker->isBusy())
     {
-        storeAgainLater (thenReload);
+        storeWaits = true;
+        reloadWaits = reloadWaits || thenReload;
         return;
     }
 
@@ -1176,10 +1177,9 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                              });
 }
 
-void VOReze_UPB_MDL_Manager::storeAgainLater (bool thenReload)
+bool VOReze_UPB_MDL_Manager::changedSince (juce::uint64 version, const StoredStamp& stamp) const
 {
-    storeWaits = true;
-    reloadWaits = reloadWaits || thenReload;
+    return indexVersion != version || view.stamp != stamp;
 }
 
 void VOReze_UPB_MDL_Manager::startWaitingWork()
@@ -1343,7 +1343,7 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
         return false;
 
     // Changed meanwhile: taken in again from where the index is now, or by the store waiting.
-    if (indexVersion != takeIn.version || view.stamp != takeIn.startStamp)
+    if (changedSince (takeIn.version, takeIn.startStamp))
     {
         if (! storeWaits)
             takeInInBackground();
@@ -1546,7 +1546,7 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
     // The index is what was just stored unless an entry's file is gone: then it is replaced.
     // Changed meanwhile, the entries the user acts on stay as they are; a file gone is dropped
     // at the next reload.
-    if (indexVersion != reload.version || view.stamp != reload.stamp || ! reload.loaded.read)
+    if (changedSince (reload.version, reload.stamp) || ! reload.loaded.read)
         return false;
 
     if (reload.loaded.removed == 0 && ! reload.loaded.anyFollowed)

@@ -671,7 +671,9 @@ private:
     /** Message thread: puts what readToLoad found in place. */
     bool putLoaded (Loaded loaded);
     void reloadInBackground();
-    void storeAgainLater (bool thenReload);
+    /** Whether the index or the stored file changed since work began on this version and stamp
+        (this instance changed or stored something meanwhile). */
+    bool changedSince (juce::uint64 version, const StoredStamp& stamp) const;
     void startWaitingWork();
     bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
