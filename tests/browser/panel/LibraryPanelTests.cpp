@@ -119,6 +119,7 @@ TEST_F (LibraryPanel, DeleteMovesTheFileToTheTrashOnlyWhenTheTrashTakesIt)
     EXPECT_FALSE (listed().contains ("Pad"));
     EXPECT_FALSE (manager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Pad").isValid());
 
+    manager().metadataLibrary->finishBackgroundWork();
     VOReze_UPB_MDL_Manager reread (nullptr, manager().metadataLibrary->libraryFile);
     reread.directories = &manager().currentDirectories;
     reread.populateVTFromFile();
@@ -255,7 +256,10 @@ TEST_F (LibraryPanel, RefreshWithoutTheFactoryFolderKeepsItsPatchesWithTheirMark
     };
 
     const auto stored = [this]
-    { return ZD_GzipHandler::getValueTreeFromFile (manager().metadataLibrary->libraryFile); };
+    {
+        manager().metadataLibrary->finishBackgroundWork();
+        return ZD_GzipHandler::getValueTreeFromFile (manager().metadataLibrary->libraryFile);
+    };
 
     // Marked as the browser marks a patch: in its file, which the library follows.
     ASSERT_TRUE (PatchFile::rewrite (factory.getChildFile ("Pad.xml"), [] (juce::ValueTree& patch)

@@ -679,6 +679,8 @@ protected:
     /** The library as its file holds it, read by a library of its own. */
     juce::ValueTree storedEntry (const juce::String& name)
     {
+        // A heart, a rank or a delete reaches the file on the library's thread, after the click.
+        manager->metadataLibrary->finishBackgroundWork();
         VOReze_UPB_MDL_Manager reread (nullptr, manager->metadataLibrary->libraryFile);
         reread.directories = &manager->currentDirectories;
         reread.populateVTFromFile();
@@ -756,11 +758,8 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
         EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
         EXPECT_TRUE (entryNamed ("Init").isValid()) << "the other patches of the folder stay";
 
-        VOReze_UPB_MDL_Manager reread (nullptr, manager->metadataLibrary->libraryFile);
-        reread.directories = &manager->currentDirectories;
-        reread.populateVTFromFile();
-        EXPECT_FALSE (reread.libraryTree.getChildWithProperty (nameID, "Bright").isValid()) << "the library file follows";
-        EXPECT_TRUE (reread.libraryTree.getChildWithProperty (nameID, "Init").isValid());
+        EXPECT_FALSE (storedEntry ("Bright").isValid()) << "the library file follows";
+        EXPECT_TRUE (storedEntry ("Init").isValid());
     }
 
     {
@@ -1629,6 +1628,7 @@ TEST_F (RunningBrowserAlerts, AnEntryWhoseFolderIsAwayNeverActsOnAnotherFileOfIt
 
     {
         SCOPED_TRACE ("a heart on the away patch is refused with the reason and writes nothing");
+        manager->metadataLibrary->finishBackgroundWork();
         const auto storedLibrary = libraryFile.loadFileAsString();
         click (onHeart ("Extra Two", 0.5f));
         const auto message = shownMessage();
@@ -1641,6 +1641,7 @@ TEST_F (RunningBrowserAlerts, AnEntryWhoseFolderIsAwayNeverActsOnAnotherFileOfIt
         EXPECT_FALSE (row->favButton.getToggleState());
         EXPECT_NE ((int) entryNamed ("Extra Two")[favID], 1);
         EXPECT_EQ (entryNamed ("Extra Two")[pathID].toString(), extra.getChildFile ("Extra Two.xml").getFullPathName());
+        manager->metadataLibrary->finishBackgroundWork();
         EXPECT_EQ (libraryFile.loadFileAsString(), storedLibrary);
         othersUntouched();
     }
