@@ -548,7 +548,9 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         tellEntriesChangedElsewhere();
 }
 
-void VOReze_UPB_MDL_Manager::tellEntriesChangedElsewhere()
+// Not inlined: g++ 12 misreads the list's on-stack iterator registration as a dangling pointer,
+// and a caller outside the pragma would be warned of it.
+[[gnu::noinline]] void VOReze_UPB_MDL_Manager::tellEntriesChangedElsewhere()
 {
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([] (Listener& l)

@@ -348,7 +348,7 @@ public:
         juce::uint64 version = 0;
         StoredStamp startStamp;
         bool written = false, tookTheirs = false;
-        std::optional<std::vector<int>> changedPlaces; // see StoredLibraryMerge::changedPlaces
+        std::optional<std::vector<int>> changedPlaces {}; // see StoredLibraryMerge::changedPlaces
     };
 
     /** Message thread. */
@@ -409,8 +409,8 @@ public:
         StoredView stored;
         juce::uint64 version = 0;
         StoredStamp startStamp, stamp;
-        juce::ValueTree theirs, theirsOver; // their stored form and what it was rebuilt over, when read
-        std::optional<std::vector<int>> changedPlaces;
+        juce::ValueTree theirs {}, theirsOver {}; // their stored form and what it was rebuilt over, when read
+        std::optional<std::vector<int>> changedPlaces {};
     };
 
     /** Message thread. */
