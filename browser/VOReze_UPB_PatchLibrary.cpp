@@ -89,11 +89,13 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         // restore selects in it meanwhile): the scan is applied to the index as the refresh
         // began and stored here, and onComplete only puts the result in place. The bar keeps
         // a share for that work, so that it never stands full while the work goes on.
+        // The directories, like all else it reads, are those the refresh took as it began: the
+        // Directories page may replace the list meanwhile.
         patchManager.makeUserFolderIfMissing();
-        auto scan = metadataLibrary->scanPatchFiles (&refreshTask, patchManager.currentDirectories,
-                                                     patchManager.scannedPatchFiles, patchManager.legacyPatchTest,
-                                                     metadataLibrary->getWalksToGoOn(), scanShareOfRefresh);
-        refreshResult = metadataLibrary->prepareRefresh (std::exchange (refreshStart, {}), std::move (scan));
+        auto start = std::exchange (refreshStart, {});
+        auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (start.places, &refreshTask, patchManager.scannedPatchFiles,
+                                                               patchManager.legacyPatchTest, start.walks, scanShareOfRefresh);
+        refreshResult = metadataLibrary->prepareRefresh (std::move (start), std::move (scan));
         refreshTask.progress = 1.0;
     };
 

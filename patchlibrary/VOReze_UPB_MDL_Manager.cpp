@@ -324,6 +324,12 @@ bool VOReze_UPB_MDL_Manager::ScanResult::reached (const juce::File& file) const
     return true;
 }
 
+VOReze_UPB_MDL_Manager::PatchPlaces VOReze_UPB_MDL_Manager::placesNow() const
+{
+    return { directories != nullptr ? *directories : juce::Array<juce::File>(), wildcard, PatchFile::fileFromStoredPath (libraryFile),
+             mostEntriesOfOneFolder, mostEntriesOfOneWalk, momentSeconds };
+}
+
 VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VOReze_AlertWithThread* task,
                                                                            const juce::Array<juce::File>& directoriesToScan,
                                                                            juce::Array<juce::File>& workingList,
@@ -331,6 +337,20 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
                                                                            const FoldersInPart& goOnFrom,
                                                                            double progressShare) const
 {
+    auto places = placesNow();
+    places.directories = directoriesToScan;
+    return scanPatchFilesIn (places, task, workingList, legacyTest, goOnFrom, progressShare);
+}
+
+VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFilesIn (const PatchPlaces& places,
+                                                                             VOReze_AlertWithThread* task,
+                                                                             juce::Array<juce::File>& workingList,
+                                                                             const std::function<bool (juce::File)>& legacyTest,
+                                                                             const FoldersInPart& goOnFrom,
+                                                                             double progressShare)
+{
+    const auto& directoriesToScan = places.directories;
+
     // The new index is built apart and swapped in only when the scan completes: a stopped
     // scan must not replace a complete index, in memory or in the file the next start reads.
     ScanResult result;
@@ -343,7 +363,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
 
     // One walk for all of them: a folder that links lead to from two directories is walked
     // once, under the first one's path, as the entry of its patch records it at every scan.
-    auto walk = scanWalk (task, mostEntriesOfOneFolder, mostEntriesOfOneWalk, momentSeconds);
+    auto walk = scanWalk (task, places.mostEntriesOfOneFolder, places.mostEntriesOfOneWalk, places.momentSeconds);
     walkAll (walk, directoriesToScan);
 
     for (const auto& directory : directoriesToScan)
@@ -356,7 +376,7 @@ VOReze_UPB_MDL_Manager::ScanResult VOReze_UPB_MDL_Manager::scanPatchFiles (VORez
                                         { return f.folder == directory; });
         const auto from = mark != goOnFrom.end() ? *mark : FolderInPart { directory, {}, false };
 
-        const auto outcome = listPatchFiles (directory, wildcard, walk, listed.emplace_back(), from.stoppedAt);
+        const auto outcome = listPatchFiles (directory, places.wildcard, walk, listed.emplace_back(), from.stoppedAt);
 
         if (outcome == PatchFolderWalk::Outcome::stopped)
             return {};
@@ -435,28 +455,34 @@ VOReze_UPB_MDL_Manager::RefreshStart VOReze_UPB_MDL_Manager::beginRefresh() cons
 {
     // The stored view's trees are replaced, never changed in place: sharing them is safe. What
     // the last Refresh read back is of no use to the next, which reads its own.
+    StoredView stored { view.base, view.rebuiltOver, view.stamp, view.savedWhole, {}, {} };
+    stored.ownWrites = view.ownWrites;
+
     return { StoredLibraryMerge::storedForm (libraryTree),
-             StoredView { view.base, view.rebuiltOver, view.stamp, view.savedWhole, {}, {} },
+             std::move (stored),
              getWalksToGoOn(),
-             indexVersion };
+             indexVersion,
+             viewChanges,
+             placesNow() };
 }
 
 VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (RefreshStart start, ScanResult scan)
 {
-    auto refreshed = applyScanTo (start.index, std::move (start.stored), start.walks, std::move (scan));
+    auto refreshed = applyScanTo (start.index, std::move (start.stored), start.walks, start.places, std::move (scan));
     refreshed.version = start.version;
-    refreshed.startStamp = refreshed.stored.stamp;
+    refreshed.viewAt = start.viewAt;
+    refreshed.begunFrom = start.index;
 
     if (! refreshed.complete)
         return refreshed;
 
     auto& stored = refreshed.stored;
 
-    if (const auto file = PatchFile::fileFromStoredPath (libraryFile); file != juce::File())
+    if (const auto& file = start.places.libraryFile; file != juce::File())
     {
         auto merged = refreshed.index.createCopy();
 
-        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs))
+        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs, start.version, start.index))
         {
             refreshed.written = true;
 
@@ -493,16 +519,40 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
 
     lastWriteFailed = ! refreshed.written;
 
-    // Changed under the Refresh (stored by this instance meanwhile): the file holds what the
-    // Refresh stored over that, which is taken in like another instance's write.
-    if (refreshed.written && changedSince (refreshed.version, refreshed.startStamp))
+    if (refreshed.written)
     {
-        takeInStoredChanges();
+        switch (endOwnWrite (refreshed.stored, refreshed.begunFrom, refreshed.version, refreshed.viewAt, false))
+        {
+            case OwnWriteEnd::inView:
+                return;
+
+            case OwnWriteEnd::takeIn:
+                // Changed under the Refresh (this instance stored meanwhile): the file holds what
+                // the Refresh stored over that, taken in over the changes made since.
+                if (! storeWaits)
+                    takeInInBackground();
+
+                return;
+
+            case OwnWriteEnd::inPlace:
+                break;
+        }
+    }
+    else if (changedSince (refreshed.version, refreshed.viewAt))
+    {
+        // Nothing stored, and the index changed meanwhile: the scan's result comes in over
+        // those changes, as another instance's would.
+        const auto merged = StoredLibraryMerge::merge (refreshed.begunFrom, StoredLibraryMerge::storedForm (libraryTree), refreshed.index);
+        std::swap (pooledNames, refreshed.names);
+
+        if (StoredLibraryMerge::adopt (libraryTree, merged))
+            tellEntriesChangedElsewhere();
+
         return;
     }
 
     backgroundWorker();
-    releaseOffThread (std::exchange (view, std::move (refreshed.stored)));
+    replaceView (std::move (refreshed.stored));
     std::swap (pooledNames, refreshed.names);
 
     // The same patches as before, in the same order (a Refresh that found nothing new): only
@@ -561,7 +611,8 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
 VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juce::ValueTree& before,
                                                                        StoredView stored,
                                                                        const FoldersInPart& walks,
-                                                                       ScanResult scan) const
+                                                                       const PatchPlaces& places,
+                                                                       ScanResult scan)
 {
     Refreshed refreshed;
     refreshed.stored = std::move (stored);
@@ -596,7 +647,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         const auto walked = std::any_of (scan.walked.begin(), scan.walked.end(), [&folder] (const WalkedFolder& w)
                                          { return w.from.folder == folder.folder; });
 
-        if (! walked && directories != nullptr && directories->contains (folder.folder))
+        if (! walked && places.directories.contains (folder.folder))
             walksToGoOn.push_back (folder);
     }
 
@@ -625,7 +676,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         const auto scanned = scannedFileOf (entry);
 
         // The scan has just read the patch of its name there: no look at the file is needed.
-        auto placement = scanned != juce::File() && scanned == file ? Placement { Place::here, {} } : placeFile (file, &looks);
+        auto placement = scanned != juce::File() && scanned == file ? Placement { Place::here, {} } : placeFile (file, places, &looks);
         auto followed = scanned != juce::File() && scanned.getFileName() == file.getFileName();
 
         // A look that ran out of its bounds before a patch file turned up says nothing of the
@@ -636,7 +687,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
             placement = { Place::gone, {} };
 
         // An old copy outside the folders follows the scanned file only when that holds its patch.
-        if (followed && placement.place == Place::here && ! isInsidePatchDirectories (file))
+        if (followed && placement.place == Place::here && directoryHolding (file, places.directories) == juce::File())
             followed = holdsSamePatch (PatchFile::readFile (scanned), entry, file);
 
         entries.push_back ({ entry, placement, followed, file });
@@ -659,7 +710,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
         const auto name = stored.entry[nameID].toString();
         const auto scanned = scannedFileOf (stored.entry);
         const auto outsideHere = placement.place == Place::here
-            && ! isInsidePatchDirectories (stored.file);
+            && directoryHolding (stored.file, places.directories) == juce::File();
 
         // Each entry is judged by itself: one of a folder holding no patch file is away even when
         // another of that folder turned up elsewhere (a copy of it, while the drive is unmounted).
@@ -1057,6 +1108,9 @@ void VOReze_UPB_MDL_Manager::markSelected (const juce::String& name)
 
 bool VOReze_UPB_MDL_Manager::writeToFile()
 {
+    // The library's thread may be storing: this write follows it, so that each merges with
+    // what the one before it stored.
+    finishBackgroundWork();
     auto store = beginStore();
 
     if (store.file == juce::File())
@@ -1082,17 +1136,20 @@ VOReze_UPB_MDL_Manager::StoredView viewOfItsOwn (const VOReze_UPB_MDL_Manager::S
 
 VOReze_UPB_MDL_Manager::Store VOReze_UPB_MDL_Manager::beginStore() const
 {
-    return { PatchFile::fileFromStoredPath (libraryFile), StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, view.stamp };
+    return { PatchFile::fileFromStoredPath (libraryFile), StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, viewChanges };
 }
 
 void VOReze_UPB_MDL_Manager::runStore (Store& store)
 {
-    // The index as the store began, unless the merge takes read-back entries again in it.
-    const auto before = store.stored.readBack.getNumChildren() == 0 ? store.index : juce::ValueTree();
-    store.written = store.file != juce::File() && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs);
+    // The index as the store began; a copy of its own where the merge takes read-back entries
+    // again in it.
+    const auto readsBack = store.stored.readBack.getNumChildren() > 0;
+    store.begunFrom = readsBack ? store.index.createCopy() : store.index;
+    store.written = store.file != juce::File()
+                 && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs, store.version, store.begunFrom);
 
-    if (store.written && store.tookTheirs && before.isValid())
-        store.changedPlaces = StoredLibraryMerge::changedPlaces (before, store.index);
+    if (store.written && store.tookTheirs && ! readsBack)
+        store.changedPlaces = StoredLibraryMerge::changedPlaces (store.begunFrom, store.index);
 }
 
 bool VOReze_UPB_MDL_Manager::finishStore (Store store)
@@ -1105,23 +1162,103 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
     if (! store.written)
         return false;
 
-    // Changed while it was stored (by this instance, or by a write of its own in between): the
-    // file holds the store over what was there, taken in like another instance's write; a
-    // store waiting takes it in as it merges.
-    if (changedSince (store.version, store.startStamp))
+    switch (endOwnWrite (store.stored, store.begunFrom, store.version, store.viewAt, ! store.tookTheirs))
     {
-        if (! storeWaits)
-            takeInInBackground();
+        case OwnWriteEnd::inView:
+            break;
 
-        return true;
+        case OwnWriteEnd::inPlace:
+            replaceView (std::move (store.stored));
+
+            if (store.tookTheirs)
+                adoptMerged (store.index, store.changedPlaces);
+
+            break;
+
+        case OwnWriteEnd::takeIn:
+            // What the file took from others comes in over the changes made meanwhile; a store
+            // waiting takes it in as it merges.
+            if (! storeWaits)
+                takeInInBackground();
+
+            break;
     }
 
-    releaseOffThread (std::exchange (view, std::move (store.stored)));
-
-    if (store.tookTheirs)
-        adoptMerged (store.index, store.changedPlaces);
-
     return true;
+}
+
+VOReze_UPB_MDL_Manager::OwnWriteEnd VOReze_UPB_MDL_Manager::endOwnWrite (const StoredView& stored,
+                                                                         const juce::ValueTree& begunFrom,
+                                                                         juce::uint64 version,
+                                                                         juce::uint64 viewAt,
+                                                                         bool sameAsBegunFrom)
+{
+    if (view.ownWrites >= stored.ownWrites)
+        return OwnWriteEnd::inView;
+
+    if (! changedSince (version, viewAt))
+        return OwnWriteEnd::inPlace;
+
+    if (viewChanges == viewAt)
+    {
+        // Only the index changed since the write began: the file holds what it began from, or
+        // that with others' changes, and the index that with its own since.
+        // A patch saved meanwhile is still to be stored whole.
+        if (sameAsBegunFrom)
+        {
+            auto kept = stored;
+            kept.savedWhole = view.savedWhole;
+            replaceView (std::move (kept));
+            return OwnWriteEnd::inPlace;
+        }
+
+        StoredView rebased { begunFrom, stored.rebuiltOver, {}, view.savedWhole, {}, {} };
+        rebased.ownWrites = stored.ownWrites;
+        replaceView (std::move (rebased));
+        return OwnWriteEnd::takeIn;
+    }
+
+    // The view changed too, by an earlier write or read of this instance's: the file is what
+    // that held with this write over it, to be read again.
+    view.stamp = {};
+    view.ownWrites = stored.ownWrites;
+    view.rebuiltOver = stored.rebuiltOver;
+    ++viewChanges;
+    return OwnWriteEnd::takeIn;
+}
+
+void VOReze_UPB_MDL_Manager::replaceView (StoredView newView)
+{
+    ++viewChanges;
+    releaseOffThread (std::exchange (view, std::move (newView)));
+}
+
+juce::uint64 VOReze_UPB_MDL_Manager::OwnWrites::count() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return writes;
+}
+
+void VOReze_UPB_MDL_Manager::OwnWrites::rebase (StoredView& stored, juce::uint64 version, const juce::ValueTree& begunFrom) const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+
+    if (stored.ownWrites >= writes)
+        return;
+
+    // A write of this instance's own went in since the view was taken: what it stored is no
+    // other instance's change. The file is read again and merged over the index both come from.
+    stored.base = lastVersion <= version ? lastBegunFrom : begunFrom;
+    stored.stamp = {};
+    stored.ownWrites = writes;
+}
+
+void VOReze_UPB_MDL_Manager::OwnWrites::wrote (StoredView& stored, juce::uint64 version, const juce::ValueTree& begunFrom)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    lastVersion = version;
+    lastBegunFrom = begunFrom;
+    stored.ownWrites = ++writes;
 }
 
 LibraryWorker& VOReze_UPB_MDL_Manager::backgroundWorker()
@@ -1179,9 +1316,9 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                              });
 }
 
-bool VOReze_UPB_MDL_Manager::changedSince (juce::uint64 version, const StoredStamp& stamp) const
+bool VOReze_UPB_MDL_Manager::changedSince (juce::uint64 version, juce::uint64 viewAt) const
 {
-    return indexVersion != version || view.stamp != stamp;
+    return indexVersion != version || viewChanges != viewAt;
 }
 
 void VOReze_UPB_MDL_Manager::startWaitingWork()
@@ -1204,12 +1341,18 @@ void VOReze_UPB_MDL_Manager::finishBackgroundWork()
         worker->finishAll();
 }
 
-bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs)
+bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
+                                            juce::ValueTree& merged,
+                                            StoredView& stored,
+                                            bool& tookTheirs,
+                                            juce::uint64 version,
+                                            const juce::ValueTree& begunFrom)
 {
     // Another instance on this data folder (another track of the song) may have stored the
     // file since this one read it: what it stored stays, under this instance's own changes.
     // Held from the read to the replace, so that no other write falls between the two.
     const StoredFileLock lock (file);
+    ownWrites->rebase (stored, version, begunFrom);
 
     // The file being rebuilt may hold favourites and ranks a user wants back: it goes nowhere
     // until its copy is safe.
@@ -1265,6 +1408,7 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file, juce::ValueT
 
     stored.remember (merged, stampOf (file), over);
     stored.savedWhole.clear();
+    ownWrites->wrote (stored, version, begunFrom);
     return true;
 }
 
@@ -1302,9 +1446,10 @@ VOReze_UPB_MDL_Manager::TakeIn VOReze_UPB_MDL_Manager::beginTakeIn() const
 
     // Nothing to take in: no copy of the index.
     if (file == juce::File() || stampOf (file) == view.stamp)
-        return { file, {}, {}, indexVersion, view.stamp, view.stamp, {} };
+        return { file, {}, {}, indexVersion, viewChanges, ownWrites.get(), 0, view.stamp, view.stamp, {} };
 
-    return { file, StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, view.stamp, view.stamp, {} };
+    return { file, StoredLibraryMerge::storedForm (libraryTree), viewOfItsOwn (view), indexVersion, viewChanges, ownWrites.get(), 0,
+             view.stamp, view.stamp, {} };
 }
 
 void VOReze_UPB_MDL_Manager::runTakeIn (TakeIn& takeIn)
@@ -1313,6 +1458,7 @@ void VOReze_UPB_MDL_Manager::runTakeIn (TakeIn& takeIn)
         return;
 
     // Taken before the read: a file replaced in between is only read again next time.
+    const auto ownBefore = takeIn.own != nullptr ? takeIn.own->count() : 0;
     takeIn.stamp = stampOf (takeIn.file);
 
     if (takeIn.stamp == takeIn.startStamp)
@@ -1320,8 +1466,12 @@ void VOReze_UPB_MDL_Manager::runTakeIn (TakeIn& takeIn)
 
     const auto theirs = ZD_GzipHandler::getValueTreeFromFile (takeIn.file, ZD_GzipHandler::maxStartUpFileSize);
 
-    if (! theirs.hasType (MetadataLibraryID))
+    // A write of this instance's own that went in during the read may or may not be in what was
+    // read: that write's end takes the file in.
+    if (! theirs.hasType (MetadataLibraryID) || (takeIn.own != nullptr && takeIn.own->count() != ownBefore))
         return;
+
+    takeIn.ownWrites = ownBefore;
 
     // The file is now what this instance last read; its own changes not yet stored stay
     // changes against it.
@@ -1345,7 +1495,7 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
         return false;
 
     // Changed meanwhile: taken in again from where the index is now, or by the store waiting.
-    if (changedSince (takeIn.version, takeIn.startStamp))
+    if (changedSince (takeIn.version, takeIn.viewAt))
     {
         if (! storeWaits)
             takeInInBackground();
@@ -1355,6 +1505,8 @@ bool VOReze_UPB_MDL_Manager::finishTakeIn (TakeIn takeIn)
 
     StoredView old { view.base, view.rebuiltOver, {}, {}, view.readBack, {} };
     view.remember (takeIn.theirs, takeIn.stamp, takeIn.theirsOver);
+    view.ownWrites = std::max (view.ownWrites, takeIn.ownWrites);
+    ++viewChanges;
     releaseOffThread (std::move (old));
     return adoptMerged (takeIn.mine, takeIn.changedPlaces);
 }
@@ -1439,13 +1591,16 @@ bool VOReze_UPB_MDL_Manager::populateVTFromFileAtStart()
 
 bool VOReze_UPB_MDL_Manager::load (bool atStart)
 {
-    return putLoaded (readToLoad (atStart));
+    return putLoaded (readToLoad (atStart, placesNow(), *ownWrites));
 }
 
-VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart) const
+VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart, const PatchPlaces& places, const OwnWrites& own)
 {
     Loaded loaded;
-    const auto file = PatchFile::fileFromStoredPath (libraryFile);
+    const auto& file = places.libraryFile;
+    // The own writes it surely holds: a later merge reads the file again over one that went in
+    // during the read (see OwnWrites::rebase).
+    loaded.ownWrites = own.count();
     loaded.stamp = stampOf (file);
     auto read = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
 
@@ -1473,10 +1628,10 @@ VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart)
 
         // One look at a file that is there, as the start of a library of thousands needs.
         const auto entryFile = PatchFile::fileFromStoredPath (entry[pathID].toString());
-        entries.push_back ({ entry, isRegularFile (entryFile) ? Placement { Place::here, {} } : placeFile (entryFile, &looks), false, entryFile });
+        entries.push_back ({ entry, isRegularFile (entryFile) ? Placement { Place::here, {} } : placeFile (entryFile, places, &looks), false, entryFile });
     }
 
-    const auto searchedWhole = followMovedFiles (entries, atStart);
+    const auto searchedWhole = followMovedFiles (entries, atStart, places);
     loaded.kept.reserve (entries.size());
 
     for (const auto& stored : entries)
@@ -1488,7 +1643,7 @@ VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart)
         // directory is judged by its own search, whatever another's. Each entry is judged by
         // itself: a copy of one patch found elsewhere says nothing of the others of its folder.
         const auto& placement = stored.placement;
-        const auto directory = directoryHolding (stored.file);
+        const auto directory = directoryHolding (stored.file, places.directories);
         const auto moveUnseen = directory != juce::File()
             && std::find (searchedWhole.begin(), searchedWhole.end(), directory) == searchedWhole.end();
         const auto keep = moveUnseen || stored.followed || placement.place != Place::gone;
@@ -1504,9 +1659,11 @@ VOReze_UPB_MDL_Manager::Loaded VOReze_UPB_MDL_Manager::readToLoad (bool atStart)
     return loaded;
 }
 
-bool VOReze_UPB_MDL_Manager::putLoaded (Loaded loaded)
+bool VOReze_UPB_MDL_Manager::putLoaded (Loaded loaded, bool storeInTheBackground)
 {
     removeAllEntries (libraryTree);
+    ++viewChanges;
+    view.ownWrites = loaded.ownWrites;
 
     // What this instance read is what its next write compares its changes with; a file that
     // does not read holds nothing to keep.
@@ -1526,7 +1683,11 @@ bool VOReze_UPB_MDL_Manager::putLoaded (Loaded loaded)
 
     if (removedCount > 0 || loaded.anyFollowed)
     {
-        writeToFile();
+        if (storeInTheBackground)
+            storeInBackground();
+        else
+            writeToFile();
+
         removedCount = 0;
     }
 
@@ -1535,12 +1696,12 @@ bool VOReze_UPB_MDL_Manager::putLoaded (Loaded loaded)
 
 VOReze_UPB_MDL_Manager::Reload VOReze_UPB_MDL_Manager::beginReload() const
 {
-    return { {}, indexVersion, view.stamp };
+    return { {}, indexVersion, viewChanges, view.stamp, placesNow(), ownWrites.get() };
 }
 
-void VOReze_UPB_MDL_Manager::runReload (Reload& reload) const
+void VOReze_UPB_MDL_Manager::runReload (Reload& reload)
 {
-    reload.loaded = readToLoad (false);
+    reload.loaded = readToLoad (false, reload.places, *reload.own);
 }
 
 bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
@@ -1548,7 +1709,7 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
     // The index is what was just stored unless an entry's file is gone: then it is replaced.
     // Changed meanwhile, the entries the user acts on stay as they are; a file gone is dropped
     // at the next reload.
-    if (changedSince (reload.version, reload.stamp) || ! reload.loaded.read)
+    if (changedSince (reload.version, reload.viewAt) || ! reload.loaded.read)
         return false;
 
     if (reload.loaded.removed == 0 && ! reload.loaded.anyFollowed)
@@ -1560,7 +1721,9 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
         return false;
     }
 
-    putLoaded (std::move (reload.loaded));
+    // The file rewritten without the entries gone is stored on the library's thread, and a
+    // failure told as any store's.
+    putLoaded (std::move (reload.loaded), true);
     tellEntriesChangedElsewhere();
     return true;
 }
@@ -1578,31 +1741,29 @@ void VOReze_UPB_MDL_Manager::reloadInBackground()
                              });
 }
 
-juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file) const
+juce::File VOReze_UPB_MDL_Manager::directoryHolding (const juce::File& file, const juce::Array<juce::File>& directoryList)
 {
-    if (directories != nullptr)
-        for (const auto& directory : *directories)
-            if (isInsideFolder (file, directory))
-                return directory;
+    for (const auto& directory : directoryList)
+        if (isInsideFolder (file, directory))
+            return directory;
 
     return {};
 }
 
-std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const
+std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<StoredEntry>& entries, bool atStart, const PatchPlaces& places)
 {
     // Each entry looked for is looked for by its file name in the folders a scan reads, in the
     // order a scan finds files.
     std::map<juce::String, std::vector<size_t>> wanted;
 
     for (size_t i = 0; i < entries.size(); ++i)
-        if (isLookedForInPatchDirectories (entries[i], atStart))
+        if (isLookedForInPatchDirectories (entries[i], atStart, places))
             wanted[entries[i].file.getFileName()].push_back (i);
 
-    if (directories == nullptr)
-        return {};
+    const auto& directories = places.directories;
 
     if (wanted.empty())
-        return { directories->begin(), directories->end() };
+        return { directories.begin(), directories.end() };
 
     std::set<juce::String> claimed;
 
@@ -1612,13 +1773,13 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
 
     // A start waits for this on the thread that creates the instance, and a save or a delete on
     // the message thread: the search looks for a moment, and what it does not reach stays.
-    PatchFolderWalk walk (PatchFolderWalk::momentEntries, momentSeconds, []
+    PatchFolderWalk walk (PatchFolderWalk::momentEntries, places.momentSeconds, []
                           { return juce::Thread::currentThreadShouldExit(); });
-    walk.setMostEntriesOfOneFolder (mostEntriesOfOneFolder);
-    walkAll (walk, *directories);
+    walk.setMostEntriesOfOneFolder (places.mostEntriesOfOneFolder);
+    walkAll (walk, directories);
     std::vector<juce::File> searchedWhole;
 
-    for (const auto& directory : *directories)
+    for (const auto& directory : directories)
     {
         if (! isUsableDirectory (directory) || ! canLookInside (directory))
             continue;
@@ -1626,7 +1787,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
         juce::Array<juce::File> files;
 
         // Folders stepped past are not searched: what moved into them is not seen.
-        if (listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files) == PatchFolderWalk::Outcome::complete
+        if (listPatchFiles (directory, places.wildcard.isEmpty() ? "*" : places.wildcard, walk, files) == PatchFolderWalk::Outcome::complete
             && walk.getSteppedPast().empty())
             searchedWhole.push_back (directory);
 
@@ -1670,7 +1831,7 @@ std::vector<juce::File> VOReze_UPB_MDL_Manager::followMovedFiles (std::vector<St
     return searchedWhole;
 }
 
-bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const
+bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart, const PatchPlaces& places)
 {
     // Whose own file is not there to load (gone, away, in a folder holding no patch file), or
     // lies outside every patch folder, where an old copy must not hold the library while the
@@ -1683,7 +1844,7 @@ bool VOReze_UPB_MDL_Manager::isLookedForInPatchDirectories (const StoredEntry& s
     switch (stored.placement.place)
     {
         case Place::here:
-            return atStart && ! isInsidePatchDirectories (file);
+            return atStart && directoryHolding (file, places.directories) == juce::File();
         case Place::unreadable:
             return false;
         case Place::away:
@@ -1805,7 +1966,7 @@ bool VOReze_UPB_MDL_Manager::testForDuplicatePatch (juce::ValueTree& metadata)
 
 bool VOReze_UPB_MDL_Manager::isInsidePatchDirectories (const juce::File& file) const
 {
-    return directoryHolding (file) != juce::File();
+    return directories != nullptr && directoryHolding (file, *directories) != juce::File();
 }
 
 bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory, int index)
@@ -1881,13 +2042,16 @@ juce::File VOReze_UPB_MDL_Manager::findUnreadableFolder (const juce::File& file,
 
 VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file, FolderLooks* looks) const
 {
+    return placeFile (file, placesNow(), looks);
+}
+
+VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce::File& file, const PatchPlaces& places, FolderLooks* looks)
+{
     if (file == juce::File())
         return { Place::gone, {} };
 
-    for (int index = 0; directories != nullptr && index < directories->size(); ++index)
+    for (const auto& directory : places.directories)
     {
-        const auto& directory = directories->getReference (index);
-
         if (directory.getFullPathName().isEmpty() || ! file.isAChildOf (directory))
             continue;
 
@@ -1927,7 +2091,7 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
         if (SystemFileSystems::holds (folder))
             return { Place::gone, {} };
 
-        if (const auto holds = holdsPatchFile (folder, looks); holds != Holds::patchFile)
+        if (const auto holds = holdsPatchFile (folder, places, looks); holds != Holds::patchFile)
             return { Place::emptyFolder, folder, holds == Holds::none };
 
         return { Place::gone, {} };
@@ -1947,14 +2111,16 @@ VOReze_UPB_MDL_Manager::Placement VOReze_UPB_MDL_Manager::placeFile (const juce:
     if (! canLookInside (folder))
         return { Place::unknownFolder, folder };
 
-    if (const auto holds = holdsPatchFile (folder, looks); holds != Holds::patchFile)
+    if (const auto holds = holdsPatchFile (folder, places, looks); holds != Holds::patchFile)
         return { Place::unknownFolder, folder, holds == Holds::none };
 
     return { Place::gone, {} };
 }
 
-VOReze_UPB_MDL_Manager::Holds VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, FolderLooks* looks) const
+VOReze_UPB_MDL_Manager::Holds VOReze_UPB_MDL_Manager::holdsPatchFile (const juce::File& folder, const PatchPlaces& places, FolderLooks* looks)
 {
+    const auto momentSeconds = places.momentSeconds;
+    const auto& wildcard = places.wildcard;
     FolderLooks once;
     auto& pass = looks != nullptr ? *looks : once;
     const auto path = folder.getFullPathName();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -119,6 +120,23 @@ public:
 
     using FoldersInPart = std::vector<FolderInPart>;
 
+    /** Where the library's work finds patch files and its own file: the directory list, the
+        wildcard, the library file and the bounds of a walk. A job that runs off the message
+        thread (a Refresh's task, the library's thread) takes its own copy as it begins, since
+        the message thread may replace the directory list (the Directories page) meanwhile. */
+    struct PatchPlaces
+    {
+        juce::Array<juce::File> directories;
+        juce::String wildcard;
+        juce::File libraryFile;
+        int mostEntriesOfOneFolder = PatchFolderWalk::maxEntriesOfOneFolder;
+        int mostEntriesOfOneWalk = 0;
+        double momentSeconds = PatchFolderWalk::momentSeconds;
+    };
+
+    /** The places as they are now. Message thread. */
+    PatchPlaces placesNow() const;
+
     /** The directories the index holds only in part (none of them `whole`): patches of theirs
         may be missing from the list. Any thread. */
     FoldersInPart getFoldersInPart() const;
@@ -173,6 +191,15 @@ public:
                                const FoldersInPart& goOnFrom = {},
                                double progressShare = 1.0) const;
 
+    /** scanPatchFiles of the directories in `places`, reading nothing of this instance: what a
+        Refresh's task runs on the places its start copied. */
+    static ScanResult scanPatchFilesIn (const PatchPlaces& places,
+                                        VOReze_AlertWithThread* task,
+                                        juce::Array<juce::File>& workingList,
+                                        const std::function<bool (juce::File)>& legacyTest,
+                                        const FoldersInPart& goOnFrom = {},
+                                        double progressShare = 1.0);
+
     /** What identifies one version of the library file: a write replaces the file, so a
         new version is a new file. */
     struct StoredStamp
@@ -200,6 +227,8 @@ public:
         std::set<juce::String> savedWhole;
         juce::ValueTree readBack;
         std::map<juce::String, std::pair<juce::String, FileStamp>> scannedFiles;
+        /** How many of this instance's own writes of the file the view holds (see OwnWrites). */
+        juce::uint64 ownWrites = 0;
 
         /** Whether the entry's file is still the one the last Refresh's scan read, holding the
             patch of the entry's name: one look at the file, where reading it would parse it. */
@@ -215,6 +244,33 @@ public:
         void remember (const juce::ValueTree& stored, const StoredStamp& storedStamp, const juce::ValueTree& over);
     };
 
+    /** This instance's own writes of the library file, as every thread that writes or reads it
+        sees them: a write made off the message thread (a Refresh's, a store's) may land while
+        another job of this instance's works from an older view of the file, and that job must
+        not take what this instance stored for another instance's change. */
+    class OwnWrites
+    {
+    public:
+        /** How many writes succeeded so far. */
+        juce::uint64 count() const;
+
+        /** Under the file's lock, before a merge: a view older than the last own write is made
+            one that merges the file correctly. The write that began from `begunFrom` (the
+            index's stored form as it began, on index `version`) merges with, as its base, the
+            index that both it and the file come from: that of the last own write when that
+            began first (this one holds all it held), else `begunFrom` itself (the file then
+            holds all of it). */
+        void rebase (StoredView& stored, juce::uint64 version, const juce::ValueTree& begunFrom) const;
+
+        /** Under the file's lock, after a write succeeded. */
+        void wrote (StoredView& stored, juce::uint64 version, const juce::ValueTree& begunFrom);
+
+    private:
+        mutable std::mutex lock;
+        juce::uint64 writes = 0, lastVersion = 0;
+        juce::ValueTree lastBegunFrom;
+    };
+
     /** What the end of a Refresh needs of this instance, taken on the message thread as the
         Refresh begins, so that its task thread can apply the scan and store the result without
         touching the index in use. */
@@ -223,7 +279,8 @@ public:
         juce::ValueTree index; // the index's stored form
         StoredView stored;
         FoldersInPart walks;
-        juce::uint64 version = 0;
+        juce::uint64 version = 0, viewAt = 0;
+        PatchPlaces places;
     };
 
     /** A Refresh applied and stored off the message thread, for finishRefresh. */
@@ -235,8 +292,8 @@ public:
         juce::ValueTree index;
         StoredView stored;
         bool written = false, tookTheirs = false;
-        juce::uint64 version = 0;
-        StoredStamp startStamp;
+        juce::uint64 version = 0, viewAt = 0;
+        juce::ValueTree begunFrom; // the index's stored form as the Refresh began
         std::optional<std::vector<int>> changedPlaces; // see StoredLibraryMerge::changedPlaces
         std::vector<juce::Identifier> names; // see pooledNames
     };
@@ -345,9 +402,9 @@ public:
         juce::File file;
         juce::ValueTree index; // the index's stored form; once stored, what the file holds
         StoredView stored;
-        juce::uint64 version = 0;
-        StoredStamp startStamp;
+        juce::uint64 version = 0, viewAt = 0;
         bool written = false, tookTheirs = false;
+        juce::ValueTree begunFrom {}; // the index's stored form as the store began
         std::optional<std::vector<int>> changedPlaces {}; // see StoredLibraryMerge::changedPlaces
     };
 
@@ -369,6 +426,7 @@ public:
         std::vector<juce::ValueTree> kept;
         int removed = 0;
         bool anyFollowed = false;
+        juce::uint64 ownWrites = 0; // how many own writes the file read holds
     };
 
     /** The reload after a delete's store (see storeInBackground), its reading and looking at
@@ -376,14 +434,16 @@ public:
     struct Reload
     {
         Loaded loaded;
-        juce::uint64 version = 0;
+        juce::uint64 version = 0, viewAt = 0;
         StoredStamp stamp;
+        PatchPlaces places;
+        const OwnWrites* own = nullptr;
     };
 
     /** Message thread, once the store ended. */
     Reload beginReload() const;
-    /** Any thread. */
-    void runReload (Reload& reload) const;
+    /** Any thread: reads only what the reload took as it began. */
+    static void runReload (Reload& reload);
     /** Message thread: nothing when the file holds every entry's file still (the index is what
         was stored), nor when the index or the file changed meanwhile.
         @returns true when the index was replaced */
@@ -407,7 +467,9 @@ public:
         juce::File file;
         juce::ValueTree mine; // the index's stored form, then the index with theirs taken in
         StoredView stored;
-        juce::uint64 version = 0;
+        juce::uint64 version = 0, viewAt = 0;
+        const OwnWrites* own = nullptr;
+        juce::uint64 ownWrites = 0; // how many own writes the file read holds
         StoredStamp startStamp, stamp;
         juce::ValueTree theirs {}, theirsOver {}; // their stored form and what it was rebuilt over, when read
         std::optional<std::vector<int>> changedPlaces {};
@@ -663,24 +725,44 @@ private:
     };
 
     Placement placeFile (const juce::File& file, FolderLooks* looks = nullptr) const;
-    Holds holdsPatchFile (const juce::File& folder, FolderLooks* looks) const;
+    static Placement placeFile (const juce::File& file, const PatchPlaces& places, FolderLooks* looks);
+    static Holds holdsPatchFile (const juce::File& folder, const PatchPlaces& places, FolderLooks* looks);
     bool load (bool atStart);
 
-    /** Any thread: reads the library file and judges its entries as load does. */
-    Loaded readToLoad (bool atStart) const;
-    /** Message thread: puts what readToLoad found in place. */
-    bool putLoaded (Loaded loaded);
+    /** Any thread: reads the library file and judges its entries as load does, in `places`
+        only. */
+    static Loaded readToLoad (bool atStart, const PatchPlaces& places, const OwnWrites& own);
+    /** Message thread: puts what readToLoad found in place. A file to be rewritten (an entry
+        went or moved) is stored at once, or with `storeInTheBackground` on the library's thread,
+        whose end is told as any store's. */
+    bool putLoaded (Loaded loaded, bool storeInTheBackground = false);
     void reloadInBackground();
     /** Whether the index or the stored file changed since work began on this version and stamp
         (this instance changed or stored something meanwhile). */
-    bool changedSince (juce::uint64 version, const StoredStamp& stamp) const;
+    bool changedSince (juce::uint64 version, juce::uint64 viewAt) const;
+    /** Replaces the view, letting go of the old one off the message thread. */
+    void replaceView (StoredView newView);
+
+    /** What the end of a write of this instance's own that went in asks of the index. */
+    enum class OwnWriteEnd
+    {
+        inView, // a later write or read already holds it
+        inPlace, // nothing changed since it began: its view and merged index take their place
+        takeIn // changed meanwhile: the view now records it, and the index takes in what it stored
+    };
+
+    /** Message thread, as a write of this instance's own ends (see OwnWriteEnd): whatever changed
+        meanwhile, the view records what it stored, so that no later merge takes it for another
+        instance's change. */
+    OwnWriteEnd endOwnWrite (const StoredView& stored, const juce::ValueTree& begunFrom, juce::uint64 version, juce::uint64 viewAt,
+                             bool sameAsBegunFrom);
     void startWaitingWork();
-    bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart) const;
+    static bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart, const PatchPlaces& places);
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
     /** @returns the directories the search met all of: an entry of another may have moved
                  within it where the search did not reach */
-    std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart) const;
-    juce::File directoryHolding (const juce::File& file) const;
+    static std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart, const PatchPlaces& places);
+    static juce::File directoryHolding (const juce::File& file, const juce::Array<juce::File>& directoryList);
     juce::File getUserDirectory() const;
     bool keepCopyOfStoredFile (const juce::File& file);
 
@@ -699,17 +781,23 @@ private:
     // What the library file held as this instance last read or wrote it. Touched on the
     // index's thread only.
     StoredView view;
+    // Changed each time the view is replaced or changed: a job begun on another view must not
+    // put its result in place of this one's.
+    juce::uint64 viewChanges = 0;
+    std::unique_ptr<OwnWrites> ownWrites = std::make_unique<OwnWrites>();
 
     /** Merges the index `merged` (its stored form) with what another instance stored since
         `stored` was read, stores the result and makes `stored` what was written; `merged`
         ends as the index the file holds. Any thread, on views and trees of its own.
         @param tookTheirs  set when the result holds what another instance stored */
-    bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs);
+    bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs,
+                        juce::uint64 version, const juce::ValueTree& begunFrom);
 
     /** The index from a scan applied to `before` (see applyScan), the lists and marks the scan
         leaves, and `stored` with what the scan read back. Any thread: touches nothing of the
         index in use. */
-    Refreshed applyScanTo (const juce::ValueTree& before, StoredView stored, const FoldersInPart& walks, ScanResult scan) const;
+    static Refreshed applyScanTo (const juce::ValueTree& before, StoredView stored, const FoldersInPart& walks,
+                                  const PatchPlaces& places, ScanResult scan);
 
     /** The index's version: changed by any change of an entry or the root but the selection. */
     juce::uint64 indexVersion = 0;

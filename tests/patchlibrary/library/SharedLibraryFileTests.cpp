@@ -779,6 +779,9 @@ TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTas
         task.join();
         b->finishRefresh (std::move (refreshed));
 
+        // What the Refresh stored over the change is taken in on the library's thread.
+        b->finishBackgroundWork();
+
         const auto stored = storedLibrary();
         EXPECT_EQ (namesOf (stored), c.names);
         expectFields (stored, c.fields);
@@ -981,6 +984,174 @@ TEST_F (SharedLibraryFileTest, ATakeInAskedForWhileAStoreRunsFollowsIt)
     b->finishBackgroundWork();
 
     expectFields (b->libraryTree, { { "Bass", favID, "1" }, { "Lead", alphaID, "2" } });
+}
+
+// A change taken back before the store of the change has finished (a double-click, a rank set
+// and set back) is this instance's own: the store that follows must not merge the first one's
+// write as another instance's and bring the change back.
+TEST_F (SharedLibraryFileTest, AChangeTakenBackWhileItsStoreRunsStaysTakenBack)
+{
+    const struct
+    {
+        const char* what;
+        Action first, meanwhile;
+        bool othersRankFirst; // the first store takes in another instance's rank
+        std::vector<Field> fields;
+    } cases[] {
+        { "a rank set back", markInBackground ("Lead", alphaID, 5), markInBackground ("Lead", alphaID, 2), false, { { "Lead", alphaID, "2" } } },
+        { "a heart taken back", markInBackground ("Pad", favID, 1), markInBackground ("Pad", favID, 0), false, { { "Pad", favID, "0" } } },
+        { "a rank set back, the first store taking in another's", markInBackground ("Lead", alphaID, 5), markInBackground ("Lead", alphaID, 2), true,
+          { { "Lead", alphaID, "2" }, { "Bass", alphaID, "4" } } },
+        { "a rank set back by a store made at once", markInBackground ("Lead", alphaID, 5), mark ("Lead", alphaID, 2), true,
+          { { "Lead", alphaID, "2" }, { "Bass", alphaID, "4" } } },
+        { "another rank, then the first set back", markInBackground ("Lead", alphaID, 5), [] (VOReze_UPB_MDL_Manager& m)
+          {
+              markInBackground ("Pluck", alphaID, 1) (m);
+              markInBackground ("Lead", alphaID, 2) (m);
+          },
+          true,
+          { { "Lead", alphaID, "2" }, { "Pluck", alphaID, "1" }, { "Bass", alphaID, "4" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        mark ("Lead", alphaID, 2) (*library);
+        mark ("Pad", favID, 0) (*library);
+        auto a = start();
+        auto b = start();
+
+        if (c.othersRankFirst)
+            mark ("Bass", alphaID, 4) (*a);
+
+        // Nothing turns this thread's message loop: the first store's end waits until the
+        // background work is finished, after the change taken back was made.
+        c.first (*b);
+        c.meanwhile (*b);
+        b->finishBackgroundWork();
+
+        expectFields (storedLibrary(), c.fields);
+        expectFields (b->libraryTree, c.fields);
+        expectFields (start()->libraryTree, c.fields);
+        expectPatchFilesHold (*b, { c.fields.front() });
+
+        // And the next store, of anything, keeps it so.
+        markInBackground ("Bass", favID, 1) (*b);
+        b->finishBackgroundWork();
+        expectFields (storedLibrary(), c.fields);
+    }
+}
+
+// A Refresh whose store fails puts its result in over what changed in the index meanwhile, by
+// name: a heart made while it ran stays, and no entry takes another's fields.
+TEST_F (SharedLibraryFileTest, ARefreshThatCannotStoreKeepsWhatChangedWhileItRan)
+{
+    const struct
+    {
+        const char* what;
+        Action meanwhile;
+        juce::StringArray names;
+        std::vector<Field> fields;
+    } cases[] {
+        { "a heart", setInIndex ("Lead", favID, 1), { "Bass", "Hand", "Lead", "Pad", "Pluck" }, { { "Lead", favID, "1" }, { "Hand", collectionID, "Mine" } } },
+        { "an entry forgotten", [] (VOReze_UPB_MDL_Manager& m)
+          {
+              m.libraryTree.removeChild (m.libraryTree.getChildWithProperty (nameID, "Bass"), nullptr);
+              setInIndex ("Pad", alphaID, 3) (m);
+          },
+          { "Hand", "Lead", "Pad", "Pluck" },
+          { { "Pad", alphaID, "3" }, { "Lead", collectionID, "Leads" }, { "Pluck", collectionID, "Leads" }, { "Hand", collectionID, "Mine" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromFourPatches();
+        putByHand ("Hand", "Mine") (*library);
+        auto b = start();
+
+        auto begun = b->beginRefresh();
+        ASSERT_TRUE (libraryFile().deleteFile());
+        ASSERT_TRUE (libraryFile().createDirectory().wasOk());
+        auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (begun.places, nullptr, scannedFiles, legacyTest);
+        VOReze_UPB_MDL_Manager::Refreshed refreshed;
+        std::thread task ([&]
+                          { refreshed = b->prepareRefresh (std::move (begun), std::move (scan)); });
+        c.meanwhile (*b);
+        task.join();
+        ASSERT_FALSE (refreshed.written);
+        b->finishRefresh (std::move (refreshed));
+
+        EXPECT_EQ (namesOf (b->libraryTree), c.names);
+        expectFields (b->libraryTree, c.fields);
+        EXPECT_TRUE (b->takeNotStoredNotice());
+        ASSERT_TRUE (libraryFile().deleteRecursively());
+    }
+}
+
+// The library's thread and a Refresh's task read the patch directories as their work began,
+// while the Directories page replaces the list on the message thread.
+TEST_F (SharedLibraryFileTest, TheDirectoryListReplacedWhileTheLibrarysWorkRunsIsNotReadByIt)
+{
+    struct Reloaded : public VOReze_UPB_MDL_Manager::Listener
+    {
+        void entriesChangedElsewhere() override { reloaded = true; }
+        bool reloaded = false;
+    };
+
+    const auto extra = root.getChildFile ("Extra");
+    writePatch (extra.getChildFile ("Deep/Far.xml"), makePatch ("Far", "Away"));
+    const auto asListed = directories;
+    auto withExtra = directories;
+    withExtra.add (extra);
+
+    const auto replaceWhile = [&] (const std::function<bool()>& running)
+    {
+        for (int i = 0; running(); ++i)
+        {
+            directories = (i % 2 == 0) ? withExtra : asListed;
+            juce::Thread::yield();
+        }
+
+        directories = asListed;
+    };
+
+    // A patch file gone by hand makes the reload after a delete's store look for it through
+    // the folders; its end tells of the entry dropped.
+    startFromFourPatches();
+    auto b = start();
+    ASSERT_TRUE (user.getChildFile ("Pluck.xml").deleteFile());
+    Reloaded reload;
+    b->listeners.add (&reload);
+    markFileAndEntry (*b, "Lead", favID, 1);
+    b->storeInBackground (true);
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    replaceWhile ([&]
+                  {
+                      juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                      return ! reload.reloaded && juce::Time::getMillisecondCounter() < end;
+                  });
+    b->listeners.remove (&reload);
+    EXPECT_TRUE (reload.reloaded);
+    b->finishBackgroundWork();
+    EXPECT_EQ (namesOf (storedLibrary()), (juce::StringArray { "Bass", "Lead", "Pad" }));
+    expectFields (storedLibrary(), { { "Lead", favID, "1" } });
+
+    auto begun = b->beginRefresh();
+    std::atomic<bool> done { false };
+    VOReze_UPB_MDL_Manager::Refreshed refreshed;
+    std::thread task ([&]
+                      {
+                          auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (begun.places, nullptr, scannedFiles, legacyTest);
+                          refreshed = b->prepareRefresh (std::move (begun), std::move (scan));
+                          done = true; });
+    replaceWhile ([&]
+                  { return ! done.load(); });
+    task.join();
+    b->finishRefresh (std::move (refreshed));
+    b->finishBackgroundWork();
+    EXPECT_EQ (namesOf (storedLibrary()), (juce::StringArray { "Bass", "Lead", "Pad" }));
 }
 
 // What the library's thread finds the index must take changes the index in use exactly as a
