@@ -6,14 +6,14 @@
 #include <unordered_set>
 
 /** Hashes a file as juce::File compares two of them: by its full path, ignoring case where the
-    file system does, so a set of files finds one in constant time where a search through a list
-    would have found it. */
+    file system does (as the comparison does, by each character's upper case), so a set of files
+    finds one in constant time where a search through a list would have found it. */
 struct FileHash
 {
-    size_t operator() (const juce::File& file) const noexcept
+    size_t operator() (const juce::File& file) const
     {
         const auto& path = file.getFullPathName();
-        return (size_t) (juce::File::areFileNamesCaseSensitive() ? path.hashCode64() : path.toLowerCase().hashCode64());
+        return (size_t) (juce::File::areFileNamesCaseSensitive() ? path.hashCode64() : path.toUpperCase().hashCode64());
     }
 };
 
