@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -31,6 +32,8 @@
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 const juce::String otherProgramsPreset = "<Preset version=\"3\"><param id=\"cutoff\" value=\"0.5\"/></Preset>";
 
 /** `count` presets of another program spread evenly over `folders` folders of `within`, their
@@ -105,9 +108,15 @@ void BM_RefreshReports (benchmark::State& state)
 
     for (auto _ : state)
     {
+        const auto start = Clock::now();
         const auto sorted = LibraryReports::sortInvalidFiles (files.invalid, files.damaged, files.user);
+        const auto sortedAt = Clock::now();
         const auto reports = LibraryReports::notOfferedMessages (sorted, fits);
         benchmark::DoNotOptimize (reports);
+
+        // The sort looks at each file on disk; the reports only compose and fit text.
+        state.counters["sort_s"] = std::chrono::duration<double> (sortedAt - start).count();
+        state.counters["reports_s"] = std::chrono::duration<double> (Clock::now() - sortedAt).count();
         state.counters["reports"] = reports.size();
     }
 }
