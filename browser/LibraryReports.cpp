@@ -249,7 +249,6 @@ bool liesInside (const juce::File& realFile, const juce::File& userFolder)
     const auto realFolder = realFileOf (userFolder);
     return realFile != juce::File() && realFolder != juce::File() && realFile.isAChildOf (realFolder);
 }
-
 } // namespace
 
 InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
