@@ -1,9 +1,10 @@
 #include "browser/LibraryReports.h"
 
+#include "patchlibrary/FileSet.h"
 #include "patchlibrary/PatchFileReader.h"
 #include "patchlibrary/RegularFile.h"
 
-#include <algorithm>
+#include <unordered_map>
 
 namespace LibraryReports
 {
@@ -163,40 +164,76 @@ juce::String fitted (const std::function<juce::String (const Detail&)>& compose,
 }
 } // namespace
 
+namespace
+{
+/** A report's files by folder, each folder in the order its first file comes and its files in
+    theirs. Grouped once a report: each Detail the report tries then composes its few lines from
+    the groups alone, whatever the number of files and folders. */
+class FilesByFolder
+{
+public:
+    explicit FilesByFolder (const std::vector<juce::File>& files)
+        : total ((int) files.size())
+    {
+        std::unordered_map<juce::File, size_t, FileHash> groupOf;
+
+        for (const auto& file : files)
+        {
+            const auto [group, added] = groupOf.try_emplace (file.getParentDirectory(), groups.size());
+
+            if (added)
+                groups.push_back ({ group->first, {} });
+
+            groups[group->second].files.push_back (file);
+        }
+    }
+
+    /** A line "In <folder's full path>: <names>" for each folder shown, then how many files
+        more are in how many other folders. */
+    juce::String lines (const Detail& detail) const
+    {
+        const auto shown = juce::jmin ((int) groups.size(), juce::jmax (1, detail.folders));
+        juce::StringArray lines;
+        int filesShown = 0;
+
+        for (int i = 0; i < shown; ++i)
+        {
+            const auto& [folder, inFolder] = groups[(size_t) i];
+            lines.add ("In " + shownName (folder.getFullPathName(), detail.pathChars) + ": " + namesOf (inFolder, detail.namesPerFolder));
+            filesShown += (int) inFolder.size();
+        }
+
+        if ((int) groups.size() > shown)
+            lines.add ("and " + juce::String (total - filesShown) + " more in " + juce::String ((int) groups.size() - shown) + " other folder(s)");
+
+        return lines.joinIntoString ("\n");
+    }
+
+private:
+    struct Group
+    {
+        juce::File folder;
+        std::vector<juce::File> files;
+    };
+
+    std::vector<Group> groups;
+    int total = 0;
+};
+
+/** A heading, then the files by folder as far as they fit. */
+juce::String fittedByFolder (const juce::String& heading, const std::vector<juce::File>& files, const Fits& fits)
+{
+    const FilesByFolder byFolder (files);
+
+    return fitted ([&heading, &byFolder] (const Detail& detail)
+                   { return heading + byFolder.lines (detail); },
+                   fits);
+}
+} // namespace
+
 juce::String nameListByFolder (const std::vector<juce::File>& files, const Detail& detail)
 {
-    std::vector<std::pair<juce::File, std::vector<juce::File>>> folders;
-
-    for (const auto& file : files)
-    {
-        const auto folder = file.getParentDirectory();
-        auto group = std::find_if (folders.begin(), folders.end(), [&folder] (const auto& f)
-                                   { return f.first == folder; });
-
-        if (group == folders.end())
-            group = folders.insert (folders.end(), { folder, {} });
-
-        group->second.push_back (file);
-    }
-
-    const auto shown = juce::jmin ((int) folders.size(), juce::jmax (1, detail.folders));
-    juce::StringArray lines;
-    int filesLeft = 0;
-
-    for (int i = 0; i < (int) folders.size(); ++i)
-    {
-        const auto& [folder, inFolder] = folders[(size_t) i];
-
-        if (i < shown)
-            lines.add ("In " + shownName (folder.getFullPathName(), detail.pathChars) + ": " + namesOf (inFolder, detail.namesPerFolder));
-        else
-            filesLeft += (int) inFolder.size();
-    }
-
-    if ((int) folders.size() > shown)
-        lines.add ("and " + juce::String (filesLeft) + " more in " + juce::String ((int) folders.size() - shown) + " other folder(s)");
-
-    return lines.joinIntoString ("\n");
+    return FilesByFolder (files).lines (detail);
 }
 
 juce::String duplicatesMessage (const std::vector<juce::File>& duplicates)
@@ -212,11 +249,6 @@ bool liesInside (const juce::File& realFile, const juce::File& userFolder)
     const auto realFolder = realFileOf (userFolder);
     return realFile != juce::File() && realFolder != juce::File() && realFile.isAChildOf (realFolder);
 }
-
-bool contains (const std::vector<juce::File>& files, const juce::File& file)
-{
-    return std::find (files.begin(), files.end(), file) != files.end();
-}
 } // namespace
 
 InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
@@ -224,16 +256,18 @@ InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
                                const juce::File& userFolder)
 {
     InvalidFiles sorted;
+    const FileSet isDamaged (damaged.begin(), damaged.end());
+    FileSet isOffered;
 
     for (const auto& file : invalid)
     {
         if (PatchFile::isTooLargeToRead (file))
             sorted.tooLarge.push_back (file);
-        else if (! contains (damaged, file))
+        else if (isDamaged.count (file) == 0)
             sorted.notPatches.push_back (file);
         else if (! mayMoveToTrash (file, userFolder))
             sorted.damagedElsewhere.push_back (file);
-        else if (const auto real = realFileOf (file); ! contains (sorted.offered, real))
+        else if (const auto real = realFileOf (file); isOffered.insert (real).second)
             sorted.offered.push_back (real);
     }
 
@@ -269,9 +303,7 @@ juce::StringArray notOfferedMessages (const InvalidFiles& files, const Fits& fit
 
     for (const auto& [list, heading] : kinds)
         if (! list->empty())
-            messages.add (fitted ([list = list, &heading] (const Detail& detail)
-                                  { return juce::String ((int) list->size()) + heading + "\n\n" + nameListByFolder (*list, detail); },
-                                  fits));
+            messages.add (fittedByFolder (juce::String ((int) list->size()) + heading + "\n\n", *list, fits));
 
     return messages;
 }
@@ -311,10 +343,8 @@ juce::String fileCountMessage (int counted, bool cutShort, int bound)
 
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits)
 {
-    return fitted ([&notMoved] (const Detail& detail)
-                   { return juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n\n"
-                         + nameListByFolder (notMoved, detail); },
-                   fits);
+    return fittedByFolder (juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n\n",
+                           notMoved, fits);
 }
 
 namespace

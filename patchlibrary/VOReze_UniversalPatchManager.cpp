@@ -1,6 +1,7 @@
 #include "patchlibrary/VOReze_UniversalPatchManager.h"
 
 #include "patchlibrary/CollectionRename.h"
+#include "patchlibrary/FileSet.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -25,6 +26,20 @@ struct ScanResult
     juce::File stoppedAt; // where the last directory's walk was cut short by its bound
     std::optional<VOReze_UPB_MDL_Manager::FolderInPart> nextWalk; // where the last directory's next walk goes on
 };
+
+/** The tree's children, taken out of it in one pass: removing its first child again and again
+    would move all the others each time. */
+std::vector<juce::ValueTree> takeChildren (juce::ValueTree& tree)
+{
+    std::vector<juce::ValueTree> children;
+    children.reserve ((size_t) tree.getNumChildren());
+
+    for (const auto& child : tree)
+        children.push_back (child);
+
+    tree.removeAllChildren (nullptr);
+    return children;
+}
 
 /** Indexes one directory into `result` (from where an earlier walk of it stopped, when given),
     apart from the library. A name already in `result` makes the file a duplicate, as in a scan
@@ -56,11 +71,8 @@ bool scanDirectory (const juce::File& directory,
     result.stoppedAt = scan.walked.empty() ? juce::File() : scan.walked.front().stoppedAt;
     result.nextWalk = scan.walked.empty() ? std::nullopt : scan.walked.front().nextWalk();
 
-    while (scan.index.getNumChildren() > 0)
+    for (auto& entry : takeChildren (scan.index))
     {
-        auto entry = scan.index.getChild (0);
-        scan.index.removeChild (0, nullptr);
-
         if (result.names.insert (entry[nameID].toString()).second)
             result.entries.appendChild (entry, nullptr);
         else
@@ -100,12 +112,33 @@ juce::ValueTree readUsablePatch (const juce::File& file)
     return patch;
 }
 
-void appendMissing (std::vector<juce::File>& to, const std::vector<juce::File>& from)
+/** Adds to a list of files those it does not hold yet, in their order: what it holds is looked
+    up in a set built once. */
+class AppendMissing
 {
-    for (const auto& file : from)
-        if (std::find (to.begin(), to.end(), file) == to.end())
-            to.push_back (file);
-}
+public:
+    explicit AppendMissing (std::vector<juce::File>& listToUse)
+        : list (listToUse)
+        , held (list.begin(), list.end())
+    {
+    }
+
+    void operator() (const juce::File& file)
+    {
+        if (held.insert (file).second)
+            list.push_back (file);
+    }
+
+    void operator() (const std::vector<juce::File>& files)
+    {
+        for (const auto& file : files)
+            (*this) (file);
+    }
+
+private:
+    std::vector<juce::File>& list;
+    FileSet held;
+};
 
 /** Merges one directory's background scan into the library, on the message thread, and
     stores it. */
@@ -123,12 +156,10 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
 
     // Stored only when it changed: a folder away at every start costs no write.
     bool changed = false;
+    AppendMissing addDuplicate (library.duplicateFiles);
 
-    while (result.entries.getNumChildren() > 0)
+    for (auto& entry : takeChildren (result.entries))
     {
-        auto entry = result.entries.getChild (0);
-        result.entries.removeChild (0, nullptr);
-
         const auto name = entry[nameID].toString();
         const auto path = entry[pathID].toString();
         const auto file = PatchFile::fileFromStoredPath (path);
@@ -139,7 +170,7 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
         if (const auto found = indexed.find (name); found != indexed.end())
         {
             if (found->second != path)
-                appendMissing (library.duplicateFiles, { file });
+                addDuplicate (file);
 
             continue;
         }
@@ -154,10 +185,10 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 
-    appendMissing (library.invalidFiles, result.invalid);
-    appendMissing (library.damagedFiles, result.damaged);
-    appendMissing (library.legacyFiles, result.legacy);
-    appendMissing (library.duplicateFiles, result.duplicates);
+    AppendMissing (library.invalidFiles) (result.invalid);
+    AppendMissing (library.damagedFiles) (result.damaged);
+    AppendMissing (library.legacyFiles) (result.legacy);
+    addDuplicate (result.duplicates);
 
     // The directory's mark follows the walk: moved on to where it stopped, whole once the walks
     // reached the end (see WalkedFolder::nextWalk). A mark a refresh changed meanwhile is that
@@ -479,12 +510,10 @@ void VOReze_UniversalPatchManager::indexFactoryDirectoryIfAbsent()
     }
 
     // First, where a scan of all directories in order puts them.
-    for (int index = 0; found.entries.getNumChildren() > 0; ++index)
-    {
-        auto entry = found.entries.getChild (0);
-        found.entries.removeChild (0, nullptr);
-        metadataLibrary->libraryTree.addChild (entry, index, nullptr);
-    }
+    int index = 0;
+
+    for (auto& entry : takeChildren (found.entries))
+        metadataLibrary->libraryTree.addChild (entry, index++, nullptr);
 
     metadataLibrary->writeToFile();
 }

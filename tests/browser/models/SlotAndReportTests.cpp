@@ -201,6 +201,59 @@ TEST (LibraryReports, ListsCarryFullCountsAndElevenNamesAtMost)
     EXPECT_EQ (LibraryReports::nameListByFolder ({}), "");
 }
 
+// A report groups its files by folder once and composes each level of detail from the groups:
+// folders keep the order their first file comes in however often they recur, each its files in
+// theirs; the count of files left over adds up the folders not shown; a folder is one folder
+// exactly when juce::File takes the two paths for one.
+TEST (LibraryReports, FilesAreGroupedByFolderInTheOrderTheyCome)
+{
+    const auto in = [] (const char* path)
+    { return juce::File (path); };
+    const std::vector<juce::File> recurring { in ("/z/a0.xml"), in ("/b/b0.xml"), in ("/z/a1.xml"), in ("/m/m0.xml"), in ("/b/b1.xml"), in ("/z/a2.xml") };
+
+    std::vector<juce::File> oneEach;
+    for (int i = 0; i < 30; ++i)
+        oneEach.push_back (juce::File ("/f" + juce::String (i).paddedLeft ('0', 2)).getChildFile ("n.xml"));
+
+    juce::StringArray elevenFolders;
+    for (int i = 0; i < 11; ++i)
+        elevenFolders.add ("In /f" + juce::String (i).paddedLeft ('0', 2) + ": n");
+
+    const std::vector<juce::File> caseOnly { in ("/Lib/x.xml"), in ("/lib/y.xml") };
+
+    struct Case
+    {
+        const std::vector<juce::File>& files;
+        LibraryReports::Detail detail;
+        juce::String lines;
+    };
+
+    const Case cases[] = {
+        { recurring, {}, "In /z: a0, a1, a2\nIn /b: b0, b1\nIn /m: m0" },
+        { recurring, { 2, 2 }, "In /z: a0, a1 and 1 more\nIn /b: b0, b1\nand 1 more in 1 other folder(s)" },
+        { recurring, { 1, 1 }, "In /z: a0 and 2 more\nand 3 more in 2 other folder(s)" },
+        { oneEach, {}, elevenFolders.joinIntoString ("\n") + "\nand 19 more in 19 other folder(s)" },
+        { caseOnly, {}, juce::File::areFileNamesCaseSensitive() ? "In /Lib: x\nIn /lib: y" : "In /Lib: x, y" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (LibraryReports::nameListByFolder (c.files, c.detail), c.lines);
+
+    // Fitted, the report names as much as fits from the same groups: here five lines at most.
+    std::vector<juce::File> interleaved;
+    for (int i = 0; i < 60; ++i)
+        interleaved.push_back (juce::File ("/f" + juce::String (i % 20).paddedLeft ('0', 2)).getChildFile ("n" + juce::String (i) + ".xml"));
+
+    LibraryReports::InvalidFiles invalid;
+    invalid.notPatches = interleaved;
+    const auto fiveLines = [] (const juce::String& message)
+    { return juce::StringArray::fromLines (message).size() <= 5; };
+
+    EXPECT_EQ (LibraryReports::notOfferedMessages (invalid, fiveLines),
+               juce::StringArray ("60 file(s) are not patches of this instrument and are left as they are.\n\n"
+                                  "In /f00: n0, n20 and 1 more\nIn /f01: n1, n21 and 1 more\nand 54 more in 18 other folder(s)"));
+}
+
 // Whatever a file is named, its name takes one line of the alert at most and leaves the
 // question readable.
 TEST (LibraryReports, NamesShowOnOneLineAndShortenedPastTheirLength)

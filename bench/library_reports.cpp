@@ -1,0 +1,239 @@
+// What the message thread spends on the files a library scan could not index, at 1,000 to 20,000
+// such files over 50 to 5,000 folders:
+//
+// - The reports at the end of a Refresh, as the browser makes them: the files sorted (those the
+//   scan read as damaged patches of ours looked up among them), then a report a kind, each
+//   fitted to the alert of the default editor at its normal text size. The files are another
+//   program's presets spread over the folders inside the User folder, and a tenth of them
+//   damaged patches of ours in as many folders outside it.
+// - The start's merge of its background scan of a User folder that holds such files beside as
+//   many patches: the message thread's processor time while the loop turns until the scan is in
+//   ("cpu_s", the case's time), which includes the merge's store of the library.
+//
+// The target: at most 0.25 s for 20,000 files over 5,000 folders.
+
+#include "browser/LibraryReports.h"
+#include "gui/VOReze_UPB_LookAndFeel.h"
+#include "parameters/TimeUnit.h"
+#include "parameters/VellixParameterLayout.h"
+#include "patchlibrary/Kortan_PatchManager.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PatchLibraryPaths.h"
+#include "support/HostProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+const juce::String otherProgramsPreset = "<Preset version=\"3\"><param id=\"cutoff\" value=\"0.5\"/></Preset>";
+
+/** `count` presets of another program spread evenly over `folders` folders of `within`, their
+    paths as long as a user's sorted collection's. */
+std::vector<juce::File> writePresets (const juce::File& within, int count, int folders)
+{
+    std::vector<juce::File> files;
+    files.reserve ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto folder = within.getChildFile ("Another Synth Presets/Bank " + juce::String (i % folders).paddedLeft ('0', 4));
+        const auto file = folder.getChildFile ("Preset " + juce::String (i).paddedLeft ('0', 5) + ".xml");
+
+        if (i < folders)
+            folder.createDirectory();
+
+        file.replaceWithText (otherProgramsPreset);
+        files.push_back (file);
+    }
+
+    return files;
+}
+
+/** A refresh's invalid files as the scan lists them: presets of another program inside the User
+    folder, and every tenth file a damaged patch of ours outside it. */
+struct InvalidFiles
+{
+    InvalidFiles (int count, int folders)
+        : files (count)
+        , folderCount (folders)
+    {
+        auto presets = writePresets (user, count - count / 10, folders);
+        const auto away = writePresets (root.getChildFile ("Away"), count / 10, juce::jmax (1, folders / 10));
+
+        damaged = away;
+        invalid = std::move (presets);
+        invalid.insert (invalid.end(), away.begin(), away.end());
+    }
+
+    ~InvalidFiles() { root.deleteRecursively(); }
+
+    const int files, folderCount;
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-reports", {});
+    juce::File user = root.getChildFile ("User Patches");
+    std::vector<juce::File> invalid, damaged;
+};
+
+/** The files of this size, written once; one size is kept at a time. */
+InvalidFiles& invalidFilesOf (int count, int folders)
+{
+    static std::unique_ptr<InvalidFiles> kept;
+
+    if (kept == nullptr || kept->files != count || kept->folderCount != folders)
+    {
+        kept.reset();
+        kept = std::make_unique<InvalidFiles> (count, folders);
+    }
+
+    return *kept;
+}
+
+void BM_RefreshReports (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto& files = invalidFilesOf ((int) state.range (0), (int) state.range (1));
+
+    VOReze_UPB_LookAndFeel look;
+    const juce::Rectangle<int> alert { 0, 0, 2429, 991 }; // the default editor's library panel, which alerts cover
+    const LibraryReports::Fits fits = [&look, alert] (const juce::String& message)
+    { return look.alertMessageFitsWhole (alert, message); };
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        const auto sorted = LibraryReports::sortInvalidFiles (files.invalid, files.damaged, files.user);
+        const auto sortedAt = Clock::now();
+        const auto reports = LibraryReports::notOfferedMessages (sorted, fits);
+        benchmark::DoNotOptimize (reports);
+
+        // The sort looks at each file on disk; the reports only compose and fit text.
+        state.counters["sort_s"] = std::chrono::duration<double> (sortedAt - start).count();
+        state.counters["reports_s"] = std::chrono::duration<double> (Clock::now() - sortedAt).count();
+        state.counters["reports"] = reports.size();
+    }
+}
+
+/** The calling thread's processor time: what it spent, whatever else the machine runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+juce::ValueTree makePatch (const juce::String& name)
+{
+    juce::ValueTree metadata { metaDataID };
+
+    for (const auto& id : { nameID, authorID, collectionID, notesID, categoryID, typesID, timbresID })
+        metadata.setProperty (id, juce::String(), nullptr);
+
+    metadata.setProperty (nameID, name, nullptr);
+    metadata.setProperty (collectionID, "User", nullptr);
+    metadata.setProperty (favID, "0", nullptr);
+    metadata.setProperty (instrumentID, "Vellix", nullptr);
+
+    juce::ValueTree patch { PatchFile::patchID };
+    patch.appendChild (metadata, nullptr);
+    patch.appendChild (juce::ValueTree { paramDataID }, nullptr);
+    return patch;
+}
+
+/** A first start: no library file, an empty Factory folder, and a User folder holding `count`
+    presets of another program over `folders` folders and as many patches of ours. */
+struct FirstStart
+{
+    FirstStart (int count, int folders)
+        : files (count)
+        , folderCount (folders)
+    {
+        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
+        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        writePresets (user, count, folders);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = "User " + juce::String (i).paddedLeft ('0', 5);
+            const auto folder = user.getChildFile ("Mine " + juce::String (i / 50).paddedLeft ('0', 4));
+            folder.createDirectory();
+            if (! PatchFile::writeFile (makePatch (name), folder.getChildFile (name + ".xml")))
+                throw std::runtime_error ("the patches could not be written");
+        }
+    }
+
+    ~FirstStart() { root.deleteRecursively(); }
+
+    const int files, folderCount;
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-start", {});
+    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
+    juce::File libraryFile = PatchLibraryPaths::getLibraryFile (root);
+    juce::File propertiesFile = root.getChildFile ("config/props.xml");
+    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+};
+
+void BM_StartMergesBackgroundScan (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto count = (int) state.range (0);
+    FirstStart start (count, (int) state.range (1));
+
+    zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
+    juce::UndoManager undoManager;
+    vellix::test::HostProcessor host (VellixParameterLayout::create ({ performanceUnit, lfoUnit, xmodUnit, delayUnit, {} }), &undoManager);
+
+    for (auto _ : state)
+    {
+        start.libraryFile.deleteFile();
+        start.propertiesFile.deleteFile();
+
+        Kortan_PatchManager manager (host.state, start.directories, start.directories, start.propertiesFile, start.libraryFile);
+        const auto& library = *manager.metadataLibrary;
+
+        // The scan runs on its own thread; the loop turns idle until the message thread merges it.
+        const auto cpuStart = threadSeconds();
+        const auto end = juce::Time::getMillisecondCounter() + 600'000u;
+
+        while ((library.libraryTree.getNumChildren() < count || library.invalidFiles.size() < (size_t) count)
+               && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        if (library.libraryTree.getNumChildren() < count)
+        {
+            state.SkipWithError ("the scan was not merged");
+            break;
+        }
+
+        const auto cpu = threadSeconds() - cpuStart;
+        state.SetIterationTime (cpu);
+        state.counters["cpu_s"] = cpu;
+        state.counters["entries"] = library.libraryTree.getNumChildren();
+        state.counters["invalid"] = (double) library.invalidFiles.size();
+    }
+}
+} // namespace
+
+BENCHMARK (BM_RefreshReports)
+    ->Args ({ 1000, 50 })
+    ->Args ({ 1000, 1000 })
+    ->Args ({ 5000, 1000 })
+    ->Args ({ 20000, 1000 })
+    ->Args ({ 20000, 5000 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (BM_StartMergesBackgroundScan)
+    ->Args ({ 5000, 1000 })
+    ->Args ({ 20000, 5000 })
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
