@@ -242,32 +242,40 @@ void BM_DeleteCollection (benchmark::State& state, const juce::String& collectio
         Browser browser (*manager);
         MessageThreadTime message;
         juce::StringArray names;
-        int gone = 0;
+        juce::String question;
 
+        // As the page asks: the members named on the message thread, their files read on the
+        // library's thread, the question composed as that ends.
         message.add ([&]
                      {
                          for (const auto& entry : manager->libraryTree)
-                         {
-                             if (entry[collectionID].toString() != collection)
-                                 continue;
+                             if (entry[collectionID].toString() == collection)
+                                 names.add (entry[nameID].toString());
 
-                             const auto name = entry[nameID].toString();
-                             names.add (name);
-                             gone += manager->locatePatchFile (name) == juce::File() ? 1 : 0;
-                         } });
+                         manager->countWithoutOwnFile (names, [&question, &state] (int gone)
+                                                       {
+                                                           state.counters["gone"] = gone;
+                                                           question = "Move \"" + juce::String (gone) + "\"?"; });
+                         manager->finishBackgroundWork(); });
 
         state.counters["members"] = names.size();
-        state.counters["gone"] = gone;
 
         if (answer)
         {
+            // The files to the trash on the deletion's task; its end on the message thread, with
+            // the store and the reload that follow and the lists rebuilt.
             message = {};
             Trash trash;
+            VOReze_UPB_MDL_Manager::Removing removing;
+            message.add ([&]
+                         { removing = manager->beginRemoval (names); });
+            onItsOwnThread ([&]
+                            { VOReze_UPB_MDL_Manager::runRemoval (removing, [&trash] (const juce::File& f)
+                                                                  { return trash.move (f); }); });
             VOReze_UPB_MDL_Manager::Removal removal;
             message.add ([&]
                          {
-                             removal = manager->removePatches (names, true, [&trash] (const juce::File& f)
-                                                               { return trash.move (f); });
+                             removal = manager->finishRemoval (removing, true);
                              manager->finishBackgroundWork(); });
             state.counters["trashed"] = removal.trashed.size();
             state.counters["entries"] = manager->libraryTree.getNumChildren();
