@@ -121,7 +121,8 @@ struct Library
         PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
         const auto quarterOf = size / 4;
         writePatches (user, "User", size - quarterOf, [quarterOf] (int i)
-                      { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter : "User " + juce::String (i % 40); });
+                      { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
+                                                                          : "User " + juce::String (i % 40); });
         writePatches (extra, "Extra", quarterOf, [] (int i)
                       { return "Extra " + juce::String (i % 40); });
         directories.add (extra);

@@ -281,9 +281,10 @@ void VOReze_UPB_ImpExp_Collection::deleteMembers (const juce::StringArray& names
     deleteTask.progress = 0.0;
     deleteTask.runTask = [this]
     {
-        VOReze_UPB_MDL_Manager::runRemoval (removing, [this] (const juce::File& file)
-                                            { return files.moveToTrash (file); },
-                                            &deleteTask);
+        VOReze_UPB_MDL_Manager::runRemoval (
+            removing, [this] (const juce::File& file)
+            { return files.moveToTrash (file); },
+            &deleteTask);
     };
     deleteTask.onComplete = [this]
     { finishDeleting(); };
