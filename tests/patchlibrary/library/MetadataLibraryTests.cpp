@@ -941,11 +941,12 @@ TEST_F (MetadataLibraryTest, ARemovalInStepsActsOnItsOwnCopyAndLeavesTheIndexAnd
     auto stopped = library->beginRemoval ({ "Lead", "Keys", "Strings" });
     task.runTask = [&]
     {
-        VOReze_UPB_MDL_Manager::runRemoval (stopped, [&] (const juce::File& file)
-                                            {
+        VOReze_UPB_MDL_Manager::runRemoval (
+            stopped, [&] (const juce::File& file)
+            {
                                                 task.signalThreadShouldExit();
                                                 return file.moveFileTo (trash.getChildFile (file.getFileName())); },
-                                            &task);
+            &task);
     };
     task.launchThread();
     task.finishRun();
