@@ -8,6 +8,8 @@
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <utility>
+
 using ErrorFlag = VOReze_UPB_MDL_Manager::ErrorFlag;
 
 VOReze_UPB_ImpExp_Collection::ExportListBox::ExportListBox (juce::ValueTree& tree)
@@ -70,6 +72,7 @@ VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manag
     , metadataLibrary (library)
     , libraryFile (std::move (libraryFilePath))
     , files (fileServices)
+    , deleteTask ("DELETING...", true, 3000, alerts)
 {
     exportListBox.onCollectionClicked = [this] (juce::String name)
     { selectedCollection = name; };
@@ -85,7 +88,17 @@ VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manag
         addAndMakeVisible (child);
 }
 
-VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection() = default;
+VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection()
+{
+    // A deletion under way stops at the next file, and what it trashed leaves the index.
+    closing = true;
+
+    if (deleteTask.isRunInProgress())
+    {
+        deleteTask.signalThreadShouldExit();
+        deleteTask.finishRun();
+    }
+}
 
 void VOReze_UPB_ImpExp_Collection::populateList()
 {
@@ -204,23 +217,39 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
         return;
     }
 
+    // One question at a time: the count it waits for comes from the library's thread.
+    if (questionPending || deleteTask.isRunInProgress())
+        return;
+
     juce::StringArray names;
-    int gone = 0;
 
+    // The patches the browser shows: a library file that could not be stored holds less.
     if (metadataLibrary != nullptr)
-    {
-        // The patches the browser shows: a library file that could not be stored holds less.
         for (const auto& entry : metadataLibrary->libraryTree)
-        {
-            if (entry[collectionID].toString() != collection)
-                continue;
+            if (entry[collectionID].toString() == collection)
+                names.add (entry[nameID].toString());
 
-            const auto name = entry[nameID].toString();
-            names.add (name);
-            gone += metadataLibrary->locatePatchFile (name) == juce::File() ? 1 : 0;
-        }
+    if (metadataLibrary == nullptr)
+    {
+        askToDelete (collection, names, 0);
+        return;
     }
 
+    // Each member's file is read to count those that cannot be found: on the library's thread,
+    // as a collection may hold thousands.
+    questionPending = true;
+    juce::Component::SafePointer<VOReze_UPB_ImpExp_Collection> safeThis (this);
+    metadataLibrary->countWithoutOwnFile (names, [safeThis, collection, names] (int gone)
+                                          {
+                                              if (safeThis == nullptr)
+                                                  return;
+
+                                              safeThis->questionPending = false;
+                                              safeThis->askToDelete (collection, names, gone); });
+}
+
+void VOReze_UPB_ImpExp_Collection::askToDelete (const juce::String& collection, const juce::StringArray& names, int gone)
+{
     auto question = getDeleteQuestion (collection);
 
     if (gone > 0)
@@ -232,27 +261,54 @@ void VOReze_UPB_ImpExp_Collection::deleteCollection()
 
     alertManager.createAndShowAlert ([safeThis, names] (int answer)
                                      {
-                                         if (answer != 0 || safeThis == nullptr || safeThis->metadataLibrary == nullptr)
-                                             return;
-
-                                         auto& services = safeThis->files;
-                                         const auto removal = safeThis->metadataLibrary->removePatches (names, true, [&services] (const juce::File& file)
-                                                                                                        { return services.moveToTrash (file); });
-
-                                         if (safeThis == nullptr)
-                                             return;
-
-                                         safeThis->populateList();
-
-                                         // What the trash refused stays, file and entry, and is named by its folder.
-                                         if (! removal.notMoved.empty())
-                                         {
-                                             auto& alerts = safeThis->alertManager;
-                                             const auto report = LibraryReports::trashFailedMessage (removal.notMoved, [&alerts] (const juce::String& message)
-                                                                                                     { return alerts.fitsWhole (message); });
-                                             alerts.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
-                                         } },
+                                         if (answer == 0 && safeThis != nullptr)
+                                             safeThis->deleteMembers (names); },
                                      "WARNING", question, "Delete", "Cancel", {}, false, false);
+}
+
+void VOReze_UPB_ImpExp_Collection::deleteMembers (const juce::StringArray& names)
+{
+    if (metadataLibrary == nullptr || deleteTask.isRunInProgress())
+        return;
+
+    // Undo and redo would select patches whose files go to the trash: the history goes first.
+    if (metadataLibrary->undoManager != nullptr)
+        metadataLibrary->undoManager->clearUndoHistory();
+
+    // The job trashes files from its own copy of the names and paths, behind the progress
+    // alert; the entries leave the index on the message thread as it completes.
+    removing = metadataLibrary->beginRemoval (names);
+    deleteTask.progress = 0.0;
+    deleteTask.runTask = [this]
+    {
+        VOReze_UPB_MDL_Manager::runRemoval (
+            removing, [this] (const juce::File& file)
+            { return files.moveToTrash (file); },
+            &deleteTask);
+    };
+    deleteTask.onComplete = [this]
+    { finishDeleting(); };
+    deleteTask.launchThread();
+}
+
+void VOReze_UPB_ImpExp_Collection::finishDeleting()
+{
+    // Whatever the job reached is done: a file trashed takes its entry along, even when the
+    // deletion was stopped, so the index keeps exactly the entries whose files remain.
+    const auto removal = metadataLibrary->finishRemoval (std::exchange (removing, {}), true);
+
+    if (closing)
+        return;
+
+    populateList();
+
+    // What the trash refused stays, file and entry, and is named by its folder.
+    if (! removal.notMoved.empty())
+    {
+        const auto report = LibraryReports::trashFailedMessage (removal.notMoved, [this] (const juce::String& message)
+                                                                { return alertManager.fitsWhole (message); });
+        alertManager.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
+    }
 }
 
 juce::String VOReze_UPB_ImpExp_Collection::getDeleteQuestion (const juce::String& collection)

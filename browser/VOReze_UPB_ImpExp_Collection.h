@@ -3,6 +3,7 @@
 #include "browser/BrowserFileServices.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_ListHeader.h"
+#include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,8 +34,10 @@ public:
     void importCollection();
     /** Asks, naming it, then moves the patch files of the collection whose row is selected
         in the list now to the trash; without a selected row it only says so. The question
-        counts the patches whose files are gone: their entries are dropped. Files the trash
-        refuses are named with their paths and keep their entries. */
+        counts the patches whose files are gone (their files are read on the library's thread
+        first): their entries are dropped. The files go to the trash on a task of their own
+        behind a progress alert. Files the trash refuses are named with their paths and keep
+        their entries. */
     void deleteCollection();
 
     /** The collection of the list's selected row; empty when no row is selected. */
@@ -85,6 +88,18 @@ public:
     juce::TextButton exportButton { "Export" }, importButton { "Import" }, deleteButton { "Delete" };
 
 private:
+    VOReze_UPB_MDL_Manager::Removing removing; // the deletion's own copy, its job's while it runs
+    bool questionPending = false, closing = false;
+
+public:
+    /** Moves the files of a deletion the user confirmed to the trash. */
+    ThreadTasks::CallableTask deleteTask;
+
+private:
+    void askToDelete (const juce::String& collection, const juce::StringArray& names, int gone);
+    void deleteMembers (const juce::StringArray& names);
+    void finishDeleting();
+
     juce::String describeLeftOut (const juce::StringArray& names, const juce::File& target) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_ImpExp_Collection)

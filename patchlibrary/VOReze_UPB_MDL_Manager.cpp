@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <unistd.h>
@@ -793,38 +794,154 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
     if (undoManager != nullptr)
         undoManager->clearUndoHistory();
 
-    Removal removal;
+    auto removing = beginRemoval (names);
+    runRemoval (removing, trash);
+    return finishRemoval (removing, notify);
+}
+
+namespace
+{
+/** Takes the children marked out of the tree in one pass: those after the first one going are
+    taken off the end and the rest put back in their order, so that no removal shifts all that
+    follows it (which would make a large deletion grow with the square of the library). */
+int removeMarkedChildren (juce::ValueTree& tree, const std::vector<bool>& going)
+{
+    const auto first = (int) (std::find (going.begin(), going.end(), true) - going.begin());
+    const auto count = tree.getNumChildren();
+
+    if (first >= count)
+        return 0;
+
+    std::vector<juce::ValueTree> after;
+    after.reserve ((size_t) (count - first));
+
+    for (int i = first; i < count; ++i)
+        after.push_back (tree.getChild (i));
+
+    for (int i = count; --i >= first;)
+        tree.removeChild (i, nullptr);
+
+    int removed = 0;
+
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        if (going[(size_t) first + i])
+            ++removed;
+        else
+            tree.appendChild (after[i], nullptr);
+    }
+
+    return removed;
+}
+
+/** Marks, in one pass, the first entry of each name that `goes` asks about and answers true
+    for (as a search by name finds it), and nothing else. */
+template <typename Goes>
+std::vector<bool> markFirstOfEachName (const juce::ValueTree& tree, Goes&& goes)
+{
+    std::vector<bool> going ((size_t) tree.getNumChildren(), false);
+    std::unordered_set<juce::String, NameHash> seen;
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        const auto entry = tree.getChild (i);
+        auto name = entry[nameID].toString();
+
+        if (seen.insert (name).second)
+            going[(size_t) i] = goes (name, entry);
+    }
+
+    return going;
+}
+} // namespace
+
+VOReze_UPB_MDL_Manager::Removing VOReze_UPB_MDL_Manager::beginRemoval (const juce::StringArray& names) const
+{
+    Removing removing;
+    removing.lastName = names.isEmpty() ? juce::String() : names[names.size() - 1];
+
+    // The first entry of each name, as a search by name finds it.
+    std::unordered_map<juce::String, juce::String, NameHash> pathOf;
+
+    for (const auto& entry : libraryTree)
+        pathOf.emplace (entry[nameID].toString(), entry[pathID].toString());
 
     for (const auto& name : names)
     {
-        auto entry = libraryTree.getChildWithProperty (nameID, name);
+        // A name named again is already in the list, or had no entry.
+        if (const auto found = pathOf.find (name); found != pathOf.end())
+        {
+            removing.members.push_back ({ name, found->second });
+            pathOf.erase (found);
+        }
+    }
 
-        if (! entry.isValid())
-            continue;
+    return removing;
+}
 
-        const auto file = locatePatchFile (name);
+juce::File VOReze_UPB_MDL_Manager::ownFileOf (const Removing::Member& member)
+{
+    if (member.name.isEmpty())
+        return {};
+
+    const auto file = PatchFile::fileFromStoredPath (member.path);
+    return PatchFile::holdsPatchNamed (file, member.name) ? file : juce::File();
+}
+
+void VOReze_UPB_MDL_Manager::runRemoval (Removing& removing, const TrashMover& trash, VOReze_AlertWithThread* task)
+{
+    const auto total = removing.members.size();
+
+    for (size_t i = 0; i < total; ++i)
+    {
+        if (stopRequested (task))
+            return;
+
+        auto& member = removing.members[i];
+        const auto file = ownFileOf (member);
 
         // No own file to trash: the entry alone goes, and no other file (a patch of the same
         // name elsewhere, one a damaged library names) is touched.
         if (file == juce::File())
-        {
-            libraryTree.removeChild (entry, nullptr);
-            removal.dropped.add (name);
-        }
+            member.fate = Removing::Fate::dropped;
         else if (trash (file) && ! file.exists())
-        {
-            libraryTree.removeChild (entry, nullptr);
-            removal.trashed.add (name);
-        }
+            member.fate = Removing::Fate::trashed;
         else
+            member.fate = Removing::Fate::notMoved;
+
+        if (task != nullptr)
+            task->progress = (double) (i + 1) / (double) total;
+    }
+}
+
+VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::finishRemoval (const Removing& removing, bool notify)
+{
+    Removal removal;
+    std::unordered_map<juce::String, juce::String, NameHash> leaving;
+
+    for (const auto& member : removing.members)
+    {
+        if (member.fate == Removing::Fate::trashed || member.fate == Removing::Fate::dropped)
         {
-            removal.notMoved.push_back (file);
+            (member.fate == Removing::Fate::trashed ? removal.trashed : removal.dropped).add (member.name);
+            leaving.emplace (member.name, member.path);
+        }
+        else if (member.fate == Removing::Fate::notMoved)
+        {
+            removal.notMoved.push_back (PatchFile::fileFromStoredPath (member.path));
         }
     }
 
-    if (notify && (! removal.trashed.isEmpty() || ! removal.dropped.isEmpty()))
+    // The index may have changed while the files were trashed (another instance's write taken
+    // in): an entry that names another file now is another patch's, and stays.
+    removeMarkedChildren (libraryTree, markFirstOfEachName (libraryTree, [&leaving] (const juce::String& name, const juce::ValueTree& entry)
+                                                            {
+                                                                const auto found = leaving.find (name);
+                                                                return found != leaving.end() && found->second == entry[pathID].toString(); }));
+
+    if (notify && ! leaving.empty())
     {
-        auto last = libraryTree.getChildWithProperty (nameID, names.isEmpty() ? juce::String() : names[names.size() - 1]);
+        auto last = libraryTree.getChildWithProperty (nameID, removing.lastName);
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         listeners.call ([&last] (Listener& l)
                         { l.nodeRemoved (last); });
@@ -832,6 +949,24 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juc
     }
 
     return removal;
+}
+
+void VOReze_UPB_MDL_Manager::countWithoutOwnFile (const juce::StringArray& names, std::function<void (int)> answer)
+{
+    // Message thread to the library's thread: the job reads its own copy of the names and
+    // paths, and its count comes back to the message thread.
+    auto members = std::make_shared<std::vector<Removing::Member>> (beginRemoval (names).members);
+    auto count = std::make_shared<int> (0);
+
+    backgroundWorker().post ([members, count]
+                             {
+                                 for (const auto& member : *members)
+                                     *count += ownFileOf (member) == juce::File() ? 1 : 0; },
+                             [this, count, answer = std::move (answer)]
+                             {
+                                 answer (*count);
+                                 startWaitingWork();
+                             });
 }
 
 VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
@@ -961,23 +1096,18 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
 
 int VOReze_UPB_MDL_Manager::forgetPatches (const juce::StringArray& names)
 {
-    int forgotten = 0;
+    std::unordered_set<juce::String, NameHash> leaving;
 
     for (const auto& name : names)
-    {
-        const auto entry = libraryTree.getChildWithProperty (nameID, name);
+        leaving.insert (name);
 
-        if (entry.isValid())
-        {
-            libraryTree.removeChild (entry, nullptr);
-            ++forgotten;
-        }
-    }
+    const auto forgotten = removeMarkedChildren (libraryTree, markFirstOfEachName (libraryTree, [&leaving] (const juce::String& name, const juce::ValueTree&)
+                                                                                   { return leaving.count (name) > 0; }));
 
     if (forgotten == 0)
         return 0;
 
-    writeToFile();
+    storeInBackground();
 
     juce::ValueTree none;
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")

@@ -353,6 +353,49 @@ public:
         would select patches whose files went to the trash. */
     Removal removePatches (const juce::StringArray& names, bool notify, const TrashMover& trash);
 
+    /** removePatches in three steps, for a deletion too large for the message thread: its own
+        copy of the named entries (each name once, in the order named, none for a name no entry
+        has), taken on the message thread as it begins; the files trashed on any thread; the
+        entries out of the index on the message thread. */
+    struct Removing
+    {
+        enum class Fate
+        {
+            untouched, // not reached (the deletion stopped first)
+            trashed,
+            dropped,
+            notMoved
+        };
+
+        struct Member
+        {
+            juce::String name, path; // the entry's name and stored path as the deletion began
+            Fate fate = Fate::untouched;
+        };
+
+        std::vector<Member> members;
+        juce::String lastName; // the last name asked for: listeners hear of its entry
+    };
+
+    /** Message thread: one pass over the index. */
+    Removing beginRemoval (const juce::StringArray& names) const;
+
+    /** Any thread: the member's own file (see locatePatchFile), or an empty File; reads it. */
+    static juce::File ownFileOf (const Removing::Member& member);
+
+    /** Any thread: what removePatches does to the files, touching nothing of the index. With a
+        task, progress goes to it, and a stop request leaves the members not reached untouched. */
+    static void runRemoval (Removing& removing, const TrashMover& trash, VOReze_AlertWithThread* task = nullptr);
+
+    /** Message thread: the entries of the members trashed or dropped leave the index in one
+        pass (one whose stored path changed meanwhile names another file, and stays); listeners
+        hear as removePatches says. */
+    Removal finishRemoval (const Removing& removing, bool notify);
+
+    /** Message thread: counts, on the library's thread, the named entries that have no own file
+        (see locatePatchFile), and gives the count to `answer` on the message thread. */
+    void countWithoutOwnFile (const juce::StringArray& names, std::function<void (int)> answer);
+
     /** Writes the usable patches of a collection file into the User directory as patch files.
         Refusals come before anything is written, in this order: CorruptFile, WrongInstrument,
         CollectionExists, NoUserDirectory. A patch is counted invalid when it is not a usable
@@ -538,8 +581,8 @@ public:
         it, and the entry leaves as it would with the folder removed. */
     Leaving entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
 
-    /** Takes the named entries out of the index and stores it, touching no file; listeners
-        hear one nodeRemoved (with an invalid tree) when any went.
+    /** Takes the named entries out of the index and stores it (see storeInBackground),
+        touching no file; listeners hear one nodeRemoved (with an invalid tree) when any went.
         @returns how many went */
     int forgetPatches (const juce::StringArray& names);
 

@@ -601,6 +601,16 @@ protected:
         return names.joinIntoString (",");
     }
 
+    /** Answers the collection page's question with Delete, and waits for the deletion's task,
+        which trashes the files behind its progress alert. */
+    void confirmCollectionDelete (VOReze_UPB_ImpExp_Collection& panel)
+    {
+        clickAlertButton ("Delete");
+        ASSERT_TRUE (pumpUntil ([&panel]
+                                { return ! panel.deleteTask.isRunInProgress(); }));
+        settle();
+    }
+
     /** Clicks the shown alert's button with this text. */
     void clickAlertButton (const juce::String& text)
     {
@@ -786,7 +796,7 @@ TEST_F (RunningBrowserAlerts, APatchWhoseFolderCannotBeReadIsMarkedSaysWhyAndCan
         click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
         const auto question = shownMessage();
         EXPECT_TRUE (question.contains ("2 of its patches cannot be found")) << question << " (Init, and Mine of the emptied User folder)";
-        clickAlertButton ("Delete");
+        confirmCollectionDelete (panel);
 
         EXPECT_FALSE (entryNamed ("Init").isValid());
         EXPECT_FALSE (entryNamed ("Mine").isValid());
@@ -1215,7 +1225,7 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
         ASSERT_EQ (panel.getSelectedRowCollection(), "MyGigs");
         click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
         EXPECT_TRUE (shownMessage().startsWith ("Move the selected collection \"MyGigs\" to the trash?"));
-        clickAlertButton ("Delete");
+        confirmCollectionDelete (panel);
     };
 
     {
@@ -1672,7 +1682,7 @@ TEST_F (RunningBrowserAlerts, AnEntryWhoseFolderIsAwayNeverActsOnAnotherFileOfIt
         clickOn (panel.deleteButton);
         const auto question = shownMessage();
         EXPECT_TRUE (question.contains ("1 of its patches cannot be found")) << question;
-        clickAlertButton ("Delete");
+        confirmCollectionDelete (panel);
 
         ASSERT_EQ (files.asked.size(), 1u);
         EXPECT_EQ (files.asked[0], ownOutside);
@@ -2022,7 +2032,7 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             chooseMyGigs();
             click (inBrowser (panel.deleteButton, panel.deleteButton.getLocalBounds().getCentre().toFloat()));
             EXPECT_TRUE (shownMessage().startsWith ("Move the selected collection \"MyGigs\" to the trash?")) << shownMessage();
-            clickAlertButton ("Delete");
+            confirmCollectionDelete (panel);
             EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
 
             for (const auto* name : { "Gig B", "Gig C" })

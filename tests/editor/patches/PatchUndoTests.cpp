@@ -431,6 +431,10 @@ TEST_F (PatchesAcrossRestarts, ADeletedCollectionLeavesNothingToUndoOrRedo)
         click (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat());
         click (panel.deleteButton);
         clickAlertButton ("Delete");
+        // The files go to the trash on the deletion's task, behind its progress alert.
+        ASSERT_TRUE (pumpUntil ([&panel]
+                                { return ! panel.deleteTask.isRunInProgress(); }));
+        settle();
         ASSERT_FALSE (bell.exists());
         ASSERT_FALSE (pad.exists());
         ASSERT_FALSE (processor->getPatchManager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Glass Bell").isValid());

@@ -722,6 +722,7 @@ TEST_F (FolderScanTest, EntriesOfAFolderTakenOffTheListLeaveTheLibraryAndComeBac
     EXPECT_EQ (library->entriesLeavingWith (directories, reset).leave, juce::StringArray ("Mine"));
 
     EXPECT_EQ (library->forgetPatches (leaving), 3);
+    library->finishBackgroundWork(); // stored on the library's thread
     directories = withoutExtra;
     EXPECT_EQ (listener.removals, 1);
     EXPECT_EQ (indexedNames(), juce::StringArray ({ "Bass", "Mine", "Outside" }));

@@ -7,6 +7,7 @@
 #include "support/RecordingTaskAlertHost.h"
 
 #include <map>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -862,3 +863,100 @@ TEST_F (MetadataLibraryTest, MutatedLibraryFilesLoadWithoutHarm)
     EXPECT_GT (loadedSome, 0);
 }
 } // namespace
+
+// A deletion too large for the message thread: its members are taken as it begins, their files
+// read and trashed on another thread while the index and the library's thread go on, and the
+// entries leave as it ends. What changed meanwhile is not undone, what the run did not reach is
+// not touched, and the index and the library file agree after.
+TEST_F (MetadataLibraryTest, ARemovalInStepsActsOnItsOwnCopyAndLeavesTheIndexAndTheFileAgreeing)
+{
+    writeStandardPatches();
+    writePatch (user.getChildFile ("Keys.xml"), makePatch ("Keys", "Keys"));
+    writePatch (user.getChildFile ("Deep/Strings.xml"), makePatch ("Strings", "Strings"));
+    rescan();
+    const auto order = indexedNames();
+
+    // Pluck's file is gone and Lead's holds another patch: neither has a file of its own.
+    ASSERT_TRUE (user.getChildFile ("Pluck.xml").deleteFile());
+    writePatch (factory.getChildFile ("Leads/Lead.xml"), makePatch ("Not Lead", "Leads"));
+
+    int counted = -1;
+    library->countWithoutOwnFile ({ "Bass", "Lead", "Pluck", "Pad", "Lead", "Nobody" }, [&counted] (int gone)
+                                  { counted = gone; });
+    library->finishBackgroundWork();
+    EXPECT_EQ (counted, 2) << "Lead and Pluck, each once";
+
+    RecordingListener listener;
+    library->listeners.add (&listener);
+
+    // A heart being stored on the library's thread as the deletion begins.
+    library->libraryTree.getChildWithProperty (nameID, "Strings").setProperty (favID, "1", nullptr);
+    library->storeInBackground();
+
+    auto removing = library->beginRemoval ({ "Bass", "Pad", "Pad", "Pluck", "Keys", "Nobody" });
+    std::vector<juce::File> asked;
+    const auto keys = user.getChildFile ("Keys.xml");
+    std::thread job ([&]
+                     { VOReze_UPB_MDL_Manager::runRemoval (removing, [&] (const juce::File& file)
+                                                           {
+                                                               asked.push_back (file);
+                                                               return file != keys && file.moveFileTo (trash.getChildFile (file.getFileName())); }); });
+    job.join();
+
+    // Meanwhile Pad's entry came to name another file (another instance's write taken in):
+    // that file's patch stays listed.
+    const auto padCopy = writePatch (user.getChildFile ("Pad Copy.xml"), makePatch ("Pad", "Pads"));
+    library->libraryTree.getChildWithProperty (nameID, "Pad").setProperty (pathID, padCopy.getFullPathName(), nullptr);
+    EXPECT_EQ (listener.removals, 0) << "nothing leaves the index before the end";
+
+    const auto removal = library->finishRemoval (removing, true);
+    EXPECT_EQ (asked, (std::vector<juce::File> { factory.getChildFile ("Bass.xml"), user.getChildFile ("Pad.xml"), keys })) << "each own file once";
+    EXPECT_EQ (removal.trashed, juce::StringArray ({ "Bass", "Pad" }));
+    EXPECT_EQ (removal.dropped, juce::StringArray ("Pluck"));
+    EXPECT_EQ (removal.notMoved, std::vector<juce::File> { keys });
+    EXPECT_TRUE (keys.existsAsFile());
+
+    auto expected = order;
+    expected.removeString ("Bass");
+    expected.removeString ("Pluck");
+    EXPECT_EQ (indexedNames(), expected) << "the others stay, in their order";
+    EXPECT_EQ (listener.removals, 1);
+    EXPECT_FALSE (listener.lastRemoved.isValid()) << "the last name has no entry";
+
+    // The browser's store and reload after it: the file holds what the index holds.
+    library->storeInBackground (true);
+    library->finishBackgroundWork();
+    EXPECT_EQ (indexedNames(), expected);
+    const auto stored = storedLibrary();
+    juce::StringArray storedNames;
+
+    for (const auto& entry : stored)
+        storedNames.add (entry[nameID].toString());
+
+    EXPECT_EQ (storedNames, expected);
+    EXPECT_EQ (stored.getChildWithProperty (nameID, "Strings")[favID].toString(), "1");
+
+    // A run stopped after its first file: the rest keep their files and entries.
+    ThreadTasks::CallableTask task ("DELETING...", true, 3000);
+    auto stopped = library->beginRemoval ({ "Lead", "Keys", "Strings" });
+    task.runTask = [&]
+    {
+        VOReze_UPB_MDL_Manager::runRemoval (
+            stopped, [&] (const juce::File& file)
+            {
+                                                task.signalThreadShouldExit();
+                                                return file.moveFileTo (trash.getChildFile (file.getFileName())); },
+            &task);
+    };
+    task.launchThread();
+    task.finishRun();
+    const auto partly = library->finishRemoval (stopped, false);
+    EXPECT_EQ (partly.dropped, juce::StringArray ("Lead")) << "Lead has no own file: nothing asked of the trash";
+    EXPECT_EQ (partly.trashed, juce::StringArray ("Keys"));
+    EXPECT_TRUE (user.getChildFile ("Deep/Strings.xml").existsAsFile());
+    EXPECT_TRUE (indexedNames().contains ("Strings"));
+    EXPECT_FALSE (indexedNames().contains ("Keys"));
+    EXPECT_EQ (listener.removals, 1) << "without notify nothing is heard";
+
+    library->listeners.remove (&listener);
+}

@@ -191,7 +191,10 @@ protected:
     static Action forget (const juce::String& name)
     {
         return [name] (VOReze_UPB_MDL_Manager& m)
-        { ASSERT_EQ (m.forgetPatches ({ name }), 1); };
+        {
+            ASSERT_EQ (m.forgetPatches ({ name }), 1);
+            m.finishBackgroundWork(); // stored on the library's thread
+        };
     }
 
     /** The damage a library file takes while instances are open: garbage in its place. */

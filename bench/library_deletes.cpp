@@ -1,0 +1,355 @@
+// What the message thread spends when a collection is deleted on the import/export page (the
+// question, then the answer: the files to the trash, the entries out of the index, its store
+// and reload, the lists rebuilt) and when a folder is removed from the Directories page (its
+// patches taken out of the index and stored), at 5,000 to 50,000 user patches. The library's
+// thread and the deletion's task run on threads of their own; their finishes run here, on the
+// message thread, as the browser's loop runs them. A case's time is the message thread's
+// processor time: what it was busy with, not what it waited for ("wall_s" beside it). The
+// target: at most 0.25 s at 20,000 patches and at most 2.3 times more per doubling.
+//
+// The patch files are full-size copies of a factory patch, 50 to a folder, three quarters in
+// the User folder and a quarter in an extra listed folder; the User folder holds a collection
+// of 1,000 and one of a quarter of the patches. They are written once per size into a temporary
+// folder, which is removed at the end. Trashed files go to the freedesktop trash inside it and
+// are put back after each case.
+
+#include "browser/LibraryFilterModel.h"
+#include "patchlibrary/FreedesktopTrash.h"
+#include "patchlibrary/PatchBrowserIDs.h"
+#include "patchlibrary/PatchLibraryPaths.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** The message thread's processor time over the parts of a case it adds up, and their wall time. */
+struct MessageThreadTime
+{
+    template <typename Work>
+    void add (Work&& work)
+    {
+        const auto wallStart = Clock::now();
+        const auto cpuStart = threadSeconds();
+        work();
+        wall += std::chrono::duration<double> (Clock::now() - wallStart).count();
+        cpu += threadSeconds() - cpuStart;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        state.SetIterationTime (cpu);
+        state.counters["wall_s"] = wall;
+    }
+
+    double wall = 0.0, cpu = 0.0;
+};
+
+/** Runs a job on a thread of its own, as the deletion's task runs it. */
+void onItsOwnThread (std::function<void()> job)
+{
+    struct JobThread : juce::Thread
+    {
+        explicit JobThread (std::function<void()> j)
+            : juce::Thread ("job")
+            , job (std::move (j))
+        {
+        }
+
+        void run() override { job(); }
+
+        std::function<void()> job;
+    } thread (std::move (job));
+
+    thread.startThread();
+    thread.waitForThreadToExit (-1);
+}
+
+constexpr int patchesPerFolder = 50;
+const juce::String thousand { "Thousand" }, quarter { "Quarter" };
+
+juce::String patchTemplate()
+{
+    static const auto text = []
+    {
+        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
+        return factory.loadFileAsString()
+            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
+            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
+    }();
+
+    return text;
+}
+
+template <typename CollectionOf>
+void writePatches (const juce::File& folder, const juce::String& prefix, int count, CollectionOf&& collectionOf)
+{
+    const auto text = patchTemplate();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
+        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
+        sub.createDirectory();
+        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collectionOf (i)));
+    }
+}
+
+struct Library
+{
+    explicit Library (int size)
+        : patches (size)
+    {
+        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
+        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        const auto quarterOf = size / 4;
+        writePatches (user, "User", size - quarterOf, [quarterOf] (int i)
+                      { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
+                                                                          : "User " + juce::String (i % 40); });
+        writePatches (extra, "Extra", quarterOf, [] (int i)
+                      { return "Extra " + juce::String (i % 40); });
+        directories.add (extra);
+
+        auto first = makeManager();
+        first->populateVTFromFileAtStart();
+        juce::Array<juce::File> working;
+        std::function<bool (juce::File)> noLegacy;
+        first->applyScan (first->scanPatchFiles (nullptr, directories, working, noLegacy, first->getWalksToGoOn()));
+        stored.loadFileAsData (storedBytes);
+    }
+
+    ~Library() { root.deleteRecursively(); }
+
+    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager()
+    {
+        auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, stored.getFullPathName());
+        manager->wildcard = "*.xml";
+        manager->directories = &directories;
+        manager->mostEntriesOfOneWalk = 10'000'000;
+        return manager;
+    }
+
+    /** A manager started on the stored library, as the browser shows it. */
+    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
+    {
+        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
+        auto manager = makeManager();
+        manager->populateVTFromFileAtStart();
+        return manager;
+    }
+
+    const int patches;
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-deletes", {});
+    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
+    juce::File extra = root.getChildFile ("Extra");
+    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
+    juce::MemoryBlock storedBytes;
+    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::UndoManager undo;
+};
+
+Library& libraryOf (int size)
+{
+    static std::unique_ptr<Library> library;
+
+    if (library == nullptr || library->patches != size)
+    {
+        library.reset();
+        library = std::make_unique<Library> (size);
+    }
+
+    return *library;
+}
+
+/** What the browser does when the index loses entries: stores and reloads it on the library's
+    thread, and rebuilds its lists. */
+struct Browser : VOReze_UPB_MDL_Manager::Listener
+{
+    explicit Browser (VOReze_UPB_MDL_Manager& m)
+        : manager (m)
+    {
+        model.setLibrary (manager.libraryTree);
+        manager.listeners.add (this);
+    }
+
+    ~Browser() override { manager.listeners.remove (this); }
+
+    void nodeRemoved (juce::ValueTree&) override
+    {
+        manager.storeInBackground (true);
+        model.setLibrary (manager.libraryTree);
+    }
+
+    VOReze_UPB_MDL_Manager& manager;
+    LibraryFilterModel model { std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties()),
+                               std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaults ({})),
+                               { "Init" } };
+};
+
+/** The trash, undone after the case. */
+struct Trash
+{
+    bool move (const juce::File& file)
+    {
+        const auto result = FreedesktopTrash::moveToTrash (file);
+
+        if (result.moved)
+        {
+            const juce::ScopedLock sl (lock);
+            moved.push_back ({ file, result.trashedFile, result.infoFile });
+        }
+
+        return result.moved;
+    }
+
+    ~Trash()
+    {
+        for (const auto& [from, to, info] : moved)
+        {
+            to.moveFileTo (from);
+            info.deleteFile();
+        }
+    }
+
+    juce::CriticalSection lock;
+    std::vector<std::tuple<juce::File, juce::File, juce::File>> moved;
+};
+
+/** The question the import/export page asks, and its answer, as the browser runs them. */
+void BM_DeleteCollection (benchmark::State& state, const juce::String& collection, bool answer)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        auto manager = lib.start();
+        Browser browser (*manager);
+        MessageThreadTime message;
+        juce::StringArray names;
+        juce::String question;
+
+        // As the page asks: the members named on the message thread, their files read on the
+        // library's thread, the question composed as that ends.
+        message.add ([&]
+                     {
+                         for (const auto& entry : manager->libraryTree)
+                             if (entry[collectionID].toString() == collection)
+                                 names.add (entry[nameID].toString());
+
+                         manager->countWithoutOwnFile (names, [&question, &state] (int gone)
+                                                       {
+                                                           state.counters["gone"] = gone;
+                                                           question = "Move \"" + juce::String (gone) + "\"?"; });
+                         manager->finishBackgroundWork(); });
+
+        state.counters["members"] = names.size();
+
+        if (answer)
+        {
+            // The files to the trash on the deletion's task; its end on the message thread, with
+            // the store and the reload that follow and the lists rebuilt.
+            message = {};
+            Trash trash;
+            VOReze_UPB_MDL_Manager::Removing removing;
+            message.add ([&]
+                         { removing = manager->beginRemoval (names); });
+            onItsOwnThread ([&]
+                            { VOReze_UPB_MDL_Manager::runRemoval (removing, [&trash] (const juce::File& f)
+                                                                  { return trash.move (f); }); });
+            VOReze_UPB_MDL_Manager::Removal removal;
+            message.add ([&]
+                         {
+                             removal = manager->finishRemoval (removing, true);
+                             manager->finishBackgroundWork(); });
+            state.counters["trashed"] = removal.trashed.size();
+            state.counters["entries"] = manager->libraryTree.getNumChildren();
+        }
+
+        message.report (state);
+    }
+}
+
+/** A folder of a quarter of the patches removed from the Directories page: its patches leave
+    the index, which is stored. */
+void BM_RemoveFolder (benchmark::State& state)
+{
+    auto& lib = libraryOf ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        auto manager = lib.start();
+        Browser browser (*manager);
+        auto after = lib.directories;
+        after.removeLast();
+        const auto leaving = manager->entriesLeavingWith (lib.directories, after);
+
+        MessageThreadTime message;
+        int forgotten = 0;
+        message.add ([&]
+                     {
+                         forgotten = manager->forgetPatches (leaving.leave);
+                         manager->finishBackgroundWork(); });
+        message.report (state);
+        state.counters["forgotten"] = forgotten;
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    std::vector<int> all;
+
+    if (const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES"))
+        for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
+            all.push_back (size.getIntValue());
+    else
+        all = { 5000, 20000, 50000 };
+
+    for (const auto size : all)
+    {
+        const auto once = [size] (const std::string& name, auto&& function)
+        {
+            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
+                ->Arg (size)
+                ->UseManualTime()
+                ->Iterations (1)
+                ->Unit (benchmark::kMillisecond);
+        };
+
+        once ("DeleteThousand_Question", [] (benchmark::State& s)
+              { BM_DeleteCollection (s, thousand, false); });
+        once ("DeleteThousand_Answer", [] (benchmark::State& s)
+              { BM_DeleteCollection (s, thousand, true); });
+        once ("DeleteQuarter_Question", [] (benchmark::State& s)
+              { BM_DeleteCollection (s, quarter, false); });
+        once ("DeleteQuarter_Answer", [] (benchmark::State& s)
+              { BM_DeleteCollection (s, quarter, true); });
+        once ("RemoveFolder", BM_RemoveFolder);
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    libraryOf (0); // the last size's files go
+    juce::MessageManager::deleteInstance();
+    return 0;
+}
