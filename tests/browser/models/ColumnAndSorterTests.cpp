@@ -2,6 +2,8 @@
 
 #include "browser/ListboxSorter.h"
 
+#include <utility>
+
 using namespace vellix::test;
 
 namespace
@@ -222,11 +224,13 @@ TEST (ListboxSorter, SortingRowsOnceOrdersAsTheTreeSortDoes)
     }
 
     // The patch list's sort ids, and an id that leaves the order alone.
-    for (const auto sortId : { 1, 4, 7 })
+    const std::pair<int, juce::ValueTree> patchSorts[] = { { 1, cases[0].expected }, { 2, cases[1].expected }, { 3, cases[4].expected }, { 4, cases[3].expected }, { 7, rows } };
+
+    for (const auto& [sortId, expected] : patchSorts)
     {
         auto actual = rows.createCopy();
         ListboxSorter::sortPatchRows (actual, sortId);
-        EXPECT_EQ (order (actual), sortId == 1 ? order (cases[0].expected) : sortId == 4 ? order (cases[3].expected) : order (rows)) << sortId;
+        EXPECT_EQ (order (actual), order (expected)) << "sort id " << sortId;
     }
 }
 
