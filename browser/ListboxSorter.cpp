@@ -122,6 +122,8 @@ bool makeNameKey (const juce::String& name, std::string& key)
     return true;
 }
 
+// Byte keys answer as compareNames does (see makeNameKey), without walking two strings of
+// characters; a name without one is compared by compareNames against any other.
 static int compareRowNames (const RowKey& first, const RowKey& second)
 {
     if (first.hasNameKey && second.hasNameKey)
