@@ -5,8 +5,12 @@
 // The lists rebuilt from a library of 20,000 and 50,000 patches, as at the end of a Refresh:
 // the first time, and again after a few patches were renamed. These run on the host's
 // message thread and must grow linearly with the library.
+//
+// Also at 5,000-50,000 patches: the save panel's four tag lists rebuilt from the library (at
+// the end of every Refresh, a delete, a save and on opening), and a choice in the sort menu.
 
 #include "browser/LibraryFilterModel.h"
+#include "browser/SaveFormModel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "support/FakeListSelection.h"
@@ -199,8 +203,97 @@ void BM_SetLibraryFewRenamed (benchmark::State& state)
         state.SetIterationTime (secondsSince (start));
     }
 }
+/** A library with as many collections as asked, 20 categories and a few types and timbres a
+    patch, in mixed case, some slots blank. */
+juce::ValueTree makeTaggedLibrary (int numPatches, int numCollections)
+{
+    auto library = makeVariedLibrary (numPatches);
+    juce::Random random (11);
+
+    for (auto entry : library)
+    {
+        const auto c = random.nextInt (numCollections);
+        entry.setProperty (collectionID, ((c & 1) != 0 ? "collection " : "Collection ") + juce::String (c), nullptr);
+        entry.setProperty (categoryID, "Category " + juce::String (random.nextInt (20)), nullptr);
+
+        for (int t = 0; t < 4; ++t)
+            entry.setProperty ("types" + juce::String (t), t == 2 ? juce::String() : "Type " + juce::String (random.nextInt (60)), nullptr);
+
+        for (int t = 0; t < 3; ++t)
+            entry.setProperty ("timbres" + juce::String (t), "Timbre " + juce::String (random.nextInt (40)), nullptr);
+    }
+
+    return library;
+}
+
+struct SaveForm
+{
+    SaveForm()
+    {
+        for (auto* list : { &form.collection, &form.category, &form.types, &form.timbres })
+        {
+            selections.push_back (std::make_unique<vellix::test::FakeListSelection> (
+                [list]
+                { return list->getNumRows(); },
+                [list] (int row)
+                { list->selectedRowsChanged (row); },
+                list->limitSelections));
+            list->setSelection (selections.back().get());
+        }
+    }
+
+    SaveFormModel form { { "Collection 0", "Collection 1" } };
+    std::vector<std::unique_ptr<vellix::test::FakeListSelection>> selections;
+};
+
+// Arguments: patches, collections.
+void BM_SaveFormTagLists (benchmark::State& state)
+{
+    const auto library = makeTaggedLibrary ((int) state.range (0), (int) state.range (1));
+    SaveForm save;
+    save.form.setSaveMenuVTs (library);
+
+    // A patch's tags are picked, as when the panel shows one: they are chosen again each time.
+    save.form.patchSelected (library.getChild (1));
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        save.form.setSaveMenuVTs (library);
+        state.SetIterationTime (secondsSince (start));
+    }
+
+    state.counters["collections"] = (double) save.form.collection.getNumRows();
+}
+
+// Arguments: patches, the sort id chosen (from the one before it in the menu).
+void BM_SortChoice (benchmark::State& state)
+{
+    Browser browser { makeVariedLibrary ((int) state.range (0)) };
+    const auto sortId = (int) state.range (1);
+
+    // Favourites and ranks changed by clicks since the list was built.
+    for (int row = 0; row < browser.model.patchTree.getNumChildren(); row += 13)
+        browser.model.patchTree.getChild (row).setProperty (favID, (row & 1) != 0 ? 1 : 0, nullptr);
+
+    for (auto _ : state)
+    {
+        browser.model.setSortId (sortId == 1 ? 4 : sortId - 1);
+        const auto start = Clock::now();
+        browser.model.setSortId (sortId);
+        state.SetIterationTime (secondsSince (start));
+    }
+}
 } // namespace
 
+BENCHMARK (BM_SaveFormTagLists)
+    ->ArgsProduct ({ { 5000, 20000, 50000 }, { 10, 1000 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SortChoice)
+    ->ArgsProduct ({ { 5000, 20000, 50000 }, { 1, 2, 3, 4 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SetLibraryFirst)->Arg (20000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SetLibraryFewRenamed)->Arg (20000)->Arg (50000)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SearchKeystroke)->Unit (benchmark::kMillisecond);

@@ -72,15 +72,9 @@ void FilterColumnModel::sortData (int newSortId)
         sortId = newSortId;
 
         if (newSortId == 2)
-        {
-            ListboxSorter::ZtoA comparator;
-            dataTree.sort (comparator, nullptr, false);
-        }
+            ListboxSorter::sortRows (dataTree, ListboxSorter::compareZtoA);
         else if (newSortId == 1)
-        {
-            ListboxSorter::AtoZ comparator;
-            dataTree.sort (comparator, nullptr, false);
-        }
+            ListboxSorter::sortRows (dataTree, ListboxSorter::compareAtoZ);
     }
     else
     {
@@ -92,8 +86,7 @@ void FilterColumnModel::sortData (int newSortId)
                 row.setProperty (colOrderID, index, nullptr);
         }
 
-        ListboxSorter::Collection comparator;
-        dataTree.sort (comparator, nullptr, false);
+        ListboxSorter::sortRows (dataTree, ListboxSorter::compareCollection);
     }
 }
 

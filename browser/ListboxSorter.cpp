@@ -2,6 +2,10 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace ListboxSorter
 {
 RowKey RowKey::of (const juce::ValueTree& row)
@@ -9,6 +13,7 @@ RowKey RowKey::of (const juce::ValueTree& row)
     RowKey key;
     const auto type = row.getType().toString();
     key.lowerName = type.toLowerCase();
+    key.hasNameKey = makeNameKey (type, key.nameKey);
     key.isAll = type == noFilterID.toString();
 
     if (const auto* order = row.getPropertyPointer (colOrderID))
@@ -117,6 +122,16 @@ bool makeNameKey (const juce::String& name, std::string& key)
     return true;
 }
 
+// Byte keys answer as compareNames does (see makeNameKey), without walking two strings of
+// characters; a name without one is compared by compareNames against any other.
+static int compareRowNames (const RowKey& first, const RowKey& second)
+{
+    if (first.hasNameKey && second.hasNameKey)
+        return first.nameKey.compare (second.nameKey);
+
+    return compareNames (first.lowerName, second.lowerName);
+}
+
 static int allFirst (const RowKey& first, const RowKey& second)
 {
     if (first.isAll)
@@ -133,7 +148,7 @@ int compareAtoZ (const RowKey& first, const RowKey& second)
     if (const auto all = allFirst (first, second); all != 0)
         return all;
 
-    return compareNames (first.lowerName, second.lowerName);
+    return compareRowNames (first, second);
 }
 
 int compareZtoA (const RowKey& first, const RowKey& second)
@@ -141,7 +156,7 @@ int compareZtoA (const RowKey& first, const RowKey& second)
     if (const auto all = allFirst (first, second); all != 0)
         return all;
 
-    return compareNames (second.lowerName, first.lowerName);
+    return compareRowNames (second, first);
 }
 
 int compareCollection (const RowKey& first, const RowKey& second)
@@ -155,7 +170,7 @@ int compareCollection (const RowKey& first, const RowKey& second)
     if (first.hasColOrder != second.hasColOrder)
         return first.hasColOrder ? -1 : 1;
 
-    return compareNames (first.lowerName, second.lowerName);
+    return compareRowNames (first, second);
 }
 
 int compareAlpha (const RowKey& first, const RowKey& second)
@@ -166,7 +181,7 @@ int compareAlpha (const RowKey& first, const RowKey& second)
     if (first.hasAlpha != second.hasAlpha)
         return first.hasAlpha ? -1 : 1;
 
-    return compareNames (first.lowerName, second.lowerName);
+    return compareRowNames (first, second);
 }
 
 int compareFav (const RowKey& first, const RowKey& second)
@@ -174,7 +189,7 @@ int compareFav (const RowKey& first, const RowKey& second)
     if (first.favourite != second.favourite)
         return first.favourite ? -1 : 1;
 
-    return compareNames (first.lowerName, second.lowerName);
+    return compareRowNames (first, second);
 }
 
 KeyComparison forPatchSortId (int sortId)
@@ -194,36 +209,39 @@ KeyComparison forPatchSortId (int sortId)
     }
 }
 
+void sortRows (juce::ValueTree& rows, KeyComparison comparison)
+{
+    const auto numRows = rows.getNumChildren();
+    std::vector<juce::ValueTree> trees;
+    std::vector<RowKey> keys;
+    trees.reserve ((size_t) numRows);
+    keys.reserve ((size_t) numRows);
+
+    for (const auto& row : rows)
+    {
+        trees.push_back (row);
+        keys.push_back (RowKey::of (row));
+    }
+
+    // juce::ValueTree::sort is std::sort over the rows in their order, asking the comparator
+    // the same questions: given the same answers it leaves equal rows in the same order.
+    std::vector<int> order ((size_t) numRows);
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&keys, comparison] (int a, int b)
+               { return comparison (keys[(size_t) a], keys[(size_t) b]) < 0; });
+
+    if (std::is_sorted (order.begin(), order.end()))
+        return;
+
+    rows.removeAllChildren (nullptr);
+
+    for (const auto index : order)
+        rows.appendChild (trees[(size_t) index], nullptr);
+}
+
 void sortPatchRows (juce::ValueTree& rows, int sortId)
 {
-    switch (sortId)
-    {
-        case 1:
-        {
-            AtoZ c;
-            rows.sort (c, nullptr, false);
-            break;
-        }
-        case 2:
-        {
-            ZtoA c;
-            rows.sort (c, nullptr, false);
-            break;
-        }
-        case 3:
-        {
-            Fav c;
-            rows.sort (c, nullptr, false);
-            break;
-        }
-        case 4:
-        {
-            Alpha c;
-            rows.sort (c, nullptr, false);
-            break;
-        }
-        default:
-            break;
-    }
+    if (const auto comparison = forPatchSortId (sortId))
+        sortRows (rows, comparison);
 }
 } // namespace ListboxSorter

@@ -8,13 +8,15 @@
     filter column. Names compare naturally and ignoring case, so "Pad 2" comes before "pad 10".
 
     The comparators suit juce::ValueTree::sort; RowKey carries what they read, so that a long
-    list can be sorted once with its lower-case names computed once. */
+    list is sorted by sortRows with each row read once. */
 namespace ListboxSorter
 {
 /** What an order reads of one row. */
 struct RowKey
 {
     juce::String lowerName;
+    std::string nameKey; // see makeNameKey; compared in place of lowerName when both rows have one
+    bool hasNameKey = false;
     bool isAll = false;
     bool hasColOrder = false;
     int colOrder = 0;
@@ -59,6 +61,12 @@ using Collection = TreeComparator<compareCollection>;
 using Alpha = TreeComparator<compareAlpha>;
 using Fav = TreeComparator<compareFav>;
 
-/** Sorts the children of a tree by a patch sort id (see forPatchSortId), without undo. */
+/** Sorts the children of a tree into the order juce::ValueTree::sort gives with
+    TreeComparator<comparison> and without undo (rows that compare equal end where it puts
+    them), reading each row once and moving the rows in one pass: that sort reads both rows
+    at every comparison and moves each row with a search. */
+void sortRows (juce::ValueTree& rows, KeyComparison comparison);
+
+/** Sorts the children of a tree by a patch sort id (see forPatchSortId), as sortRows does. */
 void sortPatchRows (juce::ValueTree& rows, int sortId);
 } // namespace ListboxSorter

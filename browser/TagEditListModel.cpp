@@ -3,6 +3,9 @@
 #include "browser/ListboxSorter.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 
+#include <unordered_set>
+#include <vector>
+
 const juce::Identifier TagEditListModel::noTagID { "NO TAG" };
 
 namespace
@@ -72,19 +75,31 @@ void TagEditListModel::setDataList (const juce::ValueTree& library, const juce::
     dataTree.removeAllChildren (nullptr);
     dataTree.appendChild (juce::ValueTree (noTagID), nullptr);
 
-    const auto add = [this] (const juce::String& tag)
-    {
-        if (isUsableTag (tag) && findRow (tag) < 0)
-            dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
-    };
+    // The keys are made once, not per entry; each tag is looked up in a set, not in the rows.
+    std::vector<juce::Identifier> keys;
+
+    if (multiKey)
+        for (int i = 0; i < maxSelections; ++i)
+            keys.emplace_back (key + juce::String (i));
+    else
+        keys.emplace_back (key);
+
+    // Rows in the order their tags are first met, as before: the sort leaves tags that compare
+    // equal ("Pad" and "pad") in an order that depends on it.
+    std::unordered_set<juce::String> listed { noTagID.toString() };
 
     for (const auto& entry : library)
     {
-        if (multiKey)
-            for (int i = 0; i < maxSelections; ++i)
-                add (entry[juce::Identifier (key + juce::String (i))].toString());
-        else
-            add (entry[juce::Identifier (key)].toString());
+        for (const auto& k : keys)
+        {
+            if (const auto* value = entry.getPropertyPointer (k))
+            {
+                auto tag = value->toString();
+
+                if (isUsableTag (tag) && listed.insert (tag).second)
+                    dataTree.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
+            }
+        }
     }
 
     if (selection != nullptr)
@@ -145,13 +160,11 @@ void TagEditListModel::sortData()
                 child.setProperty (colOrderID, index, nullptr);
         }
 
-        ListboxSorter::Collection comparator;
-        dataTree.sort (comparator, nullptr, false);
+        ListboxSorter::sortRows (dataTree, ListboxSorter::compareCollection);
     }
     else
     {
-        ListboxSorter::AtoZ comparator;
-        dataTree.sort (comparator, nullptr, false);
+        ListboxSorter::sortRows (dataTree, ListboxSorter::compareAtoZ);
     }
 
     const auto noTag = dataTree.getChildWithName (noTagID);

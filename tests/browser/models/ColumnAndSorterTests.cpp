@@ -2,6 +2,8 @@
 
 #include "browser/ListboxSorter.h"
 
+#include <utility>
+
 using namespace vellix::test;
 
 namespace
@@ -157,6 +159,79 @@ TEST (ListboxSorter, NameKeysOrderAsTheNaturalCompareDoes)
 
     std::string key;
     EXPECT_FALSE (ListboxSorter::makeNameKey (juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")), key)) << "not ASCII: no key";
+}
+
+TEST (ListboxSorter, SortingRowsOnceOrdersAsTheTreeSortDoes)
+{
+    // Many rows alike by each order (names in other case or spacing, names without a byte
+    // key, equal ranks and favourites), one "ALL", enough rows that the sort partitions.
+    juce::Random random (99);
+    const char* const stems[] = { "Pad ", "pad ", "PAD ", "pad  ", " Pad ", "Pad 0", "bass ", "\xc3\x89t\xc3\xa9 ", "Z\xc3\xbcrich " };
+    juce::ValueTree rows ("Rows");
+    rows.appendChild (row ("ALL"), nullptr);
+
+    for (int i = 0; i < 400; ++i)
+    {
+        auto r = row (juce::String (juce::CharPointer_UTF8 (stems[random.nextInt (9)])) + juce::String (random.nextInt (30)), { { "id", i } });
+
+        if (random.nextBool())
+            r.setProperty (favID, "1", nullptr);
+
+        if (random.nextInt (3) == 0)
+            r.setProperty (alphaID, random.nextInt (20), nullptr);
+
+        if (random.nextInt (4) == 0)
+            r.setProperty (colOrderID, random.nextInt (10), nullptr);
+
+        rows.addChild (r, random.nextInt (rows.getNumChildren() + 1), nullptr);
+    }
+
+    const auto order = [] (const juce::ValueTree& tree)
+    {
+        juce::StringArray ids;
+
+        for (const auto& r : tree)
+            ids.add (r.getType().toString() + "#" + r["id"].toString());
+
+        return ids.joinIntoString (",");
+    };
+
+    const auto sortedBy = [&rows] (auto comparator)
+    {
+        auto copy = rows.createCopy();
+        copy.sort (comparator, nullptr, false);
+        return copy;
+    };
+
+    const struct
+    {
+        const char* what;
+        ListboxSorter::KeyComparison comparison;
+        juce::ValueTree expected;
+    } cases[] = {
+        { "AtoZ", ListboxSorter::compareAtoZ, sortedBy (ListboxSorter::AtoZ()) },
+        { "ZtoA", ListboxSorter::compareZtoA, sortedBy (ListboxSorter::ZtoA()) },
+        { "Collection", ListboxSorter::compareCollection, sortedBy (ListboxSorter::Collection()) },
+        { "Alpha", ListboxSorter::compareAlpha, sortedBy (ListboxSorter::Alpha()) },
+        { "Fav", ListboxSorter::compareFav, sortedBy (ListboxSorter::Fav()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto actual = rows.createCopy();
+        ListboxSorter::sortRows (actual, c.comparison);
+        EXPECT_EQ (order (actual), order (c.expected)) << c.what;
+    }
+
+    // The patch list's sort ids, and an id that leaves the order alone.
+    const std::pair<int, juce::ValueTree> patchSorts[] = { { 1, cases[0].expected }, { 2, cases[1].expected }, { 3, cases[4].expected }, { 4, cases[3].expected }, { 7, rows } };
+
+    for (const auto& [sortId, expected] : patchSorts)
+    {
+        auto actual = rows.createCopy();
+        ListboxSorter::sortPatchRows (actual, sortId);
+        EXPECT_EQ (order (actual), order (expected)) << "sort id " << sortId;
+    }
 }
 
 TEST (FilterColumn, RebuildingListsTagsUnderAllWithoutInitOrEmptyNames)

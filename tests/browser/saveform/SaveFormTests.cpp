@@ -1,3 +1,4 @@
+#include "browser/ListboxSorter.h"
 #include "browser/SaveFormModel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -9,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace vellix::test
 {
@@ -125,6 +127,128 @@ TEST (TagEditLists, RowsAreTheLibrarysTagsOnceEachInTheirOrder)
     EXPECT_EQ (empty.rows (empty.form.types).joinIntoString (","), "NO TAG");
     empty.form.types.ensureSelection();
     EXPECT_EQ (empty.selected (empty.form.types).joinIntoString (","), "NO TAG");
+}
+
+/** A list's rows as a search of the rows made so far for every tag of every entry, then JUCE's
+    tree sort, list them: the order the lists showed before they were built from a set. */
+juce::StringArray rowsByLinearSearch (const juce::ValueTree& library, const juce::String& key, bool multiKey,
+                                      const juce::StringArray& factoryOrder)
+{
+    const auto isCollection = ! multiKey && key == collectionID.toString();
+    juce::ValueTree rows (isCollection ? "Edit_Col_VT" : "Tags");
+    rows.appendChild (juce::ValueTree (TagEditListModel::noTagID), nullptr);
+
+    const auto add = [&rows] (const juce::String& tag)
+    {
+        if (tag.isNotEmpty() && tag != InitID.toString() && ! rows.getChildWithName (tag).isValid())
+            rows.appendChild (juce::ValueTree (juce::Identifier (tag)), nullptr);
+    };
+
+    for (const auto& e : library)
+    {
+        if (multiKey)
+            for (int i = 0; i < TagEditListModel::maxSelections; ++i)
+                add (e[juce::Identifier (key + juce::String (i))].toString());
+        else
+            add (e[juce::Identifier (key)].toString());
+    }
+
+    if (isCollection)
+    {
+        for (auto row : rows)
+            if (const auto index = factoryOrder.indexOf (row.getType().toString()); index >= 0)
+                row.setProperty (colOrderID, index, nullptr);
+
+        ListboxSorter::Collection comparator;
+        rows.sort (comparator, nullptr, false);
+    }
+    else
+    {
+        ListboxSorter::AtoZ comparator;
+        rows.sort (comparator, nullptr, false);
+    }
+
+    rows.moveChild (rows.indexOf (rows.getChildWithName (TagEditListModel::noTagID)), 0, nullptr);
+    juce::StringArray names;
+
+    for (const auto& row : rows)
+        names.add (row.getType().toString());
+
+    return names;
+}
+
+TEST (TagEditLists, RowsAreWhatASearchPerTagListed)
+{
+    const juce::StringArray factoryOrder { "Init", "Factory", "pad 3" };
+
+    // Many tags that sort alike (case, whitespace, leading zeros) in a shuffled library, so
+    // that the sort partitions and the order of equal tags shows.
+    const auto alike = []
+    {
+        juce::ValueTree library (MetadataLibraryID);
+        juce::Random random (5);
+        const char* const stems[] = { "Pad ", "pad ", "PAD ", "pad  ", " Pad ", "Pad 0", "bass ", "\xc3\x89t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9 " };
+
+        for (int i = 0; i < 600; ++i)
+        {
+            const auto tag = [&]
+            { return juce::String (juce::CharPointer_UTF8 (stems[random.nextInt (9)])) + juce::String (random.nextInt (40)); };
+
+            std::map<juce::String, juce::String> tags { { "collection", tag() }, { "category", tag() } };
+
+            for (int t = random.nextInt (11); --t >= 0;)
+                tags["types" + juce::String (random.nextInt (11))] = tag();
+
+            for (int t = random.nextInt (4); --t >= 0;)
+                tags["timbres" + juce::String (random.nextInt (10))] = tag();
+
+            library.appendChild (entry ("P" + juce::String (i), tags), nullptr);
+        }
+
+        return library;
+    };
+
+    // Names the lists reserve or skip, blank slots and gaps, keys past the tenth, a number.
+    const auto odd = []
+    {
+        juce::ValueTree library (MetadataLibraryID);
+        library.appendChild (entry ("A", { { "collection", "NO TAG" }, { "category", "Init" }, { "types1", "Init" }, { "types3", "NO TAG" } }), nullptr);
+        library.appendChild (entry ("B", { { "collection", " " }, { "category", "" }, { "types0", "" }, { "types9", "Last" }, { "types10", "Eleventh" } }), nullptr);
+        library.appendChild (entry ("C", { { "collection", "ALL" }, { "category", "ALL" }, { "timbres5", "Mid" }, { "timbres0", "mid" } }), nullptr);
+        auto numbered = entry ("D", { { "collection", "Factory" }, { "types0", "07" } });
+        numbered.setProperty ("types1", 7, nullptr);
+        numbered.setProperty ("category", 12, nullptr);
+        library.appendChild (numbered, nullptr);
+        return library;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::ValueTree library;
+    } cases[] = {
+        { "the small library", smallLibrary() },
+        { "tags alike", alike() },
+        { "odd tags", odd() },
+        { "empty", juce::ValueTree (MetadataLibraryID) },
+    };
+
+    for (const auto& c : cases)
+    {
+        FormFixture f (factoryOrder);
+        f.form.setSaveMenuVTs (c.library);
+
+        const std::tuple<TagEditListModel*, const char*, bool> lists[] = {
+            { &f.form.collection, "collection", false },
+            { &f.form.category, "category", false },
+            { &f.form.types, "types", true },
+            { &f.form.timbres, "timbres", true },
+        };
+
+        for (const auto& [list, key, multiKey] : lists)
+            EXPECT_EQ (f.rows (*list).joinIntoString ("|"), rowsByLinearSearch (c.library, key, multiKey, factoryOrder).joinIntoString ("|"))
+                << c.what << ", " << key;
+    }
 }
 
 TEST (TagEditLists, TheFormFollowsTheListsInRowOrder)
