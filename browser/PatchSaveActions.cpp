@@ -129,10 +129,11 @@ PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, c
         const auto name = entry[nameID].toString();
         library.putSavedEntry (entry);
 
-        // Stored and reloaded before selecting: the reload drops entries whose files are gone
-        // and the selection, which lives only in memory.
-        if (library.writeToFile())
-            library.populateVTFromFile();
+        // Stored, and reloaded (dropping entries whose files are gone), on the library's thread:
+        // both grow with the library. The entry is in the index already, and the reload keeps
+        // it and its selection unless another entry's file went; a store that fails is told as
+        // any store's.
+        library.storeInBackground (true);
 
         auto added = library.libraryTree.getChildWithProperty (nameID, name);
         library.listeners.call ([&added] (auto& l)

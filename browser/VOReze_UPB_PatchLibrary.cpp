@@ -95,7 +95,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         auto start = std::exchange (refreshStart, {});
         auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (start.places, &refreshTask, patchManager.scannedPatchFiles,
                                                                patchManager.legacyPatchTest, start.walks, scanShareOfRefresh);
-        refreshResult = metadataLibrary->prepareRefresh (std::move (start), std::move (scan));
+        refreshResult = metadataLibrary->prepareRefresh (std::move (start), std::move (scan), &refreshTask);
         refreshTask.progress = 1.0;
     };
 

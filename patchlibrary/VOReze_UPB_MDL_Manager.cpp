@@ -467,9 +467,19 @@ VOReze_UPB_MDL_Manager::RefreshStart VOReze_UPB_MDL_Manager::beginRefresh() cons
              placesNow() };
 }
 
-VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (RefreshStart start, ScanResult scan)
+VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (RefreshStart start, ScanResult scan, VOReze_AlertWithThread* task)
 {
+    // The bar moves on through the work after the scan, which takes seconds at tens of
+    // thousands of patches, up to just short of its end: the list is live only after finishRefresh.
+    const auto from = task != nullptr ? task->progress.load() : 0.0;
+    const auto done = [task, from] (double share)
+    {
+        if (task != nullptr)
+            task->progress = from + (0.99 - from) * share;
+    };
+
     auto refreshed = applyScanTo (start.index, std::move (start.stored), start.walks, start.places, std::move (scan));
+    done (0.2);
     refreshed.version = start.version;
     refreshed.viewAt = start.viewAt;
     refreshed.begunFrom = start.index;
@@ -483,7 +493,8 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (Refres
     {
         auto merged = refreshed.index.createCopy();
 
-        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs, start.version, start.index))
+        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs, start.version, start.index, [&done] (double share)
+                           { done (0.2 + 0.7 * share); }))
         {
             refreshed.written = true;
 
@@ -1476,8 +1487,15 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
                                             StoredView& stored,
                                             bool& tookTheirs,
                                             juce::uint64 version,
-                                            const juce::ValueTree& begunFrom)
+                                            const juce::ValueTree& begunFrom,
+                                            const std::function<void (double)>& done)
 {
+    const auto step = [&done] (double share)
+    {
+        if (done != nullptr)
+            done (share);
+    };
+
     // Another instance on this data folder (another track of the song) may have stored the
     // file since this one read it: what it stored stays, under this instance's own changes.
     // Held from the read to the replace, so that no other write falls between the two.
@@ -1503,6 +1521,7 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
     if (stampOf (file) != stored.stamp)
     {
         const auto theirs = ZD_GzipHandler::getValueTreeFromFile (file, ZD_GzipHandler::maxStartUpFileSize);
+        step (0.3);
 
         if (theirs.hasType (MetadataLibraryID))
         {
@@ -1533,8 +1552,12 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
         merged = StoredLibraryMerge::merge (stored.base, merged, stored.base, stored.savedWhole, isCurrent, stored.readBack);
     }
 
+    step (0.6);
+
     if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
         return false;
+
+    step (1.0);
 
     stored.remember (merged, stampOf (file), over);
     stored.savedWhole.clear();
@@ -1852,8 +1875,16 @@ bool VOReze_UPB_MDL_Manager::finishReload (Reload reload)
     }
 
     // The file rewritten without the entries gone is stored on the library's thread, and a
-    // failure told as any store's.
+    // failure told as any store's. The current patch stays marked as such, as through a Refresh.
+    const auto selectedName = libraryTree.getChildWithProperty (selectedID, true)[nameID].toString();
     putLoaded (std::move (reload.loaded), true);
+
+    if (selectedName.isNotEmpty())
+    {
+        markSelected (selectedName);
+        selectedNode = libraryTree.getChildWithProperty (selectedID, true);
+    }
+
     tellEntriesChangedElsewhere();
     return true;
 }

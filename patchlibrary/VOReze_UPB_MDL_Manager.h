@@ -308,8 +308,9 @@ public:
 
     /** Any thread (a Refresh's task, after its scan): what applyScan does to the index and the
         library file, done on the index as the Refresh began; the file is merged and written
-        under its lock here, and nothing of the index in use is touched. */
-    Refreshed prepareRefresh (RefreshStart start, ScanResult scan);
+        under its lock here, and nothing of the index in use is touched. With a task, its
+        progress moves on from where the scan left it to the end as the work goes on. */
+    Refreshed prepareRefresh (RefreshStart start, ScanResult scan, VOReze_AlertWithThread* task = nullptr);
 
     /** Message thread: puts what prepareRefresh made in place, in one step the size of the
         index. Where the index or the stored file changed since the Refresh began (something
@@ -834,7 +835,8 @@ private:
         ends as the index the file holds. Any thread, on views and trees of its own.
         @param tookTheirs  set when the result holds what another instance stored */
     bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs,
-                        juce::uint64 version, const juce::ValueTree& begunFrom);
+                        juce::uint64 version, const juce::ValueTree& begunFrom,
+                        const std::function<void (double)>& done = {});
 
     /** The index from a scan applied to `before` (see applyScan), the lists and marks the scan
         leaves, and `stored` with what the scan read back. Any thread: touches nothing of the

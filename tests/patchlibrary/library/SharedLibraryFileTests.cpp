@@ -953,6 +953,7 @@ TEST_F (SharedLibraryFileTest, ADeleteStoredInTheBackgroundDropsAnEntryWhoseFile
     startFromFourPatches();
     putByHand ("Hand", "Mine") (*library);
     auto b = start();
+    b->selectPatch ("Lead", false);
     ASSERT_TRUE (user.getChildFile ("Pluck.xml").deleteFile());
 
     const auto removal = b->removePatches ({ "Pad" }, false, [] (const juce::File& file)
@@ -963,6 +964,11 @@ TEST_F (SharedLibraryFileTest, ADeleteStoredInTheBackgroundDropsAnEntryWhoseFile
 
     EXPECT_EQ (namesOf (b->libraryTree), juce::StringArray ({ "Bass", "Lead" }));
     EXPECT_EQ (namesOf (storedLibrary()), juce::StringArray ({ "Bass", "Lead" }));
+
+    // The entries the reload put in place still mark the current patch.
+    const auto marked = b->libraryTree.getChildWithProperty (selectedID, true);
+    EXPECT_EQ (marked[nameID].toString(), "Lead");
+    EXPECT_EQ (b->selectedNode, marked);
 }
 
 // The browser shown while a store of its own runs still takes in what another instance stored
