@@ -136,15 +136,15 @@ struct MessageThreadTime
     }
 
     /** The library's jobs still posted (a view let go of, a reload) are finished: the loop
-        turns until none delivered anything for a while (at least half as long as the library's
-        thread has worked in this case, so a reload it began comes in), then whatever is left
-        is finished at once, its processor time counted (waiting for the library's thread is no
-        work of the message thread's). */
+        turns until none delivered more than a trifle (a timer's tick) for a while, half as long
+        as the library's thread has worked in this case, so a reload it began comes in, though
+        never more than half a second; whatever is left then is finished at once, its processor
+        time counted (waiting for the library's thread is no work of the message thread's). */
     void settle (VOReze_UPB_MDL_Manager& manager)
     {
         const auto start = Clock::now();
         const auto busyBefore = wall;
-        const auto quietFor = juce::jmax (0.05, waited * 0.5);
+        const auto quietFor = juce::jlimit (0.05, 0.5, waited * 0.5);
         auto lastBusy = start;
         auto busyUntilLast = wall;
 
@@ -153,7 +153,7 @@ struct MessageThreadTime
             const auto before = wall;
             turn();
 
-            if (wall != before)
+            if (wall - before > 1.0e-3)
             {
                 lastBusy = Clock::now();
                 busyUntilLast = wall;
