@@ -38,9 +38,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -118,21 +120,36 @@ struct MessageThreadTime
     }
 
     /** Turns the loop while the job runs on a thread of its own, as a Refresh's task runs
-        while the host's interface goes on; returns the job's wall time. */
+        while the host's interface goes on (a JUCE thread, as the task's: the library's walks
+        know by it that no one waits for them); returns the job's wall time. */
     double whileOnItsOwnThread (std::function<void()> job)
     {
-        std::atomic<bool> done { false };
-        double taken = 0.0;
-        std::thread thread ([&]
-                            {
-                                const auto start = Clock::now();
-                                job();
-                                taken = secondsSince (start);
-                                done = true; });
-        pumpUntil ([&done]
-                   { return done.load(); });
-        thread.join();
-        return taken;
+        struct JobThread : juce::Thread
+        {
+            explicit JobThread (std::function<void()> j)
+                : juce::Thread ("job")
+                , job (std::move (j))
+            {
+            }
+
+            void run() override
+            {
+                const auto start = Clock::now();
+                job();
+                taken = secondsSince (start);
+                done = true;
+            }
+
+            std::function<void()> job;
+            double taken = 0.0;
+            std::atomic<bool> done { false };
+        } thread (std::move (job));
+
+        thread.startThread();
+        pumpUntil ([&thread]
+                   { return thread.done.load(); });
+        thread.waitForThreadToExit (-1);
+        return thread.taken;
     }
 
     /** The library's jobs still posted (a view let go of, a reload) are finished: the loop
@@ -181,7 +198,8 @@ struct MessageThreadTime
     double wall = 0.0, cpu = 0.0, waited = 0.0;
 };
 
-/** Runs a job on a thread of its own, as a Refresh's task runs it; returns its wall time. */
+/** Runs a job on a thread of its own, the loop turning meanwhile, where no case is timed (the
+    library written once); returns the job's wall time. */
 double onItsOwnThread (std::function<void()> job)
 {
     MessageThreadTime unused;
