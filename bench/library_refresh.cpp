@@ -723,8 +723,8 @@ void BM_TakeInOthersWrite (benchmark::State& state)
 }
 
 /** A new patch saved into the User folder, as the browser's save writes it: the file written
-    and read back, its entry put in, the library stored and reloaded, the patch selected, and
-    the lists and tag lists rebuilt. */
+    and read back, its entry put in, the library stored and reloaded on the library's thread,
+    the patch selected, and the lists and tag lists rebuilt. */
 void BM_Save (benchmark::State& state)
 {
     auto& lib = libraryOf ((int) state.range (0), (int) state.range (1));
@@ -761,12 +761,12 @@ void BM_Save (benchmark::State& state)
                          lib.undo.clearUndoHistory();
                          manager->putSavedEntry (entry);
                          storeSeconds = Browser::timed ([&]
-                                                        {
-                                                            if (manager->writeToFile())
-                                                                manager->populateVTFromFile(); });
+                                                        { manager->storeInBackground (true); });
                          manager->selectPatch (name, true);
                          browser.updatePatches();
                          browser.rebuildTags(); });
+        message.pumpUntil ([&browser]
+                           { return browser.storesEnded > 0; });
         message.settle (*manager);
         message.report (state);
         browser.report (state);
