@@ -8,6 +8,7 @@
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include <unordered_set>
 #include <utility>
 
 using ErrorFlag = VOReze_UPB_MDL_Manager::ErrorFlag;
@@ -104,13 +105,16 @@ void VOReze_UPB_ImpExp_Collection::populateList()
 {
     exportListTree.removeAllChildren (nullptr);
 
+    // Each collection once, in the order met: looked up in a set, not among the rows.
+    std::unordered_set<juce::String> listed;
+
     if (metadataLibrary != nullptr)
         for (const auto& entry : metadataLibrary->libraryTree)
         {
             const auto collection = entry[collectionID].toString();
 
             // An empty name cannot be a row (nor be exported by name).
-            if (collection.isNotEmpty() && ! exportListTree.getChildWithName (collection).isValid())
+            if (collection.isNotEmpty() && listed.insert (collection).second)
                 exportListTree.appendChild (juce::ValueTree (collection), nullptr);
         }
 
