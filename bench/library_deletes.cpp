@@ -13,6 +13,7 @@
 // folder, which is removed at the end. Trashed files go to the freedesktop trash inside it and
 // are put back after each case.
 
+#include "LibraryBench.h"
 #include "browser/LibraryFilterModel.h"
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/PatchBrowserIDs.h"
@@ -30,35 +31,15 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
 
 /** The message thread's processor time over the parts of a case it adds up, and their wall time. */
-struct MessageThreadTime
+struct MessageThreadTime : vellix::bench::TimedParts
 {
-    template <typename Work>
-    void add (Work&& work)
-    {
-        const auto wallStart = Clock::now();
-        const auto cpuStart = threadSeconds();
-        work();
-        wall += std::chrono::duration<double> (Clock::now() - wallStart).count();
-        cpu += threadSeconds() - cpuStart;
-    }
-
     void report (benchmark::State& state) const
     {
         state.SetIterationTime (cpu);
         state.counters["wall_s"] = wall;
     }
-
-    double wall = 0.0, cpu = 0.0;
 };
 
 /** Runs a job on a thread of its own, as the deletion's task runs it. */
@@ -137,14 +118,7 @@ struct Library
 
     ~Library() { root.deleteRecursively(); }
 
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager()
-    {
-        auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, stored.getFullPathName());
-        manager->wildcard = "*.xml";
-        manager->directories = &directories;
-        manager->mostEntriesOfOneWalk = 10'000'000;
-        return manager;
-    }
+    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, stored, directories); }
 
     /** A manager started on the stored library, as the browser shows it. */
     std::unique_ptr<VOReze_UPB_MDL_Manager> start()

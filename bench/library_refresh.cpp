@@ -22,6 +22,7 @@
 // VELLIX_BENCH_LIBRARY_SIZES (5000,10000,20000,50000 unless set); repetitions of the cases that
 // need no scan: VELLIX_BENCH_REPETITIONS (5 unless set).
 
+#include "LibraryBench.h"
 #include "browser/LibraryFilterModel.h"
 #include "browser/PatchMetadataActions.h"
 #include "browser/SaveFormModel.h"
@@ -49,37 +50,14 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double secondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double> (Clock::now() - start).count();
-}
-
-/** The calling thread's processor time: what it spent, whatever else the machine runs. */
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using vellix::bench::Clock;
+using vellix::bench::secondsSince;
+using vellix::bench::threadSeconds;
 
 /** What the message thread spends on the parts of one case that it adds up, wall time and
     processor time, and the message loop turned as the host turns it. */
-struct MessageThreadTime
+struct MessageThreadTime : vellix::bench::TimedParts
 {
-    template <typename Work>
-    double add (Work&& work)
-    {
-        const auto wallStart = Clock::now();
-        const auto cpuStart = threadSeconds();
-        work();
-        const auto taken = secondsSince (wallStart);
-        wall += taken;
-        cpu += threadSeconds() - cpuStart;
-        return taken;
-    }
-
     /** One turn of the loop: a mark posted behind whatever waits delivers all of it in one
         dispatch. A turn that delivered its mark alone is the probe's own cost, a few
         microseconds, and no work of the message thread's: only a turn with something before
@@ -195,7 +173,7 @@ struct MessageThreadTime
         state.counters["cpu_s"] = cpu;
     }
 
-    double wall = 0.0, cpu = 0.0, waited = 0.0;
+    double waited = 0.0;
 };
 
 /** Runs a job on a thread of its own, the loop turning meanwhile, where no case is timed (the
@@ -296,15 +274,7 @@ struct Library
 
     ~Library() { root.deleteRecursively(); }
 
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager()
-    {
-        auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, libraryFile.getFullPathName());
-        manager->wildcard = "*.xml";
-        manager->directories = &directories;
-        // Every size is indexed whole in one walk: the growth is what is measured.
-        manager->mostEntriesOfOneWalk = 10'000'000;
-        return manager;
-    }
+    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, libraryFile, directories); }
 
     /** The Refresh's scan, as the browser's task runs it. */
     VOReze_UPB_MDL_Manager::ScanResult scanOnTask (VOReze_UPB_MDL_Manager& manager)
@@ -530,6 +500,24 @@ private:
     bool changedElsewhere = false;
 };
 
+/** An instance started on the stored library with its browser open: what the opening did is
+    finished and left out of what the case adds up. */
+struct Opened
+{
+    explicit Opened (Library& lib)
+        : manager (lib.makeManager())
+    {
+        manager->populateVTFromFileAtStart();
+        browser = std::make_unique<Browser> (*manager);
+        MessageThreadTime opening;
+        opening.settle (*manager);
+        browser->lists = browser->tags = browser->exports = 0.0;
+    }
+
+    std::unique_ptr<VOReze_UPB_MDL_Manager> manager;
+    std::unique_ptr<Browser> browser;
+};
+
 enum class RefreshCase
 {
     first,
@@ -560,12 +548,9 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
         if (which == RefreshCase::folderAdded)
             lib.addedAway.moveFileTo (lib.addedIn);
 
-        auto manager = lib.makeManager();
-        manager->populateVTFromFileAtStart();
-        Browser browser (*manager);
-        MessageThreadTime opening;
-        opening.settle (*manager);
-        browser.lists = browser.tags = browser.exports = 0.0;
+        Opened opened (lib);
+        auto& manager = opened.manager;
+        auto& browser = *opened.browser;
 
         // As the browser runs it: the message thread takes what the task needs as the Refresh
         // begins, the task thread scans and prepares the index while the loop turns, the
@@ -743,12 +728,9 @@ void BM_Save (benchmark::State& state)
     for (auto _ : state)
     {
         stored.restore();
-        auto manager = lib.makeManager();
-        manager->populateVTFromFileAtStart();
-        Browser browser (*manager);
-        MessageThreadTime opening;
-        opening.settle (*manager);
-        browser.lists = browser.tags = browser.exports = 0.0;
+        Opened opened (lib);
+        auto& manager = opened.manager;
+        auto& browser = *opened.browser;
 
         MessageThreadTime message;
         double storeSeconds = 0.0;
@@ -786,11 +768,8 @@ void BM_SortChoice (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto manager = lib.makeManager();
-        manager->populateVTFromFileAtStart();
-        Browser browser (*manager);
-        MessageThreadTime opening;
-        opening.settle (*manager);
+        Opened opened (lib);
+        auto& browser = *opened.browser;
 
         double slowest = 0.0;
 

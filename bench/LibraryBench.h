@@ -1,0 +1,57 @@
+#pragma once
+
+#include "patchlibrary/VOReze_UPB_MDL_Manager.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+namespace vellix::bench
+{
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The calling thread's processor time: what it spent, whatever else the machine runs. */
+inline double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** The wall time and the processor time of the parts of a case the message thread adds up. */
+struct TimedParts
+{
+    /** @returns the part's wall time */
+    template <typename Work>
+    double add (Work&& work)
+    {
+        const auto wallStart = Clock::now();
+        const auto cpuStart = threadSeconds();
+        work();
+        const auto taken = secondsSince (wallStart);
+        wall += taken;
+        cpu += threadSeconds() - cpuStart;
+        return taken;
+    }
+
+    double wall = 0.0, cpu = 0.0;
+};
+
+/** A library over the benchmark's own patch folders, as the library's benchmarks make one:
+    every size is indexed whole in one walk, so that the growth is what is measured. */
+inline std::unique_ptr<VOReze_UPB_MDL_Manager> makeLibraryManager (juce::UndoManager& undo,
+                                                                  const juce::File& libraryFile,
+                                                                  juce::Array<juce::File>& directories)
+{
+    auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, libraryFile.getFullPathName());
+    manager->wildcard = "*.xml";
+    manager->directories = &directories;
+    manager->mostEntriesOfOneWalk = 10'000'000;
+    return manager;
+}
+} // namespace vellix::bench
