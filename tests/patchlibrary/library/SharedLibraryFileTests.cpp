@@ -24,6 +24,15 @@ struct Field
     std::optional<juce::String> value;
 };
 
+/** Something an instance does while a write of its own runs, and what the library then holds. */
+struct MeanwhileCase
+{
+    const char* what;
+    Action meanwhile;
+    juce::StringArray names;
+    std::vector<Field> fields;
+};
+
 /** An index without the selection, entries in name order: what two instances must agree on. */
 juce::ValueTree sortedStoredForm (const juce::ValueTree& index)
 {
@@ -754,13 +763,7 @@ TEST (StoredLibraryMerge, ARebuiltLibraryCountsOnlyWhatItsWriterChanged)
 // what the Refresh found, in the index and the file alike, whichever write comes first.
 TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTaskStays)
 {
-    const struct
-    {
-        const char* what;
-        Action meanwhile;
-        juce::StringArray names;
-        std::vector<Field> fields;
-    } cases[] {
+    const MeanwhileCase cases[] {
         { "a heart", mark ("Bass", favID, 1), { "Bass", "Hand", "Lead", "Pad", "Pluck" }, { { "Bass", favID, "1" }, { "Hand", collectionID, "Mine" } } },
         { "a delete", remove ("Pad"), { "Bass", "Hand", "Lead", "Pluck" }, { { "Hand", collectionID, "Mine" } } },
         { "a save", save ("Fresh", "Mine"), { "Bass", "Fresh", "Hand", "Lead", "Pad", "Pluck" }, { { "Fresh", collectionID, "Mine" } } },
@@ -1056,13 +1059,7 @@ TEST_F (SharedLibraryFileTest, AChangeTakenBackWhileItsStoreRunsStaysTakenBack)
 // name: a heart made while it ran stays, and no entry takes another's fields.
 TEST_F (SharedLibraryFileTest, ARefreshThatCannotStoreKeepsWhatChangedWhileItRan)
 {
-    const struct
-    {
-        const char* what;
-        Action meanwhile;
-        juce::StringArray names;
-        std::vector<Field> fields;
-    } cases[] {
+    const MeanwhileCase cases[] {
         { "a heart", setInIndex ("Lead", favID, 1), { "Bass", "Hand", "Lead", "Pad", "Pluck" }, { { "Lead", favID, "1" }, { "Hand", collectionID, "Mine" } } },
         { "an entry forgotten", [] (VOReze_UPB_MDL_Manager& m)
           {
