@@ -5,6 +5,7 @@
 #include "LibraryTestSupport.h"
 
 #include "patchlibrary/StoredLibraryMerge.h"
+#include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
 #include <optional>
@@ -1094,6 +1095,35 @@ TEST_F (SharedLibraryFileTest, ARefreshThatCannotStoreKeepsWhatChangedWhileItRan
         EXPECT_TRUE (b->takeNotStoredNotice());
         ASSERT_TRUE (libraryFile().deleteRecursively());
     }
+}
+
+// The Refresh's bar goes on moving through the merge and the write that follow the scan, which
+// take seconds at tens of thousands of patches, and stops short of its end: the list is live
+// only once the Refresh is finished on the message thread.
+TEST_F (SharedLibraryFileTest, ARefreshsBarMovesOnThroughItsStoreAndStopsShortOfItsEnd)
+{
+    struct Task : public VOReze_AlertWithThread
+    {
+        Task()
+            : VOReze_AlertWithThread ("REFRESHING...", true, 1000)
+        {
+        }
+
+        void run() override {}
+    };
+
+    startFromFourPatches();
+    Task task;
+    const auto scanned = 0.9;
+    task.progress = scanned;
+    auto begun = library->beginRefresh();
+    auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (begun.places, nullptr, scannedFiles, legacyTest);
+    auto refreshed = library->prepareRefresh (std::move (begun), std::move (scan), &task);
+
+    EXPECT_TRUE (refreshed.written);
+    EXPECT_GT (task.progress.load(), scanned + 0.05);
+    EXPECT_LT (task.progress.load(), 1.0);
+    library->finishRefresh (std::move (refreshed));
 }
 
 // The library's thread and a Refresh's task read the patch directories as their work began,
