@@ -1350,7 +1350,7 @@ VOReze_UPB_MDL_Manager::OwnWriteEnd VOReze_UPB_MDL_Manager::endOwnWrite (const S
             auto kept = stored;
             kept.savedWhole = view.savedWhole;
             replaceView (std::move (kept));
-            return OwnWriteEnd::inPlace;
+            return OwnWriteEnd::inView;
         }
 
         StoredView rebased { begunFrom, stored.rebuiltOver, {}, view.savedWhole, {}, {} };

@@ -790,7 +790,7 @@ private:
     /** What the end of a write of this instance's own that went in asks of the index. */
     enum class OwnWriteEnd
     {
-        inView, // a later write or read already holds it
+        inView, // a later write or read already holds it, or its end recorded it and the index needs nothing
         inPlace, // nothing changed since it began: its view and merged index take their place
         takeIn // changed meanwhile: the view now records it, and the index takes in what it stored
     };

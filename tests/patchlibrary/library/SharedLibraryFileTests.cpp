@@ -221,6 +221,25 @@ protected:
         { ASSERT_TRUE (libraryFile().deleteFile()); };
     }
 
+    /** A Refresh as the browser runs it, begun here, scanned and stored on a task thread while
+        `meanwhile` acts here; `afterBegin` changes what the task will meet. For finishRefresh. */
+    VOReze_UPB_MDL_Manager::Refreshed refreshWhile (VOReze_UPB_MDL_Manager& m, const Action& meanwhile,
+                                                    const std::function<void()>& afterBegin = {})
+    {
+        auto begun = m.beginRefresh();
+
+        if (afterBegin != nullptr)
+            afterBegin();
+
+        auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (begun.places, nullptr, scannedFiles, legacyTest);
+        VOReze_UPB_MDL_Manager::Refreshed refreshed;
+        std::thread task ([&]
+                          { refreshed = m.prepareRefresh (std::move (begun), std::move (scan)); });
+        meanwhile (m);
+        task.join();
+        return refreshed;
+    }
+
     /** The fields as the entries' own patch files hold them: library and files agree. */
     static void expectPatchFilesHold (const VOReze_UPB_MDL_Manager& m, const std::vector<Field>& fields)
     {
@@ -777,14 +796,7 @@ TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTas
         putByHand ("Hand", "Mine") (*library);
         auto b = start();
 
-        auto begun = b->beginRefresh();
-        auto scan = b->scanPatchFiles (nullptr, directories, scannedFiles, legacyTest);
-        VOReze_UPB_MDL_Manager::Refreshed refreshed;
-        std::thread task ([&]
-                          { refreshed = b->prepareRefresh (std::move (begun), std::move (scan)); });
-        c.meanwhile (*b);
-        task.join();
-        b->finishRefresh (std::move (refreshed));
+        b->finishRefresh (refreshWhile (*b, c.meanwhile));
 
         // What the Refresh stored over the change is taken in on the library's thread.
         b->finishBackgroundWork();
@@ -1078,15 +1090,10 @@ TEST_F (SharedLibraryFileTest, ARefreshThatCannotStoreKeepsWhatChangedWhileItRan
         putByHand ("Hand", "Mine") (*library);
         auto b = start();
 
-        auto begun = b->beginRefresh();
-        ASSERT_TRUE (libraryFile().deleteFile());
-        ASSERT_TRUE (libraryFile().createDirectory().wasOk());
-        auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (begun.places, nullptr, scannedFiles, legacyTest);
-        VOReze_UPB_MDL_Manager::Refreshed refreshed;
-        std::thread task ([&]
-                          { refreshed = b->prepareRefresh (std::move (begun), std::move (scan)); });
-        c.meanwhile (*b);
-        task.join();
+        auto refreshed = refreshWhile (*b, c.meanwhile, [this]
+                                       {
+                                           ASSERT_TRUE (libraryFile().deleteFile());
+                                           ASSERT_TRUE (libraryFile().createDirectory().wasOk()); });
         ASSERT_FALSE (refreshed.written);
         b->finishRefresh (std::move (refreshed));
 
