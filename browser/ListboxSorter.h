@@ -46,23 +46,8 @@ int compareFav (const RowKey& first, const RowKey& second);
 using KeyComparison = int (*) (const RowKey&, const RowKey&);
 KeyComparison forPatchSortId (int sortId);
 
-template <KeyComparison comparison>
-struct TreeComparator
-{
-    int compareElements (const juce::ValueTree& first, const juce::ValueTree& second) const
-    {
-        return comparison (RowKey::of (first), RowKey::of (second));
-    }
-};
-
-using AtoZ = TreeComparator<compareAtoZ>;
-using ZtoA = TreeComparator<compareZtoA>;
-using Collection = TreeComparator<compareCollection>;
-using Alpha = TreeComparator<compareAlpha>;
-using Fav = TreeComparator<compareFav>;
-
-/** Sorts the children of a tree into the order juce::ValueTree::sort gives with
-    TreeComparator<comparison> and without undo (rows that compare equal end where it puts
+/** Sorts the children of a tree into the order juce::ValueTree::sort gives with a comparator
+    of `comparison`, and without undo (rows that compare equal end where it puts
     them), reading each row once and moving the rows in one pass: that sort reads both rows
     at every comparison and moves each row with a search. */
 void sortRows (juce::ValueTree& rows, KeyComparison comparison);

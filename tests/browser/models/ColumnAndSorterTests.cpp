@@ -1,6 +1,7 @@
 #include "BrowserModelSupport.h"
 
 #include "browser/ListboxSorter.h"
+#include "support/TreeSortReference.h"
 
 #include <utility>
 
@@ -91,27 +92,27 @@ TEST (ListboxSorter, OrdersRowsAsTheirSortersSay)
 
         if (name == "AtoZ")
         {
-            ListboxSorter::AtoZ s;
+            vellix::test::AtoZ s;
             c.rows.sort (s, nullptr, false);
         }
         else if (name == "ZtoA")
         {
-            ListboxSorter::ZtoA s;
+            vellix::test::ZtoA s;
             c.rows.sort (s, nullptr, false);
         }
         else if (name == "Collection")
         {
-            ListboxSorter::Collection s;
+            vellix::test::Collection s;
             c.rows.sort (s, nullptr, false);
         }
         else if (name.startsWith ("Alpha"))
         {
-            ListboxSorter::Alpha s;
+            vellix::test::Alpha s;
             c.rows.sort (s, nullptr, false);
         }
         else
         {
-            ListboxSorter::Fav s;
+            vellix::test::Fav s;
             c.rows.sort (s, nullptr, false);
         }
 
@@ -209,11 +210,11 @@ TEST (ListboxSorter, SortingRowsOnceOrdersAsTheTreeSortDoes)
         ListboxSorter::KeyComparison comparison;
         juce::ValueTree expected;
     } cases[] = {
-        { "AtoZ", ListboxSorter::compareAtoZ, sortedBy (ListboxSorter::AtoZ()) },
-        { "ZtoA", ListboxSorter::compareZtoA, sortedBy (ListboxSorter::ZtoA()) },
-        { "Collection", ListboxSorter::compareCollection, sortedBy (ListboxSorter::Collection()) },
-        { "Alpha", ListboxSorter::compareAlpha, sortedBy (ListboxSorter::Alpha()) },
-        { "Fav", ListboxSorter::compareFav, sortedBy (ListboxSorter::Fav()) },
+        { "AtoZ", ListboxSorter::compareAtoZ, sortedBy (vellix::test::AtoZ()) },
+        { "ZtoA", ListboxSorter::compareZtoA, sortedBy (vellix::test::ZtoA()) },
+        { "Collection", ListboxSorter::compareCollection, sortedBy (vellix::test::Collection()) },
+        { "Alpha", ListboxSorter::compareAlpha, sortedBy (vellix::test::Alpha()) },
+        { "Fav", ListboxSorter::compareFav, sortedBy (vellix::test::Fav()) },
     };
 
     for (const auto& c : cases)

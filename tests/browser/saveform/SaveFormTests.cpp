@@ -1,4 +1,5 @@
 #include "browser/ListboxSorter.h"
+#include "support/TreeSortReference.h"
 #include "browser/SaveFormModel.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PerUserBrowserState.h"
@@ -159,12 +160,12 @@ juce::StringArray rowsByLinearSearch (const juce::ValueTree& library, const juce
             if (const auto index = factoryOrder.indexOf (row.getType().toString()); index >= 0)
                 row.setProperty (colOrderID, index, nullptr);
 
-        ListboxSorter::Collection comparator;
+        vellix::test::Collection comparator;
         rows.sort (comparator, nullptr, false);
     }
     else
     {
-        ListboxSorter::AtoZ comparator;
+        vellix::test::AtoZ comparator;
         rows.sort (comparator, nullptr, false);
     }
 
