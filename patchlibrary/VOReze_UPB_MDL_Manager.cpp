@@ -539,12 +539,22 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
                 return;
 
             case OwnWriteEnd::takeIn:
-                // Changed under the Refresh (this instance stored meanwhile): the file holds what
-                // the Refresh stored over that, taken in over the changes made since.
+            {
+                // Changed under the Refresh (this instance changed or stored meanwhile): what it
+                // stored comes in now, over the changes made since, so that the lists its end
+                // rebuilds show the library. The index then holds all the file holds: the
+                // view is what was written, and only the changes since, saves among them,
+                // are this instance's own. What another instance stored after it follows.
+                takeInRefreshed (refreshed);
+                auto written = std::move (refreshed.stored);
+                written.savedWhole = view.savedWhole;
+                replaceView (std::move (written));
+
                 if (! storeWaits)
                     takeInInBackground();
 
                 return;
+            }
 
             case OwnWriteEnd::inPlace:
                 break;
@@ -552,14 +562,8 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
     }
     else if (changedSince (refreshed.version, refreshed.viewAt))
     {
-        // Nothing stored, and the index changed meanwhile: the scan's result comes in over
-        // those changes, as another instance's would.
-        const auto merged = StoredLibraryMerge::merge (refreshed.begunFrom, StoredLibraryMerge::storedForm (libraryTree), refreshed.index);
-        std::swap (pooledNames, refreshed.names);
-
-        if (StoredLibraryMerge::adopt (libraryTree, merged))
-            tellEntriesChangedElsewhere();
-
+        // Nothing stored, and the index changed meanwhile.
+        takeInRefreshed (refreshed);
         return;
     }
 
@@ -576,9 +580,6 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         // The current patch, marked, is the selected node as after any Refresh.
         if (const auto marked = libraryTree.getChildWithProperty (selectedID, true); marked.isValid())
             selectedNode = marked;
-
-        if (refreshed.tookTheirs)
-            tellEntriesChangedElsewhere();
 
         return;
     }
@@ -605,9 +606,15 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         markSelected (selectedName);
         selectedNode = libraryTree.getChildWithProperty (selectedID, true);
     }
+}
 
-    if (refreshed.tookTheirs)
-        tellEntriesChangedElsewhere();
+void VOReze_UPB_MDL_Manager::takeInRefreshed (Refreshed& refreshed)
+{
+    // The scan's result comes in over the changes made since the Refresh began, as another
+    // instance's would.
+    const auto merged = StoredLibraryMerge::merge (refreshed.begunFrom, StoredLibraryMerge::storedForm (libraryTree), refreshed.index, view.savedWhole);
+    std::swap (pooledNames, refreshed.names);
+    StoredLibraryMerge::adopt (libraryTree, merged);
 }
 
 // Not inlined: g++ 12 misreads the list's on-stack iterator registration as a dangling pointer,
@@ -1476,6 +1483,12 @@ void VOReze_UPB_MDL_Manager::startWaitingWork()
     }
 }
 
+bool VOReze_UPB_MDL_Manager::hasBackgroundWork() const noexcept
+{
+    // A job waiting for another is posted as that one finishes, so the worker is busy meanwhile.
+    return worker != nullptr && worker->isBusy();
+}
+
 void VOReze_UPB_MDL_Manager::finishBackgroundWork()
 {
     if (worker != nullptr)
@@ -1721,10 +1734,7 @@ void VOReze_UPB_MDL_Manager::StoredView::remember (const juce::ValueTree& stored
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    return { file.getSize(), file.getLastModificationTime().toMilliseconds(), file.getFileIdentifier() };
+    return { stampOfFile (file) };
 }
 
 bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()

@@ -204,13 +204,11 @@ public:
         new version is a new file. */
     struct StoredStamp
     {
-        juce::int64 size = -1, modified = 0;
-        juce::uint64 identity = 0;
+        // To the nanosecond: two writes within one second, of one size, on a reused inode must
+        // not look alike (see ZD_GzipHandler::writeValueTreeToFile).
+        FileStamp file;
 
-        bool operator== (const StoredStamp& other) const
-        {
-            return size == other.size && modified == other.modified && identity == other.identity;
-        }
+        bool operator== (const StoredStamp& other) const { return file == other.file; }
 
         bool operator!= (const StoredStamp& other) const { return ! operator== (other); }
     };
@@ -314,7 +312,9 @@ public:
 
     /** Message thread: puts what prepareRefresh made in place, in one step the size of the
         index. Where the index or the stored file changed since the Refresh began (something
-        stored meanwhile), what the Refresh stored is taken in over those changes instead. */
+        changed or stored meanwhile), what the Refresh stored is merged over those changes
+        instead: either way the index ends holding what the Refresh found. Listeners hear
+        nothing of it: whoever ends a Refresh rebuilds what shows the index, once. */
     void finishRefresh (Refreshed refreshed);
 
     /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
@@ -438,6 +438,10 @@ public:
     /** Message thread: waits for what storeInBackground and takeInInBackground began and
         finishes it now (before the index goes, and for whoever needs the file as stored). */
     void finishBackgroundWork();
+
+    /** Message thread: whether work begun on the library's thread (a store, a reload, a
+        take-in, one waiting for another) has yet to be put in place. */
+    bool hasBackgroundWork() const noexcept;
 
     /** What a store needs of this instance, taken on the message thread as it begins, so that
         another thread can merge and write without touching the index in use. */
@@ -821,6 +825,8 @@ private:
     void releaseOffThread (StoredView old);
     LibraryWorker& backgroundWorker();
     void tellEntriesChangedElsewhere();
+    /** Message thread: a Refresh's index merged over the changes the index took since it began. */
+    void takeInRefreshed (Refreshed& refreshed);
 
     // What the library file held as this instance last read or wrote it. Touched on the
     // index's thread only.
