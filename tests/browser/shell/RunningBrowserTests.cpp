@@ -1431,6 +1431,21 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     }
 
     {
+        SCOPED_TRACE ("another instance's heart taken in while the form is being filled in");
+        VOReze_UPB_MDL_Manager other (nullptr, manager->metadataLibrary->libraryFile);
+        other.directories = &manager->currentDirectories;
+        ASSERT_TRUE (other.populateVTFromFileAtStart());
+        other.libraryTree.getChildWithProperty (nameID, "Bright").setProperty (favID, 1, nullptr);
+        ASSERT_TRUE (other.writeToFile());
+
+        manager->metadataLibrary->takeInInBackground();
+        settle();
+        ASSERT_EQ (entryNamed ("Bright")[favID].toString(), "1") << "taken in";
+        EXPECT_EQ (picked(), "Airy,Lush,Wide");
+        EXPECT_EQ (formTimbres(), "Airy|Lush|Wide");
+    }
+
+    {
         SCOPED_TRACE ("the saved patch");
         const auto saved = user.getChildFile ("Tagged.xml");
         b.savePanel.saveLocation = user;
