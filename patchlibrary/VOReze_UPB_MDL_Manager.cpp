@@ -18,6 +18,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <unistd.h>
@@ -539,22 +540,13 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
                 return;
 
             case OwnWriteEnd::takeIn:
-            {
-                // Changed under the Refresh (this instance changed or stored meanwhile): what it
-                // stored comes in now, over the changes made since, so that the lists its end
-                // rebuilds show the library. The index then holds all the file holds: the
-                // view is what was written, and only the changes since, saves among them,
-                // are this instance's own. What another instance stored after it follows.
-                takeInRefreshed (refreshed);
-                auto written = std::move (refreshed.stored);
-                written.savedWhole = view.savedWhole;
-                replaceView (std::move (written));
-
+                // Changed under the Refresh (this instance changed or stored meanwhile): the file
+                // holds what the Refresh stored over that, taken in over the changes made since
+                // on the library's thread (see whenBackgroundWorkDone).
                 if (! storeWaits)
                     takeInInBackground();
 
                 return;
-            }
 
             case OwnWriteEnd::inPlace:
                 break;
@@ -1412,7 +1404,16 @@ void VOReze_UPB_MDL_Manager::OwnWrites::wrote (StoredView& stored, juce::uint64 
 LibraryWorker& VOReze_UPB_MDL_Manager::backgroundWorker()
 {
     if (worker == nullptr)
+    {
         worker = std::make_unique<LibraryWorker>();
+        // Not called from inside the finish that made the worker idle: the calls waiting may
+        // start work of their own, or show what the library holds.
+        worker->onIdle = [this]
+        {
+            if (! workDone.waiting.empty())
+                workDone.triggerAsyncUpdate();
+        };
+    }
 
     return *worker;
 }
@@ -1487,6 +1488,27 @@ bool VOReze_UPB_MDL_Manager::hasBackgroundWork() const noexcept
 {
     // A job waiting for another is posted as that one finishes, so the worker is busy meanwhile.
     return worker != nullptr && worker->isBusy();
+}
+
+void VOReze_UPB_MDL_Manager::whenBackgroundWorkDone (std::function<void()> then)
+{
+    if (! hasBackgroundWork())
+    {
+        then();
+        return;
+    }
+
+    workDone.waiting.push_back (std::move (then));
+}
+
+void VOReze_UPB_MDL_Manager::WorkDone::handleAsyncUpdate()
+{
+    // Work posted since the worker fell idle is waited for too: its end calls again.
+    if (manager.hasBackgroundWork())
+        return;
+
+    for (auto& then : std::exchange (waiting, {}))
+        then();
 }
 
 void VOReze_UPB_MDL_Manager::finishBackgroundWork()

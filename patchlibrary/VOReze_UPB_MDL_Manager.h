@@ -443,6 +443,13 @@ public:
         take-in, one waiting for another) has yet to be put in place. */
     bool hasBackgroundWork() const noexcept;
 
+    /** Message thread: calls `then` once the library's thread has put in place all it began,
+        what a store or a Refresh's end took in after it included: at once when it has nothing
+        to do, else from the message loop. Whoever shows the index after a change that work
+        follows (a Refresh's end) rebuilds it there, so that it shows the library as it ends,
+        once. Calls still waiting when the library goes are dropped. */
+    void whenBackgroundWorkDone (std::function<void()> then);
+
     /** What a store needs of this instance, taken on the message thread as it begins, so that
         another thread can merge and write without touching the index in use. */
     struct Store
@@ -866,6 +873,19 @@ private:
     bool replacingStoredFile = false;
     juce::File keptCopy;
     std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
+
+    /** The calls whenBackgroundWorkDone keeps until the library's thread is done. */
+    class WorkDone final : public juce::AsyncUpdater
+    {
+    public:
+        explicit WorkDone (VOReze_UPB_MDL_Manager& m) : manager (m) { }
+        void handleAsyncUpdate() override;
+
+        VOReze_UPB_MDL_Manager& manager;
+        std::vector<std::function<void()>> waiting;
+    };
+
+    WorkDone workDone { *this };
 
     // The background work's thread; message thread only, like what follows.
     std::unique_ptr<LibraryWorker> worker;

@@ -7,6 +7,7 @@
 #include "patchlibrary/StoredLibraryMerge.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/MessagePump.h"
 
 #include <optional>
 #include <thread>
@@ -832,10 +833,16 @@ TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTas
 
         b->finishRefresh (refreshWhile (*b, c.meanwhile));
 
-        // Its end shows what it found, whatever else the library's thread still brings.
-        expectFields (b->libraryTree, c.fields);
-        EXPECT_EQ (namesOf (b->libraryTree), c.names) << "at the Refresh's end";
-        b->finishBackgroundWork();
+        // What the Refresh stored over the change is taken in on the library's thread: whoever
+        // shows the index waits for that work, and finds there what the Refresh found.
+        bool shown = false;
+        b->whenBackgroundWorkDone ([&]
+                                   {
+                                       shown = true;
+                                       EXPECT_EQ (namesOf (b->libraryTree), c.names) << "as the library's work is done";
+                                       expectFields (b->libraryTree, c.fields); });
+        ASSERT_TRUE (pumpUntil ([&shown]
+                                { return shown; }));
 
         const auto stored = storedLibrary();
         EXPECT_EQ (namesOf (stored), c.names);
