@@ -293,15 +293,24 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
                                              return;
 
                                          std::vector<juce::File> notMoved;
+                                         juce::StringArray reasons;
 
                                          // A file changed since the refresh read it (repaired, or
                                          // replaced by a link) is no longer the one offered.
                                          for (const auto& file : offered)
-                                             if (LibraryReports::mayMoveToTrash (file, listedUserFolder()) && ! files.moveToTrash (file))
+                                         {
+                                             if (! LibraryReports::mayMoveToTrash (file, listedUserFolder()))
+                                                 continue;
+
+                                             if (const auto result = files.moveToTrash (file); ! result.moved)
+                                             {
                                                  notMoved.push_back (file);
+                                                 reasons.add (result.error);
+                                             }
+                                         }
 
                                          if (! notMoved.empty())
-                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert())); },
+                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert(), reasons)); },
                                      "WARNING", LibraryReports::invalidMessage (sorted.offered), "Yes", "No", {}, false, false);
 }
 

@@ -792,7 +792,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
 void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, bool notify)
 {
     removePatches (juce::StringArray (names), notify, [] (const juce::File& file)
-                   { return FreedesktopTrash::moveToTrash (file).moved; });
+                   { return FreedesktopTrash::moveToTrash (file); });
 }
 
 VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juce::StringArray& names,
@@ -914,10 +914,13 @@ void VOReze_UPB_MDL_Manager::runRemoval (Removing& removing, const TrashMover& t
         // name elsewhere, one a damaged library names) is touched.
         if (file == juce::File())
             member.fate = Removing::Fate::dropped;
-        else if (trash (file) && ! file.exists())
+        else if (const auto outcome = trash (file); outcome.moved && ! file.exists())
             member.fate = Removing::Fate::trashed;
         else
+        {
             member.fate = Removing::Fate::notMoved;
+            member.whyNotMoved = outcome.moved ? juce::String ("it is still in its folder after the move") : outcome.whyNot;
+        }
 
         if (task != nullptr)
             task->progress = (double) (i + 1) / (double) total;
@@ -939,6 +942,7 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::finishRemoval (const Rem
         else if (member.fate == Removing::Fate::notMoved)
         {
             removal.notMoved.push_back (PatchFile::fileFromStoredPath (member.path));
+            removal.whyNotMoved.add (member.whyNotMoved);
         }
     }
 

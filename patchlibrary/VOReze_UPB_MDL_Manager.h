@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
 
@@ -333,8 +334,25 @@ public:
     /** removePatches into the user's trash. */
     virtual void removePatchArray (juce::Array<juce::String> names, bool notify);
 
-    /** Moves a file to the trash; true only when it is gone from where it was. */
-    using TrashMover = std::function<bool (const juce::File&)>;
+    /** What a move to the trash came to: moved only when the file is gone from where it was,
+        else the trash's reason (a mover that knows none answers false). */
+    struct TrashOutcome
+    {
+        TrashOutcome (bool wasMoved)
+            : moved (wasMoved)
+        {
+        }
+        TrashOutcome (const FreedesktopTrash::Result& result)
+            : moved (result.moved)
+            , whyNot (result.error)
+        {
+        }
+
+        bool moved = false;
+        juce::String whyNot;
+    };
+
+    using TrashMover = std::function<TrashOutcome (const juce::File&)>;
 
     /** What removePatches did. */
     struct Removal
@@ -342,6 +360,7 @@ public:
         juce::StringArray trashed; // entries whose file went to the trash
         juce::StringArray dropped; // entries without an own file (folder unreadable, file gone or another patch)
         std::vector<juce::File> notMoved; // files the trash refused: their entries stay
+        juce::StringArray whyNotMoved; // the trash's reason for each of notMoved, in its order
     };
 
     /** Moves the files of the named patches to the trash and drops their entries. Only an
@@ -372,6 +391,7 @@ public:
         {
             juce::String name, path; // the entry's name and stored path as the deletion began
             Fate fate = Fate::untouched;
+            juce::String whyNotMoved {}; // the trash's reason, for a member not moved
         };
 
         std::vector<Member> members;
