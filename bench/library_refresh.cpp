@@ -463,6 +463,7 @@ struct Browser : private VOReze_UPB_MDL_Manager::Listener, private juce::AsyncUp
     std::array<std::unique_ptr<vellix::test::FakeListSelection>, 4> tagSelections;
     double lists = 0.0, tags = 0.0, exports = 0.0;
     int storesEnded = 0, changesTakenIn = 0;
+    bool refreshEnding = false;
 
 private:
     // The library panel and the save panel as the browser has them listen.
@@ -490,7 +491,8 @@ private:
 
     void handleAsyncUpdate() override
     {
-        if (! std::exchange (changedElsewhere, false))
+        // A Refresh's end rebuilds once, when the library holds all it found.
+        if (! std::exchange (changedElsewhere, false) || refreshEnding)
             return;
 
         rebuildAll();
@@ -584,10 +586,15 @@ void BM_RefreshEnd (benchmark::State& state, RefreshCase which)
         const auto taskSeconds = scanSeconds + message.whileOnItsOwnThread ([&]
                                                                             { refreshed = manager->prepareRefresh (std::move (start), std::move (scanned)); });
 
+        // As the browser ends it: its lists wait for what the library's thread still puts in.
         message.add ([&]
                      {
                          manager->finishRefresh (std::move (refreshed));
-                         browser.rebuildAll(); });
+                         browser.refreshEnding = true;
+                         manager->whenBackgroundWorkDone ([&browser]
+                                                          {
+                                                              browser.refreshEnding = false;
+                                                              browser.rebuildAll(); }); });
         message.settle (*manager);
         message.report (state);
         browser.report (state);

@@ -105,6 +105,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
         // What the library's thread still puts in (what the Refresh stored over a change made
         // while it ran) is part of what it found: the lists and reports wait for it.
+        refreshEnding = true;
         metadataLibrary->whenBackgroundWorkDone ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchLibrary> (this)]
                                                  {
                                                      if (safeThis != nullptr)
@@ -190,6 +191,7 @@ void VOReze_UPB_PatchLibrary::rebuildLists()
 
 void VOReze_UPB_PatchLibrary::endRefresh()
 {
+    refreshEnding = false;
     rebuildLists();
         sayIfLibraryNotStored();
 
@@ -414,8 +416,9 @@ void VOReze_UPB_PatchLibrary::entriesChangedElsewhere()
 
 void VOReze_UPB_PatchLibrary::handleAsyncUpdate()
 {
-    // A save announces its entry and rebuilds the lists itself.
-    if (metadataLibrary->libraryTree.getNumChildren() == entriesListed && ! changedElsewhere)
+    // A save announces its entry and rebuilds the lists itself; a Refresh's end rebuilds them
+    // once the library holds all it found.
+    if ((metadataLibrary->libraryTree.getNumChildren() == entriesListed && ! changedElsewhere) || refreshEnding)
         return;
 
     updatePatches();

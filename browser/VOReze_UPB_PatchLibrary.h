@@ -142,6 +142,7 @@ private:
     bool programChangeShown = false;
     int entriesListed = 0; // the library's entries when the columns were last rebuilt
     bool changedElsewhere = false; // entries changed in place since the columns were rebuilt
+    bool refreshEnding = false; // a Refresh ended, its lists wait for the library's thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_PatchLibrary)
 };
