@@ -130,6 +130,8 @@ struct Library
         directories.add (extra);
 
         auto first = makeManager();
+        // Indexed whole at every size: the scan runs here, where a walk's moment would cut it.
+        first->momentSeconds = 0.0;
         first->populateVTFromFileAtStart();
         juce::Array<juce::File> working;
         std::function<bool (juce::File)> noLegacy;
