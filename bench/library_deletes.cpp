@@ -300,8 +300,13 @@ void BM_RemoveFolder (benchmark::State& state, bool answer)
         MessageThreadTime message;
         OtherThreadsTime others;
         VOReze_UPB_MDL_Manager::Leaving leaving;
+        // As the page asks: the entries' copy taken on the message thread, their files looked
+        // for on the library's thread, the answer heard on the message thread as that ends.
         message.add ([&]
-                     { leaving = manager->entriesLeavingWith (lib.directories, after); });
+                     {
+                         manager->entriesLeavingWith (lib.directories, after, [&leaving] (VOReze_UPB_MDL_Manager::Leaving heard)
+                                                      { leaving = std::move (heard); });
+                         manager->finishBackgroundWork(); });
         others.stop (message);
         state.counters["leaving"] = leaving.leave.size();
 

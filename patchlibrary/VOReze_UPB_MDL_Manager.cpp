@@ -980,15 +980,8 @@ void VOReze_UPB_MDL_Manager::countWithoutOwnFile (const juce::StringArray& names
                              });
 }
 
-VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
-                                                                            const juce::Array<juce::File>& after) const
+struct VOReze_UPB_MDL_Manager::LeavingLook
 {
-    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
-    {
-        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
-                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
-    };
-
     enum class Fate
     {
         leaves,
@@ -1000,20 +993,56 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
     {
         juce::String name;
         juce::File file;
-        juce::ValueTree entry;
+        juce::ValueTree entry; // a copy of its own: the index may change while the look runs
         Fate fate = Fate::leaves;
         bool settled = false;
     };
 
     std::vector<Candidate> candidates;
+    juce::Array<juce::File> before, after;
+    juce::String wildcard;
+    Leaving leaving;
+};
+
+void VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
+                                                 const juce::Array<juce::File>& after,
+                                                 std::function<void (Leaving)> answer)
+{
+    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
+    {
+        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
+                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
+    };
+
+    // Message thread to the library's thread: the job reads only its own copy of the candidate
+    // entries and of both lists, and its answer comes back to the message thread.
+    auto look = std::make_shared<LeavingLook>();
+    look->before = before;
+    look->after = after;
+    look->wildcard = wildcard.isEmpty() ? "*" : wildcard;
 
     for (const auto& entry : libraryTree)
     {
         const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
         if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
-            candidates.push_back ({ entry[nameID].toString(), file, entry });
+            look->candidates.push_back ({ entry[nameID].toString(), file, entry.createCopy() });
     }
+
+    backgroundWorker().post ([look]
+                             { lookForLeaving (*look); },
+                             [this, look, answer = std::move (answer)]
+                             {
+                                 answer (std::move (look->leaving));
+                                 startWaitingWork();
+                             });
+}
+
+void VOReze_UPB_MDL_Manager::lookForLeaving (LeavingLook& look)
+{
+    using Fate = LeavingLook::Fate;
+    using Candidate = LeavingLook::Candidate;
+    auto& candidates = look.candidates;
 
     // A patch a remaining folder holds comes back with the refresh that the change starts: it
     // is neither counted as leaving nor taken out on a guess. Looked for under the file names
@@ -1030,11 +1059,11 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
             wanted[named].push_back (i);
     }
 
-    // The user waits for the question on the message thread: the look takes a moment at most,
-    // and what it does not reach is said to leave, as it would without the look.
-    PatchFolderWalk walk (PatchFolderWalk::momentEntries, momentSeconds, []
+    // No one's interface waits on this thread, but the look still ends within a background
+    // walk's bound, and what it does not reach is said to leave, as it would without the look.
+    PatchFolderWalk walk (PatchFolderWalk::backgroundEntries, 0.0, []
                           { return juce::Thread::currentThreadShouldExit(); });
-    walkAll (walk, after);
+    walkAll (walk, look.after);
 
     // A folder new to the list holds its own patches, listed as their files describe them: only
     // a copy of an entry's own file (its patch, description and heart alike) keeps the entry.
@@ -1048,14 +1077,14 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
         return candidate.entry[favID].toString() == metadata[favID].toString();
     };
 
-    for (const auto& directory : after)
+    for (const auto& directory : look.after)
     {
         if (wanted.empty() || ! isUsableDirectory (directory) || ! canLookInside (directory))
             continue;
 
-        const auto newToTheList = ! before.contains (directory);
+        const auto newToTheList = ! look.before.contains (directory);
         juce::Array<juce::File> files;
-        const auto outcome = listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files);
+        const auto outcome = listPatchFiles (directory, look.wildcard, walk, files);
 
         for (const auto& file : files)
         {
@@ -1092,17 +1121,13 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
             break;
     }
 
-    Leaving leaving;
-
     for (const auto& candidate : candidates)
     {
         if (candidate.fate == Fate::leaves)
-            leaving.leave.add (candidate.name);
+            look.leaving.leave.add (candidate.name);
         else if (candidate.fate == Fate::replaced)
-            leaving.replaced.add (candidate.name);
+            look.leaving.replaced.add (candidate.name);
     }
-
-    return leaving;
 }
 
 int VOReze_UPB_MDL_Manager::forgetPatches (const juce::StringArray& names)
