@@ -849,6 +849,9 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
         click (inBrowser (list, list.getRowPosition (row, true).getCentre().toFloat()));
         ASSERT_EQ (list.getSelectedRow (0), row);
     };
+    auto& panel = menu.importExportPanel;
+    const auto collectionListed = [&panel] (const juce::String& name)
+    { return panel.exportListTree.getChildWithName (name).isValid(); };
 
     for (const auto& name : mine)
         ASSERT_TRUE (listed (name)) << name;
@@ -869,10 +872,21 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
 
     {
         SCOPED_TRACE ("Yes takes the folder and its patches out, and the refresh keeps them out");
+        ASSERT_TRUE (collectionListed ("Mine Too"));
+        const auto theirs = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Theirs"));
+        ASSERT_GT (theirs, panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Mine Too")));
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (theirs, true).getCentre().toFloat()));
+        ASSERT_EQ (panel.getSelectedRowCollection(), "Theirs");
+
         selectRow (2);
         clickOn (menu.removeButton);
         clickAlertButton ("Yes");
         EXPECT_EQ (manager->currentDirectories.size(), 2);
+
+        // The collections follow as the patches leave, before the page closes.
+        EXPECT_FALSE (collectionListed ("Mine Too"));
+        EXPECT_TRUE (collectionListed ("Theirs"));
+        EXPECT_EQ (panel.getSelectedRowCollection(), "Theirs") << "the selection stays on its collection as the rows move";
         closeMenuAndWaitForTheRefresh();
 
         for (const auto& name : mine)
@@ -890,11 +904,20 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
     {
         SCOPED_TRACE ("Reset says the User folder's patch leaves");
         openMenu();
+        EXPECT_EQ (panel.getSelectedRowCollection(), "Theirs");
         clickOn (menu.resetButton);
         const auto question = shownMessage();
         EXPECT_TRUE (question.contains ("1 patch")) << question;
         clickAlertButton ("Yes");
         EXPECT_EQ (manager->currentDirectories[1], user);
+
+        // Its collection went with it, and Delete offers no other in its place.
+        EXPECT_FALSE (collectionListed ("Theirs"));
+        EXPECT_EQ (panel.getSelectedRowCollection(), "");
+        clickOn (panel.deleteButton);
+        EXPECT_EQ (shownMessage(), "Please select a collection from the list.");
+        clickAlertButton ("OK");
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
         closeMenuAndWaitForTheRefresh();
         EXPECT_FALSE (entryNamed ("Theirs").isValid());
         EXPECT_FALSE (listed ("Theirs"));
