@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -989,16 +990,27 @@ struct VOReze_UPB_MDL_Manager::LeavingLook
         follows
     };
 
+    /** What an entry's look compares besides its name: its description, as holdsSamePatch reads
+        it, and its heart. */
+    static inline const std::array<const juce::Identifier*, 5> describedIDs { &authorID, &categoryID, &notesID, &instrumentID, &favID };
+
+    /** An entry of the index, as much of it as the look reads. */
+    struct Entry
+    {
+        juce::String name, path;
+        std::array<std::optional<juce::var>, describedIDs.size()> described;
+    };
+
     struct Candidate
     {
         juce::String name;
         juce::File file;
-        juce::ValueTree entry; // a copy of its own: the index may change while the look runs
+        juce::ValueTree entry;
         Fate fate = Fate::leaves;
         bool settled = false;
     };
 
-    std::vector<Candidate> candidates;
+    std::vector<Entry> entries;
     juce::Array<juce::File> before, after;
     juce::String wildcard;
     Leaving leaving;
@@ -1008,25 +1020,25 @@ void VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& 
                                                  const juce::Array<juce::File>& after,
                                                  std::function<void (Leaving)> answer)
 {
-    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
-    {
-        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
-                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
-    };
-
-    // Message thread to the library's thread: the job reads only its own copy of the candidate
-    // entries and of both lists, and its answer comes back to the message thread.
+    // Message thread to the library's thread: the job reads only its own copy of the entries
+    // and of both lists, and its answer comes back to the message thread. Which entries lie in
+    // the folders that go is worked out there too: making a File of every stored path costs
+    // more than copying it.
     auto look = std::make_shared<LeavingLook>();
     look->before = before;
     look->after = after;
     look->wildcard = wildcard.isEmpty() ? "*" : wildcard;
+    look->entries.reserve ((size_t) libraryTree.getNumChildren());
 
     for (const auto& entry : libraryTree)
     {
-        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        auto& copy = look->entries.emplace_back();
+        copy.name = entry[nameID].toString();
+        copy.path = entry[pathID].toString();
 
-        if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
-            look->candidates.push_back ({ entry[nameID].toString(), file, entry.createCopy() });
+        for (size_t i = 0; i < LeavingLook::describedIDs.size(); ++i)
+            if (const auto* value = entry.getPropertyPointer (*LeavingLook::describedIDs[i]))
+                copy.described[i] = *value;
     }
 
     backgroundWorker().post ([look]
@@ -1042,7 +1054,34 @@ void VOReze_UPB_MDL_Manager::lookForLeaving (LeavingLook& look)
 {
     using Fate = LeavingLook::Fate;
     using Candidate = LeavingLook::Candidate;
-    auto& candidates = look.candidates;
+
+    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
+    {
+        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
+                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
+    };
+
+    std::vector<Candidate> candidates;
+
+    for (const auto& entry : look.entries)
+    {
+        const auto file = PatchFile::fileFromStoredPath (entry.path);
+
+        if (file == juce::File() || ! insideAny (look.before, file) || insideAny (look.after, file))
+            continue;
+
+        juce::ValueTree described (MdlChildID);
+        described.setProperty (nameID, entry.name, nullptr);
+
+        for (size_t i = 0; i < LeavingLook::describedIDs.size(); ++i)
+            if (entry.described[i].has_value())
+                described.setProperty (*LeavingLook::describedIDs[i], *entry.described[i], nullptr);
+
+        candidates.push_back ({ entry.name, file, described });
+    }
+
+    // Let go of the index's copy here: it is as large as the library.
+    std::vector<LeavingLook::Entry>().swap (look.entries);
 
     // A patch a remaining folder holds comes back with the refresh that the change starts: it
     // is neither counted as leaving nor taken out on a guess. Looked for under the file names
