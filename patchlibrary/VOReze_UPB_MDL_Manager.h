@@ -581,9 +581,9 @@ public:
         file must be a copy of the entry's own, its description and heart included; any other
         patch of the name there is listed as its file describes it, and the entry leaves as it
         would with the folder removed.
-        Message thread: one pass over the index copies what the look needs of the entries
-        inside `before`; the files are looked for on the library's thread, and `answer` hears
-        the result on the message thread. */
+        Message thread: one pass over the index copies what the look reads of each entry; the
+        entries and files are looked at on the library's thread, and `answer` hears the result
+        on the message thread. */
     void entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after,
                              std::function<void (Leaving)> answer);
 
