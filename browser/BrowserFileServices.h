@@ -23,10 +23,19 @@ public:
     static constexpr int directoryFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
     /** Into the user's trash, where the file manager can restore it from (the home trash
-        is made when missing). @returns true only when the file is gone from where it was */
-    virtual bool moveToTrash (const juce::File& file)
+        is made when missing). @returns moved only when the file is gone from where it was,
+        else why it stays */
+    virtual FreedesktopTrash::Result moveToTrash (const juce::File& file)
     {
-        return FreedesktopTrash::moveToTrash (file).moved && ! file.exists();
+        auto result = FreedesktopTrash::moveToTrash (file);
+
+        if (result.moved && file.exists())
+        {
+            result.moved = false;
+            result.error = "it is still in its folder after the move";
+        }
+
+        return result;
     }
 
     virtual void revealToUser (const juce::File& file) { file.revealToUser(); }

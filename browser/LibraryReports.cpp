@@ -5,6 +5,7 @@
 #include "patchlibrary/RegularFile.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace LibraryReports
 {
@@ -341,10 +342,46 @@ juce::String fileCountMessage (int counted, bool cutShort, int bound)
         + " compatible file(s) among those counted.";
 }
 
-juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits)
+juce::String trashReasonLine (const juce::String& reason)
 {
-    return fittedByFolder (juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n\n",
-                           notMoved, fits);
+    const auto shown = shownName (reason, longestShownReason);
+    return shown.isEmpty() ? juce::String() : "Reason: " + shown;
+}
+
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits, const juce::StringArray& reasons)
+{
+    const FilesByFolder byFolder (notMoved);
+    const auto heading = juce::String ((int) notMoved.size()) + " file(s) could not be moved to the trash and stay where they are:\n\n";
+    Detail named;
+
+    auto text = fitted ([&heading, &byFolder, &named] (const Detail& detail)
+                        {
+                            named = detail;
+                            return heading + byFolder.lines (detail); },
+                        fits);
+
+    // A full disk gives every file the same reason: it is said once.
+    juce::StringArray distinct;
+    std::unordered_set<juce::String> met;
+
+    for (const auto& reason : reasons)
+        if (reason.isNotEmpty() && met.insert (reason).second)
+            distinct.add (reason);
+
+    if (distinct.isEmpty())
+        return text;
+
+    // The reasons come on top of the files named as far as they fit alone: the alert makes its
+    // text smaller for them rather than name fewer files.
+    const auto shown = juce::jmin (distinct.size(), juce::jmax (1, named.folders));
+
+    for (int i = 0; i < shown; ++i)
+        text += "\n" + trashReasonLine (distinct[i]);
+
+    if (distinct.size() > shown)
+        text << " (and " << juce::String (distinct.size() - shown) << " other reason(s))";
+
+    return text;
 }
 
 namespace

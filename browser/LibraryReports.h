@@ -95,8 +95,20 @@ juce::String notIndexedMessage (const std::vector<juce::File>& folders, int boun
     met, that the folder holds more than that many and how many of those counted are patch files. */
 juce::String fileCountMessage (int counted, bool cutShort, int bound);
 
-/** The report of files the trash refused, named by folder as far as it fits. */
-juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits = {});
+/** The report of files the trash refused, named by folder as far as it fits, then on lines of
+    their own the trash's reasons (see trashReasonLine), each once in the order met, as many as
+    the folders the report could name and the last one followed by how many others there are;
+    empty reasons are left out. The reasons never make the report name fewer files: with them
+    the alert may make its text smaller. */
+juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits = {},
+                                 const juce::StringArray& reasons = {});
+
+/** A reason names a folder and says what the system said about it: shortened, both ends stay. */
+constexpr int longestShownReason = 160;
+
+/** "Reason: " and the trash's reason on one line, shortened as shownName does to at most
+    `longestShownReason` characters; empty without a reason. */
+juce::String trashReasonLine (const juce::String& reason);
 
 /** Why the library entry of this name has no own file to load, show, change or trash now
     ("its folder cannot be read ...", "its file cannot be found", "its file does not hold this

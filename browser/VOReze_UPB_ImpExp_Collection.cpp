@@ -329,11 +329,14 @@ void VOReze_UPB_ImpExp_Collection::finishDeleting()
     if (closing)
         return;
 
-    // What the trash refused stays, file and entry, and is named by its folder.
+    // What the trash refused stays, file and entry, and is named by its folder with the
+    // trash's reason.
     if (! removal.notMoved.empty())
     {
-        const auto report = LibraryReports::trashFailedMessage (removal.notMoved, [this] (const juce::String& message)
-                                                                { return alertManager.fitsWhole (message); });
+        const auto report = LibraryReports::trashFailedMessage (
+            removal.notMoved, [this] (const juce::String& message)
+            { return alertManager.fitsWhole (message); },
+            removal.whyNotMoved);
         alertManager.createAndShowAlert ({}, "WARNING", report, "OK", {}, {}, false, false);
     }
 }

@@ -99,32 +99,17 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         refreshTask.progress = 1.0;
     };
 
-    // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
-    const auto rebuildLists = [this]
-    {
-        updatePatches();
-        model.getColumn (Column::collectionColumn).setToValue (0, true);
-
-        if (onRefreshed != nullptr)
-            onRefreshed();
-    };
-
-    refreshTask.onComplete = [this, rebuildLists]
+    refreshTask.onComplete = [this]
     {
         metadataLibrary->finishRefresh (std::exchange (refreshResult, {}));
-        rebuildLists();
-        sayIfLibraryNotStored();
 
-        if (! launchLegacyPatchesDialogue())
-            launchInvalidPatchesDialogue();
-
-        // In front of the file reports: they say why patches the user expects are not listed.
-        if (! metadataLibrary->foldersCutShort.empty())
-            showReport (LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort, fitsAlert()));
-
-        if (! metadataLibrary->foldersNotIndexed.empty())
-            showReport (LibraryReports::notIndexedMessage (metadataLibrary->foldersNotIndexed, metadataLibrary->mostEntriesOfOneFolder,
-                                                           fitsAlert()));
+        // What the library's thread still puts in (what the Refresh stored over a change made
+        // while it ran) is part of what it found: the lists and reports wait for it.
+        metadataLibrary->whenBackgroundWorkDone ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchLibrary> (this)]
+                                                 {
+                                                     if (safeThis != nullptr)
+                                                         safeThis->endRefresh();
+                                                 });
     };
 
     legacyTask.runTask = [this]
@@ -134,7 +119,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         patchManager.convertLegacyPatches (&legacyTask, userFolder.getFullPathName());
     };
 
-    legacyTask.onComplete = [this, rebuildLists]
+    legacyTask.onComplete = [this]
     {
         rebuildLists();
         launchInvalidPatchesDialogue();
@@ -191,6 +176,33 @@ VOReze_UPB_PatchLibrary::~VOReze_UPB_PatchLibrary()
     model.onPatchListChanged = nullptr;
     patchManager.listeners.remove (this);
     patchHeader.searchBox.removeListener (this);
+}
+
+void VOReze_UPB_PatchLibrary::rebuildLists()
+{
+    // Both tasks end (finished or stopped) by rebuilding the lists from whatever the library holds.
+    updatePatches();
+    model.getColumn (Column::collectionColumn).setToValue (0, true);
+
+    if (onRefreshed != nullptr)
+        onRefreshed();
+}
+
+void VOReze_UPB_PatchLibrary::endRefresh()
+{
+    rebuildLists();
+        sayIfLibraryNotStored();
+
+        if (! launchLegacyPatchesDialogue())
+            launchInvalidPatchesDialogue();
+
+        // In front of the file reports: they say why patches the user expects are not listed.
+        if (! metadataLibrary->foldersCutShort.empty())
+            showReport (LibraryReports::indexedInPartMessage (metadataLibrary->foldersCutShort, fitsAlert()));
+
+        if (! metadataLibrary->foldersNotIndexed.empty())
+            showReport (LibraryReports::notIndexedMessage (metadataLibrary->foldersNotIndexed, metadataLibrary->mostEntriesOfOneFolder,
+                                                           fitsAlert()));
 }
 
 void VOReze_UPB_PatchLibrary::restoreAndOrButtons()
@@ -281,15 +293,24 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
                                              return;
 
                                          std::vector<juce::File> notMoved;
+                                         juce::StringArray reasons;
 
                                          // A file changed since the refresh read it (repaired, or
                                          // replaced by a link) is no longer the one offered.
                                          for (const auto& file : offered)
-                                             if (LibraryReports::mayMoveToTrash (file, listedUserFolder()) && ! files.moveToTrash (file))
+                                         {
+                                             if (! LibraryReports::mayMoveToTrash (file, listedUserFolder()))
+                                                 continue;
+
+                                             if (const auto result = files.moveToTrash (file); ! result.moved)
+                                             {
                                                  notMoved.push_back (file);
+                                                 reasons.add (result.error);
+                                             }
+                                         }
 
                                          if (! notMoved.empty())
-                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert())); },
+                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert(), reasons)); },
                                      "WARNING", LibraryReports::invalidMessage (sorted.offered), "Yes", "No", {}, false, false);
 }
 

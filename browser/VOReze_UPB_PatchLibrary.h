@@ -122,6 +122,10 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    /** The lists rebuilt from the library as a task left it, and told onRefreshed. */
+    void rebuildLists();
+    /** A Refresh's end, once the library holds all it found: the lists, then its reports. */
+    void endRefresh();
     void setAndOrButtonText (juce::TextButton& button);
     void restoreAndOrButtons();
 

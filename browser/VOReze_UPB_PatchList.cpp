@@ -461,8 +461,12 @@ void VOReze_UPB_PatchList::deletePatchNamed (const juce::String& name)
     const auto removal = library.removePatches ({ name }, true, [this] (const juce::File& file)
                                                 { return files.moveToTrash (file); });
 
-    for (const auto& file : removal.notMoved)
-        showWarning ("\"" + name + "\" could not be moved to the trash, so it stays in the library.\n" + file.getFullPathName());
+    for (size_t i = 0; i < removal.notMoved.size(); ++i)
+    {
+        const auto reason = LibraryReports::trashReasonLine (removal.whyNotMoved[(int) i]);
+        showWarning ("\"" + name + "\" could not be moved to the trash, so it stays in the library.\n" + removal.notMoved[i].getFullPathName()
+                     + (reason.isEmpty() ? juce::String() : "\n" + reason));
+    }
 }
 
 void VOReze_UPB_PatchList::revealSelectedPatch()

@@ -179,9 +179,9 @@ VOReze_UPB_EditList& VOReze_UPB_Saving::listAt (int index)
                                                     : timbresList;
 }
 
-void VOReze_UPB_Saving::setSaveMenuVTs()
+void VOReze_UPB_Saving::setSaveMenuVTs (bool keepFormTags)
 {
-    form.setSaveMenuVTs (metadataLibrary->libraryTree);
+    form.setSaveMenuVTs (metadataLibrary->libraryTree, keepFormTags);
 }
 
 void VOReze_UPB_Saving::refreshListboxes()

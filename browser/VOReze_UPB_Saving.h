@@ -30,7 +30,9 @@ public:
                        BrowserFileServices& files = BrowserFileServices::getDefault());
     ~VOReze_UPB_Saving() override;
 
-    void setSaveMenuVTs();
+    /** Rebuilds the tag lists from the library; with `keepFormTags`, the form's own tags stay
+        chosen whether the library holds them or not (a tag typed but not yet saved). */
+    void setSaveMenuVTs (bool keepFormTags = false);
     void refreshListboxes();
     void clearTextBoxes();
     void patchSelected (juce::ValueTree& entry);

@@ -77,7 +77,9 @@ public:
         { setPatchAlphaState (rank, entry); };
         libraryPanel.onRefreshed = [this]
         {
-            savePanel.setSaveMenuVTs();
+            // The library changed under the form (a Refresh, another instance's change taken
+            // in): what the user is filling in stays, tags typed but not yet saved included.
+            savePanel.setSaveMenuVTs (true);
             addCollectionMenu.importExportPanel.populateList();
         };
         libraryPanel.collectionList.onRenameCollection = [this] (juce::String newName, juce::String oldName)

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace
@@ -51,6 +53,46 @@ bool makeFolder (const juce::File& folder)
     return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || folder.isDirectory();
 }
 
+/** Writes all of `bytes` to an open file, going on after a short write until the system says
+    why it cannot take more (a full disk, the file-size limit: errno tells). */
+bool writeWhole (int fd, const char* bytes, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+        {
+            if (written == 0)
+                errno = ENOSPC;
+
+            return false;
+        }
+
+        bytes += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+/** Writes the bytes into an open new file and closes it: true only when both went without
+    error, as a close may be the first to hear that the data did not fit. */
+bool writeWholeAndClose (int fd, const std::string& bytes)
+{
+    const auto written = writeWhole (fd, bytes.data(), bytes.size());
+    const auto writeError = errno;
+
+    if (::close (fd) != 0 && written)
+        return false;
+
+    errno = writeError;
+    return written;
+}
+
 enum class Claim
 {
     claimed,
@@ -59,14 +101,30 @@ enum class Claim
 };
 
 /** Puts a complete info file under `target` only when no file of that name is there: the
-    text goes into a temporary file, which is then linked to the name (link never replaces). */
+    text goes into a temporary file, which is then linked to the name (link never replaces).
+    An info file that could not be written whole is never put in place: without it nothing
+    could be restored. */
 Claim claimInfoFile (const juce::File& target, const juce::String& text, juce::String& error)
 {
-    const auto temporary = target.getParentDirectory().getNonexistentChildFile (".trashinfo-partial", {}, false);
+    const auto folder = target.getParentDirectory().getFullPathName();
+    const auto cannotWrite = [&error, &folder]
+    { error = "the trash's info file cannot be written in " + folder + ": " + systemError(); };
 
-    if (! temporary.replaceWithText (text, false, false, "\n"))
+    const auto utf8 = text.toStdString();
+    auto pattern = (folder + "/.trashinfo-partial-XXXXXX").toStdString();
+    const auto temporaryFd = ::mkstemp (pattern.data());
+
+    if (temporaryFd < 0)
     {
-        error = "the trash's info folder cannot be written: " + target.getParentDirectory().getFullPathName();
+        cannotWrite();
+        return Claim::failed;
+    }
+
+    const juce::File temporary (juce::String (juce::CharPointer_UTF8 (pattern.c_str())));
+
+    if (! writeWholeAndClose (temporaryFd, utf8))
+    {
+        cannotWrite();
         temporary.deleteFile();
         return Claim::failed;
     }
@@ -91,25 +149,94 @@ Claim claimInfoFile (const juce::File& target, const juce::String& text, juce::S
             if (errno == EEXIST)
                 return Claim::taken;
 
-            error = systemError();
+            cannotWrite();
             return Claim::failed;
         }
 
-        const auto utf8 = text.toStdString();
-        const auto written = ::write (fd, utf8.data(), utf8.size()) == (ssize_t) utf8.size();
-        const auto closed = ::close (fd) == 0;
-
-        if (written && closed)
+        if (writeWholeAndClose (fd, utf8))
             return Claim::claimed;
 
+        cannotWrite();
         target.deleteFile();
-        error = "the trash's info file cannot be written: " + target.getFullPathName();
         return Claim::failed;
     }
 
     errno = linkError;
-    error = systemError();
+    cannotWrite();
     return Claim::failed;
+}
+
+/** Copies a regular file to `to`, which must not exist yet: every byte written and the copy
+    closed without error, or no copy is left and `error` says why. */
+bool copyWhole (const juce::File& from, const juce::File& to, juce::String& error)
+{
+    const auto cannotCopy = [&error] (const juce::String& why)
+    { error = "it cannot be copied into the trash: " + why; };
+
+    // Only a regular file is opened: opening a pipe to read would wait for a writer, and one
+    // put in the file's place meanwhile is not waited for either (non-blocking, then checked).
+    if (! isRegularFile (from))
+    {
+        cannotCopy ("it is not a regular file");
+        return false;
+    }
+
+    const auto in = ::open (from.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+    struct stat info
+    {
+    };
+
+    if (in < 0 || ::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        cannotCopy (in < 0 ? systemError() : juce::String ("it is not a regular file"));
+
+        if (in >= 0)
+            ::close (in);
+
+        return false;
+    }
+
+    const auto out = ::open (to.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+
+    if (out < 0)
+    {
+        cannotCopy (systemError());
+        ::close (in);
+        return false;
+    }
+
+    std::vector<char> buffer (64 * 1024);
+    auto copied = true;
+
+    for (;;)
+    {
+        const auto got = ::read (in, buffer.data(), buffer.size());
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0 || ! writeWhole (out, buffer.data(), (size_t) got))
+        {
+            copied = got == 0;
+            break;
+        }
+    }
+
+    const auto copyError = errno;
+    const auto closed = ::close (out) == 0;
+
+    if (! copied)
+        errno = copyError;
+
+    const auto why = systemError();
+    ::close (in);
+
+    if (copied && closed)
+        return true;
+
+    cannotCopy (why);
+    to.deleteFile();
+    return false;
 }
 #endif
 } // namespace
@@ -193,17 +320,20 @@ FreedesktopTrash::Result FreedesktopTrash::moveToTrash (const juce::File& file, 
         if (::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
             const auto renameError = errno;
-            result.error = renameError == EXDEV ? juce::String ("it cannot be copied into the trash") : systemError();
+            result.error = systemError();
 
             // Another file system: copied in, then deleted, so the home trash holds it all the same.
-            // Only a regular file is copied: opening a pipe would wait for a writer.
-            const auto moved = renameError == EXDEV && isRegularFile (file) && file.copyFileTo (target) && file.deleteFile();
+            auto moved = renameError == EXDEV && copyWhole (file, target, result.error);
+
+            if (moved && ! file.deleteFile())
+            {
+                result.error = "it cannot be removed from its folder: " + systemError();
+                target.deleteFile();
+                moved = false;
+            }
 
             if (! moved)
             {
-                if (file.existsAsFile())
-                    target.deleteFile();
-
                 info.deleteFile();
                 return result;
             }

@@ -10,8 +10,10 @@
     The info file is written first and claimed atomically (a complete temporary file linked to
     its name, which fails when the name is taken), and removed again when the move fails. A file
     on another file system than the trash is copied in and then deleted, so every file of this
-    library ends in the one home trash. On systems without this layout the system's own trash
-    is used. */
+    library ends in the one home trash. An info file or a copy that cannot be written whole (a
+    full disk) stops the move: the file stays where it was, nothing of it is left in the trash,
+    and the result says why in the system's words. On systems without this layout the system's
+    own trash is used. */
 class FreedesktopTrash
 {
 public:

@@ -81,7 +81,7 @@ void LibraryWorker::finishDone()
             const std::lock_guard<std::mutex> sl (lock);
 
             if (done.empty())
-                return;
+                break;
 
             job = std::move (done.front());
             done.pop_front();
@@ -90,6 +90,9 @@ void LibraryWorker::finishDone()
         --unfinished;
         job.finish();
     }
+
+    if (unfinished == 0 && onIdle != nullptr)
+        onIdle();
 }
 
 void LibraryWorker::finishAll()

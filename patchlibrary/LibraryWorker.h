@@ -29,6 +29,9 @@ public:
         library goes, and where a caller needs its result now). */
     void finishAll();
 
+    /** Message thread: called each time the last job posted has finished. */
+    std::function<void()> onIdle;
+
 private:
     struct Job
     {

@@ -19,6 +19,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <unistd.h>
@@ -540,8 +541,9 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
                 return;
 
             case OwnWriteEnd::takeIn:
-                // Changed under the Refresh (this instance stored meanwhile): the file holds what
-                // the Refresh stored over that, taken in over the changes made since.
+                // Changed under the Refresh (this instance changed or stored meanwhile): the file
+                // holds what the Refresh stored over that, taken in over the changes made since
+                // on the library's thread (see whenBackgroundWorkDone).
                 if (! storeWaits)
                     takeInInBackground();
 
@@ -553,14 +555,8 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
     }
     else if (changedSince (refreshed.version, refreshed.viewAt))
     {
-        // Nothing stored, and the index changed meanwhile: the scan's result comes in over
-        // those changes, as another instance's would.
-        const auto merged = StoredLibraryMerge::merge (refreshed.begunFrom, StoredLibraryMerge::storedForm (libraryTree), refreshed.index);
-        std::swap (pooledNames, refreshed.names);
-
-        if (StoredLibraryMerge::adopt (libraryTree, merged))
-            tellEntriesChangedElsewhere();
-
+        // Nothing stored, and the index changed meanwhile.
+        takeInRefreshed (refreshed);
         return;
     }
 
@@ -577,9 +573,6 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         // The current patch, marked, is the selected node as after any Refresh.
         if (const auto marked = libraryTree.getChildWithProperty (selectedID, true); marked.isValid())
             selectedNode = marked;
-
-        if (refreshed.tookTheirs)
-            tellEntriesChangedElsewhere();
 
         return;
     }
@@ -606,9 +599,15 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         markSelected (selectedName);
         selectedNode = libraryTree.getChildWithProperty (selectedID, true);
     }
+}
 
-    if (refreshed.tookTheirs)
-        tellEntriesChangedElsewhere();
+void VOReze_UPB_MDL_Manager::takeInRefreshed (Refreshed& refreshed)
+{
+    // The scan's result comes in over the changes made since the Refresh began, as another
+    // instance's would.
+    const auto merged = StoredLibraryMerge::merge (refreshed.begunFrom, StoredLibraryMerge::storedForm (libraryTree), refreshed.index, view.savedWhole);
+    std::swap (pooledNames, refreshed.names);
+    StoredLibraryMerge::adopt (libraryTree, merged);
 }
 
 // Not inlined: g++ 12 misreads the list's on-stack iterator registration as a dangling pointer,
@@ -794,7 +793,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::applyScanTo (const juc
 void VOReze_UPB_MDL_Manager::removePatchArray (juce::Array<juce::String> names, bool notify)
 {
     removePatches (juce::StringArray (names), notify, [] (const juce::File& file)
-                   { return FreedesktopTrash::moveToTrash (file).moved; });
+                   { return FreedesktopTrash::moveToTrash (file); });
 }
 
 VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::removePatches (const juce::StringArray& names,
@@ -916,10 +915,13 @@ void VOReze_UPB_MDL_Manager::runRemoval (Removing& removing, const TrashMover& t
         // name elsewhere, one a damaged library names) is touched.
         if (file == juce::File())
             member.fate = Removing::Fate::dropped;
-        else if (trash (file) && ! file.exists())
+        else if (const auto outcome = trash (file); outcome.moved && ! file.exists())
             member.fate = Removing::Fate::trashed;
         else
+        {
             member.fate = Removing::Fate::notMoved;
+            member.whyNotMoved = outcome.moved ? juce::String ("it is still in its folder after the move") : outcome.whyNot;
+        }
 
         if (task != nullptr)
             task->progress = (double) (i + 1) / (double) total;
@@ -941,6 +943,7 @@ VOReze_UPB_MDL_Manager::Removal VOReze_UPB_MDL_Manager::finishRemoval (const Rem
         else if (member.fate == Removing::Fate::notMoved)
         {
             removal.notMoved.push_back (PatchFile::fileFromStoredPath (member.path));
+            removal.whyNotMoved.add (member.whyNotMoved);
         }
     }
 
@@ -1469,7 +1472,16 @@ void VOReze_UPB_MDL_Manager::OwnWrites::wrote (StoredView& stored, juce::uint64 
 LibraryWorker& VOReze_UPB_MDL_Manager::backgroundWorker()
 {
     if (worker == nullptr)
+    {
         worker = std::make_unique<LibraryWorker>();
+        // Not called from inside the finish that made the worker idle: the calls waiting may
+        // start work of their own, or show what the library holds.
+        worker->onIdle = [this]
+        {
+            if (! workDone.waiting.empty())
+                workDone.triggerAsyncUpdate();
+        };
+    }
 
     return *worker;
 }
@@ -1538,6 +1550,33 @@ void VOReze_UPB_MDL_Manager::startWaitingWork()
     {
         takeInInBackground();
     }
+}
+
+bool VOReze_UPB_MDL_Manager::hasBackgroundWork() const noexcept
+{
+    // A job waiting for another is posted as that one finishes, so the worker is busy meanwhile.
+    return worker != nullptr && worker->isBusy();
+}
+
+void VOReze_UPB_MDL_Manager::whenBackgroundWorkDone (std::function<void()> then)
+{
+    if (! hasBackgroundWork())
+    {
+        then();
+        return;
+    }
+
+    workDone.waiting.push_back (std::move (then));
+}
+
+void VOReze_UPB_MDL_Manager::WorkDone::handleAsyncUpdate()
+{
+    // Work posted since the worker fell idle is waited for too: its end calls again.
+    if (manager.hasBackgroundWork())
+        return;
+
+    for (auto& then : std::exchange (waiting, {}))
+        then();
 }
 
 void VOReze_UPB_MDL_Manager::finishBackgroundWork()
@@ -1785,10 +1824,7 @@ void VOReze_UPB_MDL_Manager::StoredView::remember (const juce::ValueTree& stored
 
 VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    return { file.getSize(), file.getLastModificationTime().toMilliseconds(), file.getFileIdentifier() };
+    return { stampOfFile (file) };
 }
 
 bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()

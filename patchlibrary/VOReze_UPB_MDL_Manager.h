@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
 
@@ -204,13 +205,11 @@ public:
         new version is a new file. */
     struct StoredStamp
     {
-        juce::int64 size = -1, modified = 0;
-        juce::uint64 identity = 0;
+        // To the nanosecond: two writes within one second, of one size, on a reused inode must
+        // not look alike (see ZD_GzipHandler::writeValueTreeToFile).
+        FileStamp file;
 
-        bool operator== (const StoredStamp& other) const
-        {
-            return size == other.size && modified == other.modified && identity == other.identity;
-        }
+        bool operator== (const StoredStamp& other) const { return file == other.file; }
 
         bool operator!= (const StoredStamp& other) const { return ! operator== (other); }
     };
@@ -314,7 +313,9 @@ public:
 
     /** Message thread: puts what prepareRefresh made in place, in one step the size of the
         index. Where the index or the stored file changed since the Refresh began (something
-        stored meanwhile), what the Refresh stored is taken in over those changes instead. */
+        changed or stored meanwhile), what the Refresh stored is merged over those changes
+        instead: either way the index ends holding what the Refresh found. Listeners hear
+        nothing of it: whoever ends a Refresh rebuilds what shows the index, once. */
     void finishRefresh (Refreshed refreshed);
 
     /** Message thread: a complete scan replaces the index (but for the entries it cannot see,
@@ -333,8 +334,25 @@ public:
     /** removePatches into the user's trash. */
     virtual void removePatchArray (juce::Array<juce::String> names, bool notify);
 
-    /** Moves a file to the trash; true only when it is gone from where it was. */
-    using TrashMover = std::function<bool (const juce::File&)>;
+    /** What a move to the trash came to: moved only when the file is gone from where it was,
+        else the trash's reason (a mover that knows none answers false). */
+    struct TrashOutcome
+    {
+        TrashOutcome (bool wasMoved)
+            : moved (wasMoved)
+        {
+        }
+        TrashOutcome (const FreedesktopTrash::Result& result)
+            : moved (result.moved)
+            , whyNot (result.error)
+        {
+        }
+
+        bool moved = false;
+        juce::String whyNot;
+    };
+
+    using TrashMover = std::function<TrashOutcome (const juce::File&)>;
 
     /** What removePatches did. */
     struct Removal
@@ -342,6 +360,7 @@ public:
         juce::StringArray trashed; // entries whose file went to the trash
         juce::StringArray dropped; // entries without an own file (folder unreadable, file gone or another patch)
         std::vector<juce::File> notMoved; // files the trash refused: their entries stay
+        juce::StringArray whyNotMoved; // the trash's reason for each of notMoved, in its order
     };
 
     /** Moves the files of the named patches to the trash and drops their entries. Only an
@@ -372,6 +391,7 @@ public:
         {
             juce::String name, path; // the entry's name and stored path as the deletion began
             Fate fate = Fate::untouched;
+            juce::String whyNotMoved {}; // the trash's reason, for a member not moved
         };
 
         std::vector<Member> members;
@@ -438,6 +458,17 @@ public:
     /** Message thread: waits for what storeInBackground and takeInInBackground began and
         finishes it now (before the index goes, and for whoever needs the file as stored). */
     void finishBackgroundWork();
+
+    /** Message thread: whether work begun on the library's thread (a store, a reload, a
+        take-in, one waiting for another) has yet to be put in place. */
+    bool hasBackgroundWork() const noexcept;
+
+    /** Message thread: calls `then` once the library's thread has put in place all it began,
+        what a store or a Refresh's end took in after it included: at once when it has nothing
+        to do, else from the message loop. Whoever shows the index after a change that work
+        follows (a Refresh's end) rebuilds it there, so that it shows the library as it ends,
+        once. Calls still waiting when the library goes are dropped. */
+    void whenBackgroundWorkDone (std::function<void()> then);
 
     /** What a store needs of this instance, taken on the message thread as it begins, so that
         another thread can merge and write without touching the index in use. */
@@ -830,6 +861,8 @@ private:
     void releaseOffThread (StoredView old);
     LibraryWorker& backgroundWorker();
     void tellEntriesChangedElsewhere();
+    /** Message thread: a Refresh's index merged over the changes the index took since it began. */
+    void takeInRefreshed (Refreshed& refreshed);
 
     // What the library file held as this instance last read or wrote it. Touched on the
     // index's thread only.
@@ -869,6 +902,19 @@ private:
     bool replacingStoredFile = false;
     juce::File keptCopy;
     std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
+
+    /** The calls whenBackgroundWorkDone keeps until the library's thread is done. */
+    class WorkDone final : public juce::AsyncUpdater
+    {
+    public:
+        explicit WorkDone (VOReze_UPB_MDL_Manager& m) : manager (m) { }
+        void handleAsyncUpdate() override;
+
+        VOReze_UPB_MDL_Manager& manager;
+        std::vector<std::function<void()>> waiting;
+    };
+
+    WorkDone workDone { *this };
 
     // The background work's thread; message thread only, like what follows.
     std::unique_ptr<LibraryWorker> worker;

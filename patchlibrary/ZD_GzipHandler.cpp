@@ -10,6 +10,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#if JUCE_LINUX || JUCE_BSD
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 // Markers of the framework's binary var form.
@@ -455,6 +460,46 @@ juce::ValueTree ZD_GzipHandler::readValueTree (const juce::MemoryBlock& binaryFo
     return reader.readRootTree();
 }
 
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+juce::int64 nanoseconds (const struct timespec& t)
+{
+    return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+/** Gives a file about to replace another a later modification time than that one's. Readers
+    tell versions of the file apart by size, inode and times without reading it: a write in the
+    clock's same tick, of the same size, on the inode the version before last freed, would look
+    like a version they already hold. */
+void makeLaterThan (const juce::File& replacement, const juce::File& replaced)
+{
+    struct stat old
+    {
+    }, now {};
+
+    if (stat (replaced.getFullPathName().toRawUTF8(), &old) != 0 || stat (replacement.getFullPathName().toRawUTF8(), &now) != 0
+        || nanoseconds (now.st_mtim) > nanoseconds (old.st_mtim))
+        return;
+
+    // A millisecond on, or a second where the file system keeps whole seconds only.
+    for (const juce::int64 step : { (juce::int64) 1000000, (juce::int64) 1000000000 })
+    {
+        const auto later = nanoseconds (old.st_mtim) + step;
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) (later / 1000000000), (long) (later % 1000000000) } };
+
+        if (utimensat (AT_FDCWD, replacement.getFullPathName().toRawUTF8(), times, 0) != 0
+            || stat (replacement.getFullPathName().toRawUTF8(), &now) != 0 || nanoseconds (now.st_mtim) > nanoseconds (old.st_mtim))
+            return;
+    }
+}
+#else
+void makeLaterThan (const juce::File&, const juce::File&)
+{
+}
+#endif
+} // namespace
+
 bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::File file)
 {
     if (file.getFullPathName().isEmpty())
@@ -505,5 +550,6 @@ bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::Fi
     if (temporary.getFile().getSize() != (juce::int64) compressed.getDataSize())
         return false;
 
+    makeLaterThan (temporary.getFile(), file);
     return temporary.overwriteTargetFileWithTemporary();
 }

@@ -10,17 +10,21 @@ namespace vellix::test
     file is a cancel), and accepted trash moves go into a folder of the test's own. */
 struct ScriptedFiles : public BrowserFileServices
 {
-    bool moveToTrash (const juce::File& file) override
+    FreedesktopTrash::Result moveToTrash (const juce::File& file) override
     {
         asked.push_back (file);
 
-        if (! accept)
-            return false;
-
-        if (desktopTrash)
+        if (desktopTrash && accept)
             return BrowserFileServices::moveToTrash (file);
 
-        return file.moveFileTo (trash.getChildFile (file.getFileName()));
+        FreedesktopTrash::Result result;
+        result.trashedFile = trash.getChildFile (file.getFileName());
+        result.moved = accept && file.moveFileTo (result.trashedFile);
+
+        if (! result.moved)
+            result.error = accept ? juce::String ("the test's trash cannot take it") : refusal;
+
+        return result;
     }
 
     void revealToUser (const juce::File& file) override { revealed.push_back (file); }
@@ -49,6 +53,7 @@ struct ScriptedFiles : public BrowserFileServices
 
     juce::File trash;
     bool accept = true;
+    juce::String refusal = "the trash refused it"; // the reason given when not accepting
     /** Moves into the user's own trash (under the test's XDG_DATA_HOME) as the desktop does. */
     bool desktopTrash = false;
     std::vector<juce::File> asked, revealed;

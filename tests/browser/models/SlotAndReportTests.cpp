@@ -314,9 +314,14 @@ TEST (LibraryReports, PathsInReportsShowOnOneLineShortened)
         const auto file = folder.getChildFile ("Pad" + breaks + marks + long240 + ".xml");
         const auto name = LibraryReports::shownName ("Pad" + breaks + marks + long240, LibraryReports::longestShownName);
 
+        const auto reason = "cannot write in " + folder.getFullPathName();
+
         const std::pair<juce::String, juce::StringArray> cases[] = {
             { LibraryReports::trashFailedMessage ({ file }),
               { "1 file(s) could not be moved to the trash and stay where they are:", "", "In " + shown + ": " + name } },
+            { LibraryReports::trashFailedMessage ({ file }, {}, { reason }),
+              { "1 file(s) could not be moved to the trash and stay where they are:", "", "In " + shown + ": " + name,
+                "Reason: " + LibraryReports::shownName (reason, LibraryReports::longestShownReason) } },
             { LibraryReports::indexedInPartMessage ({ folder }),
               { "This folder holds too many files to be read at once, so only part of it was indexed:", shown,
                 "Each Refresh indexes more of it." } },
@@ -387,6 +392,44 @@ TEST (LibraryReports, ReportsFitTheirAlertAtItsNormalTextSize)
         EXPECT_TRUE (fits (c.message)) << c.message;
         EXPECT_TRUE (c.message.contains (c.more)) << c.message;
     }
+}
+
+// The trash's reasons follow the files it refused: each once, in the order met (a full disk
+// gives every file the same one), none when it gave none, past those shown how many others, and
+// never in the place of a file's name.
+TEST (LibraryReports, ATrashReportGivesEachOfTheTrashsReasonsOnce)
+{
+    const auto refused = files ("Gig ", 3, juce::File ("/home/kim/User"));
+    const juce::String list = "3 file(s) could not be moved to the trash and stay where they are:\n\nIn /home/kim/User: Gig 0, Gig 1, Gig 2";
+    const juce::String full = "the trash's info file cannot be written in /home/kim/.local/share/Trash/info: No space left on device";
+    const juce::String loop = "a link loops";
+
+    juce::StringArray twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.add ("reason " + juce::String (i));
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray reasons;
+        LibraryReports::Fits fits;
+        juce::String message;
+    } cases[] = {
+        { "the same reason for every file", { full, full, full }, {}, list + "\nReason: " + full },
+        { "no reason given", { "", "", "" }, {}, list },
+        { "two reasons, in the order met", { loop, "", full, loop }, {}, list + "\nReason: " + loop + "\nReason: " + full },
+        { "more reasons than folders named", twelve, {}, list + "\nReason: reason 0\nReason: reason 1\nReason: reason 2\nReason: reason 3\nReason: reason 4\nReason: reason 5"
+                                                                "\nReason: reason 6\nReason: reason 7\nReason: reason 8\nReason: reason 9\nReason: reason 10 (and 1 other reason(s))" },
+        { "room for one folder's first name", { full, loop }, [] (const juce::String& message)
+          { return ! message.contains ("Gig 1"); },
+          "3 file(s) could not be moved to the trash and stay where they are:\n\nIn /home/kim/User: Gig 0 and 2 more\nReason: " + full + " (and 1 other reason(s))" },
+        { "a reason that does not fit: the files named as they fit alone", { full }, [&full] (const juce::String& message)
+          { return ! message.contains (full); },
+          list + "\nReason: " + full },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (LibraryReports::trashFailedMessage (refused, c.fits, c.reasons), c.message) << c.what;
 }
 
 // A User folder holding a damaged patch of ours, one cut short, a whole one too large to read,

@@ -92,13 +92,14 @@ TEST_F (LibraryPanel, DeleteMovesTheFileToTheTrashOnlyWhenTheTrashTakesIt)
     const auto file = factory.getChildFile ("Pad.xml");
     clickPatch ("Pad");
 
-    // The trash refuses: the entry and the file stay, and an alert says why.
+    // The trash refuses: the entry and the file stay, and an alert says why in the trash's words.
     files.accept = false;
+    files.refusal = "the trash's info file cannot be written in /data/Trash/info: No space left on device";
     panel->patchList.deleteSelectedPatch();
     answerAlert (0);
     ASSERT_TRUE (pumpUntil ([this]
                             { return newestAlert() != nullptr && newestAlert()->getTitle() == "WARNING"; }));
-    EXPECT_TRUE (newestAlert()->getMessage().startsWith ("\"Pad\" could not be moved to the trash, so it stays in the library."));
+    EXPECT_EQ (newestAlert()->getMessage(), "\"Pad\" could not be moved to the trash, so it stays in the library.\n" + file.getFullPathName() + "\nReason: " + files.refusal);
     answerAlert (0);
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (listed().contains ("Pad"));
@@ -166,6 +167,41 @@ TEST_F (LibraryPanel, RefreshRunsOnItsThreadAndReportsDuplicatesAndInvalidFilesW
 
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE (user.getChildFile ("broken " + juce::String (i) + ".xml").exists());
+
+    answerAlert (0);
+    EXPECT_TRUE (alerts->notifications.empty());
+}
+
+// The invalid files a Refresh offers, and the trash refuses them all for one reason: they stay,
+// and one report names their folder and gives the reason once.
+TEST_F (LibraryPanel, InvalidFilesTheTrashRefusesStayAndTheReportGivesItsReasonOnce)
+{
+    juce::Array<juce::File> broken;
+
+    for (int i = 0; i < 3; ++i)
+        broken.add (writePatch (user, { "broken " + juce::String (i), "", "", "", "", {} }));
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible(); }));
+    ASSERT_TRUE (newestAlert()->getMessage().startsWith ("3 invalid patch(es) detected.\nWould you like to move these files to trash?"))
+        << newestAlert()->getMessage();
+
+    files.accept = false;
+    files.refusal = "the trash's info file cannot be written in /data/Trash/info: No space left on device";
+    answerAlert (0);
+
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return newestAlert() != nullptr && newestAlert()->isVisible(); }));
+    const auto report = newestAlert()->getMessage();
+    EXPECT_TRUE (report.startsWith ("3 file(s) could not be moved to the trash and stay where they are:\n\nIn "
+                                    + LibraryReports::shownName (user.getFullPathName(), LibraryReports::longestShownPath) + ": "))
+        << report;
+    EXPECT_TRUE (report.endsWith ("\nReason: " + files.refusal)) << report;
+    EXPECT_EQ (report.indexOf ("Reason:"), report.lastIndexOf ("Reason:")) << report;
+
+    for (const auto& file : broken)
+        EXPECT_TRUE (file.existsAsFile());
 
     answerAlert (0);
     EXPECT_TRUE (alerts->notifications.empty());

@@ -15,6 +15,8 @@
 #include "support/NamedPipeTrap.h"
 #include "support/ScopedFileSizeLimit.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -1371,8 +1373,9 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
         EXPECT_TRUE (report.startsWith ("2 file(s) could not be moved to the trash")) << report;
 
         const auto folder = gigFiles[0].getParentDirectory().getFullPathName();
-        EXPECT_TRUE (report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::longestShownPath) + ": Gig A, Gig B")
-                     || report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::shortestShownPath) + ": Gig A, Gig B"))
+        const auto reason = "\n" + LibraryReports::trashReasonLine ("the trash folder cannot be made: " + trash.getFullPathName());
+        EXPECT_TRUE (report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::longestShownPath) + ": Gig A, Gig B" + reason)
+                     || report.endsWith ("\n\nIn " + LibraryReports::shownName (folder, LibraryReports::shortestShownPath) + ": Gig A, Gig B" + reason))
             << report;
 
         for (const auto& file : gigFiles)
@@ -1418,6 +1421,121 @@ TEST_F (RunningBrowserAlerts, DeletingACollectionOrAPatchWithoutATrashFolderMake
         EXPECT_TRUE (trash.getChildFile ("info/Mine.xml.trashinfo").existsAsFile());
         EXPECT_FALSE (entryNamed ("Mine").isValid());
         EXPECT_FALSE (listed ("Mine"));
+    }
+}
+
+// The user's data folder, and so the trash, on a full disk (the file-size limit leaves no room
+// for a byte, as a full disk does): no patch goes to the trash without an info file to restore it
+// from. Deleting a collection keeps each of its patches in its folder and in the library, as the
+// library file holds it for the next start too, and says once which could not be moved and why;
+// deleting one patch says so too. With room again, the same collection goes.
+TEST_F (RunningBrowserAlerts, OnAFullDiskDeletingACollectionOrAPatchKeepsThemAndSaysWhyOnce)
+{
+    auto& b = *browser;
+    files.desktopTrash = true;
+    const auto trash = userTrash();
+    ASSERT_TRUE (trash.getFullPathName().startsWith (root.getFullPathName()));
+
+    std::map<juce::String, juce::String> gigs; // name, file's text
+
+    for (int i = 1; i <= 12; ++i)
+    {
+        const auto name = "Gig " + juce::String (i).paddedLeft ('0', 2);
+        gigs[name] = addPatch (user.getChildFile (name + ".xml"), name, "MyGigs").loadFileAsString();
+    }
+
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    b.libraryPanel.updatePatches();
+    settle();
+
+    // The default editor's browser: its reports name what fits its alerts there.
+    b.setBounds (0, 0, 2449, 1381);
+    auto& panel = b.addCollectionMenu.importExportPanel;
+    clickOn (b.libraryPanel.addCollectionButton);
+    ASSERT_TRUE (b.addCollectionMenu.isShowing());
+
+    // Held from the answer until what the browser shows next has been read.
+    std::optional<ScopedFileSizeLimit> fullDisk;
+
+    const auto deleteMyGigs = [&] (bool onAFullDisk)
+    {
+        const auto row = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("MyGigs"));
+        ASSERT_GE (row, 0);
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
+        clickOn (panel.deleteButton);
+        EXPECT_TRUE (shownMessage().startsWith ("Move the selected collection \"MyGigs\" to the trash?"));
+
+        if (onAFullDisk)
+            fullDisk.emplace (0);
+
+        confirmCollectionDelete (panel);
+    };
+
+    const auto reason = LibraryReports::trashReasonLine ("the trash's info file cannot be written in "
+                                                         + trash.getChildFile ("info").getFullPathName() + ": " + juce::String (std::strerror (EFBIG)));
+    const auto trashHoldsNothing = [&]
+    {
+        EXPECT_EQ (trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (trash.getChildFile ("info").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "no info, no temporary file";
+    };
+
+    {
+        SCOPED_TRACE ("a collection: every patch stays, file and entry, and the report gives the reason once");
+        deleteMyGigs (true);
+        const auto report = shownMessage();
+        fullDisk.reset();
+
+        EXPECT_TRUE (report.startsWith ("12 file(s) could not be moved to the trash and stay where they are:\n\nIn ")) << report;
+        EXPECT_TRUE (report.endsWith ("\n" + reason)) << report;
+        EXPECT_EQ (report.indexOf ("Reason:"), report.lastIndexOf ("Reason:")) << report;
+
+        for (const auto& [name, text] : gigs)
+        {
+            EXPECT_EQ (user.getChildFile (name + ".xml").loadFileAsString(), text) << name;
+            EXPECT_TRUE (entryNamed (name).isValid()) << name;
+            EXPECT_TRUE (listed (name)) << name;
+            EXPECT_TRUE (storedEntry (name).isValid()) << name;
+        }
+
+        trashHoldsNothing();
+        EXPECT_TRUE (panel.exportListTree.getChildWithName ("MyGigs").isValid());
+        clickAlertButton ("OK");
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "told once";
+        clickOn (b.addCollectionMenu.closeButton);
+    }
+
+    {
+        SCOPED_TRACE ("a patch through the row menu");
+        chooseFromRowMenu ("Gig 01", 0);
+        EXPECT_EQ (shownMessage(), "Move \"Gig 01\" to the trash?");
+        fullDisk.emplace (0);
+        clickAlertButton ("Delete");
+        const auto warning = shownMessage();
+        fullDisk.reset();
+
+        EXPECT_EQ (warning, "\"Gig 01\" could not be moved to the trash, so it stays in the library.\n" + user.getChildFile ("Gig 01.xml").getFullPathName() + "\n" + reason);
+        EXPECT_EQ (user.getChildFile ("Gig 01.xml").loadFileAsString(), gigs["Gig 01"]);
+        EXPECT_TRUE (listed ("Gig 01"));
+        EXPECT_TRUE (storedEntry ("Gig 01").isValid());
+        trashHoldsNothing();
+        clickAlertButton ("OK");
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "told once";
+    }
+
+    {
+        SCOPED_TRACE ("room again: the collection goes, each file with its info");
+        clickOn (b.libraryPanel.addCollectionButton);
+        deleteMyGigs (false);
+
+        for (const auto& [name, text] : gigs)
+        {
+            EXPECT_FALSE (user.getChildFile (name + ".xml").exists()) << name;
+            EXPECT_EQ (trash.getChildFile ("files/" + name + ".xml").loadFileAsString(), text) << name;
+            EXPECT_TRUE (trash.getChildFile ("info/" + name + ".xml.trashinfo").loadFileAsString().startsWith ("[Trash Info]\nPath=")) << name;
+            EXPECT_FALSE (entryNamed (name).isValid()) << name;
+        }
+
+        EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr) << "nothing to report";
     }
 }
 
@@ -1560,6 +1678,21 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     {
         SCOPED_TRACE ("a tag sorting first, moving every row down");
         typeTag ("Airy");
+        EXPECT_EQ (picked(), "Airy,Lush,Wide");
+        EXPECT_EQ (formTimbres(), "Airy|Lush|Wide");
+    }
+
+    {
+        SCOPED_TRACE ("another instance's heart taken in while the form is being filled in");
+        VOReze_UPB_MDL_Manager other (nullptr, manager->metadataLibrary->libraryFile);
+        other.directories = &manager->currentDirectories;
+        ASSERT_TRUE (other.populateVTFromFileAtStart());
+        other.libraryTree.getChildWithProperty (nameID, "Bright").setProperty (favID, 1, nullptr);
+        ASSERT_TRUE (other.writeToFile());
+
+        manager->metadataLibrary->takeInInBackground();
+        settle();
+        ASSERT_EQ (entryNamed ("Bright")[favID].toString(), "1") << "taken in";
         EXPECT_EQ (picked(), "Airy,Lush,Wide");
         EXPECT_EQ (formTimbres(), "Airy|Lush|Wide");
     }

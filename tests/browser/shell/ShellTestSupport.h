@@ -38,6 +38,22 @@ protected:
         ManagerFixture::TearDown();
     }
 
+    /** Runs the message loop until everything posted to it has been delivered and the
+        library's thread has put in place all it began: the stores, reloads and take-ins whose
+        ends the browser's lists show. Hides the plain settle() for every browser test, since
+        nearly every step a user takes there starts such work. */
+    void settle()
+    {
+        vellix::test::settle();
+
+        while (manager != nullptr && manager->metadataLibrary != nullptr && manager->metadataLibrary->hasBackgroundWork())
+        {
+            pumpUntil ([this]
+                       { return ! manager->metadataLibrary->hasBackgroundWork(); });
+            vellix::test::settle();
+        }
+    }
+
     Kortan_PatchBrowser& open()
     {
         browser = std::make_unique<Kortan_PatchBrowser> (*manager, files);

@@ -1,9 +1,12 @@
 #include "patchlibrary/FreedesktopTrash.h"
 #include "support/NamedPipeTrap.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -18,6 +21,30 @@ protected:
         file.getParentDirectory().createDirectory();
         EXPECT_TRUE (file.replaceWithText (text));
         return file;
+    }
+
+    /** A folder on another file system than `root`, made; a default file where there is none. */
+    juce::File makeOtherDrive()
+    {
+        const auto drive = juce::File ("/dev/shm").getNonexistentChildFile ("vellix-trash-drive", {});
+
+        struct stat here
+        {
+        }, there {};
+
+        if (drive.createDirectory().wasOk() && root.createDirectory().wasOk()
+            && stat (drive.getFullPathName().toRawUTF8(), &there) == 0 && stat (root.getFullPathName().toRawUTF8(), &here) == 0
+            && here.st_dev != there.st_dev)
+            return drive;
+
+        drive.deleteRecursively();
+        return {};
+    }
+
+    /** Everything in a folder, hidden files included. */
+    static int entriesIn (const juce::File& folder)
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
     }
 
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-trash", {});
@@ -111,30 +138,81 @@ TEST_F (FreedesktopTrashTest, WhatCannotBeMovedStaysAndLeavesNoInfoBehind)
     EXPECT_TRUE (result.moved) << "the same file goes once the trash can be made";
 }
 
-// A patch folder on another drive than the home trash: a file there is copied into the trash
-// and then removed. A pipe in a patch file's place is never opened to be copied (a reader waits
-// for a writer there), so it stays where it is, and no info is left for it.
-TEST_F (FreedesktopTrashTest, FromAnotherFileSystemAFileIsCopiedInAndAPipeIsLeftUnopened)
+// The trash on a full disk (the file-size limit cuts writes past it short, as a full disk does):
+// a file goes only with an info file written whole to restore it from. Otherwise it stays where
+// it was, as it was, nothing of it is left in the trash (no info, no temporary file), and the
+// system's words say why. With room again the same file goes.
+TEST_F (FreedesktopTrashTest, OnAFullDiskAFileStaysWhereItWasAndTheSystemSaysWhy)
 {
-    const auto otherDrive = juce::File ("/dev/shm").getNonexistentChildFile ("vellix-trash-drive", {});
-
-    struct stat here
+    const struct
     {
-    }, there {};
+        const char* what;
+        rlim_t room;
+    } cases[] = {
+        { "no byte of the info fits", 0 },
+        { "the info is cut short", 24 },
+    };
 
-    if (! otherDrive.createDirectory().wasOk() || ! root.createDirectory().wasOk()
-        || stat (otherDrive.getFullPathName().toRawUTF8(), &there) != 0 || stat (root.getFullPathName().toRawUTF8(), &here) != 0
-        || here.st_dev == there.st_dev)
+    for (const auto& c : cases)
     {
-        otherDrive.deleteRecursively();
-        GTEST_SKIP() << "no second file system to put a patch folder on";
+        SCOPED_TRACE (c.what);
+        const auto file = write ("User Patches/Pad.xml", "pad");
+        FreedesktopTrash::Result result;
+
+        {
+            const vellix::test::ScopedFileSizeLimit fullDisk (c.room);
+            result = FreedesktopTrash::moveToTrash (file, trash, deletion);
+        }
+
+        EXPECT_FALSE (result.moved);
+        EXPECT_EQ (result.error, "the trash's info file cannot be written in " + trash.getChildFile ("info").getFullPathName() + ": " + juce::String (std::strerror (EFBIG)));
+        EXPECT_EQ (file.loadFileAsString(), "pad") << "the file stays where it was";
+        EXPECT_EQ (entriesIn (trash.getChildFile ("files")), 0);
+        EXPECT_EQ (entriesIn (trash.getChildFile ("info")), 0) << "no info file, no temporary one";
+
+        const auto again = FreedesktopTrash::moveToTrash (file, trash, deletion);
+        ASSERT_TRUE (again.moved) << again.error;
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (again.infoFile.loadFileAsString(), FreedesktopTrash::createInfoText (file, deletion));
+        ASSERT_TRUE (trash.deleteRecursively());
     }
+}
+
+// A patch folder on another drive than the home trash: a file there is copied into the trash
+// and then removed, only once the copy is whole: on a full disk it stays, and no partial copy
+// nor info is left. A pipe in a patch file's place is never opened to be copied (a reader waits
+// for a writer there), so it stays where it is, and no info is left for it.
+TEST_F (FreedesktopTrashTest, FromAnotherFileSystemAFileIsCopiedInWholeOrStaysAndAPipeIsLeftUnopened)
+{
+    const auto otherDrive = makeOtherDrive();
+
+    if (otherDrive == juce::File())
+        GTEST_SKIP() << "no second file system to put a patch folder on";
 
     const auto patch = otherDrive.getChildFile ("Drive Pad.xml");
     ASSERT_TRUE (patch.replaceWithText ("pad"));
     const auto pipePath = otherDrive.getChildFile ("Drive Pipe.xml");
     vellix::test::NamedPipeTrap pipe (pipePath);
     ASSERT_TRUE (pipe.wasMade());
+
+    {
+        SCOPED_TRACE ("a file larger than the room left: its copy would be cut short");
+        const auto large = juce::String::repeatedString ("<param id='x' value='0.5'/> ", 2500); // 70 KB
+        ASSERT_TRUE (patch.replaceWithText (large));
+        FreedesktopTrash::Result result;
+
+        {
+            const vellix::test::ScopedFileSizeLimit fullDisk (8192);
+            result = FreedesktopTrash::moveToTrash (patch, trash, deletion);
+        }
+
+        EXPECT_FALSE (result.moved);
+        EXPECT_EQ (result.error, juce::String ("it cannot be copied into the trash: ") + juce::String (std::strerror (EFBIG)));
+        EXPECT_TRUE (patch.loadFileAsString() == large) << "the file stays where it was, whole";
+        EXPECT_EQ (entriesIn (trash.getChildFile ("files")), 0) << "no partial copy";
+        EXPECT_EQ (entriesIn (trash.getChildFile ("info")), 0);
+        ASSERT_TRUE (patch.replaceWithText ("pad"));
+    }
 
     {
         SCOPED_TRACE ("a file");

@@ -7,6 +7,7 @@
 #include "patchlibrary/StoredLibraryMerge.h"
 #include "patchlibrary/VOReze_AlertWithThread.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/MessagePump.h"
 
 #include <optional>
 #include <thread>
@@ -383,6 +384,29 @@ TEST_F (SharedLibraryFileTest, TakingInAnotherInstancesChangesKeepsThisOnesOwn)
     a->listeners.remove (&listener);
 }
 
+// Versions of the library file are told apart without reading it: two writes by another
+// instance between two looks of this one (the second on the inode the first freed, in the same
+// second, of the same size) are no version this one already holds.
+TEST_F (SharedLibraryFileTest, TwoWritesBetweenTwoLooksAreTakenIn)
+{
+    startFromFourPatches();
+    auto a = start();
+    auto b = start();
+
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto first = 1 + round % 4, second = 5 + round % 4;
+        setInIndex ("Bass", alphaID, first) (*b);
+        ASSERT_TRUE (b->writeToFile());
+        setInIndex ("Bass", alphaID, second) (*b);
+        ASSERT_TRUE (b->writeToFile());
+
+        a->takeInStoredChanges();
+        expectFields (a->libraryTree, { { "Bass", alphaID, juce::String (second) } });
+    }
+}
+
 // Two instances writing at the same moment, each on its own thread (two hosts on one data
 // folder): every change of both is in the file at the end.
 TEST_F (SharedLibraryFileTest, WritersAtTheSameMomentLoseNoChange)
@@ -460,10 +484,21 @@ TEST_F (SharedLibraryFileTest, ARefreshKeepsWhatTheOtherInstanceChangedWhileItSc
         if (c.earlierInA)
             c.earlierInA (*a);
 
-        // B's Refresh reads the patch files, A acts, then B's Refresh ends.
+        // B's Refresh reads the patch files, A acts, then B's Refresh ends. Whoever ends a
+        // Refresh rebuilds what shows the index: the end itself tells no listener of what it
+        // took in, which would have the lists rebuilt a second time.
+        struct Listener : public VOReze_UPB_MDL_Manager::Listener
+        {
+            void entriesChangedElsewhere() override { ++heard; }
+            int heard = 0;
+        } listener;
+
         auto scan = b->scanPatchFiles (nullptr, directories, scannedFiles, legacyTest);
         c.during (*a);
+        b->listeners.add (&listener);
         b->applyScan (std::move (scan));
+        b->listeners.remove (&listener);
+        EXPECT_EQ (listener.heard, 0);
 
         const auto stored = storedLibrary();
         EXPECT_EQ (namesOf (stored), c.names);
@@ -798,8 +833,16 @@ TEST_F (SharedLibraryFileTest, WhatThisInstanceStoresWhileItsRefreshEndsOnItsTas
 
         b->finishRefresh (refreshWhile (*b, c.meanwhile));
 
-        // What the Refresh stored over the change is taken in on the library's thread.
-        b->finishBackgroundWork();
+        // What the Refresh stored over the change is taken in on the library's thread: whoever
+        // shows the index waits for that work, and finds there what the Refresh found.
+        bool shown = false;
+        b->whenBackgroundWorkDone ([&]
+                                   {
+                                       shown = true;
+                                       EXPECT_EQ (namesOf (b->libraryTree), c.names) << "as the library's work is done";
+                                       expectFields (b->libraryTree, c.fields); });
+        ASSERT_TRUE (pumpUntil ([&shown]
+                                { return shown; }));
 
         const auto stored = storedLibrary();
         EXPECT_EQ (namesOf (stored), c.names);
