@@ -1,11 +1,13 @@
 // What the message thread spends when a collection is deleted on the import/export page (the
 // question, then the answer: the files to the trash, the entries out of the index, its store
-// and reload, the lists rebuilt) and when a folder is removed from the Directories page (its
-// patches taken out of the index and stored), at 5,000 to 50,000 user patches. The library's
-// thread and the deletion's task run on threads of their own; their finishes run here, on the
-// message thread, as the browser's loop runs them. A case's time is the message thread's
-// processor time: what it was busy with, not what it waited for ("wall_s" beside it). The
-// target: at most 0.25 s at 20,000 patches and at most 2.3 times more per doubling.
+// and reload, the lists rebuilt) and when a folder is removed from the Directories page (the
+// question saying how many patches leave, then the answer: its patches taken out of the index
+// and stored), at 5,000 to 50,000 user patches (VELLIX_BENCH_LIBRARY_SIZES lists others). The
+// library's thread and the deletion's task run on threads of their own; their finishes run
+// here, on the message thread, as the browser's loop runs them. A case's time is the message
+// thread's processor time: what it was busy with, not what it waited for ("wall_s" beside it;
+// "library_s" is what the other threads spent meanwhile). The target: at most 0.25 s at 20,000
+// patches and at most 2.3 times more per doubling.
 //
 // The patch files are full-size copies of a factory patch, 50 to a folder, three quarters in
 // the User folder and a quarter in an extra listed folder; the User folder holds a collection
@@ -40,6 +42,25 @@ struct MessageThreadTime : vellix::bench::TimedParts
         state.SetIterationTime (cpu);
         state.counters["wall_s"] = wall;
     }
+};
+
+/** The processor time the process's other threads (the library's thread) spent while the
+    message thread worked, so that work moved off the message thread still shows. */
+struct OtherThreadsTime
+{
+    static double processSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    }
+
+    /** Ends the span begun at construction (or the last reset), taking out the message thread's share. */
+    void stop (const MessageThreadTime& message) { seconds = processSeconds() - start - message.cpu; }
+
+    void report (benchmark::State& state) const { state.counters["library_s"] = seconds; }
+
+    double start = processSeconds(), seconds = 0.0;
 };
 
 /** Runs a job on a thread of its own, as the deletion's task runs it. */
@@ -109,6 +130,8 @@ struct Library
         directories.add (extra);
 
         auto first = makeManager();
+        // Indexed whole at every size: the scan runs here, where a walk's moment would cut it.
+        first->momentSeconds = 0.0;
         first->populateVTFromFileAtStart();
         juce::Array<juce::File> working;
         std::function<bool (juce::File)> noLegacy;
@@ -260,9 +283,10 @@ void BM_DeleteCollection (benchmark::State& state, const juce::String& collectio
     }
 }
 
-/** A folder of a quarter of the patches removed from the Directories page: its patches leave
-    the index, which is stored. */
-void BM_RemoveFolder (benchmark::State& state)
+/** A folder of a quarter of the patches removed from the Directories page: the question, which
+    says how many patches leave (their files looked for in the folders that stay), or its
+    answer, which takes them out of the index and stores it. */
+void BM_RemoveFolder (benchmark::State& state, bool answer)
 {
     auto& lib = libraryOf ((int) state.range (0));
 
@@ -272,16 +296,35 @@ void BM_RemoveFolder (benchmark::State& state)
         Browser browser (*manager);
         auto after = lib.directories;
         after.removeLast();
-        const auto leaving = manager->entriesLeavingWith (lib.directories, after);
 
         MessageThreadTime message;
-        int forgotten = 0;
+        OtherThreadsTime others;
+        VOReze_UPB_MDL_Manager::Leaving leaving;
+        // As the page asks: the entries' copy taken on the message thread, their files looked
+        // for on the library's thread, the answer heard on the message thread as that ends.
         message.add ([&]
                      {
-                         forgotten = manager->forgetPatches (leaving.leave);
+                         manager->entriesLeavingWith (lib.directories, after, [&leaving] (VOReze_UPB_MDL_Manager::Leaving heard)
+                                                      { leaving = std::move (heard); });
                          manager->finishBackgroundWork(); });
+        others.stop (message);
+        state.counters["leaving"] = leaving.leave.size();
+
+        if (answer)
+        {
+            message = {};
+            others = {};
+            int forgotten = 0;
+            message.add ([&]
+                         {
+                             forgotten = manager->forgetPatches (leaving.leave);
+                             manager->finishBackgroundWork(); });
+            others.stop (message);
+            state.counters["forgotten"] = forgotten;
+        }
+
         message.report (state);
-        state.counters["forgotten"] = forgotten;
+        others.report (state);
     }
 }
 } // namespace
@@ -318,7 +361,10 @@ int main (int argc, char** argv)
               { BM_DeleteCollection (s, quarter, false); });
         once ("DeleteQuarter_Answer", [] (benchmark::State& s)
               { BM_DeleteCollection (s, quarter, true); });
-        once ("RemoveFolder", BM_RemoveFolder);
+        once ("RemoveFolder_Question", [] (benchmark::State& s)
+              { BM_RemoveFolder (s, false); });
+        once ("RemoveFolder_Answer", [] (benchmark::State& s)
+              { BM_RemoveFolder (s, true); });
     }
 
     benchmark::RunSpecifiedBenchmarks();

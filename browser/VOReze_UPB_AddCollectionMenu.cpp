@@ -304,6 +304,10 @@ void VOReze_UPB_AddCollectionMenu::setOpened()
     directoriesAtOpen = directories;
     patchesLeft = false;
 
+    // A question still being worked out belongs to the page as it was before.
+    ++openings;
+    questionPending = false;
+
     // A drive may have come or gone since the list was last shown.
     directoryList.triggerAsyncUpdate();
 }
@@ -414,7 +418,43 @@ void VOReze_UPB_AddCollectionMenu::confirmDirectoryChange (const juce::String& i
                                                            const juce::String& chosen)
 {
     const auto before = directories;
-    const auto fates = metadataLibrary != nullptr ? metadataLibrary->entriesLeavingWith (before, after) : VOReze_UPB_MDL_Manager::Leaving();
+
+    if (metadataLibrary == nullptr)
+    {
+        askDirectoryChange (intro, before, after, {}, sayWhenNoneLeave, chosen);
+        return;
+    }
+
+    // One question at a time: what it says comes from the library's thread, which reads the
+    // patch files of the folders that stay.
+    if (questionPending)
+        return;
+
+    questionPending = true;
+    const auto opening = openings;
+    juce::Component::SafePointer<VOReze_UPB_AddCollectionMenu> safe (this);
+    metadataLibrary->entriesLeavingWith (before, after, [safe, opening, intro, before, after, sayWhenNoneLeave, chosen] (VOReze_UPB_MDL_Manager::Leaving fates)
+                                         {
+                                             // The page went, or was opened again since: the answer is no one's.
+                                             if (safe == nullptr || opening != safe->openings)
+                                                 return;
+
+                                             safe->questionPending = false;
+
+                                             // The page closed, or the list changed, while the library looked.
+                                             if (! safe->isVisible() || DirectoryListRules::differs (safe->directories, before))
+                                                 return;
+
+                                             safe->askDirectoryChange (intro, before, after, fates, sayWhenNoneLeave, chosen); });
+}
+
+void VOReze_UPB_AddCollectionMenu::askDirectoryChange (const juce::String& intro,
+                                                       const juce::Array<juce::File>& before,
+                                                       const juce::Array<juce::File>& after,
+                                                       const VOReze_UPB_MDL_Manager::Leaving& fates,
+                                                       bool sayWhenNoneLeave,
+                                                       const juce::String& chosen)
+{
     auto message = intro + "\n";
 
     // Only what will not come back is counted. An entry another patch of its name replaces

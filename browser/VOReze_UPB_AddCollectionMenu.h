@@ -120,11 +120,22 @@ private:
 
     /** Asks whether to change the directory list to after, saying how many patches leave
         the browser with it; on Yes the list becomes after (`chosen` then being the folder last
-        placed in it, when one was) and those patches leave. */
+        placed in it, when one was) and those patches leave. The question shows once the
+        library's thread has looked for them, unless the list changed or the page closed
+        meanwhile; a second request while one is being worked out is dropped. */
     void confirmDirectoryChange (const juce::String& intro,
                                  const juce::Array<juce::File>& after,
                                  bool sayWhenNoneLeave,
                                  const juce::String& chosen = {});
 
+    void askDirectoryChange (const juce::String& intro,
+                             const juce::Array<juce::File>& before,
+                             const juce::Array<juce::File>& after,
+                             const VOReze_UPB_MDL_Manager::Leaving& fates,
+                             bool sayWhenNoneLeave,
+                             const juce::String& chosen);
+
     bool patchesLeft = false; // since the menu opened
+    bool questionPending = false; // a question's answer is awaited from the library's thread
+    int openings = 0; // counts the page's openings, so an answer knows the page it was asked on
 };

@@ -87,10 +87,16 @@ VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manag
 
     for (auto* child : std::initializer_list<juce::Component*> { &exportListBox, &titleHeader, &footerHeader, &exportButton, &importButton, &deleteButton })
         addAndMakeVisible (child);
+
+    if (metadataLibrary != nullptr)
+        metadataLibrary->listeners.add (this);
 }
 
 VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection()
 {
+    if (metadataLibrary != nullptr)
+        metadataLibrary->listeners.remove (this);
+
     // A deletion under way stops at the next file, and what it trashed leaves the index.
     closing = true;
 
@@ -101,8 +107,16 @@ VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection()
     }
 }
 
+void VOReze_UPB_ImpExp_Collection::nodeRemoved (juce::ValueTree&)
+{
+    // A collection whose patches all left (a deletion, a folder taken off the list) must not be
+    // offered for export or deletion any more.
+    populateList();
+}
+
 void VOReze_UPB_ImpExp_Collection::populateList()
 {
+    const auto selected = getSelectedRowCollection();
     exportListTree.removeAllChildren (nullptr);
 
     // Each collection once, in the order met: looked up in a set, not among the rows.
@@ -117,6 +131,16 @@ void VOReze_UPB_ImpExp_Collection::populateList()
             if (collection.isNotEmpty() && listed.insert (collection).second)
                 exportListTree.appendChild (juce::ValueTree (collection), nullptr);
         }
+
+    // Delete and Export act on the row selected now: a row must not turn into another
+    // collection's under the user's selection as the rows move.
+    const auto row = selected.isNotEmpty() ? exportListTree.indexOf (exportListTree.getChildWithName (selected)) : -1;
+    exportListBox.updateContent();
+
+    if (row >= 0)
+        exportListBox.selectRow (row);
+    else
+        exportListBox.deselectAllRows();
 
     exportListBox.triggerAsyncUpdate();
 }
@@ -299,12 +323,11 @@ void VOReze_UPB_ImpExp_Collection::finishDeleting()
 {
     // Whatever the job reached is done: a file trashed takes its entry along, even when the
     // deletion was stopped, so the index keeps exactly the entries whose files remain.
+    // The list follows the entries that left as the library tells its listeners.
     const auto removal = metadataLibrary->finishRemoval (std::exchange (removing, {}), true);
 
     if (closing)
         return;
-
-    populateList();
 
     // What the trash refused stays, file and entry, and is named by its folder with the
     // trash's reason.

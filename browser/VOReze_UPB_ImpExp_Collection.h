@@ -14,7 +14,8 @@
     Export (one collection into a collection file), Import (a collection file into the User
     folder) and Delete (a collection's patch files to the trash). The file side is
     CollectionFile and the metadata library's import; this panel asks and reports. */
-class VOReze_UPB_ImpExp_Collection : public juce::Component
+class VOReze_UPB_ImpExp_Collection : public juce::Component,
+                                     private VOReze_UPB_MDL_Manager::Listener
 {
 public:
     VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manager* library,
@@ -24,7 +25,9 @@ public:
                                   BrowserFileServices& files = BrowserFileServices::getDefault());
     ~VOReze_UPB_ImpExp_Collection() override;
 
-    /** Lists each collection of the library once, in the order of its first patch. */
+    /** Lists each collection of the library once, in the order of its first patch. The
+        selected row stays on its collection, or none is selected when that one went. Called
+        again whenever entries leave the library. */
     void populateList();
 
     /** Exports `selectedCollection` (the collection column's choice) or, from the panel's own
@@ -96,6 +99,8 @@ public:
     ThreadTasks::CallableTask deleteTask;
 
 private:
+    void nodeRemoved (juce::ValueTree&) override;
+
     void askToDelete (const juce::String& collection, const juce::StringArray& names, int gone);
     void deleteMembers (const juce::StringArray& names);
     void finishDeleting();

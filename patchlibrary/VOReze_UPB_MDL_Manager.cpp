@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -983,20 +984,24 @@ void VOReze_UPB_MDL_Manager::countWithoutOwnFile (const juce::StringArray& names
                              });
 }
 
-VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
-                                                                            const juce::Array<juce::File>& after) const
+struct VOReze_UPB_MDL_Manager::LeavingLook
 {
-    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
-    {
-        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
-                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
-    };
-
     enum class Fate
     {
         leaves,
         replaced,
         follows
+    };
+
+    /** What an entry's look compares besides its name: its description, as holdsSamePatch reads
+        it, and its heart. */
+    static inline const std::array<const juce::Identifier*, 5> describedIDs { &authorID, &categoryID, &notesID, &instrumentID, &favID };
+
+    /** An entry of the index, as much of it as the look reads. */
+    struct Entry
+    {
+        juce::String name, path;
+        std::array<std::optional<juce::var>, describedIDs.size()> described;
     };
 
     struct Candidate
@@ -1008,15 +1013,78 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
         bool settled = false;
     };
 
-    std::vector<Candidate> candidates;
+    std::vector<Entry> entries;
+    juce::Array<juce::File> before, after;
+    juce::String wildcard;
+    Leaving leaving;
+};
+
+void VOReze_UPB_MDL_Manager::entriesLeavingWith (const juce::Array<juce::File>& before,
+                                                 const juce::Array<juce::File>& after,
+                                                 std::function<void (Leaving)> answer)
+{
+    // Message thread to the library's thread: the job reads only its own copy of the entries
+    // and of both lists, and its answer comes back to the message thread. Which entries lie in
+    // the folders that go is worked out there too: making a File of every stored path costs
+    // more than copying it.
+    auto look = std::make_shared<LeavingLook>();
+    look->before = before;
+    look->after = after;
+    look->wildcard = wildcard.isEmpty() ? "*" : wildcard;
+    look->entries.reserve ((size_t) libraryTree.getNumChildren());
 
     for (const auto& entry : libraryTree)
     {
-        const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
+        auto& copy = look->entries.emplace_back();
+        copy.name = entry[nameID].toString();
+        copy.path = entry[pathID].toString();
 
-        if (file != juce::File() && insideAny (before, file) && ! insideAny (after, file))
-            candidates.push_back ({ entry[nameID].toString(), file, entry });
+        for (size_t i = 0; i < LeavingLook::describedIDs.size(); ++i)
+            if (const auto* value = entry.getPropertyPointer (*LeavingLook::describedIDs[i]))
+                copy.described[i] = *value;
     }
+
+    backgroundWorker().post ([look]
+                             { lookForLeaving (*look); },
+                             [this, look, answer = std::move (answer)]
+                             {
+                                 answer (std::move (look->leaving));
+                                 startWaitingWork();
+                             });
+}
+
+void VOReze_UPB_MDL_Manager::lookForLeaving (LeavingLook& look)
+{
+    using Fate = LeavingLook::Fate;
+    using Candidate = LeavingLook::Candidate;
+
+    const auto insideAny = [] (const juce::Array<juce::File>& folders, const juce::File& file)
+    {
+        return std::any_of (folders.begin(), folders.end(), [&file] (const juce::File& folder)
+                            { return folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder); });
+    };
+
+    std::vector<Candidate> candidates;
+
+    for (const auto& entry : look.entries)
+    {
+        const auto file = PatchFile::fileFromStoredPath (entry.path);
+
+        if (file == juce::File() || ! insideAny (look.before, file) || insideAny (look.after, file))
+            continue;
+
+        juce::ValueTree described (MdlChildID);
+        described.setProperty (nameID, entry.name, nullptr);
+
+        for (size_t i = 0; i < LeavingLook::describedIDs.size(); ++i)
+            if (entry.described[i].has_value())
+                described.setProperty (*LeavingLook::describedIDs[i], *entry.described[i], nullptr);
+
+        candidates.push_back ({ entry.name, file, described });
+    }
+
+    // Let go of the index's copy here: it is as large as the library.
+    std::vector<LeavingLook::Entry>().swap (look.entries);
 
     // A patch a remaining folder holds comes back with the refresh that the change starts: it
     // is neither counted as leaving nor taken out on a guess. Looked for under the file names
@@ -1033,11 +1101,11 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
             wanted[named].push_back (i);
     }
 
-    // The user waits for the question on the message thread: the look takes a moment at most,
-    // and what it does not reach is said to leave, as it would without the look.
-    PatchFolderWalk walk (PatchFolderWalk::momentEntries, momentSeconds, []
+    // No one's interface waits on this thread, but the look still ends within a background
+    // walk's bound, and what it does not reach is said to leave, as it would without the look.
+    PatchFolderWalk walk (PatchFolderWalk::backgroundEntries, 0.0, []
                           { return juce::Thread::currentThreadShouldExit(); });
-    walkAll (walk, after);
+    walkAll (walk, look.after);
 
     // A folder new to the list holds its own patches, listed as their files describe them: only
     // a copy of an entry's own file (its patch, description and heart alike) keeps the entry.
@@ -1051,14 +1119,14 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
         return candidate.entry[favID].toString() == metadata[favID].toString();
     };
 
-    for (const auto& directory : after)
+    for (const auto& directory : look.after)
     {
         if (wanted.empty() || ! isUsableDirectory (directory) || ! canLookInside (directory))
             continue;
 
-        const auto newToTheList = ! before.contains (directory);
+        const auto newToTheList = ! look.before.contains (directory);
         juce::Array<juce::File> files;
-        const auto outcome = listPatchFiles (directory, wildcard.isEmpty() ? "*" : wildcard, walk, files);
+        const auto outcome = listPatchFiles (directory, look.wildcard, walk, files);
 
         for (const auto& file : files)
         {
@@ -1095,17 +1163,13 @@ VOReze_UPB_MDL_Manager::Leaving VOReze_UPB_MDL_Manager::entriesLeavingWith (cons
             break;
     }
 
-    Leaving leaving;
-
     for (const auto& candidate : candidates)
     {
         if (candidate.fate == Fate::leaves)
-            leaving.leave.add (candidate.name);
+            look.leaving.leave.add (candidate.name);
         else if (candidate.fate == Fate::replaced)
-            leaving.replaced.add (candidate.name);
+            look.leaving.replaced.add (candidate.name);
     }
-
-    return leaving;
 }
 
 int VOReze_UPB_MDL_Manager::forgetPatches (const juce::StringArray& names)

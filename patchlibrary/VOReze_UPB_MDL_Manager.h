@@ -603,15 +603,20 @@ public:
     };
 
     /** What leaves with the change of directories: entries whose patch no directory of
-        `after` holds (looked for under the entry's file name and its name's, for a moment, in
-        the order a scan finds files) leave the browser; where a directory of `before` too
-        holds another patch of the name, that one is listed at the refresh in place of the
-        entry. An entry whose patch itself a directory of `after` holds under its file name is
-        neither: the refresh makes it follow that file, keeping what the user gave it. In a
-        directory new to the list that file must be a copy of the entry's own, its description
-        and heart included; any other patch of the name there is listed as its file describes
-        it, and the entry leaves as it would with the folder removed. */
-    Leaving entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after) const;
+        `after` holds (looked for under the entry's file name and its name's, within a
+        background walk's bound, in the order a scan finds files; what the look does not reach
+        leaves) leave the browser; where a directory of `before` too holds another patch of the
+        name, that one is listed at the refresh in place of the entry. An entry whose patch
+        itself a directory of `after` holds under its file name is neither: the refresh makes it
+        follow that file, keeping what the user gave it. In a directory new to the list that
+        file must be a copy of the entry's own, its description and heart included; any other
+        patch of the name there is listed as its file describes it, and the entry leaves as it
+        would with the folder removed.
+        Message thread: one pass over the index copies what the look reads of each entry; the
+        entries and files are looked at on the library's thread, and `answer` hears the result
+        on the message thread. */
+    void entriesLeavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after,
+                             std::function<void (Leaving)> answer);
 
     /** Takes the named entries out of the index and stores it (see storeInBackground),
         touching no file; listeners hear one nodeRemoved (with an invalid tree) when any went.
@@ -834,6 +839,10 @@ private:
     void startWaitingWork();
     static bool isLookedForInPatchDirectories (const StoredEntry& stored, bool atStart, const PatchPlaces& places);
     static bool holdsSamePatch (const juce::ValueTree& found, const juce::ValueTree& entry, const juce::File& ownFile);
+    /** What entriesLeavingWith's look reads, its own copy, and what it found. */
+    struct LeavingLook;
+    /** Any thread: the look of entriesLeavingWith. */
+    static void lookForLeaving (LeavingLook& look);
     /** @returns the directories the search met all of: an entry of another may have moved
                  within it where the search did not reach */
     static std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart, const PatchPlaces& places);

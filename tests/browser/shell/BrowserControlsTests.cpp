@@ -524,7 +524,9 @@ TEST_F (BrowserControls, DirectoryRowsArePaintedAndOfferTheirMenu)
     closeAlerts();
 
     // Remove asks first, saying how many patches leave the browser.
+    // The question shows once the library's thread has looked for the folder's patches elsewhere.
     choose (list.popup.menu, "Remove");
+    manager->metadataLibrary->finishBackgroundWork();
     settle();
     EXPECT_TRUE (alertText().endsWith ("Do you want to continue?")) << alertText();
     EXPECT_TRUE (manager->currentDirectories.contains (extra));

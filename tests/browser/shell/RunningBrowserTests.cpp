@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include <sys/stat.h>
@@ -849,6 +851,9 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
         click (inBrowser (list, list.getRowPosition (row, true).getCentre().toFloat()));
         ASSERT_EQ (list.getSelectedRow (0), row);
     };
+    auto& panel = menu.importExportPanel;
+    const auto collectionListed = [&panel] (const juce::String& name)
+    { return panel.exportListTree.getChildWithName (name).isValid(); };
 
     for (const auto& name : mine)
         ASSERT_TRUE (listed (name)) << name;
@@ -869,10 +874,21 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
 
     {
         SCOPED_TRACE ("Yes takes the folder and its patches out, and the refresh keeps them out");
+        ASSERT_TRUE (collectionListed ("Mine Too"));
+        const auto theirs = panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Theirs"));
+        ASSERT_GT (theirs, panel.exportListTree.indexOf (panel.exportListTree.getChildWithName ("Mine Too")));
+        click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (theirs, true).getCentre().toFloat()));
+        ASSERT_EQ (panel.getSelectedRowCollection(), "Theirs");
+
         selectRow (2);
         clickOn (menu.removeButton);
         clickAlertButton ("Yes");
         EXPECT_EQ (manager->currentDirectories.size(), 2);
+
+        // The collections follow as the patches leave, before the page closes.
+        EXPECT_FALSE (collectionListed ("Mine Too"));
+        EXPECT_TRUE (collectionListed ("Theirs"));
+        EXPECT_EQ (panel.getSelectedRowCollection(), "Theirs") << "the selection stays on its collection as the rows move";
         closeMenuAndWaitForTheRefresh();
 
         for (const auto& name : mine)
@@ -890,11 +906,20 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
     {
         SCOPED_TRACE ("Reset says the User folder's patch leaves");
         openMenu();
+        EXPECT_EQ (panel.getSelectedRowCollection(), "Theirs");
         clickOn (menu.resetButton);
         const auto question = shownMessage();
         EXPECT_TRUE (question.contains ("1 patch")) << question;
         clickAlertButton ("Yes");
         EXPECT_EQ (manager->currentDirectories[1], user);
+
+        // Its collection went with it, and Delete offers no other in its place.
+        EXPECT_FALSE (collectionListed ("Theirs"));
+        EXPECT_EQ (panel.getSelectedRowCollection(), "");
+        clickOn (panel.deleteButton);
+        EXPECT_EQ (shownMessage(), "Please select a collection from the list.");
+        clickAlertButton ("OK");
+        EXPECT_TRUE (files.asked.empty()) << "nothing was handed to the trash";
         closeMenuAndWaitForTheRefresh();
         EXPECT_FALSE (entryNamed ("Theirs").isValid());
         EXPECT_FALSE (listed ("Theirs"));
@@ -912,6 +937,115 @@ TEST_F (RunningBrowserAlerts, RemovingAFolderFromTheListOrResettingItSaysHowMany
 
         for (const auto& name : mine)
             EXPECT_TRUE (listed (name)) << name;
+    }
+}
+
+// The question for removing a folder shows once the library's thread has looked for its patches
+// in the folders that stay. Asked for again meanwhile, it shows once; when the list changed, the
+// page closed (or closed and opened again) or the browser closed meanwhile, the answer shows no
+// question and nothing leaves. Each time, Remove then asks afresh.
+TEST_F (RunningBrowserAlerts, TheRemovalQuestionShowsOnceAndOnlyForTheListAndPageItWasAskedFor)
+{
+    const auto folder = root.getChildFile ("My Folder");
+    const juce::StringArray mine { "One", "Two", "Three" };
+
+    for (const auto& name : mine)
+        addPatch (folder.getChildFile (name + ".xml"), name, "Mine Too");
+
+    manager->currentDirectories.add (folder);
+    const auto listAsked = manager->currentDirectories;
+    ASSERT_TRUE (manager->metadataLibrary->writeToFile());
+    showNewBrowser();
+
+    const auto another = root.getChildFile ("Another");
+    ASSERT_TRUE (another.createDirectory().wasOk());
+    const juce::String intro ("This will remove the directory from the list.");
+
+    const auto openPageAtTheFolder = [&]
+    {
+        auto& b = *browser;
+
+        if (! b.addCollectionMenu.isVisible())
+            clickOn (b.libraryPanel.addCollectionButton);
+
+        auto& list = b.addCollectionMenu.directoryList;
+        ASSERT_TRUE (list.isShowing());
+        settle();
+        click (inBrowser (list, list.getRowPosition (2, true).getCentre().toFloat()));
+        ASSERT_EQ (list.getSelectedRow (0), 2);
+    };
+    const auto questionsShown = [&]
+    {
+        return browser == nullptr ? 0
+                                  : (int) std::count_if (browser->alertManager.notifications.begin(), browser->alertManager.notifications.end(),
+                                                         [&intro] (const auto& alert)
+                                                         { return alert->getMessage().startsWith (intro); });
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool asked;
+    } cases[] {
+        { "Remove clicked again", [&]
+          { browser->addCollectionMenu.removeButton.onClick(); },
+          true },
+        { "a folder added to the list", [&]
+          { browser->addCollectionMenu.addDirectory (another); },
+          false },
+        { "the page closed", [&]
+          { browser->addCollectionMenu.closeButton.onClick(); },
+          false },
+        { "the page closed and opened again", [&]
+          {
+              browser->addCollectionMenu.closeButton.onClick();
+              browser->libraryPanel.addCollectionButton.onClick();
+          },
+          false },
+        { "the browser closed", [&]
+          { browser.reset(); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (browser == nullptr)
+            showNewBrowser();
+
+        openPageAtTheFolder();
+
+        // Asked, and changed meanwhile, without a turn of the message loop: the answer comes after.
+        browser->addCollectionMenu.removeButton.onClick();
+        c.meanwhile();
+        manager->metadataLibrary->finishBackgroundWork();
+        settle();
+
+        EXPECT_EQ (questionsShown(), c.asked ? 1 : 0);
+
+        if (c.asked)
+        {
+            EXPECT_TRUE (shownMessage().contains ("3 patches")) << shownMessage();
+            clickAlertButton ("No");
+        }
+
+        for (const auto& name : mine)
+            EXPECT_TRUE (entryNamed (name).isValid()) << name;
+
+        manager->currentDirectories.removeAllInstancesOf (another);
+        EXPECT_EQ (manager->currentDirectories, listAsked);
+
+        // Nothing is left waiting: Remove asks afresh.
+        if (browser == nullptr)
+            showNewBrowser();
+
+        openPageAtTheFolder();
+        clickOn (browser->addCollectionMenu.removeButton);
+        EXPECT_TRUE (shownMessage().contains ("3 patches")) << shownMessage();
+        EXPECT_EQ (questionsShown(), 1);
+        clickAlertButton ("No");
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -67,6 +68,18 @@ protected:
     juce::File extra = root.getChildFile ("Drive/Vellix");
 
     juce::ValueTree storedLibrary() const { return ZD_GzipHandler::getValueTreeFromFile (library->libraryFile); }
+
+    /** What leaves with the change of directories, as the Directories page hears it: once the
+        library's thread has looked. */
+    VOReze_UPB_MDL_Manager::Leaving leavingWith (const juce::Array<juce::File>& before, const juce::Array<juce::File>& after)
+    {
+        std::optional<VOReze_UPB_MDL_Manager::Leaving> heard;
+        library->entriesLeavingWith (before, after, [&heard] (VOReze_UPB_MDL_Manager::Leaving leaving)
+                                     { heard = std::move (leaving); });
+        library->finishBackgroundWork();
+        EXPECT_TRUE (heard.has_value()) << "no answer";
+        return heard.value_or (VOReze_UPB_MDL_Manager::Leaving());
+    }
 };
 
 // A pipe, a socket and a device, each named like a patch, beside patch files in the folders a
@@ -716,10 +729,10 @@ TEST_F (FolderScanTest, EntriesOfAFolderTakenOffTheListLeaveTheLibraryAndComeBac
     auto reset = directories;
     reset.set (1, user);
 
-    auto leaving = library->entriesLeavingWith (directories, withoutExtra).leave;
+    auto leaving = leavingWith (directories, withoutExtra).leave;
     leaving.sort (false);
     EXPECT_EQ (leaving, juce::StringArray ({ "One", "Three", "Two" }));
-    EXPECT_EQ (library->entriesLeavingWith (directories, reset).leave, juce::StringArray ("Mine"));
+    EXPECT_EQ (leavingWith (directories, reset).leave, juce::StringArray ("Mine"));
 
     EXPECT_EQ (library->forgetPatches (leaving), 3);
     library->finishBackgroundWork(); // stored on the library's thread
@@ -767,7 +780,7 @@ TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
 
     auto withoutExtra = directories;
     withoutExtra.remove (2);
-    const auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    const auto leaving = leavingWith (directories, withoutExtra);
     EXPECT_EQ (leaving.leave, juce::StringArray ("One"));
     EXPECT_EQ (leaving.replaced, juce::StringArray ("Three"));
 
@@ -786,6 +799,69 @@ TEST_F (FolderScanTest, OnlyWhatNoRemainingFolderHoldsLeavesWithAFolder)
     EXPECT_EQ (two[collectionID].toString(), "Keepers");
     EXPECT_EQ (library->libraryTree.getChildWithProperty (nameID, "Three")[collectionID].toString(), "Theirs");
     EXPECT_EQ (fileNames (library->duplicateFiles), juce::StringArray());
+}
+
+// The question of what leaves with a folder is worked out on the library's thread, where no
+// one's interface waits: a copy of a leaving patch that a staying folder holds behind more
+// entries than a look of a moment meets is still found, and its entry does not count as leaving;
+// behind more than a walk in the background meets, the look ends all the same and the entry is
+// said to leave. The look works on its own copy of the index and of both lists, taken as it was
+// asked: what the message thread changes meanwhile changes nothing of its answer.
+TEST_F (FolderScanTest, WhatLeavesWithAFolderIsLookedForInTheBackgroundWithinItsBound)
+{
+    directories.add (extra);
+    writePatch (user.getChildFile ("Pad.xml"), makePatch ("Pad", "Pads"));
+
+    for (const auto* name : { "One", "Two" })
+        writePatch (extra.getChildFile (juce::String (name) + ".xml"), makePatch (name, "Extra"));
+
+    rescan();
+    ASSERT_EQ (library->libraryTree.getNumChildren(), 3);
+    auto withoutExtra = directories;
+    withoutExtra.removeLast();
+
+    {
+        SCOPED_TRACE ("asked, then the index and the lists change before the look runs");
+        std::optional<VOReze_UPB_MDL_Manager::Leaving> heard;
+        auto before = directories;
+        auto after = withoutExtra;
+        library->entriesLeavingWith (before, after, [&heard] (VOReze_UPB_MDL_Manager::Leaving leaving)
+                                     { heard = std::move (leaving); });
+        library->libraryTree.removeAllChildren (nullptr);
+        before.clear();
+        after.clear();
+        library->finishBackgroundWork();
+        ASSERT_TRUE (heard.has_value());
+        auto leave = heard->leave;
+        leave.sort (false);
+        EXPECT_EQ (leave, juce::StringArray ({ "One", "Two" }));
+        rescan();
+        ASSERT_EQ (library->libraryTree.getNumChildren(), 3);
+    }
+
+    const struct
+    {
+        const char* what;
+        int entriesBefore; // entries of the User folder a walk meets before the copy of "One"
+        juce::StringArray leave;
+    } cases[] {
+        { "behind more than a moment's look meets", 2 * PatchFolderWalk::momentEntries, { "Two" } },
+        { "behind more than a walk in the background meets", PatchFolderWalk::backgroundEntries + 10, { "One", "Two" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto crowd = user.getChildFile ("Crowd");
+        ASSERT_TRUE (crowd.deleteRecursively());
+        ASSERT_TRUE (crowdFolder (crowd, c.entriesBefore));
+        const auto copy = crowd.getChildFile ("zz copies/One.xml");
+        ASSERT_TRUE (copy.getParentDirectory().createDirectory().wasOk() && extra.getChildFile ("One.xml").copyFileTo (copy));
+
+        auto leave = leavingWith (directories, withoutExtra).leave;
+        leave.sort (false);
+        EXPECT_EQ (leave, c.leave);
+    }
 }
 
 // Links in a folder a walk is asked to walk. Every file below it is met once, under the path a
@@ -1008,7 +1084,7 @@ TEST_F (FolderScanTest, AListedFolderALinkAlsoLeadsToIsListedUnderItsOwnPath)
 
     auto withoutExtra = directories;
     withoutExtra.removeLast();
-    const auto leaving = library->entriesLeavingWith (directories, withoutExtra);
+    const auto leaving = leavingWith (directories, withoutExtra);
     EXPECT_TRUE (leaving.leave.isEmpty()) << leaving.leave.joinIntoString (", ");
     EXPECT_TRUE (leaving.replaced.isEmpty()) << leaving.replaced.joinIntoString (", ");
 
