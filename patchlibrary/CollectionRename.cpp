@@ -6,6 +6,37 @@
 #include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace
+{
+struct PathHash
+{
+    size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+};
+
+/** The index's entries by stored path, the first of each path, in one pass. */
+std::unordered_map<juce::String, juce::ValueTree, PathHash> entriesByPath (const juce::ValueTree& tree)
+{
+    std::unordered_map<juce::String, juce::ValueTree, PathHash> entries;
+    entries.reserve ((size_t) tree.getNumChildren());
+
+    for (const auto& entry : tree)
+        entries.emplace (entry[pathID].toString(), entry);
+
+    return entries;
+}
+
+void renameEntries (const std::unordered_map<juce::String, juce::ValueTree, PathHash>& entries,
+                    const std::vector<juce::String>& paths,
+                    const juce::String& newName)
+{
+    for (const auto& path : paths)
+        if (const auto found = entries.find (path); found != entries.end())
+            juce::ValueTree (found->second).setProperty (collectionID, newName, nullptr);
+}
+} // namespace
 
 CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::shared_ptr<juce::ValueTree>& guiPropertiesHolder)
     : library (libraryToUse)
@@ -21,6 +52,9 @@ CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::s
             { task.progress = p; },
             onReachingFile);
     };
+
+    task.onJobReturned = [this]
+    { return storeInBackground(); };
 
     task.onComplete = [this]
     { completed(); };
@@ -49,8 +83,13 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
 void CollectionRename::finish()
 {
-    // The library is about to go: its file takes the result, and nothing reloads it.
+    // The library is about to go: its file takes the result at once, and nothing reloads it.
+    // A store under way ends here; a job still rewriting files is waited for.
     const juce::ScopedValueSetter<bool> going (finishing, true);
+
+    if (handedOn)
+        library.finishBackgroundWork();
+
     task.finishRun();
 }
 
@@ -63,32 +102,124 @@ std::optional<CollectionRename::Outcome> CollectionRename::takeUnheardOutcome()
     return outcome;
 }
 
-void CollectionRename::completed()
+bool CollectionRename::storeInBackground()
 {
-    auto& tree = library.libraryTree;
+    if (finishing)
+        return false;
 
-    // Named now: the reload below drops the entries whose file has gone.
-    std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
-    for (const auto& path : result.failedPaths)
+    // Message thread to the library's thread: the store takes its copy of the index now and
+    // gives it the new name there; the index in use takes it as the run ends.
+    auto store = std::make_shared<VOReze_UPB_MDL_Manager::Store> (library.beginStore());
+
+    if (store->file == juce::File())
+        return false;
+
+    handedOn = true;
+    library.postToLibraryThread ([&stores = library, store, renamed = result.renamedPaths, newName = task.newName]
+                                 {
+                                     renameEntries (entriesByPath (store->index), renamed, newName);
+                                     stores.runStore (*store);
+                                 },
+                                 [this, store]
+                                 { storeEnded (std::move (*store)); });
+    return true;
+}
+
+void CollectionRename::storeEnded (VOReze_UPB_MDL_Manager::Store store)
+{
+    notRenamed = namesNotRenamed();
+
+    // A store that failed leaves nothing to read back; the index takes the new name all the
+    // same, since the files hold it.
+    if (! library.finishStore (std::move (store)) || finishing)
     {
-        const auto name = tree.getChildWithProperty (pathID, path)[nameID].toString();
-        notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+        libraryHoldsResult();
+        return;
     }
 
-    applyRename (tree, result, task.newName);
+    // Message thread to the library's thread and back: the reload reads the file and looks at
+    // the entries' files on its own copies; entries whose file is gone leave the index here.
+    auto reload = std::make_shared<VOReze_UPB_MDL_Manager::Reload> (library.beginReload());
+    library.postToLibraryThread ([reload]
+                                 { VOReze_UPB_MDL_Manager::runReload (*reload); },
+                                 [this, reload]
+                                 {
+                                     library.finishReload (std::move (*reload));
+                                     libraryHoldsResult();
+                                 });
+}
+
+void CollectionRename::libraryHoldsResult()
+{
+    // The index in use takes the new name as the run ends, in the turn that tells of it: what
+    // lists the index never shows a rename still under way. Until then the reload keeps the
+    // library's thread busy, so a store or take-in asked for meanwhile follows this.
+    renameInIndex();
+    setOutcome();
+    task.completeHandedOnRun();
+}
+
+void CollectionRename::takeResultNow()
+{
+    notRenamed = namesNotRenamed();
+    renameInIndex();
+    library.writeToFile();
+    setOutcome();
+}
+
+CollectionRename::NotRenamed CollectionRename::namesNotRenamed() const
+{
+    if (result.failedPaths.empty())
+        return {};
+
+    // Named before any reload drops the entries whose file has gone.
+    const auto entries = entriesByPath (library.libraryTree);
+    NotRenamed left;
+
+    for (const auto& path : result.failedPaths)
+    {
+        const auto found = entries.find (path);
+        const auto name = found != entries.end() ? found->second[nameID].toString() : juce::String();
+        left.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+    }
+
+    return left;
+}
+
+void CollectionRename::renameInIndex()
+{
+    applyRename (library.libraryTree, result, task.newName);
     followInStoredForm();
+}
 
-    if (library.writeToFile() && ! finishing)
-        library.populateVTFromFile();
-
+void CollectionRename::setOutcome()
+{
     outcome = { task.oldName, task.newName, {}, {} };
 
-    for (const auto& [path, name] : notRenamed)
-        (tree.getChildWithProperty (pathID, path).isValid() ? outcome.kept : outcome.removed).add (name);
+    if (notRenamed.empty())
+        return;
 
+    const auto entries = entriesByPath (library.libraryTree);
+
+    for (const auto& [path, name] : notRenamed)
+        (entries.count (path) > 0 ? outcome.kept : outcome.removed).add (name);
+}
+
+void CollectionRename::completed()
+{
+    // The library holds the result, unless the run ended before it was handed on (the owner is
+    // going): then it is stored now.
+    if (! std::exchange (handedOn, false))
+        takeResultNow();
+
+    notRenamed.clear();
     outcomeHeard = ! listeners.isEmpty();
+
+    // g++ 12 misreads the list's on-stack iterator registration as a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l)
                     { l.collectionRenamed (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void CollectionRename::followInStoredForm()
@@ -161,11 +292,5 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 
 void CollectionRename::applyRename (juce::ValueTree tree, const Result& renamed, const juce::String& newName)
 {
-    for (const auto& path : renamed.renamedPaths)
-    {
-        auto entry = tree.getChildWithProperty (pathID, path);
-
-        if (entry.isValid())
-            entry.setProperty (collectionID, newName, nullptr);
-    }
+    renameEntries (entriesByPath (tree), renamed.renamedPaths, newName);
 }
