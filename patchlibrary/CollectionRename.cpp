@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -16,25 +17,21 @@ struct PathHash
     size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
 };
 
-/** The index's entries by stored path, the first of each path, in one pass. */
-std::unordered_map<juce::String, juce::ValueTree, PathHash> entriesByPath (const juce::ValueTree& tree)
+using Paths = std::unordered_set<juce::String, PathHash>;
+
+/** Renames the first entry of each path, in one pass over the index. */
+void renameEntries (juce::ValueTree& tree, const std::vector<juce::String>& renamedPaths, const juce::String& newName)
 {
-    std::unordered_map<juce::String, juce::ValueTree, PathHash> entries;
-    entries.reserve ((size_t) tree.getNumChildren());
+    Paths left (renamedPaths.begin(), renamedPaths.end());
 
-    for (const auto& entry : tree)
-        entries.emplace (entry[pathID].toString(), entry);
+    for (auto entry : tree)
+    {
+        if (left.empty())
+            return;
 
-    return entries;
-}
-
-void renameEntries (const std::unordered_map<juce::String, juce::ValueTree, PathHash>& entries,
-                    const std::vector<juce::String>& paths,
-                    const juce::String& newName)
-{
-    for (const auto& path : paths)
-        if (const auto found = entries.find (path); found != entries.end())
-            juce::ValueTree (found->second).setProperty (collectionID, newName, nullptr);
+        if (left.erase (entry[pathID].toString()) > 0)
+            entry.setProperty (collectionID, newName, nullptr);
+    }
 }
 } // namespace
 
@@ -74,8 +71,14 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
     task.newName = newName;
     task.oldName = oldName;
-    // The job gets its own copy: the shown library is touched on this thread only.
-    task.workingTree = library.libraryTree.createCopy();
+    // The job gets its own copy of the collection's entries: the shown library is touched on
+    // this thread only.
+    task.workingTree = juce::ValueTree (library.libraryTree.getType());
+
+    for (const auto& entry : library.libraryTree)
+        if (entry[collectionID].toString() == oldName)
+            task.workingTree.appendChild (entry.createCopy(), nullptr);
+
     result = {};
     task.launchThread (0);
     return true;
@@ -117,7 +120,7 @@ bool CollectionRename::storeInBackground()
     handedOn = true;
     library.postToLibraryThread ([&stores = library, store, renamed = result.renamedPaths, newName = task.newName]
                                  {
-                                     renameEntries (entriesByPath (store->index), renamed, newName);
+                                     renameEntries (store->index, renamed, newName);
                                      stores.runStore (*store);
                                  },
                                  [this, store]
@@ -144,8 +147,13 @@ void CollectionRename::storeEnded (VOReze_UPB_MDL_Manager::Store store)
                                  { VOReze_UPB_MDL_Manager::runReload (*reload); },
                                  [this, reload]
                                  {
-                                     library.finishReload (std::move (*reload));
+                                     // Given a copy, whose trees it shares: what the reload read
+                                     // is let go of on the library's thread, as large as the index.
+                                     library.finishReload (*reload);
                                      libraryHoldsResult();
+                                     library.postToLibraryThread ([reload]
+                                                                  { reload->loaded = {}; },
+                                                                  [] {});
                                  });
 }
 
@@ -172,14 +180,26 @@ CollectionRename::NotRenamed CollectionRename::namesNotRenamed() const
     if (result.failedPaths.empty())
         return {};
 
-    // Named before any reload drops the entries whose file has gone.
-    const auto entries = entriesByPath (library.libraryTree);
+    // Named before any reload drops the entries whose file has gone: each by the first entry of
+    // its path, in one pass.
+    Paths unnamed (result.failedPaths.begin(), result.failedPaths.end());
+    std::unordered_map<juce::String, juce::String, PathHash> names;
+
+    for (const auto& entry : library.libraryTree)
+    {
+        if (unnamed.empty())
+            break;
+
+        if (auto path = entry[pathID].toString(); unnamed.erase (path) > 0)
+            names.emplace (std::move (path), entry[nameID].toString());
+    }
+
     NotRenamed left;
 
     for (const auto& path : result.failedPaths)
     {
-        const auto found = entries.find (path);
-        const auto name = found != entries.end() ? found->second[nameID].toString() : juce::String();
+        const auto found = names.find (path);
+        const auto name = found != names.end() ? found->second : juce::String();
         left.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
     }
 
@@ -199,10 +219,17 @@ void CollectionRename::setOutcome()
     if (notRenamed.empty())
         return;
 
-    const auto entries = entriesByPath (library.libraryTree);
+    Paths gone;
 
     for (const auto& [path, name] : notRenamed)
-        (entries.count (path) > 0 ? outcome.kept : outcome.removed).add (name);
+        gone.insert (path);
+
+    for (const auto& entry : library.libraryTree)
+        if (gone.erase (entry[pathID].toString()) > 0 && gone.empty())
+            break;
+
+    for (const auto& [path, name] : notRenamed)
+        (gone.count (path) > 0 ? outcome.removed : outcome.kept).add (name);
 }
 
 void CollectionRename::completed()
@@ -292,5 +319,5 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 
 void CollectionRename::applyRename (juce::ValueTree tree, const Result& renamed, const juce::String& newName)
 {
-    renameEntries (entriesByPath (tree), renamed.renamedPaths, newName);
+    renameEntries (tree, renamed.renamedPaths, newName);
 }

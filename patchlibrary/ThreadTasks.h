@@ -60,8 +60,8 @@ public:
     juce::String oldName;
     juce::String newName;
 
-    /** The job's own copy of the library tree, so that the job never edits the tree the
-        browser shows. */
+    /** The job's own copy of the library entries it works on, so that the job never edits
+        the tree the browser shows. */
     juce::ValueTree workingTree;
 
 protected:
