@@ -11,7 +11,8 @@
 
     launchThread() starts the thread, a 100 ms timer and the alert. The timer waits until
     the job has returned or the alert has been dismissed, then stops the thread, hides the
-    alert and calls threadComplete() on the message thread.
+    alert and calls threadComplete() on the message thread. A job that handed work on to
+    another thread as it returned keeps the run, and the alert, until that work has ended.
 
     Stopping only asks: the job must watch threadShouldExit() and return. A job is never
     killed, because a job killed in the middle of writing a file leaves it half-written.
