@@ -71,13 +71,22 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
     task.newName = newName;
     task.oldName = oldName;
-    // The job gets its own copy of the collection's entries: the shown library is touched on
-    // this thread only.
+    // The job gets its own copy of the collection's entries, of what it reads of them: the
+    // shown library is touched on this thread only.
     task.workingTree = juce::ValueTree (library.libraryTree.getType());
 
     for (const auto& entry : library.libraryTree)
-        if (entry[collectionID].toString() == oldName)
-            task.workingTree.appendChild (entry.createCopy(), nullptr);
+    {
+        if (entry[collectionID].toString() != oldName)
+            continue;
+
+        juce::ValueTree copy (entry.getType());
+
+        for (const auto& key : { nameID, pathID, collectionID })
+            copy.setProperty (key, entry[key], nullptr);
+
+        task.workingTree.appendChild (copy, nullptr);
+    }
 
     result = {};
     task.launchThread (0);
