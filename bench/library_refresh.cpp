@@ -4,7 +4,8 @@
 // the end of a Refresh (a first one, one with nothing changed, one after a folder of as many
 // patches was added, one after this instance stored a heart while it ran), a heart, a rank and
 // a delete (another instance having stored the library since), taking in another instance's
-// write, a save, the sort menu's choice, an instance's start and the browser's opening.
+// write, a save, the sort menu's choice, an instance's start, the browser's opening, and the
+// rename of a collection holding a quarter of the patches.
 //
 // The cases run the message loop as the host does: the library's thread finishes its jobs there,
 // and the browser rebuilds from there what the library told it, so every finish is the message
@@ -12,12 +13,14 @@
 // (what it spent whatever else the machine runs); "task_s" the Refresh's task thread (its scan
 // alone in "scan_s") or, for a write, a take-in or a save, the time the library's thread worked
 // while the message thread waited for nothing; "lists_s", "tags_s" and "export_s" the share of
-// the library panel's lists, the save panel's tag lists and the export list. The target: at most
-// 0.25 s at 20,000 patches and at most 2.3 times more per doubling.
+// the library panel's lists, the save panel's tag lists and the export list ("task_s" of a rename:
+// its task and the library's thread). The target: at most 0.25 s at 20,000 patches and at most
+// 2.3 times more per doubling.
 //
 // The patch files are full-size copies of a factory patch under names in no particular order, 50
 // to a folder, spread over VELLIX_BENCH_LIBRARY_COLLECTIONS collections (1,000 unless set; 10 to
-// 1,000 is what users have), with 30 categories, three of 60 types and two of 40 timbres each.
+// 1,000 is what users have), with 30 categories, three of 60 types and two of 40 timbres each;
+// the rename's library is written apart, every fourth patch in the collection it renames.
 // They are written once per size into a temporary folder, which is removed at the end. Sizes:
 // VELLIX_BENCH_LIBRARY_SIZES (5000,10000,20000,50000 unless set); repetitions of the cases that
 // need no scan: VELLIX_BENCH_REPETITIONS (5 unless set).
@@ -28,6 +31,7 @@
 #include "browser/SaveFormModel.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_ImpExp_Collection.h"
+#include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchFileReader.h"
@@ -222,10 +226,14 @@ int collectionsAsked()
     return asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 1000;
 }
 
-void writePatches (const juce::File& folder, const juce::String& prefix, int count, int collections)
+/** With `quarter`, every fourth patch is in that collection instead (the draws stay the same). */
+void writePatches (const juce::File& folder, const juce::String& prefix, int count, int collections, const juce::String& quarter = {})
 {
     const auto text = patchTemplate();
     juce::Random random (count + collections);
+
+    const auto collectionOf = [&quarter] (int i, int drawn)
+    { return quarter.isNotEmpty() && i % 4 == 0 ? quarter : "Collection " + juce::String (drawn); };
 
     for (int i = 0; i < count; ++i)
     {
@@ -243,7 +251,7 @@ void writePatches (const juce::File& folder, const juce::String& prefix, int cou
 
         sub.getChildFile (name + ".xml")
             .replaceWithText (text.replace ("%NAME%", name)
-                                  .replace ("%COLL%", "Collection " + juce::String (random.nextInt (collections)))
+                                  .replace ("%COLL%", collectionOf (i, random.nextInt (collections)))
                                   .replace ("%CAT%", "Category " + juce::String (random.nextInt (30)))
                                   .replace ("%TYPES%", types.joinIntoString (",") + ",")
                                   .replace ("%TIMBRES%", timbres.joinIntoString (",") + ",")
@@ -256,15 +264,20 @@ void writePatches (const juce::File& folder, const juce::String& prefix, int cou
     User folder and takes out again. */
 struct Library
 {
-    Library (int size, int collectionCount)
+    /** With `quarterCollection`, every fourth User patch is in that collection, and no folder
+        is written to be added. */
+    Library (int size, int collectionCount, const juce::String& quarterCollection = {})
         : patches (size)
         , collections (collectionCount)
+        , quarter (quarterCollection)
     {
         ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
         PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
-        writePatches (user, "User", size, collections);
-        writePatches (addedAway, "Added", size, collections);
+        writePatches (user, "User", size, collections, quarter);
+
+        if (quarter.isEmpty())
+            writePatches (addedAway, "Added", size, collections);
 
         // The stored library of all of them, as a Refresh leaves it.
         auto first = makeManager();
@@ -294,6 +307,7 @@ struct Library
     }
 
     const int patches, collections;
+    const juce::String quarter;
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-library", {});
     juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
     juce::File addedAway = root.getChildFile ("Added away");
@@ -311,14 +325,14 @@ std::unique_ptr<Library>& heldLibrary()
 }
 
 /** The library of this size, written once. */
-Library& libraryOf (int size, int collections)
+Library& libraryOf (int size, int collections, const juce::String& quarter = {})
 {
     auto& library = heldLibrary();
 
-    if (library == nullptr || library->patches != size || library->collections != collections)
+    if (library == nullptr || library->patches != size || library->collections != collections || library->quarter != quarter)
     {
         library.reset();
-        library = std::make_unique<Library> (size, collections);
+        library = std::make_unique<Library> (size, collections, quarter);
     }
 
     return *library;
@@ -793,6 +807,73 @@ void BM_SortChoice (benchmark::State& state)
     }
 }
 
+/** A collection holding a quarter of the patches renamed, as the browser renames the one it
+    shows chosen: the rename's start, its task rewriting the patch files while the loop turns, the
+    library taking the new name and storing it, and, as the browser hears of the end, the lists
+    rebuilt with the collection chosen under its new name and the save panel's tag lists. */
+void BM_RenameQuarter (benchmark::State& state)
+{
+    const juce::String oldName ("Quarter"), newName ("Renamed");
+    auto& lib = libraryOf ((int) state.range (0), (int) state.range (1), oldName);
+    const StoredCopy stored (lib.libraryFile);
+
+    // What the browser does as it hears that the rename ended.
+    struct Follower : CollectionRename::Listener
+    {
+        explicit Follower (Browser& b)
+            : browser (b)
+        {
+        }
+
+        void collectionRenamed (const CollectionRename& rename) override
+        {
+            const auto& outcome = rename.getOutcome();
+
+            if (browser.manager.libraryTree.getChildWithProperty (collectionID, outcome.newName).isValid())
+                browser.model.renameChosenCollection (outcome.oldName, outcome.newName);
+
+            browser.updatePatches();
+            browser.rebuildTags();
+            ++heard;
+        }
+
+        Browser& browser;
+        int heard = 0;
+    };
+
+    for (auto _ : state)
+    {
+        // Each run renames the collection of the stored library again: a patch file is rewritten
+        // whatever collection it holds.
+        stored.restore();
+        Opened opened (lib);
+        auto& manager = opened.manager;
+        auto& browser = *opened.browser;
+        auto& collections = browser.model.getColumn (LibraryFilterModel::collectionColumn);
+        collections.setToValue (collections.findRow (oldName), true);
+        browser.lists = 0.0;
+
+        CollectionRename rename (*manager, browser.guiProperties);
+        Follower follower (browser);
+        rename.listeners.add (&follower);
+
+        MessageThreadTime message;
+        message.add ([&]
+                     { rename.start (newName, oldName); });
+        message.pumpUntil ([&rename]
+                           { return ! rename.isRunning(); });
+        message.settle (*manager);
+        message.report (state);
+        browser.report (state);
+        state.counters["task_s"] = message.waited;
+        state.counters["renamed"] = (double) rename.getResult().renamedPaths.size();
+        state.counters["heard"] = follower.heard;
+        rename.listeners.remove (&follower);
+    }
+
+    stored.restore();
+}
+
 void BM_Start (benchmark::State& state)
 {
     auto& lib = libraryOf ((int) state.range (0), (int) state.range (1));
@@ -890,6 +971,8 @@ int main (int argc, char** argv)
         add ("SortChoice", BM_SortChoice);
         add ("Start", BM_Start);
         add ("OpenBrowser", BM_OpenBrowser);
+        // Last: its library is written for it.
+        add ("RenameQuarter", BM_RenameQuarter);
     }
 
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,34 @@
 #include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace
+{
+struct PathHash
+{
+    size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+};
+
+using Paths = std::unordered_set<juce::String, PathHash>;
+
+/** Renames the first entry of each path, in one pass over the index. */
+void renameEntries (juce::ValueTree& tree, const std::vector<juce::String>& renamedPaths, const juce::String& newName)
+{
+    Paths left (renamedPaths.begin(), renamedPaths.end());
+
+    for (auto entry : tree)
+    {
+        if (left.empty())
+            return;
+
+        if (left.erase (entry[pathID].toString()) > 0)
+            entry.setProperty (collectionID, newName, nullptr);
+    }
+}
+} // namespace
 
 CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::shared_ptr<juce::ValueTree>& guiPropertiesHolder)
     : library (libraryToUse)
@@ -21,6 +49,9 @@ CollectionRename::CollectionRename (VOReze_UPB_MDL_Manager& libraryToUse, std::s
             { task.progress = p; },
             onReachingFile);
     };
+
+    task.onJobReturned = [this]
+    { return storeInBackground(); };
 
     task.onComplete = [this]
     { completed(); };
@@ -40,8 +71,23 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
     task.newName = newName;
     task.oldName = oldName;
-    // The job gets its own copy: the shown library is touched on this thread only.
-    task.workingTree = library.libraryTree.createCopy();
+    // The job gets its own copy of the collection's entries, of what it reads of them: the
+    // shown library is touched on this thread only.
+    task.workingTree = juce::ValueTree (library.libraryTree.getType());
+
+    for (const auto& entry : library.libraryTree)
+    {
+        if (entry[collectionID].toString() != oldName)
+            continue;
+
+        juce::ValueTree copy (entry.getType());
+
+        for (const auto& key : { nameID, pathID, collectionID })
+            copy.setProperty (key, entry[key], nullptr);
+
+        task.workingTree.appendChild (copy, nullptr);
+    }
+
     result = {};
     task.launchThread (0);
     return true;
@@ -49,8 +95,13 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
 void CollectionRename::finish()
 {
-    // The library is about to go: its file takes the result, and nothing reloads it.
+    // The library is about to go: its file takes the result at once, and nothing reloads it.
+    // A store under way ends here; a job still rewriting files is waited for.
     const juce::ScopedValueSetter<bool> going (finishing, true);
+
+    if (handedOn)
+        library.finishBackgroundWork();
+
     task.finishRun();
 }
 
@@ -63,32 +114,148 @@ std::optional<CollectionRename::Outcome> CollectionRename::takeUnheardOutcome()
     return outcome;
 }
 
-void CollectionRename::completed()
+bool CollectionRename::storeInBackground()
 {
-    auto& tree = library.libraryTree;
+    if (finishing)
+        return false;
 
-    // Named now: the reload below drops the entries whose file has gone.
-    std::vector<std::pair<juce::String, juce::String>> notRenamed; // path, name
-    for (const auto& path : result.failedPaths)
+    // Message thread to the library's thread: the store takes its copy of the index now and
+    // gives it the new name there; the index in use takes it as the run ends.
+    auto store = std::make_shared<VOReze_UPB_MDL_Manager::Store> (library.beginStore());
+
+    if (store->file == juce::File())
+        return false;
+
+    handedOn = true;
+    library.postToLibraryThread ([&stores = library, store, renamed = result.renamedPaths, newName = task.newName]
+                                 {
+                                     renameEntries (store->index, renamed, newName);
+                                     stores.runStore (*store);
+                                 },
+                                 [this, store]
+                                 { storeEnded (std::move (*store)); });
+    return true;
+}
+
+void CollectionRename::storeEnded (VOReze_UPB_MDL_Manager::Store store)
+{
+    notRenamed = namesNotRenamed();
+
+    // A store that failed leaves nothing to read back; the index takes the new name all the
+    // same, since the files hold it.
+    if (! library.finishStore (std::move (store)) || finishing)
     {
-        const auto name = tree.getChildWithProperty (pathID, path)[nameID].toString();
-        notRenamed.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+        libraryHoldsResult();
+        return;
     }
 
-    applyRename (tree, result, task.newName);
+    // Message thread to the library's thread and back: the reload reads the file and looks at
+    // the entries' files on its own copies; entries whose file is gone leave the index here.
+    auto reload = std::make_shared<VOReze_UPB_MDL_Manager::Reload> (library.beginReload());
+    library.postToLibraryThread ([reload]
+                                 { VOReze_UPB_MDL_Manager::runReload (*reload); },
+                                 [this, reload]
+                                 {
+                                     // Given a copy, whose trees it shares: what the reload read
+                                     // is let go of on the library's thread, as large as the index.
+                                     library.finishReload (*reload);
+                                     libraryHoldsResult();
+                                     library.postToLibraryThread ([reload]
+                                                                  { reload->loaded = {}; },
+                                                                  [] {});
+                                 });
+}
+
+void CollectionRename::libraryHoldsResult()
+{
+    // The index in use takes the new name as the run ends, in the turn that tells of it: what
+    // lists the index never shows a rename still under way. Until then the reload keeps the
+    // library's thread busy, so a store or take-in asked for meanwhile follows this.
+    renameInIndex();
+    setOutcome();
+    task.completeHandedOnRun();
+}
+
+void CollectionRename::takeResultNow()
+{
+    notRenamed = namesNotRenamed();
+    renameInIndex();
+    library.writeToFile();
+    setOutcome();
+}
+
+CollectionRename::NotRenamed CollectionRename::namesNotRenamed() const
+{
+    if (result.failedPaths.empty())
+        return {};
+
+    // Named before any reload drops the entries whose file has gone: each by the first entry of
+    // its path, in one pass.
+    Paths unnamed (result.failedPaths.begin(), result.failedPaths.end());
+    std::unordered_map<juce::String, juce::String, PathHash> names;
+
+    for (const auto& entry : library.libraryTree)
+    {
+        if (unnamed.empty())
+            break;
+
+        if (auto path = entry[pathID].toString(); unnamed.erase (path) > 0)
+            names.emplace (std::move (path), entry[nameID].toString());
+    }
+
+    NotRenamed left;
+
+    for (const auto& path : result.failedPaths)
+    {
+        const auto found = names.find (path);
+        const auto name = found != names.end() ? found->second : juce::String();
+        left.emplace_back (path, name.isNotEmpty() ? name : PatchFile::fileFromStoredPath (path).getFileNameWithoutExtension());
+    }
+
+    return left;
+}
+
+void CollectionRename::renameInIndex()
+{
+    applyRename (library.libraryTree, result, task.newName);
     followInStoredForm();
+}
 
-    if (library.writeToFile() && ! finishing)
-        library.populateVTFromFile();
-
+void CollectionRename::setOutcome()
+{
     outcome = { task.oldName, task.newName, {}, {} };
 
-    for (const auto& [path, name] : notRenamed)
-        (tree.getChildWithProperty (pathID, path).isValid() ? outcome.kept : outcome.removed).add (name);
+    if (notRenamed.empty())
+        return;
 
+    Paths gone;
+
+    for (const auto& [path, name] : notRenamed)
+        gone.insert (path);
+
+    for (const auto& entry : library.libraryTree)
+        if (gone.erase (entry[pathID].toString()) > 0 && gone.empty())
+            break;
+
+    for (const auto& [path, name] : notRenamed)
+        (gone.count (path) > 0 ? outcome.removed : outcome.kept).add (name);
+}
+
+void CollectionRename::completed()
+{
+    // The library holds the result, unless the run ended before it was handed on (the owner is
+    // going): then it is stored now.
+    if (! std::exchange (handedOn, false))
+        takeResultNow();
+
+    notRenamed.clear();
     outcomeHeard = ! listeners.isEmpty();
+
+    // g++ 12 misreads the list's on-stack iterator registration as a dangling pointer.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([this] (Listener& l)
                     { l.collectionRenamed (*this); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void CollectionRename::followInStoredForm()
@@ -161,11 +328,5 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 
 void CollectionRename::applyRename (juce::ValueTree tree, const Result& renamed, const juce::String& newName)
 {
-    for (const auto& path : renamed.renamedPaths)
-    {
-        auto entry = tree.getChildWithProperty (pathID, path);
-
-        if (entry.isValid())
-            entry.setProperty (collectionID, newName, nullptr);
-    }
+    renameEntries (tree, renamed.renamedPaths, newName);
 }

@@ -8,11 +8,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /** Gives a collection a new name: on the rename task's thread every patch file of the
-    collection takes the new name, then, on the message thread, the
-    library takes it for every entry whose file did, and is stored.
+    collection takes the new name, then the library takes it for every entry whose file did:
+    stored and read back on the library's thread (an entry whose file has gone leaves), the
+    index in use taking it on the message thread as the run ends. The task's run, and its
+    alert, last until the library holds the result.
 
     The patch manager owns it, not the editor, so that a rename once started is finished
     whatever becomes of the window that started it: closing the editor leaves it running and
@@ -22,7 +25,7 @@
     hears of the end as a listener.
 
     Message thread, but for the job, which works on a copy of the library and on patch files
-    only.
+    only, and the store and the reload, which work on copies of their own.
 */
 class CollectionRename
 {
@@ -69,7 +72,7 @@ public:
     bool isRunning() const noexcept { return task.isRunInProgress(); }
 
     /** Waits until a running rename has rewritten its files and stores its result in the
-        library file at once; for an owner about to go. */
+        library file at once, without reading it back; for an owner about to go. */
     void finish();
 
     const Result& getResult() const noexcept { return result; }
@@ -101,6 +104,17 @@ public:
     std::function<void (const juce::File&)> onReachingFile;
 
 private:
+    /** The entries the job could not rename, by path, and their names as the library named them
+        before it let any go. */
+    using NotRenamed = std::vector<std::pair<juce::String, juce::String>>;
+
+    bool storeInBackground();
+    void storeEnded (VOReze_UPB_MDL_Manager::Store store);
+    void libraryHoldsResult();
+    void takeResultNow();
+    NotRenamed namesNotRenamed() const;
+    void renameInIndex();
+    void setOutcome();
     void completed();
     void followInStoredForm();
 
@@ -108,8 +122,10 @@ private:
     std::shared_ptr<juce::ValueTree>& guiProperties;
     Result result;
     Outcome outcome;
+    NotRenamed notRenamed;
     bool outcomeHeard = true;
     bool finishing = false;
+    bool handedOn = false; // the library's thread stores the result
 
     JUCE_DECLARE_NON_COPYABLE (CollectionRename)
 };

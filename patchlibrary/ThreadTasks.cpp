@@ -20,6 +20,11 @@ void CallableTask::run()
         runTask();
 }
 
+bool CallableTask::handedWorkOn()
+{
+    return onJobReturned != nullptr && onJobReturned();
+}
+
 void CallableTask::threadComplete (bool)
 {
     if (onComplete != nullptr)

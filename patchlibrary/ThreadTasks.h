@@ -24,10 +24,14 @@ public:
     /** Message thread, as a run is launched (see aboutToRun). */
     std::function<void()> onLaunch;
     std::function<void()> runTask;
+    /** Message thread, as the job has returned by itself: true when it handed work on, which
+        completes the run with completeHandedOnRun() as it ends. */
+    std::function<bool()> onJobReturned;
     std::function<void()> onComplete;
 
 protected:
     void aboutToRun() override;
+    bool handedWorkOn() override;
 };
 
 /** Rebuilds the metadata library from the patch files. */
@@ -56,8 +60,8 @@ public:
     juce::String oldName;
     juce::String newName;
 
-    /** The job's own copy of the library tree, so that the job never edits the tree the
-        browser shows. */
+    /** The job's own copy of the library entries it works on, so that the job never edits
+        the tree the browser shows. */
     juce::ValueTree workingTree;
 
 protected:

@@ -84,6 +84,12 @@ void VOReze_AlertWithThread::finishRun()
     completeRun (false);
 }
 
+void VOReze_AlertWithThread::completeHandedOnRun()
+{
+    if (runInProgress)
+        completeRun (false);
+}
+
 void VOReze_AlertWithThread::setStatusMessage (const juce::String& newMessage)
 {
     const juce::ScopedLock lock (messageLock);
@@ -113,6 +119,13 @@ void VOReze_AlertWithThread::timerCallback()
     if (jobStillRunning && (! stopsWhenAlertGoes() || (alert != nullptr && alert->isShowing())))
     {
         copyStatusToAlert();
+        return;
+    }
+
+    // The run goes on with the work its job handed on; that work's end completes it.
+    if (! jobStillRunning && handedWorkOn())
+    {
+        stopTimer();
         return;
     }
 

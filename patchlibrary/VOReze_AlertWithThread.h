@@ -11,7 +11,8 @@
 
     launchThread() starts the thread, a 100 ms timer and the alert. The timer waits until
     the job has returned or the alert has been dismissed, then stops the thread, hides the
-    alert and calls threadComplete() on the message thread.
+    alert and calls threadComplete() on the message thread. A job that handed work on to
+    another thread as it returned keeps the run, and the alert, until that work has ended.
 
     Stopping only asks: the job must watch threadShouldExit() and return. A job is never
     killed, because a job killed in the middle of writing a file leaves it half-written.
@@ -66,6 +67,11 @@ public:
         Message thread, or a thread holding the message manager's lock. */
     void finishRun();
 
+    /** Completes a run whose job handed work on as it returned (see handedWorkOn), once that
+        work has ended: the alert goes and threadComplete follows, as for a job that returns.
+        Does nothing when no run is in progress. Message thread. */
+    void completeHandedOnRun();
+
     /** Written by the job (0..1) on the task thread, shown by the alert's progress bar. */
     std::atomic<double> progress { 0.0 };
 
@@ -82,6 +88,11 @@ protected:
     /** Whether the job is asked to stop when its alert goes away (dismissed, or its window
         closed). A job that returns false runs until it returns by itself. */
     virtual bool stopsWhenAlertGoes() const { return true; }
+
+    /** Message thread, once the job has returned by itself: true when it handed work on to
+        another thread, which the run waits for, its alert still showing, until
+        completeHandedOnRun(). finishRun() completes the run without waiting for it. */
+    virtual bool handedWorkOn() { return false; }
 
     TaskAlertHost* alertManager = nullptr;
     std::unique_ptr<TaskAlert> alert;

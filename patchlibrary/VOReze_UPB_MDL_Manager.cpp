@@ -1585,6 +1585,15 @@ void VOReze_UPB_MDL_Manager::finishBackgroundWork()
         worker->finishAll();
 }
 
+void VOReze_UPB_MDL_Manager::postToLibraryThread (std::function<void()> work, std::function<void()> finish)
+{
+    backgroundWorker().post (std::move (work), [this, finish = std::move (finish)]
+                             {
+                                 finish();
+                                 startWaitingWork();
+                             });
+}
+
 bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
                                             juce::ValueTree& merged,
                                             StoredView& stored,

@@ -470,6 +470,13 @@ public:
         once. Calls still waiting when the library goes are dropped. */
     void whenBackgroundWorkDone (std::function<void()> then);
 
+    /** Message thread: `work` runs on the library's thread after what was posted there before
+        it, then `finish` on the message thread; a store or take-in asked for meanwhile follows.
+        For work of the library's users built from begin/run/finish steps (beginStore, runStore,
+        finishStore and the like), which takes its own copies as it is posted. finishBackgroundWork
+        waits for it too. */
+    void postToLibraryThread (std::function<void()> work, std::function<void()> finish);
+
     /** What a store needs of this instance, taken on the message thread as it begins, so that
         another thread can merge and write without touching the index in use. */
     struct Store

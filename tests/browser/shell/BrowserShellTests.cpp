@@ -2,6 +2,7 @@
 #include "gui/Vellix_LookAndFeel.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/BuildFolder.h"
+#include "support/NamedPipeTrap.h"
 
 #include <atomic>
 
@@ -654,6 +655,49 @@ TEST_F (BrowserShell, ARenameOverMissingAndUnwritableFilesSaysOnceWhatBecameOfEa
     EXPECT_TRUE (keptPart.contains ("Locked") && ! keptPart.contains ("Gone")) << message;
     EXPECT_TRUE (removedPart.contains ("Gone") && ! removedPart.contains ("Locked")) << message;
     EXPECT_FALSE (message.contains ("Here")) << message;
+}
+
+// The library file cannot take the rename (a pipe in its place): the patch files and the
+// browser hold the new name all the same, and the browser says once that the library is not
+// stored, never opening the pipe.
+TEST_F (BrowserShell, ARenameTheLibraryFileCannotTakeRenamesTheFilesAndSaysTheLibraryIsNotStored)
+{
+    const juce::StringArray names { "One", "Two" };
+
+    for (const auto& name : names)
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+        writePatch (user.getChildFile (name + ".xml"), patch);
+    }
+
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                    manager->legacyPatchTest);
+    ASSERT_TRUE (libraryFile.deleteFile());
+    NamedPipeTrap pipe (libraryFile);
+    ASSERT_TRUE (pipe.wasMade());
+
+    auto& b = open();
+    EXPECT_TRUE (pipe.returnsWithoutOpening ([&]
+                                             {
+                                                 b.renameCollection ("New", "Old");
+                                                 ASSERT_TRUE (runMessageLoopUntil ([&]
+                                                                                   { return ! b.renameTask.isRunInProgress(); }));
+                                                 settle(); }));
+
+    EXPECT_TRUE (pipe.isStillThere());
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString(), "New");
+        EXPECT_EQ (entryNamed (name)[collectionID].toString(), "New") << "the library shows what the files hold";
+    }
+
+    EXPECT_EQ (b.libraryPanel.model.getColumn (LibraryFilterModel::collectionColumn).getSelectedNames().joinIntoString (","), "New");
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    const auto message = b.alertManager.getNewestAlert()->getMessage();
+    EXPECT_TRUE (message.startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << message;
 }
 
 TEST_F (BrowserShell, ClosingWithAuditionHeldReleasesTheNote)

@@ -335,6 +335,77 @@ TEST_F (AlertWithThreadTest, FinishingARunWaitsForTheJobWithoutStoppingItAndComp
     EXPECT_EQ (completions, 1) << "the timer does not complete it again";
 }
 
+TEST_F (AlertWithThreadTest, ARunWhoseJobHandedWorkOnLastsUntilThatWorkEnds)
+{
+    enum class End
+    {
+        workEnds, // the work handed on ends: completeHandedOnRun
+        ownerGoes // the owner finishes the run without waiting for that work
+    };
+
+    const struct
+    {
+        const char* what;
+        bool handsOn;
+        End end;
+    } cases[] = {
+        { "a job that hands nothing on completes as it returns", false, End::workEnds },
+        { "a job that hands work on completes when that work ends", true, End::workEnds },
+        { "a run whose owner goes completes at once", true, End::ownerGoes },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ThreadTasks::RenameCollectionTask task ("RENAMING...", true, 3000, manager);
+        int asked = 0, completions = 0;
+
+        task.runTask = [&task]
+        { task.progress = 1.0; };
+        task.onJobReturned = [&, handsOn = c.handsOn]
+        {
+            EXPECT_FALSE (task.isThreadRunning()) << "asked once the job has returned";
+            ++asked;
+            return handsOn;
+        };
+        task.onComplete = [&]
+        { ++completions; };
+
+        task.launchThread (0);
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return asked > 0; }));
+
+        if (! c.handsOn)
+        {
+            EXPECT_EQ (completions, 1);
+            EXPECT_FALSE (task.isRunInProgress());
+            EXPECT_EQ (manager.numShowing(), 0);
+            continue;
+        }
+
+        // Nothing completes the run but the end of the work handed on, or its owner.
+        EXPECT_EQ (completions, 0);
+        EXPECT_TRUE (task.isRunInProgress());
+        EXPECT_TRUE (newestAlertIsModal()) << "the alert covers the browser until the work ends";
+        const auto alertsShown = manager.shown.size();
+        task.launchThread (0);
+        EXPECT_EQ (manager.shown.size(), alertsShown) << "no second run meanwhile";
+
+        if (c.end == End::workEnds)
+            task.completeHandedOnRun();
+        else
+            task.finishRun();
+
+        EXPECT_EQ (completions, 1);
+        EXPECT_FALSE (task.isRunInProgress());
+        EXPECT_EQ (manager.numShowing(), 0);
+        EXPECT_EQ (asked, 1);
+
+        task.completeHandedOnRun();
+        EXPECT_EQ (completions, 1) << "a run completes once";
+    }
+}
+
 TEST_F (AlertWithThreadTest, DestroyingTheTaskDuringAJobWaitsForTheJob)
 {
     auto task = std::make_unique<ProbeTask> (manager, 20);

@@ -8,6 +8,7 @@
 #include "support/CrowdedFolder.h"
 #include "support/KilledWriteLeftovers.h"
 #include "support/NamedPipeTrap.h"
+#include "support/RecordingTaskAlertHost.h"
 
 #include <limits>
 #include <optional>
@@ -433,6 +434,144 @@ TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)
     EXPECT_EQ (inFiles(), "Newer");
     EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Newer");
     EXPECT_EQ (keptForm[collectionID].toString(), "Newer");
+}
+
+// The library takes a rename in on its own thread: the index in use follows the store, the run
+// (and its alert) lasts until the library has read the file back, and listeners hear once, of an
+// outcome that says which patch left the library with its file.
+TEST_F (ManagerStateTest, ARenameEndsOnceTheLibrarysThreadHasStoredAndReadItBack)
+{
+    enum class Then
+    {
+        libraryGoesOn,
+        managerGoes // as soon as the library's thread is free, before the loop turns again
+    };
+
+    const struct
+    {
+        const char* what;
+        Then then;
+    } cases[] = {
+        { "the library's thread stores and reads it back", Then::libraryGoesOn },
+        { "the manager goes meanwhile: the result is stored at once", Then::managerGoes },
+    };
+
+    const juce::StringArray names { "Song A", "Song B", "Song C" };
+    const auto gone = user.getChildFile ("Song B.xml");
+
+    const auto collectionsIn = [&names] (const juce::ValueTree& library)
+    {
+        juce::StringArray found;
+
+        for (const auto& name : names)
+            if (const auto entry = library.getChildWithProperty (nameID, name); entry.isValid())
+                found.add (name + ":" + entry[collectionID].toString());
+
+        return found.joinIntoString (",");
+    };
+
+    const auto collectionInFile = [this] (const juce::String& name)
+    { return PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString(); };
+
+    struct Heard : CollectionRename::Listener
+    {
+        explicit Heard (VOReze_UPB_MDL_Manager& l)
+            : library (l)
+        {
+        }
+
+        void collectionRenamed (const CollectionRename& rename) override
+        {
+            ++times;
+            outcome = rename.getOutcome();
+            runningWhenHeard = rename.isRunning();
+            indexWhenHeard = library.libraryTree.createCopy();
+        }
+
+        VOReze_UPB_MDL_Manager& library;
+        int times = 0;
+        CollectionRename::Outcome outcome;
+        bool runningWhenHeard = true;
+        juce::ValueTree indexWhenHeard;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.reset();
+        libraryFile.deleteFile();
+
+        for (const auto& name : names)
+        {
+            auto patch = makePatch (name, {});
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+            writePatch (user.getChildFile (name + ".xml"), patch);
+        }
+
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil ([this]
+                                          { return entryNamed ("Song C").isValid(); }));
+        ASSERT_TRUE (gone.deleteFile());
+
+        auto& library = *manager->metadataLibrary;
+        auto& rename = *manager->collectionRename;
+        RecordingTaskAlertHost alerts;
+        rename.task.setAlertHost (&alerts);
+        Heard heard (library);
+        rename.listeners.add (&heard);
+
+        // A job of the library's own holds its thread until released.
+        juce::WaitableEvent release;
+        library.postToLibraryThread ([&release]
+                                     { release.wait (10000); },
+                                     [] {});
+
+        ASSERT_TRUE (rename.start ("New", "Old"));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! rename.task.isThreadRunning() && alerts.newest() != nullptr && alerts.newest()->shownProgress() == 1.0; }));
+
+        // The files hold the new name; the library has not stored it yet.
+        EXPECT_EQ (collectionInFile ("Song A"), "New");
+        EXPECT_EQ (collectionInFile ("Song C"), "New");
+        EXPECT_TRUE (rename.isRunning());
+        EXPECT_TRUE (alerts.newestIsShowing());
+        EXPECT_EQ (heard.times, 0);
+        EXPECT_EQ (collectionsIn (library.libraryTree), "Song A:Old,Song B:Old,Song C:Old") << "the index follows the store";
+        EXPECT_EQ (collectionsIn (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Song A:Old,Song B:Old,Song C:Old");
+
+        release.signal();
+
+        if (c.then == Then::managerGoes)
+        {
+            manager.reset();
+
+            // Nothing reads the file back as the library goes: the entry whose file is gone stays.
+            EXPECT_EQ (heard.times, 1);
+            EXPECT_EQ (heard.outcome.kept, juce::StringArray ("Song B"));
+            EXPECT_TRUE (heard.outcome.removed.isEmpty());
+            EXPECT_EQ (collectionsIn (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Song A:New,Song B:Old,Song C:New");
+            continue;
+        }
+
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return heard.times > 0; }));
+        EXPECT_FALSE (heard.runningWhenHeard);
+        EXPECT_FALSE (alerts.newestIsShowing());
+        EXPECT_EQ (collectionsIn (heard.indexWhenHeard), "Song A:New,Song C:New") << "read back: the entry whose file is gone left";
+        EXPECT_EQ (heard.outcome.oldName, "Old");
+        EXPECT_EQ (heard.outcome.newName, "New");
+        EXPECT_TRUE (heard.outcome.kept.isEmpty());
+        EXPECT_EQ (heard.outcome.removed, juce::StringArray ("Song B"));
+
+        library.finishBackgroundWork();
+        settle();
+        EXPECT_EQ (heard.times, 1);
+        EXPECT_EQ (collectionsIn (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Song A:New,Song C:New");
+        EXPECT_EQ (alerts.shown.size(), 1u);
+
+        rename.listeners.remove (&heard);
+        rename.task.setAlertHost (nullptr);
+    }
 }
 
 // A pipe where a patch file of a collection was (a file swapped since the library was built):
