@@ -1,17 +1,20 @@
 // What the message thread spends on the files a library scan could not index, at 1,000 to 20,000
-// such files over 50 to 5,000 folders:
+// such files over 50 to 5,000 folders, and on the first start's merge of its background scan:
 //
 // - The reports at the end of a Refresh, as the browser makes them: the files sorted (those the
 //   scan read as damaged patches of ours looked up among them), then a report a kind, each
 //   fitted to the alert of the default editor at its normal text size. The files are another
 //   program's presets spread over the folders inside the User folder, and a tenth of them
 //   damaged patches of ours in as many folders outside it.
-// - The start's merge of its background scan of a User folder that holds such files beside as
-//   many patches: the message thread's processor time while the loop turns until the scan is in
-//   ("cpu_s", the case's time), which includes the merge's store of the library.
-//
-// The target: at most 0.25 s for 20,000 files over 5,000 folders.
+//   The target: at most 0.25 s for 20,000 files over 5,000 folders.
+// - The start's merge of its background scan, at 5,000 to 50,000 patches of ours beside as many
+//   presets of another program over a quarter as many folders: the message thread's processor
+//   time while the loop turns until the scan is in and the library's store of it has landed
+//   ("cpu_s", the case's time), and the processor time of the library's own thread, where the
+//   store may run ("library_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
+//   times more per doubling.
 
+#include "LibraryBench.h"
 #include "browser/LibraryReports.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "parameters/TimeUnit.h"
@@ -20,6 +23,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchLibraryPaths.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 #include "support/HostProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -121,12 +125,27 @@ void BM_RefreshReports (benchmark::State& state)
     }
 }
 
-/** The calling thread's processor time: what it spent, whatever else the machine runs. */
-double threadSeconds()
+using vellix::bench::threadSeconds;
+
+/** The processor time so far of this process's threads of this name (0 when there is none):
+    Linux names each thread's clock by the thread's id. */
+double threadSecondsOf (const juce::String& name)
 {
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    double seconds = 0.0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+
+        const auto id = (clockid_t) task.getFileName().getIntValue();
+        timespec used {};
+
+        if (clock_gettime ((~id << 3) | 6, &used) == 0)
+            seconds += (double) used.tv_sec + (double) used.tv_nsec * 1.0e-9;
+    }
+
+    return seconds;
 }
 
 juce::ValueTree makePatch (const juce::String& name)
@@ -147,10 +166,14 @@ juce::ValueTree makePatch (const juce::String& name)
     return patch;
 }
 
-/** A first start: no library file, an empty Factory folder, and a User folder holding `count`
-    presets of another program over `folders` folders and as many patches of ours. */
+/** A first start: no library file, an empty Factory folder, and `count` patches of ours beside as
+    many presets of another program over `folders` folders: in the User folder and, beyond the
+    patches one background walk meets whole (see PatchFolderWalk::backgroundEntries), in extra
+    folders, each as full, that the user added. */
 struct FirstStart
 {
+    static constexpr int patchesOfOneFolder = 20000;
+
     FirstStart (int count, int folders)
         : files (count)
         , folderCount (folders)
@@ -159,15 +182,27 @@ struct FirstStart
         ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
         PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
-        writePresets (user, count, folders);
+        directories = defaults;
 
-        for (int i = 0; i < count; ++i)
+        for (int first = 0; first < count; first += patchesOfOneFolder)
         {
-            const auto name = "User " + juce::String (i).paddedLeft ('0', 5);
-            const auto folder = user.getChildFile ("Mine " + juce::String (i / 50).paddedLeft ('0', 4));
-            folder.createDirectory();
-            if (! PatchFile::writeFile (makePatch (name), folder.getChildFile (name + ".xml")))
-                throw std::runtime_error ("the patches could not be written");
+            const auto inFolder = juce::jmin (patchesOfOneFolder, count - first);
+            const auto folder = first == 0 ? user : root.getChildFile ("More Patches " + juce::String (first / patchesOfOneFolder));
+
+            if (first > 0)
+                directories.add (folder);
+
+            writePresets (folder, inFolder, juce::jmax (1, (int) ((juce::int64) folders * inFolder / count)));
+
+            for (int i = first; i < first + inFolder; ++i)
+            {
+                const auto name = "User " + juce::String (i).paddedLeft ('0', 5);
+                const auto subfolder = folder.getChildFile ("Mine " + juce::String (i / 50).paddedLeft ('0', 4));
+                subfolder.createDirectory();
+
+                if (! PatchFile::writeFile (makePatch (name), subfolder.getChildFile (name + ".xml")))
+                    throw std::runtime_error ("the patches could not be written");
+            }
         }
     }
 
@@ -178,14 +213,15 @@ struct FirstStart
     juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
     juce::File libraryFile = PatchLibraryPaths::getLibraryFile (root);
     juce::File propertiesFile = root.getChildFile ("config/props.xml");
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::Array<juce::File> defaults = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::Array<juce::File> directories;
 };
 
 void BM_StartMergesBackgroundScan (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto count = (int) state.range (0);
-    FirstStart start (count, (int) state.range (1));
+    FirstStart start (count, count / 4);
 
     zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
     juce::UndoManager undoManager;
@@ -196,8 +232,8 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
         start.libraryFile.deleteFile();
         start.propertiesFile.deleteFile();
 
-        Kortan_PatchManager manager (host.state, start.directories, start.directories, start.propertiesFile, start.libraryFile);
-        const auto& library = *manager.metadataLibrary;
+        Kortan_PatchManager manager (host.state, start.directories, start.defaults, start.propertiesFile, start.libraryFile);
+        auto& library = *manager.metadataLibrary;
 
         // The scan runs on its own thread; the loop turns idle until the message thread merges it.
         const auto cpuStart = threadSeconds();
@@ -213,11 +249,16 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
             break;
         }
 
+        // The merge's store, wherever it runs, is part of the case: its finish comes back here.
+        library.finishBackgroundWork();
+
         const auto cpu = threadSeconds() - cpuStart;
         state.SetIterationTime (cpu);
         state.counters["cpu_s"] = cpu;
+        state.counters["library_s"] = threadSecondsOf ("Library");
         state.counters["entries"] = library.libraryTree.getNumChildren();
         state.counters["invalid"] = (double) library.invalidFiles.size();
+        state.counters["stored"] = ZD_GzipHandler::getValueTreeFromFile (start.libraryFile).getNumChildren();
     }
 }
 } // namespace
@@ -232,8 +273,10 @@ BENCHMARK (BM_RefreshReports)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_StartMergesBackgroundScan)
-    ->Args ({ 5000, 1000 })
-    ->Args ({ 20000, 5000 })
+    ->Arg (5000)
+    ->Arg (10000)
+    ->Arg (20000)
+    ->Arg (50000)
     ->UseManualTime()
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
