@@ -9,9 +9,9 @@
 //   The target: at most 0.25 s for 20,000 files over 5,000 folders.
 // - The start's merge of its background scan, at 5,000 to 50,000 patches of ours beside as many
 //   presets of another program over a quarter as many folders: the message thread's processor
-//   time while the loop turns until the scan is in and the library's store of it has landed
-//   ("cpu_s", the case's time), and the processor time of the library's own thread, where the
-//   store may run ("library_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
+//   time in the turns of the loop that had work until the scan is in and the library's store of
+//   it has landed ("cpu_s", the case's time), and the processor time of the library's own
+//   thread, where the store may run ("library_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
 //   times more per doubling.
 
 #include "LibraryBench.h"
@@ -33,6 +33,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -148,6 +149,30 @@ double threadSecondsOf (const juce::String& name)
     return seconds;
 }
 
+/** The message thread's processor time in the turns of its loop that had work: each turn
+    delivers a mark posted behind whatever waits, and one where the mark came alone, within a
+    few microseconds, is the polling loop's own cost, which a host's loop, asleep until a
+    message comes, does not have. */
+struct BusyTurns
+{
+    void turn()
+    {
+        const auto marked = std::make_shared<Clock::time_point>();
+        const auto wallStart = Clock::now();
+        const auto cpuStart = threadSeconds();
+        juce::MessageManager::callAsync ([marked]
+                                         { *marked = Clock::now(); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        const auto end = Clock::now();
+        constexpr auto probe = std::chrono::microseconds (50);
+
+        if (*marked - wallStart > probe || end - *marked > probe)
+            cpu += threadSeconds() - cpuStart;
+    }
+
+    double cpu = 0.0;
+};
+
 juce::ValueTree makePatch (const juce::String& name)
 {
     juce::ValueTree metadata { metaDataID };
@@ -236,12 +261,15 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
         auto& library = *manager.metadataLibrary;
 
         // The scan runs on its own thread; the loop turns idle until the message thread merges it.
-        const auto cpuStart = threadSeconds();
+        BusyTurns message;
         const auto end = juce::Time::getMillisecondCounter() + 600'000u;
 
         while ((library.libraryTree.getNumChildren() < count || library.invalidFiles.size() < (size_t) count)
                && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        {
+            message.turn();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
         if (library.libraryTree.getNumChildren() < count)
         {
@@ -250,9 +278,10 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
         }
 
         // The merge's store, wherever it runs, is part of the case: its finish comes back here.
+        const auto cpuStart = threadSeconds();
         library.finishBackgroundWork();
 
-        const auto cpu = threadSeconds() - cpuStart;
+        const auto cpu = message.cpu + threadSeconds() - cpuStart;
         state.SetIterationTime (cpu);
         state.counters["cpu_s"] = cpu;
         state.counters["library_s"] = threadSecondsOf ("Library");
