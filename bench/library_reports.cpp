@@ -8,11 +8,13 @@
 //   damaged patches of ours in as many folders outside it.
 //   The target: at most 0.25 s for 20,000 files over 5,000 folders.
 // - The start's merge of its background scan, at 5,000 to 50,000 patches of ours beside as many
-//   presets of another program over a quarter as many folders: the message thread's processor
-//   time in the turns of the loop that had work until the scan is in and the library's store of
-//   it has landed ("cpu_s", the case's time), and the processor time of the library's own
-//   thread, where the store may run ("library_s"). The target: at most 0.25 s at 20,000 patches and at most 2.3
-//   times more per doubling.
+//   presets of another program over a quarter as many folders, in the User folder alone (up to
+//   the 20,000 one background walk meets whole) or shared by it and two extra folders, each
+//   merged as its scan ends: the message thread's processor time in the turns of its loop that
+//   had work, until the scan is in and the library's store of it has landed ("cpu_s", the
+//   case's time), the longest of those turns ("longest_s"), and the processor time of the
+//   library's own thread, where the store may run ("library_s"). The target: at most 0.25 s at
+//   20,000 patches and at most 2.3 times more per doubling.
 
 #include "LibraryBench.h"
 #include "browser/LibraryReports.h"
@@ -167,10 +169,14 @@ struct BusyTurns
         constexpr auto probe = std::chrono::microseconds (50);
 
         if (*marked - wallStart > probe || end - *marked > probe)
-            cpu += threadSeconds() - cpuStart;
+        {
+            const auto taken = threadSeconds() - cpuStart;
+            cpu += taken;
+            longest = juce::jmax (longest, taken);
+        }
     }
 
-    double cpu = 0.0;
+    double cpu = 0.0, longest = 0.0;
 };
 
 juce::ValueTree makePatch (const juce::String& name)
@@ -192,14 +198,13 @@ juce::ValueTree makePatch (const juce::String& name)
 }
 
 /** A first start: no library file, an empty Factory folder, and `count` patches of ours beside as
-    many presets of another program over `folders` folders: in the User folder and, beyond the
-    patches one background walk meets whole (see PatchFolderWalk::backgroundEntries), in extra
-    folders, each as full, that the user added. */
+    many presets of another program over `folders` folders, shared evenly by `directoryCount`
+    folders the background scan walks: the User folder and extra folders the user added. One
+    background walk meets a folder of up to 20,000 patches and presets whole (see
+    PatchFolderWalk::backgroundEntries). */
 struct FirstStart
 {
-    static constexpr int patchesOfOneFolder = 20000;
-
-    FirstStart (int count, int folders)
+    FirstStart (int count, int folders, int directoryCount)
         : files (count)
         , folderCount (folders)
     {
@@ -209,15 +214,16 @@ struct FirstStart
         PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
         directories = defaults;
 
-        for (int first = 0; first < count; first += patchesOfOneFolder)
+        for (int d = 0; d < directoryCount; ++d)
         {
-            const auto inFolder = juce::jmin (patchesOfOneFolder, count - first);
-            const auto folder = first == 0 ? user : root.getChildFile ("More Patches " + juce::String (first / patchesOfOneFolder));
+            const auto first = count * d / directoryCount;
+            const auto inFolder = count * (d + 1) / directoryCount - first;
+            const auto folder = d == 0 ? user : root.getChildFile ("More Patches " + juce::String (d));
 
-            if (first > 0)
+            if (d > 0)
                 directories.add (folder);
 
-            writePresets (folder, inFolder, juce::jmax (1, (int) ((juce::int64) folders * inFolder / count)));
+            writePresets (folder, inFolder, juce::jmax (1, folders / directoryCount));
 
             for (int i = first; i < first + inFolder; ++i)
             {
@@ -246,7 +252,7 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto count = (int) state.range (0);
-    FirstStart start (count, count / 4);
+    FirstStart start (count, count / 4, (int) state.range (1));
 
     zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
     juce::UndoManager undoManager;
@@ -284,6 +290,7 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
         const auto cpu = message.cpu + threadSeconds() - cpuStart;
         state.SetIterationTime (cpu);
         state.counters["cpu_s"] = cpu;
+        state.counters["longest_s"] = message.longest;
         state.counters["library_s"] = threadSecondsOf ("Library");
         state.counters["entries"] = library.libraryTree.getNumChildren();
         state.counters["invalid"] = (double) library.invalidFiles.size();
@@ -302,10 +309,14 @@ BENCHMARK (BM_RefreshReports)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_StartMergesBackgroundScan)
-    ->Arg (5000)
-    ->Arg (10000)
-    ->Arg (20000)
-    ->Arg (50000)
+    ->ArgNames ({ "patches", "folders" })
+    ->Args ({ 5000, 1 })
+    ->Args ({ 10000, 1 })
+    ->Args ({ 20000, 1 })
+    ->Args ({ 5000, 3 })
+    ->Args ({ 10000, 3 })
+    ->Args ({ 20000, 3 })
+    ->Args ({ 50000, 3 })
     ->UseManualTime()
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
