@@ -1,17 +1,22 @@
 // What the message thread spends on the files a library scan could not index, at 1,000 to 20,000
-// such files over 50 to 5,000 folders:
+// such files over 50 to 5,000 folders, and on the first start's merge of its background scan:
 //
 // - The reports at the end of a Refresh, as the browser makes them: the files sorted (those the
 //   scan read as damaged patches of ours looked up among them), then a report a kind, each
 //   fitted to the alert of the default editor at its normal text size. The files are another
 //   program's presets spread over the folders inside the User folder, and a tenth of them
 //   damaged patches of ours in as many folders outside it.
-// - The start's merge of its background scan of a User folder that holds such files beside as
-//   many patches: the message thread's processor time while the loop turns until the scan is in
-//   ("cpu_s", the case's time), which includes the merge's store of the library.
-//
-// The target: at most 0.25 s for 20,000 files over 5,000 folders.
+//   The target: at most 0.25 s for 20,000 files over 5,000 folders.
+// - The start's merge of its background scan, at 5,000 to 50,000 patches of ours beside as many
+//   presets of another program over a quarter as many folders, in the User folder alone (up to
+//   the 20,000 one background walk meets whole) or shared by it and two extra folders, each
+//   merged as its scan ends: the message thread's processor time in the turns of its loop that
+//   had work, until the scan is in and the library's store of it has landed ("cpu_s", the
+//   case's time), the longest of those turns ("longest_s"), and the processor time of the
+//   library's own thread, where the store may run ("library_s"). The target: at most 0.25 s at
+//   20,000 patches and at most 2.3 times more per doubling.
 
+#include "LibraryBench.h"
 #include "browser/LibraryReports.h"
 #include "gui/VOReze_UPB_LookAndFeel.h"
 #include "parameters/TimeUnit.h"
@@ -20,6 +25,7 @@
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
 #include "patchlibrary/PatchLibraryPaths.h"
+#include "patchlibrary/ZD_GzipHandler.h"
 #include "support/HostProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +35,7 @@
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -121,13 +128,56 @@ void BM_RefreshReports (benchmark::State& state)
     }
 }
 
-/** The calling thread's processor time: what it spent, whatever else the machine runs. */
-double threadSeconds()
+using vellix::bench::threadSeconds;
+
+/** The processor time so far of this process's threads of this name (0 when there is none):
+    Linux names each thread's clock by the thread's id. */
+double threadSecondsOf (const juce::String& name)
 {
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    double seconds = 0.0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+
+        const auto id = (clockid_t) task.getFileName().getIntValue();
+        timespec used {};
+
+        if (clock_gettime ((~id << 3) | 6, &used) == 0)
+            seconds += (double) used.tv_sec + (double) used.tv_nsec * 1.0e-9;
+    }
+
+    return seconds;
 }
+
+/** The message thread's processor time in the turns of its loop that had work: each turn
+    delivers a mark posted behind whatever waits, and one where the mark came alone, within a
+    few microseconds, is the polling loop's own cost, which a host's loop, asleep until a
+    message comes, does not have. */
+struct BusyTurns
+{
+    void turn()
+    {
+        const auto marked = std::make_shared<Clock::time_point>();
+        const auto wallStart = Clock::now();
+        const auto cpuStart = threadSeconds();
+        juce::MessageManager::callAsync ([marked]
+                                         { *marked = Clock::now(); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        const auto end = Clock::now();
+        constexpr auto probe = std::chrono::microseconds (50);
+
+        if (*marked - wallStart > probe || end - *marked > probe)
+        {
+            const auto taken = threadSeconds() - cpuStart;
+            cpu += taken;
+            longest = juce::jmax (longest, taken);
+        }
+    }
+
+    double cpu = 0.0, longest = 0.0;
+};
 
 juce::ValueTree makePatch (const juce::String& name)
 {
@@ -147,11 +197,14 @@ juce::ValueTree makePatch (const juce::String& name)
     return patch;
 }
 
-/** A first start: no library file, an empty Factory folder, and a User folder holding `count`
-    presets of another program over `folders` folders and as many patches of ours. */
+/** A first start: no library file, an empty Factory folder, and `count` patches of ours beside as
+    many presets of another program over `folders` folders, shared evenly by `directoryCount`
+    folders the background scan walks: the User folder and extra folders the user added. One
+    background walk meets a folder of up to 20,000 patches and presets whole (see
+    PatchFolderWalk::backgroundEntries). */
 struct FirstStart
 {
-    FirstStart (int count, int folders)
+    FirstStart (int count, int folders, int directoryCount)
         : files (count)
         , folderCount (folders)
     {
@@ -159,15 +212,28 @@ struct FirstStart
         ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
         PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
-        writePresets (user, count, folders);
+        directories = defaults;
 
-        for (int i = 0; i < count; ++i)
+        for (int d = 0; d < directoryCount; ++d)
         {
-            const auto name = "User " + juce::String (i).paddedLeft ('0', 5);
-            const auto folder = user.getChildFile ("Mine " + juce::String (i / 50).paddedLeft ('0', 4));
-            folder.createDirectory();
-            if (! PatchFile::writeFile (makePatch (name), folder.getChildFile (name + ".xml")))
-                throw std::runtime_error ("the patches could not be written");
+            const auto first = count * d / directoryCount;
+            const auto inFolder = count * (d + 1) / directoryCount - first;
+            const auto folder = d == 0 ? user : root.getChildFile ("More Patches " + juce::String (d));
+
+            if (d > 0)
+                directories.add (folder);
+
+            writePresets (folder, inFolder, juce::jmax (1, folders / directoryCount));
+
+            for (int i = first; i < first + inFolder; ++i)
+            {
+                const auto name = "User " + juce::String (i).paddedLeft ('0', 5);
+                const auto subfolder = folder.getChildFile ("Mine " + juce::String (i / 50).paddedLeft ('0', 4));
+                subfolder.createDirectory();
+
+                if (! PatchFile::writeFile (makePatch (name), subfolder.getChildFile (name + ".xml")))
+                    throw std::runtime_error ("the patches could not be written");
+            }
         }
     }
 
@@ -178,14 +244,15 @@ struct FirstStart
     juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
     juce::File libraryFile = PatchLibraryPaths::getLibraryFile (root);
     juce::File propertiesFile = root.getChildFile ("config/props.xml");
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::Array<juce::File> defaults = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::Array<juce::File> directories;
 };
 
 void BM_StartMergesBackgroundScan (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto count = (int) state.range (0);
-    FirstStart start (count, (int) state.range (1));
+    FirstStart start (count, count / 4, (int) state.range (1));
 
     zandrel::ohm::mppi::TimeUnit performanceUnit, lfoUnit, xmodUnit, delayUnit;
     juce::UndoManager undoManager;
@@ -196,16 +263,19 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
         start.libraryFile.deleteFile();
         start.propertiesFile.deleteFile();
 
-        Kortan_PatchManager manager (host.state, start.directories, start.directories, start.propertiesFile, start.libraryFile);
-        const auto& library = *manager.metadataLibrary;
+        Kortan_PatchManager manager (host.state, start.directories, start.defaults, start.propertiesFile, start.libraryFile);
+        auto& library = *manager.metadataLibrary;
 
         // The scan runs on its own thread; the loop turns idle until the message thread merges it.
-        const auto cpuStart = threadSeconds();
+        BusyTurns message;
         const auto end = juce::Time::getMillisecondCounter() + 600'000u;
 
         while ((library.libraryTree.getNumChildren() < count || library.invalidFiles.size() < (size_t) count)
                && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        {
+            message.turn();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
 
         if (library.libraryTree.getNumChildren() < count)
         {
@@ -213,11 +283,18 @@ void BM_StartMergesBackgroundScan (benchmark::State& state)
             break;
         }
 
-        const auto cpu = threadSeconds() - cpuStart;
+        // The merge's store, wherever it runs, is part of the case: its finish comes back here.
+        const auto cpuStart = threadSeconds();
+        library.finishBackgroundWork();
+
+        const auto cpu = message.cpu + threadSeconds() - cpuStart;
         state.SetIterationTime (cpu);
         state.counters["cpu_s"] = cpu;
+        state.counters["longest_s"] = message.longest;
+        state.counters["library_s"] = threadSecondsOf ("Library");
         state.counters["entries"] = library.libraryTree.getNumChildren();
         state.counters["invalid"] = (double) library.invalidFiles.size();
+        state.counters["stored"] = ZD_GzipHandler::getValueTreeFromFile (start.libraryFile).getNumChildren();
     }
 }
 } // namespace
@@ -232,8 +309,14 @@ BENCHMARK (BM_RefreshReports)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_StartMergesBackgroundScan)
-    ->Args ({ 5000, 1000 })
-    ->Args ({ 20000, 5000 })
+    ->ArgNames ({ "patches", "folders" })
+    ->Args ({ 5000, 1 })
+    ->Args ({ 10000, 1 })
+    ->Args ({ 20000, 1 })
+    ->Args ({ 5000, 3 })
+    ->Args ({ 10000, 3 })
+    ->Args ({ 20000, 3 })
+    ->Args ({ 50000, 3 })
     ->UseManualTime()
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

@@ -9,9 +9,9 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,51 +140,83 @@ private:
     FileSet held;
 };
 
-/** Merges one directory's background scan into the library, on the message thread, and
-    stores it. */
-void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
-                         const VOReze_UPB_MDL_Manager::FolderInPart& from,
-                         bool walked,
-                         ScanResult& result)
+/** An entry of a background scan, with what the merge needs of it, taken on the scan's thread:
+    making a File of a path costs more than the merge's own look-up. */
+struct ScannedEntry
 {
-    // The index may have changed since the scan began (a save, or a refresh that already
-    // found everything), so every entry is checked against what is there now.
-    std::map<juce::String, juce::String> indexed;
+    juce::ValueTree entry;
+    juce::String name, path;
+    juce::File file;
+};
 
-    for (const auto& entry : library.libraryTree)
-        indexed.emplace (entry[nameID].toString(), entry[pathID].toString());
+/** One directory's background scan, as the message thread merges it. */
+struct ScannedFolder
+{
+    VOReze_UPB_MDL_Manager::FolderInPart from; // the directory, and where its walk went on from
+    bool walked = false; // false when the directory could not be walked: its mark stays
+    ScanResult result;
+    std::vector<ScannedEntry> entries; // of the result's entries, those whose file was there as it was handed over
+};
 
-    // Stored only when it changed: a folder away at every start costs no write.
-    bool changed = false;
-    AppendMissing addDuplicate (library.duplicateFiles);
+/** Scan thread: the entries of a directory's scan whose files are there now, in scanning order,
+    so that the merge on the message thread looks at no file. */
+std::vector<ScannedEntry> entriesWithTheirFiles (ScanResult& result)
+{
+    std::vector<ScannedEntry> kept;
+    kept.reserve ((size_t) result.entries.getNumChildren());
 
     for (auto& entry : takeChildren (result.entries))
     {
-        const auto name = entry[nameID].toString();
-        const auto path = entry[pathID].toString();
-        const auto file = PatchFile::fileFromStoredPath (path);
+        auto path = entry[pathID].toString();
+        auto file = PatchFile::fileFromStoredPath (path);
 
-        if (! file.existsAsFile())
-            continue;
+        if (file.existsAsFile())
+            kept.push_back ({ entry, entry[nameID].toString(), std::move (path), std::move (file) });
+    }
 
-        if (const auto found = indexed.find (name); found != indexed.end())
+    return kept;
+}
+
+/** The index's patch names with their stored paths, built once for a merge. */
+using PathsByName = std::unordered_map<juce::String, juce::String>;
+
+PathsByName pathsByName (const juce::ValueTree& index)
+{
+    PathsByName paths;
+    paths.reserve ((size_t) index.getNumChildren());
+
+    for (const auto& entry : index)
+        paths.emplace (entry[nameID].toString(), entry[pathID].toString());
+
+    return paths;
+}
+
+/** Merges one directory's background scan into the library, on the message thread, in one pass
+    with one look-up in `indexed` per entry (which it keeps up to date).
+    @returns whether the library changed, and so is to be stored */
+bool mergeScannedFolder (VOReze_UPB_MDL_Manager& library, PathsByName& indexed, ScannedFolder& folder, juce::ValueTree& lastAdded)
+{
+    // The index may have changed since the scan began (a save, or a refresh that already
+    // found everything), so every entry is checked against what is there now.
+    bool changed = false;
+    AppendMissing addDuplicate (library.duplicateFiles);
+
+    for (auto& scanned : folder.entries)
+    {
+        if (const auto [found, added] = indexed.try_emplace (scanned.name, scanned.path); ! added)
         {
-            if (found->second != path)
-                addDuplicate (file);
+            if (found->second != scanned.path)
+                addDuplicate (scanned.file);
 
             continue;
         }
 
-        indexed.emplace (name, path);
-        library.libraryTree.appendChild (entry, nullptr);
+        library.libraryTree.appendChild (scanned.entry, nullptr);
+        lastAdded = scanned.entry;
         changed = true;
-
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-        library.listeners.call ([&entry] (VOReze_UPB_MDL_Manager::Listener& l)
-                                { l.nodeAdded (entry); });
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     }
 
+    auto& result = folder.result;
     AppendMissing (library.invalidFiles) (result.invalid);
     AppendMissing (library.damagedFiles) (result.damaged);
     AppendMissing (library.legacyFiles) (result.legacy);
@@ -194,9 +226,9 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
     // reached the end (see WalkedFolder::nextWalk). A mark a refresh changed meanwhile is that
     // refresh's word.
     auto inPart = library.getWalksToGoOn();
-    const auto mark = std::find (inPart.begin(), inPart.end(), from);
+    const auto mark = std::find (inPart.begin(), inPart.end(), folder.from);
 
-    if (walked && mark != inPart.end())
+    if (folder.walked && mark != inPart.end())
     {
         if (result.nextWalk.has_value())
             *mark = *result.nextWalk;
@@ -207,26 +239,20 @@ void mergeScannedFolder (VOReze_UPB_MDL_Manager& library,
         changed = true;
     }
 
-    if (changed)
-        library.writeToFile();
+    return changed;
 }
 } // namespace
 
 //==============================================================================
 /** Indexes the directories the library holds only in part (all but the Factory one at a first
     start) on its own thread, each from where its walk stopped, and hands each directory's result
-    to the message thread, where the manager merges it into the library and stores it. */
+    to the message thread, where the manager merges it into the library; the library's thread
+    stores it. */
 class VOReze_UniversalPatchManager::BackgroundScan final : public juce::Thread,
                                                            private juce::AsyncUpdater
 {
 public:
-    /** One directory's scan, as the message thread merges it. */
-    struct Done
-    {
-        VOReze_UPB_MDL_Manager::FolderInPart from; // the directory, and where its walk went on from
-        bool walked = false; // false when the directory could not be walked: its mark stays
-        ScanResult result;
-    };
+    using Done = ScannedFolder;
 
     BackgroundScan (VOReze_UniversalPatchManager& ownerToUse,
                     VOReze_UPB_MDL_Manager::FoldersInPart foldersToScan,
@@ -257,7 +283,7 @@ public:
             if (threadShouldExit())
                 return;
 
-            Done done { folder, folder.folder.isDirectory(), {} };
+            Done done { folder, folder.folder.isDirectory(), {}, {} };
 
             if (done.walked)
             {
@@ -267,6 +293,8 @@ public:
 
                 if (! ended)
                     return;
+
+                done.entries = entriesWithTheirFiles (done.result);
             }
 
             // Scan thread -> message thread: a directory's result, no longer written here.
@@ -531,9 +559,35 @@ void VOReze_UniversalPatchManager::mergeBackgroundScan()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    if (backgroundScan != nullptr)
-        for (auto& done : backgroundScan->takeFinished())
-            mergeScannedFolder (*metadataLibrary, done.from, done.walked, done.result);
+    if (backgroundScan == nullptr)
+        return;
+
+    auto finished = backgroundScan->takeFinished();
+
+    if (finished.empty())
+        return;
+
+    auto& library = *metadataLibrary;
+    auto indexed = pathsByName (library.libraryTree);
+    juce::ValueTree lastAdded;
+    bool changed = false;
+
+    for (auto& done : finished)
+        changed = mergeScannedFolder (library, indexed, done, lastAdded) || changed;
+
+    // Stored only when it changed: a folder away at every start costs no write. The store
+    // merges and writes on the library's thread, after any store already under way there.
+    if (changed)
+        library.storeInBackground();
+
+    // Told once, with the index whole: whoever shows it rebuilds from it once.
+    if (lastAdded.isValid())
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+        library.listeners.call ([&lastAdded] (VOReze_UPB_MDL_Manager::Listener& l)
+                                { l.nodeAdded (lastAdded); });
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
 }
 
 //==============================================================================

@@ -284,11 +284,14 @@ TEST_F (LibraryPanel, RefreshesWhileTheMessageThreadSelectsPatchesLeaveOneWholeL
 // list and in the library file, and finds them all again once the folder is back.
 TEST_F (LibraryPanel, RefreshWithoutTheFactoryFolderKeepsItsPatchesWithTheirMarks)
 {
+    // The lists are rebuilt once the library's thread has put in what the Refresh began there.
     const auto refresh = [this]
     {
         panel->refreshButton.onClick();
-        return pumpUntil ([this]
-                          { return ! panel->refreshTask.isRunInProgress(); });
+        const auto ended = pumpUntil ([this]
+                                      { return ! panel->refreshTask.isRunInProgress() && ! manager().metadataLibrary->hasBackgroundWork(); });
+        settle();
+        return ended;
     };
 
     const auto stored = [this]

@@ -2230,6 +2230,9 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
         makeManager();
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return entryNamed ("Gig C").isValid() && entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
+        // The start's store of its background scan, which the file cannot take either, ends
+        // before the browser opens: the browser's own first store is the one it tells of.
+        manager->metadataLibrary->finishBackgroundWork();
         select ("Init");
         showNewBrowser();
         auto& b = *browser;

@@ -278,6 +278,8 @@ TEST_F (ManagerStateTest, WithoutALibraryFileTheFactoryIsIndexedAtOnceAndTheRest
     ASSERT_EQ (library.invalidFiles.size(), 1u);
     EXPECT_EQ (library.invalidFiles.front().getFileName(), "notes.xml");
 
+    // The merge's store runs on the library's thread.
+    manager->metadataLibrary->finishBackgroundWork();
     const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
     ASSERT_EQ (stored.getNumChildren(), 2);
     EXPECT_FALSE (stored.getChildWithProperty (nameID, "Alpha").hasProperty (selectedID));
@@ -322,6 +324,7 @@ TEST_F (ManagerStateTest, AFirstScanStoppedWithItsInstanceIsStoredMarkedAndFinis
                                       { return manager->metadataLibrary->getFoldersInPart().empty(); }));
     EXPECT_EQ (manager->metadataLibrary->libraryTree.getNumChildren(), 201);
 
+    manager->metadataLibrary->finishBackgroundWork();
     const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
     EXPECT_EQ (stored.getNumChildren(), 201);
     EXPECT_FALSE (stored.hasProperty ("indexedInPart"));
@@ -368,6 +371,7 @@ TEST_F (ManagerStateTest, AFolderTooLargeForOneWalkIsListedByTheNextStartGoingOn
                                           { return manager->metadataLibrary->getFoldersInPart().empty(); }));
         EXPECT_EQ (indexedNames(), juce::StringArray ({ "Alpha", "Late" }));
 
+        manager->metadataLibrary->finishBackgroundWork();
         const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
         EXPECT_TRUE (stored.getChildWithProperty (nameID, "Late").isValid());
         EXPECT_FALSE (stored.hasProperty ("indexedInPart"));
