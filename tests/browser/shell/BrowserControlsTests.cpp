@@ -359,6 +359,13 @@ TEST_F (BrowserControls, AuthorSuggestionsOfferUserAuthorsOnceAndFillTheForm)
     }
 
     auto& b = open();
+    // A menu closes itself when none of the process's windows has the keyboard focus, which on
+    // a busy display may come late to a window of its own: the browser holds it, as a user's does.
+    b.addToDesktop (0);
+    b.setVisible (true);
+    b.toFront (true);
+    ASSERT_TRUE (pumpUntil ([&b]
+                            { return b.isShowing() && b.getPeer() != nullptr && juce::Process::isForegroundProcess(); }));
     b.showSaveMenu();
     b.savePanel.authorAutoFill.triggerClick();
     settle();
