@@ -2,6 +2,8 @@
 
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
+#include <juce_events/juce_events.h>
+
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -44,6 +46,35 @@ struct TimedParts
 
 /** A library over the benchmark's own patch folders, as the library's benchmarks make one:
     every size is indexed whole in one walk, so that the growth is what is measured. */
+/** What one turn of the message loop cost, when it did work. */
+struct Turn
+{
+    bool busy = false;
+    double wall = 0.0, cpu = 0.0;
+};
+
+/** One turn of the message loop: a mark posted behind whatever waits delivers all of it in one
+    dispatch. A turn that delivered its mark alone, within a few microseconds, is the probe's
+    own cost (the polling loop's, which a host's loop, asleep until a message comes, does not
+    have) and no work of the message thread's: only a turn with something before or after its
+    mark is busy. */
+inline Turn turnMessageLoop()
+{
+    const auto marked = std::make_shared<Clock::time_point>();
+    const auto wallStart = Clock::now();
+    const auto cpuStart = threadSeconds();
+    juce::MessageManager::callAsync ([marked]
+                                     { *marked = Clock::now(); });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    const auto end = Clock::now();
+    constexpr auto probe = std::chrono::microseconds (50);
+
+    if (*marked - wallStart <= probe && end - *marked <= probe)
+        return {};
+
+    return { true, std::chrono::duration<double> (end - wallStart).count(), threadSeconds() - cpuStart };
+}
+
 inline std::unique_ptr<VOReze_UPB_MDL_Manager> makeLibraryManager (juce::UndoManager& undo,
                                                                   const juce::File& libraryFile,
                                                                   juce::Array<juce::File>& directories)

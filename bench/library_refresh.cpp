@@ -62,25 +62,13 @@ using vellix::bench::threadSeconds;
     processor time, and the message loop turned as the host turns it. */
 struct MessageThreadTime : vellix::bench::TimedParts
 {
-    /** One turn of the loop: a mark posted behind whatever waits delivers all of it in one
-        dispatch. A turn that delivered its mark alone is the probe's own cost, a few
-        microseconds, and no work of the message thread's: only a turn with something before
-        or after its mark counts. */
+    /** One turn of the loop; only a busy one counts (see turnMessageLoop). */
     void turn()
     {
-        const auto marked = std::make_shared<Clock::time_point>();
-        const auto wallStart = Clock::now();
-        const auto cpuStart = threadSeconds();
-        juce::MessageManager::callAsync ([marked]
-                                         { *marked = Clock::now(); });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-        const auto end = Clock::now();
-        constexpr auto probe = std::chrono::microseconds (50);
-
-        if (*marked - wallStart > probe || end - *marked > probe)
+        if (const auto t = vellix::bench::turnMessageLoop(); t.busy)
         {
-            wall += std::chrono::duration<double> (end - wallStart).count();
-            cpu += threadSeconds() - cpuStart;
+            wall += t.wall;
+            cpu += t.cpu;
         }
     }
 

@@ -159,20 +159,10 @@ struct BusyTurns
 {
     void turn()
     {
-        const auto marked = std::make_shared<Clock::time_point>();
-        const auto wallStart = Clock::now();
-        const auto cpuStart = threadSeconds();
-        juce::MessageManager::callAsync ([marked]
-                                         { *marked = Clock::now(); });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-        const auto end = Clock::now();
-        constexpr auto probe = std::chrono::microseconds (50);
-
-        if (*marked - wallStart > probe || end - *marked > probe)
+        if (const auto t = vellix::bench::turnMessageLoop(); t.busy)
         {
-            const auto taken = threadSeconds() - cpuStart;
-            cpu += taken;
-            longest = juce::jmax (longest, taken);
+            cpu += t.cpu;
+            longest = juce::jmax (longest, t.cpu);
         }
     }
 

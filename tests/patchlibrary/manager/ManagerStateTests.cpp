@@ -29,6 +29,21 @@ protected:
 
         return names;
     }
+
+    /** User patches of these names in the collection "Old", and a manager started over them. */
+    void startOnOldCollection (const juce::StringArray& names)
+    {
+        for (const auto& name : names)
+        {
+            auto patch = makePatch (name, {});
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+            writePatch (user.getChildFile (name + ".xml"), patch);
+        }
+
+        makeManager();
+        ASSERT_TRUE (runMessageLoopUntil ([this, last = names[names.size() - 1]]
+                                          { return entryNamed (last).isValid(); }));
+    }
 };
 
 TEST_F (ManagerStateTest, AFreshManagerHasNoPatchAndTheDefaultBrowserState)
@@ -384,16 +399,9 @@ TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)
     juce::StringArray names;
 
     for (int i = 0; i < numPatches; ++i)
-    {
-        auto patch = makePatch ("Song " + juce::String (i), {});
-        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
-        writePatch (user.getChildFile ("Song " + juce::String (i) + ".xml"), patch);
         names.add ("Song " + juce::String (i));
-    }
 
-    makeManager();
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return entryNamed ("Song 39").isValid(); }));
+    ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
 
     const auto collections = [&] (const juce::ValueTree& library)
     {
@@ -505,16 +513,7 @@ TEST_F (ManagerStateTest, ARenameEndsOnceTheLibrarysThreadHasStoredAndReadItBack
         manager.reset();
         libraryFile.deleteFile();
 
-        for (const auto& name : names)
-        {
-            auto patch = makePatch (name, {});
-            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
-            writePatch (user.getChildFile (name + ".xml"), patch);
-        }
-
-        makeManager();
-        ASSERT_TRUE (runMessageLoopUntil ([this]
-                                          { return entryNamed ("Song C").isValid(); }));
+        ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
         ASSERT_TRUE (gone.deleteFile());
 
         auto& library = *manager->metadataLibrary;
@@ -585,16 +584,7 @@ TEST_F (ManagerStateTest, APipeInAPatchFilesPlaceHoldsUpNeitherAnExportNorARenam
 {
     const juce::StringArray names { "Song A", "Song B", "Song C" };
 
-    for (const auto& name : names)
-    {
-        auto patch = makePatch (name, {});
-        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
-        writePatch (user.getChildFile (name + ".xml"), patch);
-    }
-
-    makeManager();
-    ASSERT_TRUE (runMessageLoopUntil ([this]
-                                      { return entryNamed ("Song C").isValid(); }));
+    ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
 
     const auto piped = user.getChildFile ("Song B.xml");
     ASSERT_TRUE (piped.deleteFile());
