@@ -1,12 +1,14 @@
 // The patch keys under the window's alerts, pressed as the system gives them: while a question
 // or a progress alert of the browser or of the editor is up, from the moment it is made, the
 // previous and next patch keys load nothing, as a click would not, and once it has closed they
-// step again; a notice in the corner holds nothing.
+// step again; a notice in the corner holds nothing. The quick-save question writes the patch it
+// was asked for or nothing at all.
 
 #include "editor/window/EditorTestSupport.h"
 
 #include "browser/VOReze_UPB_Alert.h"
 #include "patchlibrary/PerUserBrowserState.h"
+#include "support/BridgeDelivery.h"
 #include "support/PeerMouse.h"
 
 namespace vellix::test
@@ -102,6 +104,21 @@ protected:
         };
     }
 
+    void programChangeTo (const juce::String& name)
+    {
+        manager().getPerUserState()->getChildWithName (IDs::ProgChangeSlots).getChild (0).setProperty (IDs::assigned_patch, name, nullptr);
+        processor->setRateAndBufferSizeDetails (48000.0, 256);
+        processor->prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+        audio.clear();
+        processor->processBlock (audio, midi);
+        deliverToMessageThread (*processor);
+        settle();
+    }
+
     static bool isUp (VOReze_UPB_Alert* alert) { return alert != nullptr && alert->isShowing() && alert->isCurrentlyModal(); }
 
     std::unique_ptr<PeerMouse> mouse;
@@ -194,6 +211,81 @@ TEST_F (AlertHeldKeys, UnderAnAlertThePatchKeysLoadNothingAndAfterItTheyStepAgai
         press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
         settle();
         EXPECT_EQ (currentName(), "P3");
+    }
+}
+
+TEST_F (AlertHeldKeys, TheQuickSaveQuestionWritesOnlyThePatchItWasAskedFor)
+{
+    const auto folder = configHome.factoryPatchFolder();
+
+    const auto bytesOf = [&]
+    {
+        std::map<juce::String, juce::MemoryBlock> bytes;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+            file.loadFileAsData (bytes[file.getFileName()]);
+
+        return bytes;
+    };
+
+    const struct
+    {
+        const char* what;
+        bool hostLoadsAnother;
+        int answer; // 0 OK, 1 OK & Hide
+    } cases[] = {
+        { "OK after the host loaded another patch", true, 0 },
+        { "OK & Hide after the host loaded another patch", true, 1 },
+        { "OK with the patch as it was", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickRow ("P2");
+        ASSERT_EQ (currentName(), "P2");
+        const auto before = bytesOf();
+        ASSERT_EQ (before.size(), 4u);
+
+        auto& alerts = browser().alertManager;
+        browser().doQuickSave();
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return isUp (alerts.getNewestAlert()); }));
+        ASSERT_EQ (alerts.getNewestAlert()->button2.getButtonText(), "OK & Hide");
+
+        if (c.hostLoadsAnother)
+        {
+            programChangeTo ("P3");
+            ASSERT_EQ (currentName(), "P3");
+        }
+
+        auto* question = alerts.getNewestAlert();
+        mouse->click (c.answer == 0 ? question->button1 : question->button2);
+        settle();
+        manager().metadataLibrary->finishBackgroundWork();
+        const auto after = bytesOf();
+
+        if (c.hostLoadsAnother)
+        {
+            EXPECT_TRUE (after == before) << "a patch file was rewritten";
+
+            auto* told = alerts.getNewestAlert();
+            ASSERT_NE (told, nullptr) << "the user was not told";
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return isUp (told); }));
+            EXPECT_EQ (told->getTitle(), "WARNING");
+            EXPECT_TRUE (told->getMessage().contains ("nothing has been saved")) << told->getMessage();
+            mouse->click (told->button1);
+        }
+        else
+        {
+            for (const auto& [name, bytes] : before)
+                EXPECT_EQ (after.at (name) != bytes, name == "P2.xml") << name;
+        }
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts.notifications.empty(); }));
+        settle();
     }
 }
 } // namespace
