@@ -70,6 +70,9 @@ void VOReze_UPB_Alert::show()
     // Focus can only go to a component on screen; the host may not show the browser yet.
     const auto takeFocus = parent != nullptr && parent->isShowing();
 
+    if (takeFocus)
+        focusBefore = getCurrentlyFocusedComponent();
+
     enterModalState (takeFocus, nullptr, false);
     setVisible (true);
     toFront (takeFocus);
@@ -78,9 +81,22 @@ void VOReze_UPB_Alert::show()
 void VOReze_UPB_Alert::hide()
 {
     cancelPendingUpdate();
+    const auto hadFocus = hasKeyboardFocus (true);
     exitModalState (1);
     setVisible (false);
     restoreParentVisibility();
+
+    // Hidden, the alert would hand the keys to the first component of its parent that takes
+    // them (a text box of the browser, which keeps the editor's key commands from them): they
+    // go back where they were, or to no component at all.
+    if (hadFocus)
+    {
+        if (focusBefore != nullptr && focusBefore->isShowing())
+            focusBefore->grabKeyboardFocus();
+        else
+            unfocusAllComponents();
+    }
+
     finish();
 }
 

@@ -33,7 +33,8 @@ public:
     /** Makes the alert visible, in front and modal. */
     void show() override;
 
-    /** Leaves the modal state, restores the parent's visibility and calls onFinished; no fade.
+    /** Leaves the modal state, restores the parent's visibility, gives the keys back to the
+        component that had them before the alert took them, and calls onFinished; no fade.
         The caller must not touch the alert afterwards. */
     void hide() override;
 
@@ -57,6 +58,9 @@ public:
     bool hasTextBox = false;
 
 private:
+    /** Where the keys were when the alert took them. */
+    juce::Component::SafePointer<juce::Component> focusBefore;
+
     void initButton (juce::TextButton& button, const juce::String& text, int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VOReze_UPB_Alert)

@@ -4,14 +4,29 @@
 
 #include <algorithm>
 
+namespace
+{
+/** Every manager alive, so that a window's keys can ask all those over it (the editor's and
+    the browser's). Message thread only. */
+std::vector<const VOReze_UPB_AlertManager*>& liveManagers()
+{
+    static std::vector<const VOReze_UPB_AlertManager*> managers;
+    return managers;
+}
+} // namespace
+
 VOReze_UPB_AlertManager::VOReze_UPB_AlertManager (juce::Component& parentComponent)
     : parent (&parentComponent)
     , lookAndFeel (&parentComponent.getLookAndFeel())
 {
+    liveManagers().push_back (this);
 }
 
 VOReze_UPB_AlertManager::~VOReze_UPB_AlertManager()
 {
+    auto& live = liveManagers();
+    live.erase (std::remove (live.begin(), live.end(), this), live.end());
+
     disposal.cancelPendingUpdate();
     disposal.finished.clear();
 
@@ -138,6 +153,20 @@ std::unique_ptr<TaskAlert> VOReze_UPB_AlertManager::showTaskAlert (const juce::S
     }
 
     return std::make_unique<ShownAlert> (*shown);
+}
+
+bool VOReze_UPB_AlertManager::holdsParent() const
+{
+    return std::any_of (notifications.begin(), notifications.end(), [] (const auto& entry)
+                        { return ! entry->readyToRemove && dynamic_cast<const VOReze_UPB_Alert*> (entry.get()) != nullptr; });
+}
+
+bool VOReze_UPB_AlertManager::holdsWindowOf (const juce::Component& component)
+{
+    const auto* window = component.getTopLevelComponent();
+
+    return std::any_of (liveManagers().begin(), liveManagers().end(), [window] (const auto* manager)
+                        { return manager->parent != nullptr && manager->parent->getTopLevelComponent() == window && manager->holdsParent(); });
 }
 
 VOReze_UPB_Alert* VOReze_UPB_AlertManager::getNewestAlert() const

@@ -46,6 +46,13 @@ public:
         fits no text. */
     bool fitsWhole (const juce::String& message) const;
 
+    /** Whether an alert or question of any manager in the window of `component` holds the
+        window, as it holds every click: from the moment it is made (it shows on a later turn
+        of the message loop) until it finishes. A notice does not. Keys that act on the window
+        ask this, because a key press passes a modal alert on to the window's key commands,
+        and before the alert shows the keys are still where they were. Message thread only. */
+    static bool holdsWindowOf (const juce::Component& component);
+
     /** The newest entry as an alert, or null. */
     VOReze_UPB_Alert* getNewestAlert() const;
 
@@ -58,6 +65,7 @@ public:
 
 private:
     void removeFinishedAlert();
+    bool holdsParent() const;
 
     struct Disposal : public juce::AsyncUpdater
     {

@@ -393,12 +393,17 @@ void VOReze_UPB_PatchList::followCurrentPatch (const juce::ValueTree& entry)
 
 void VOReze_UPB_PatchList::selectPrev (bool)
 {
-    step (-1);
+    // Every step comes here: the editor's previous and next patch keys, which a key press
+    // reaches past a modal alert, and the list's own arrows, which keep the keys until an
+    // alert just made shows. Under a question or a progress alert they load nothing, as a click.
+    if (! VOReze_UPB_AlertManager::holdsWindowOf (*this))
+        step (-1);
 }
 
 void VOReze_UPB_PatchList::selectNext (bool)
 {
-    step (1);
+    if (! VOReze_UPB_AlertManager::holdsWindowOf (*this))
+        step (1);
 }
 
 void VOReze_UPB_PatchList::step (int delta)

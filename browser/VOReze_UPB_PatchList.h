@@ -94,7 +94,8 @@ public:
 
     /** Load the nearest listed patch above or below the library's selected one that can load,
         passing over those that cannot; no wrap-around. When the selected patch has left the
-        library (deleted), the step starts from the row where it stood. */
+        library (deleted), the step starts from the row where it stood. Nothing while an
+        alert holds the window. */
     void selectPrev (bool = false);
     void selectNext (bool = false);
 

@@ -362,11 +362,23 @@ public:
             return;
         }
 
+        // The answer is for this patch: a program change from the host can load another
+        // while the question is open, and its file must not take the other's sound.
+        const auto askedFor = saveActionsHelper.currentFile();
+        const auto askedForName = patchManager.currentMetadata[nameID].toString();
         juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
-        alertManager.createAndShowAlert ([safe] (int answer)
+        alertManager.createAndShowAlert ([safe, askedFor, askedForName] (int answer)
                                          {
                                              if (safe == nullptr || answer == 2)
                                                  return;
+
+                                             if (PatchFile::fileFromStoredPath (safe->patchManager.currentPatchPath) != askedFor
+                                                 || safe->patchManager.currentMetadata[nameID].toString() != askedForName)
+                                             {
+                                                 safe->warn ("The current patch changed while the question was open, so nothing has been saved.\n'"
+                                                             + askedForName + "' has not been overwritten, nor has the patch now loaded.");
+                                                 return;
+                                             }
 
                                              if (answer == 1)
                                                  safe->perUserState->getOrCreateChildWithName (PerUserBrowserState::IDs::QsConfimationState, nullptr)

@@ -1,0 +1,292 @@
+// The patch keys under the window's alerts, pressed as the system gives them: while a question
+// or a progress alert of the browser or of the editor is up, from the moment it is made, the
+// previous and next patch keys load nothing, as a click would not, and once it has closed they
+// step again; a notice in the corner holds nothing. The quick-save question writes the patch it
+// was asked for or nothing at all.
+
+#include "editor/window/EditorTestSupport.h"
+
+#include "browser/VOReze_UPB_Alert.h"
+#include "patchlibrary/PerUserBrowserState.h"
+#include "support/BridgeDelivery.h"
+#include "support/PeerMouse.h"
+
+namespace vellix::test
+{
+namespace
+{
+namespace IDs = PerUserBrowserState::IDs;
+
+/** The editor with its browser open over a library listing P1, P2, P3 (A to Z), on P2. */
+class AlertHeldKeys : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        installBuiltPictures();
+        writePatch (VellixAudioProcessor::startUpPatchName);
+
+        for (const auto* name : { "P1", "P2", "P3" })
+            writePatch (name);
+
+        createProcessor();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return manager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "P3").isValid(); }));
+        manager().getPerUserState()->getChildWithName (IDs::PatchSortState).setProperty (IDs::id, 1, nullptr);
+
+        open();
+        settle();
+        mouse = std::make_unique<PeerMouse> (*editor);
+
+        if (! browser().isVisible())
+            mouse->click (header().browseButton);
+
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return browser().isShowing(); }));
+        clickRow ("P2");
+        ASSERT_EQ (currentName(), "P2");
+    }
+
+    void TearDown() override
+    {
+        // A refresh held by a test that stopped early must end for the window to close.
+        refreshGate.signal();
+        mouse.reset();
+        EditorFixture::TearDown();
+    }
+
+    Kortan_PatchBrowser& browser() { return container().gui.patchBrowser; }
+    VOReze_UniversalPatchManager& manager() { return processor->getPatchManager(); }
+    juce::String currentName() { return manager().currentMetadata[nameID].toString(); }
+
+    /** A click on the row, which also gives the patch list the keys, as a user's click does. */
+    void clickRow (const juce::String& name)
+    {
+        auto& list = browser().libraryPanel.patchList;
+        const auto row = browser().libraryPanel.model.findPatchRow (name);
+        ASSERT_GE (row, 0) << name;
+        mouse->click (list.listBox, list.listBox.getRowPosition (row, true).toFloat().getCentre().withX (40.0f));
+        settle();
+    }
+
+    void press (int key, juce::ModifierKeys modifiers)
+    {
+        ASSERT_NE (editor->getPeer(), nullptr);
+        editor->getPeer()->handleKeyPress (juce::KeyPress (key, modifiers, 0));
+    }
+
+    /** Ctrl+Down, Ctrl+Up, and the list's own Down and Up, each of which leaves the current
+        patch as it is. A step loads at once, so each key is checked before the next, all in one
+        turn of the message loop (an alert just made stays off screen meanwhile). */
+    void expectEveryPatchKeyToLeave (const juce::String& name)
+    {
+        for (const auto modifiers : { juce::ModifierKeys (juce::ModifierKeys::commandModifier), juce::ModifierKeys() })
+            for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::upKey })
+            {
+                press (key, modifiers);
+                EXPECT_EQ (currentName(), name) << (key == juce::KeyPress::downKey ? "down" : "up")
+                                                << (modifiers.isCommandDown() ? " with the command key" : "");
+            }
+
+        settle();
+        EXPECT_EQ (currentName(), name);
+    }
+
+    /** The browser's refresh runs its scan only once the gate opens. */
+    void holdRefreshAtTheGate()
+    {
+        auto& task = browser().libraryPanel.refreshTask;
+        task.runTask = [this, scan = task.runTask]
+        {
+            refreshGate.wait();
+            scan();
+        };
+    }
+
+    void programChangeTo (const juce::String& name)
+    {
+        manager().getPerUserState()->getChildWithName (IDs::ProgChangeSlots).getChild (0).setProperty (IDs::assigned_patch, name, nullptr);
+        processor->setRateAndBufferSizeDetails (48000.0, 256);
+        processor->prepareToPlay (48000.0, 256);
+
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+        audio.clear();
+        processor->processBlock (audio, midi);
+        deliverToMessageThread (*processor);
+        settle();
+    }
+
+    static bool isUp (VOReze_UPB_Alert* alert) { return alert != nullptr && alert->isShowing() && alert->isCurrentlyModal(); }
+
+    std::unique_ptr<PeerMouse> mouse;
+    juce::WaitableEvent refreshGate { true };
+};
+
+TEST_F (AlertHeldKeys, UnderAnAlertThePatchKeysLoadNothingAndAfterItTheyStepAgain)
+{
+    auto& browserAlerts = browser().alertManager;
+    auto& editorAlerts = container().alertManager;
+
+    const struct
+    {
+        const char* what;
+        VOReze_UPB_AlertManager& alerts;
+        std::function<void()> raise;
+        std::function<void()> close;
+    } cases[] = {
+        { "a question of the browser", browserAlerts,
+          [this]
+          { browser().libraryPanel.clearProgramChangesButton.onClick(); },
+          [&]
+          { mouse->click (browserAlerts.getNewestAlert()->button2); } },
+        { "the browser's progress alert while it refreshes the library", browserAlerts,
+          [this]
+          {
+              refreshGate.reset();
+              holdRefreshAtTheGate();
+              browser().libraryPanel.refreshButton.onClick();
+          },
+          [this]
+          {
+              refreshGate.signal();
+              ASSERT_TRUE (pumpUntil ([this]
+                                      { return ! browser().libraryPanel.refreshTask.isRunInProgress() && ! manager().metadataLibrary->hasBackgroundWork(); }));
+          } },
+        { "the quick-save question", browserAlerts,
+          [this]
+          { browser().doQuickSave(); },
+          [&]
+          { mouse->click (browserAlerts.getNewestAlert()->button3); } },
+        { "a question of the editor", editorAlerts,
+          [this]
+          { footer().clearMappingsButton.onClick(); },
+          [&]
+          { mouse->click (editorAlerts.getNewestAlert()->button2); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickRow ("P2");
+        ASSERT_EQ (currentName(), "P2");
+
+        c.raise();
+        ASSERT_NE (c.alerts.getNewestAlert(), nullptr);
+
+        {
+            // Made, not yet on screen: the list still has the keys.
+            SCOPED_TRACE ("before the alert shows");
+            expectEveryPatchKeyToLeave ("P2");
+        }
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return isUp (c.alerts.getNewestAlert()); }));
+
+        {
+            SCOPED_TRACE ("while the alert shows");
+            expectEveryPatchKeyToLeave ("P2");
+        }
+
+        c.close();
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return c.alerts.notifications.empty(); }));
+        settle();
+
+        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), "P3") << "after the alert closed";
+        press (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), "P2") << "after the alert closed";
+    }
+
+    {
+        SCOPED_TRACE ("a notice in the corner");
+        editorAlerts.showNotification ("WARNING", "Only a notice");
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! editorAlerts.notifications.empty() && editorAlerts.notifications.back()->isShowing(); }));
+        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), "P3");
+    }
+}
+
+TEST_F (AlertHeldKeys, TheQuickSaveQuestionWritesOnlyThePatchItWasAskedFor)
+{
+    const auto folder = configHome.factoryPatchFolder();
+
+    const auto bytesOf = [&]
+    {
+        std::map<juce::String, juce::MemoryBlock> bytes;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+            file.loadFileAsData (bytes[file.getFileName()]);
+
+        return bytes;
+    };
+
+    const struct
+    {
+        const char* what;
+        bool hostLoadsAnother;
+        int answer; // 0 OK, 1 OK & Hide
+    } cases[] = {
+        { "OK after the host loaded another patch", true, 0 },
+        { "OK & Hide after the host loaded another patch", true, 1 },
+        { "OK with the patch as it was", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickRow ("P2");
+        ASSERT_EQ (currentName(), "P2");
+        const auto before = bytesOf();
+        ASSERT_EQ (before.size(), 4u);
+
+        auto& alerts = browser().alertManager;
+        browser().doQuickSave();
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return isUp (alerts.getNewestAlert()); }));
+        ASSERT_EQ (alerts.getNewestAlert()->button2.getButtonText(), "OK & Hide");
+
+        if (c.hostLoadsAnother)
+        {
+            programChangeTo ("P3");
+            ASSERT_EQ (currentName(), "P3");
+        }
+
+        auto* question = alerts.getNewestAlert();
+        mouse->click (c.answer == 0 ? question->button1 : question->button2);
+        settle();
+        manager().metadataLibrary->finishBackgroundWork();
+        const auto after = bytesOf();
+
+        if (c.hostLoadsAnother)
+        {
+            EXPECT_TRUE (after == before) << "a patch file was rewritten";
+
+            auto* told = alerts.getNewestAlert();
+            ASSERT_NE (told, nullptr) << "the user was not told";
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return isUp (told); }));
+            EXPECT_EQ (told->getTitle(), "WARNING");
+            EXPECT_TRUE (told->getMessage().contains ("nothing has been saved")) << told->getMessage();
+            mouse->click (told->button1);
+        }
+        else
+        {
+            for (const auto& [name, bytes] : before)
+                EXPECT_EQ (after.at (name) != bytes, name == "P2.xml") << name;
+        }
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts.notifications.empty(); }));
+        settle();
+    }
+}
+} // namespace
+} // namespace vellix::test
