@@ -342,10 +342,15 @@ juce::String fileCountMessage (int counted, bool cutShort, int bound)
         + " compatible file(s) among those counted.";
 }
 
-juce::String trashReasonLine (const juce::String& reason)
+juce::String reasonLine (const juce::String& reason)
 {
     const auto shown = shownName (reason, longestShownReason);
     return shown.isEmpty() ? juce::String() : "Reason: " + shown;
+}
+
+juce::String trashReasonLine (const juce::String& reason)
+{
+    return reasonLine (reason);
 }
 
 juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const Fits& fits, const juce::StringArray& reasons)

@@ -106,8 +106,12 @@ juce::String trashFailedMessage (const std::vector<juce::File>& notMoved, const 
 /** A reason names a folder and says what the system said about it: shortened, both ends stay. */
 constexpr int longestShownReason = 160;
 
-/** "Reason: " and the trash's reason on one line, shortened as shownName does to at most
-    `longestShownReason` characters; empty without a reason. */
+/** "Reason: " and the system's reason a file could not be written or moved on one line,
+    shortened as shownName does to at most `longestShownReason` characters; empty without a
+    reason. */
+juce::String reasonLine (const juce::String& reason);
+
+/** reasonLine of the trash's reason. */
 juce::String trashReasonLine (const juce::String& reason);
 
 /** Why the library entry of this name has no own file to load, show, change or trash now

@@ -14,7 +14,8 @@ void setOrRemove (juce::ValueTree& tree, const juce::Identifier& key, const juce
 }
 } // namespace
 
-juce::String PatchMetadataActions::rewritePatchFile (const juce::String& path, const juce::Identifier& key, const juce::var& value)
+juce::String PatchMetadataActions::rewritePatchFile (const juce::String& path, const juce::Identifier& key, const juce::var& value,
+                                                     juce::String* whyNotWritten)
 {
     const auto file = PatchFile::fileFromStoredPath (path);
 
@@ -22,13 +23,15 @@ juce::String PatchMetadataActions::rewritePatchFile (const juce::String& path, c
         return {};
 
     juce::String name;
-    const auto written = PatchFile::rewrite (file, [&] (juce::ValueTree& patch)
-                                             {
-                                                 auto metadata = patch.getChildWithName (metaDataID);
-                                                 name = metadata[nameID].toString();
-                                                 // Files hold text; "1"/"0" for a favourite.
-                                                 setOrRemove (metadata, key, value.isBool() ? juce::var ((bool) value ? "1" : "0") : value); });
-    return written ? name : juce::String();
+    const auto change = [&] (juce::ValueTree& patch)
+    {
+        auto metadata = patch.getChildWithName (metaDataID);
+        name = metadata[nameID].toString();
+        // Files hold text; "1"/"0" for a favourite.
+        setOrRemove (metadata, key, value.isBool() ? juce::var ((bool) value ? "1" : "0") : value);
+    };
+
+    return PatchFile::rewrite (file, change, whyNotWritten) ? name : juce::String();
 }
 
 void PatchMetadataActions::updateFirstNamed (juce::ValueTree list, const juce::String& name, const juce::Identifier& key, const juce::var& value)

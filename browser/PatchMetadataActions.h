@@ -17,8 +17,13 @@ class PatchMetadataActions
 public:
     /** Sets (or, with a void value, removes) one `metadata` property in the patch file at
         `path`. Nothing is written when no regular file is there or it does not read as a
-        patch. @returns the patch's name from the file, empty when the file was not changed */
-    static juce::String rewritePatchFile (const juce::String& path, const juce::Identifier& key, const juce::var& value);
+        patch.
+        @param whyNotWritten  when given, set to the system's reason when the file holds a
+                              patch but could not be written (a full disk); left as it is
+                              otherwise
+        @returns the patch's name from the file, empty when the file was not changed */
+    static juce::String rewritePatchFile (const juce::String& path, const juce::Identifier& key, const juce::var& value,
+                                          juce::String* whyNotWritten = nullptr);
 
     /** Sets or removes the property on the first child of `list` whose `name` is `name`. */
     static void updateFirstNamed (juce::ValueTree list, const juce::String& name, const juce::Identifier& key, const juce::var& value);

@@ -82,7 +82,7 @@ juce::ValueTree PatchSaveActions::findEntryInOtherFile (const juce::String& name
     return {};
 }
 
-PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave)
+PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave, juce::String* whyNotWritten)
 {
     if (target == juce::File())
         return Problem::invalidName;
@@ -109,7 +109,7 @@ PatchSaveActions::Problem PatchSaveActions::save (const juce::ValueTree& form, c
         }
     }
 
-    if (! PatchFile::writeFile (patch, target))
+    if (! PatchFile::writeFile (patch, target, whyNotWritten))
         return Problem::writeFailed;
 
     const auto previousPath = manager.currentPatchPath;

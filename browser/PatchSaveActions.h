@@ -52,8 +52,9 @@ public:
     /** Writes the form's patch to `target` (a quick save with the favourite and rank the
         file holds) and, only when that succeeded, makes it the current patch, replaces its
         library entry, selects it, stores the library and tells listeners `patchOverwritten`
-        when the current file itself was rewritten. */
-    Problem save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave);
+        when the current file itself was rewritten. On `writeFailed`, `whyNotWritten` (when
+        given) gets the system's reason. */
+    Problem save (const juce::ValueTree& form, const juce::File& target, bool isQuickSave, juce::String* whyNotWritten = nullptr);
 
     /** The current patch file of a quick save: the file the current patch came from or was
         saved to, inside the patch folders or not, while it still holds that patch; a default

@@ -396,8 +396,10 @@ void VOReze_UPB_PatchLibrary::sayIfLibraryNotStored()
     if (! metadataLibrary->takeNotStoredNotice())
         return;
 
+    const auto reason = LibraryReports::reasonLine (metadataLibrary->getNotStoredReason());
     alertManager.createAndShowAlert ({}, "WARNING",
                                      "The patch library could not be stored in:\n" + metadataLibrary->libraryFile
+                                         + (reason.isEmpty() ? juce::String() : "\n" + reason)
                                          + "\nThe browser keeps your changes while the plug-in is open, but the library file does not hold them.",
                                      "OK", {}, {}, false, false);
 }

@@ -271,11 +271,24 @@ public:
     bool isSaveMenuVisible() const { return (bool) (*guiProperties)[PerUserBrowserState::IDs::saveMenuVisible]; }
 
     /** Shown, the browser shows what other instances on this data folder (other tracks of the
-        song) stored since: their favourites, ranks, saves and deletions. */
+        song) stored since: their favourites, ranks, saves and deletions. It also tells of a
+        store that failed while no browser showed (a first start's in a host that has not shown
+        the editor yet, or one while the editor or the browser was closed), once. */
     void visibilityChanged() override
     {
-        if (isVisible())
-            metadataLibrary->takeInInBackground();
+        if (! isVisible())
+            return;
+
+        metadataLibrary->takeInInBackground();
+
+        // Asked once the editor has settled whether the browser stays open (it is made visible
+        // before the header applies its state): an alert over a browser hidden meanwhile would
+        // hide it again as it closes.
+        juce::Component::SafePointer<VOReze_UniversalPatchBrowser> safe (this);
+        juce::MessageManager::callAsync ([safe]
+                                         {
+                                             if (safe != nullptr && safe->isVisible())
+                                                 safe->libraryPanel.sayIfLibraryNotStored(); });
     }
 
     void setFontSize (float multiplier)
@@ -470,7 +483,8 @@ public:
         const auto folderFile = juce::File (folder);
         const auto target = isQuickSave ? saveActionsHelper.currentFile()
                                         : PatchSaveActions::fileForName (folderFile, savePanel.formTree[nameID].toString());
-        const auto problem = saveActionsHelper.save (savePanel.formTree, target, isQuickSave);
+        juce::String whyNotWritten;
+        const auto problem = saveActionsHelper.save (savePanel.formTree, target, isQuickSave, &whyNotWritten);
 
         if (problem == PatchSaveActions::Problem::invalidName)
         {
@@ -480,7 +494,7 @@ public:
 
         if (problem == PatchSaveActions::Problem::writeFailed)
         {
-            warn ("Could not write the patch file:\n" + target.getFullPathName() + "\nNothing has been saved.");
+            warn ("Could not write the patch file:\n" + target.getFullPathName() + withReason (whyNotWritten) + "\nNothing has been saved.");
             return false;
         }
 
@@ -636,6 +650,13 @@ private:
         alertManager.createAndShowAlert ([] (int) {}, "WARNING", message, "OK", {}, {}, false, false);
     }
 
+    /** The system's reason as a line of its own after what it is about; nothing without one. */
+    static juce::String withReason (const juce::String& reason)
+    {
+        const auto line = LibraryReports::reasonLine (reason);
+        return line.isEmpty() ? juce::String() : "\n" + line;
+    }
+
     void finishSaveAs (const juce::File& folder)
     {
         if (! saveActions (folder.getFullPathName(), false))
@@ -690,10 +711,15 @@ private:
             return false;
         }
 
-        const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value);
+        juce::String whyNotWritten;
+        const auto name = PatchMetadataActions::rewritePatchFile (file.getFullPathName(), key, value, &whyNotWritten);
 
         if (name.isEmpty())
         {
+            // The row shows what the file holds; a file that could not take the change says why.
+            if (whyNotWritten.isNotEmpty())
+                warn ("\"" + patchName + "\" has not been changed: its file could not be written.\n" + file.getFullPathName() + withReason (whyNotWritten));
+
             showWhatTheFilesHold();
             return false;
         }

@@ -1,8 +1,10 @@
 #include "patchlibrary/PatchFile.h"
 
 #include "parameters/ProcessorParameterBase.h"
+#include "patchlibrary/AtomicFileWrite.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #if ! JUCE_WINDOWS
 #include <sys/stat.h>
@@ -62,38 +64,34 @@ bool isWriteProtected (const juce::File& file)
 #endif
 }
 
-bool writeBytesAtomically (const void* data, size_t numBytes, juce::File file)
+bool writeBytesAtomically (const void* data, size_t numBytes, juce::File file, juce::String& whyNot)
 {
     if (file.getFullPathName().isEmpty())
+    {
+        whyNot = AtomicFileWrite::systemText (ENOENT);
         return false;
+    }
 
     // Replacing a link would cut it; write to the file it points at instead.
     if (file.isSymbolicLink())
         file = file.getLinkedTarget();
 
-    if (file.isDirectory() || ! file.getParentDirectory().isDirectory() || isWriteProtected (file))
+    // Refused before any call, in the words the call would have given.
+    if (file.isDirectory())
+        whyNot = AtomicFileWrite::systemText (EISDIR);
+    else if (! file.getParentDirectory().isDirectory())
+        whyNot = AtomicFileWrite::systemText (ENOENT);
+    else if (isWriteProtected (file))
+        whyNot = AtomicFileWrite::systemText (EACCES);
+
+    if (whyNot.isNotEmpty())
         return false;
 
     // A hidden name, so that a scan of the folder never sees a half-written patch.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (data, numBytes))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a short write of its last buffer, so check the size.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFileWrite::writeWhole (temporary.getFile(), data, numBytes, whyNot)
+        && AtomicFileWrite::replaceTarget (temporary, whyNot);
 }
 } // namespace
 
@@ -110,19 +108,31 @@ juce::String toText (const juce::ValueTree& tree)
     return {};
 }
 
-bool writeFile (const juce::ValueTree& tree, const juce::File& file)
+bool writeFile (const juce::ValueTree& tree, const juce::File& file, juce::String* whyNot)
 {
+    juce::String reason;
     const auto xml = createXml (tree);
 
     if (xml == nullptr)
-        return false;
+    {
+        reason = "the patch holds a name or value that a patch file cannot";
+    }
+    else
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo (text);
 
-    juce::MemoryOutputStream text;
-    xml->writeTo (text);
-    return writeBytesAtomically (text.getData(), text.getDataSize(), file);
+        if (writeBytesAtomically (text.getData(), text.getDataSize(), file, reason))
+            return true;
+    }
+
+    if (whyNot != nullptr)
+        *whyNot = reason;
+
+    return false;
 }
 
-bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change)
+bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change, juce::String* whyNotWritten)
 {
     auto patch = readFile (file);
 
@@ -132,7 +142,7 @@ bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree&
     if (change != nullptr)
         change (patch);
 
-    return writeFile (patch, file);
+    return writeFile (patch, file, whyNotWritten);
 }
 
 bool rewritePatchNamed (const juce::File& file, const juce::String& name, const std::function<void (juce::ValueTree& patch)>& change)

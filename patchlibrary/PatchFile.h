@@ -32,15 +32,19 @@ juce::String toText (const juce::ValueTree& tree);
 /** Writes the tree in the text form above, through a temporary file in the same folder that
     then replaces the target, so an interrupted write keeps the previous file. A file marked
     read-only is left as it is.
+    @param whyNot  when given, set to the system's reason when the write fails (see AtomicFileWrite)
     @returns true only when the new content is in place
 */
-[[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file);
+[[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file, juce::String* whyNot = nullptr);
 
 /** Rewrites an existing patch file after `change` has edited its tree (favourite, rank or
     collection). Nothing is written when the file does not read as a patch.
+    @param whyNotWritten  when given, set to the system's reason when the write itself fails;
+                          left as it is when the file does not read as a patch
     @returns true only when the changed patch is in place
 */
-[[nodiscard]] bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change);
+[[nodiscard]] bool rewrite (const juce::File& file, const std::function<void (juce::ValueTree& patch)>& change,
+                            juce::String* whyNotWritten = nullptr);
 
 /** rewrite, only when the file holds the patch of this name: a library entry's own file, never
     another patch (or anything else) that stands where the entry says its file is. */

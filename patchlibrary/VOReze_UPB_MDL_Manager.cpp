@@ -495,7 +495,7 @@ VOReze_UPB_MDL_Manager::Refreshed VOReze_UPB_MDL_Manager::prepareRefresh (Refres
     {
         auto merged = refreshed.index.createCopy();
 
-        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs, start.version, start.index, [&done] (double share)
+        if (mergeAndStore (file, merged, stored, refreshed.tookTheirs, start.version, start.index, refreshed.whyNotWritten, [&done] (double share)
                            { done (0.2 + 0.7 * share); }))
         {
             refreshed.written = true;
@@ -532,6 +532,7 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
         notStoredNoticeTaken = false;
 
     lastWriteFailed = ! refreshed.written;
+    notStoredReason = refreshed.written ? juce::String() : refreshed.whyNotWritten;
 
     if (refreshed.written)
     {
@@ -1354,7 +1355,7 @@ void VOReze_UPB_MDL_Manager::runStore (Store& store)
     const auto readsBack = store.stored.readBack.getNumChildren() > 0;
     store.begunFrom = readsBack ? store.index.createCopy() : store.index;
     store.written = store.file != juce::File()
-                 && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs, store.version, store.begunFrom);
+                 && mergeAndStore (store.file, store.index, store.stored, store.tookTheirs, store.version, store.begunFrom, store.whyNotWritten);
 
     if (store.written && store.tookTheirs && ! readsBack)
         store.changedPlaces = StoredLibraryMerge::changedPlaces (store.begunFrom, store.index);
@@ -1366,6 +1367,7 @@ bool VOReze_UPB_MDL_Manager::finishStore (Store store)
         notStoredNoticeTaken = false;
 
     lastWriteFailed = ! store.written;
+    notStoredReason = store.written ? juce::String() : store.whyNotWritten;
 
     if (! store.written)
         return false;
@@ -1600,6 +1602,7 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
                                             bool& tookTheirs,
                                             juce::uint64 version,
                                             const juce::ValueTree& begunFrom,
+                                            juce::String& whyNot,
                                             const std::function<void (double)>& done)
 {
     const auto step = [&done] (double share)
@@ -1666,7 +1669,7 @@ bool VOReze_UPB_MDL_Manager::mergeAndStore (const juce::File& file,
 
     step (0.6);
 
-    if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file))
+    if (! ZD_GzipHandler::writeValueTreeToFile (over.isValid() ? StoredLibraryMerge::markedRebuiltOver (merged, over) : merged, file, &whyNot))
         return false;
 
     step (1.0);

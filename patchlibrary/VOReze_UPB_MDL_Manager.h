@@ -291,6 +291,7 @@ public:
         juce::ValueTree index;
         StoredView stored;
         bool written = false, tookTheirs = false;
+        juce::String whyNotWritten; // the system's reason when the write failed, if it gave one
         juce::uint64 version = 0, viewAt = 0;
         juce::ValueTree begunFrom; // the index's stored form as the Refresh began
         std::optional<std::vector<int>> changedPlaces; // see StoredLibraryMerge::changedPlaces
@@ -486,6 +487,7 @@ public:
         StoredView stored;
         juce::uint64 version = 0, viewAt = 0;
         bool written = false, tookTheirs = false;
+        juce::String whyNotWritten {}; // the system's reason when the write failed, if it gave one
         juce::ValueTree begunFrom {}; // the index's stored form as the store began
         std::optional<std::vector<int>> changedPlaces {}; // see StoredLibraryMerge::changedPlaces
     };
@@ -574,6 +576,11 @@ public:
         a later one fails: whoever tells the user that changes are not stored tells it once,
         however many changes follow. Any thread. */
     bool takeNotStoredNotice();
+
+    /** Why the last store of the library file failed, in the system's words as the failing
+        call gave them ("No space left on device"); empty while the last store succeeded, or
+        when what failed gave no reason. Message thread, where each store ends. */
+    juce::String getNotStoredReason() const { return notStoredReason; }
 
     /** Replaces the index by the library file's content. An entry stays where its file is;
         one whose file cannot be looked for stays too: its patch directory is missing or
@@ -882,9 +889,10 @@ private:
     /** Merges the index `merged` (its stored form) with what another instance stored since
         `stored` was read, stores the result and makes `stored` what was written; `merged`
         ends as the index the file holds. Any thread, on views and trees of its own.
-        @param tookTheirs  set when the result holds what another instance stored */
+        @param tookTheirs  set when the result holds what another instance stored
+        @param whyNot      set to the system's reason when the write of the file fails */
     bool mergeAndStore (const juce::File& file, juce::ValueTree& merged, StoredView& stored, bool& tookTheirs,
-                        juce::uint64 version, const juce::ValueTree& begunFrom,
+                        juce::uint64 version, const juce::ValueTree& begunFrom, juce::String& whyNot,
                         const std::function<void (double)>& done = {});
 
     /** The index from a scan applied to `before` (see applyScan), the lists and marks the scan
@@ -909,6 +917,7 @@ private:
     bool replacingStoredFile = false;
     juce::File keptCopy;
     std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
+    juce::String notStoredReason; // message thread: set as each store ends
 
     /** The calls whenBackgroundWorkDone keeps until the library's thread is done. */
     class WorkDone final : public juce::AsyncUpdater

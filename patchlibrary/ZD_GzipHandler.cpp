@@ -1,8 +1,10 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 
+#include "patchlibrary/AtomicFileWrite.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/StoredFileLock.h"
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -498,22 +500,30 @@ void makeLaterThan (const juce::File&, const juce::File&)
 {
 }
 #endif
-} // namespace
 
-bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::File file)
+bool writeTreeAtomically (const juce::ValueTree& tree, juce::File file, juce::String& whyNot)
 {
     if (file.getFullPathName().isEmpty())
+    {
+        whyNot = AtomicFileWrite::systemText (ENOENT);
         return false;
+    }
 
     // Replacing a link would cut it; write to the file it leads to instead, where the lock
     // writers of the user's files take covers the temporary file.
     file = StoredFileLock::writtenFileFor (file);
 
     if (file.isDirectory())
+    {
+        whyNot = AtomicFileWrite::systemText (EISDIR);
         return false;
+    }
 
-    if (file.getParentDirectory().createDirectory().failed())
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+    {
+        whyNot = made.getErrorMessage();
         return false;
+    }
 
     // The tree's binary form is made of thousands of small writes: compressed in one go, it
     // costs a fraction of feeding each to the compressor.
@@ -531,25 +541,23 @@ bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::Fi
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    {
-        juce::FileOutputStream out (temporary.getFile(), 32768);
-
-        if (! out.openedOk())
-            return false;
-
-        if (! out.write (compressed.getData(), compressed.getDataSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a short write of its last buffer, so check the size.
-    if (temporary.getFile().getSize() != (juce::int64) compressed.getDataSize())
+    if (! AtomicFileWrite::writeWhole (temporary.getFile(), compressed.getData(), compressed.getDataSize(), whyNot))
         return false;
 
     makeLaterThan (temporary.getFile(), file);
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFileWrite::replaceTarget (temporary, whyNot);
+}
+} // namespace
+
+bool ZD_GzipHandler::writeValueTreeToFile (const juce::ValueTree& tree, juce::File file, juce::String* whyNot)
+{
+    juce::String reason;
+
+    if (writeTreeAtomically (tree, file, reason))
+        return true;
+
+    if (whyNot != nullptr)
+        *whyNot = reason;
+
+    return false;
 }

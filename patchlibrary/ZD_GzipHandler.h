@@ -27,9 +27,10 @@ public:
         file, so a failed or interrupted write leaves the previous content intact. Where the
         path is a link, the file it leads to is replaced and the link stays (see
         StoredFileLock::writtenFileFor).
+        @param whyNot  when given, set to the system's reason when the write fails (see AtomicFileWrite)
         @returns true only when the new content is in place
     */
-    [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file);
+    [[nodiscard]] static bool writeValueTreeToFile (const juce::ValueTree& tree, juce::File file, juce::String* whyNot = nullptr);
 
     /** Files and their uncompressed content beyond this size are refused, so that a damaged
         or hostile file cannot exhaust memory. Collection files hold whole patches (about 30 KB

@@ -3,8 +3,11 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/BuildFolder.h"
 #include "support/NamedPipeTrap.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace vellix::test
 {
@@ -179,6 +182,98 @@ TEST_F (BrowserShell, QuickSaveReportsOnlyAWriteThatHappened)
     EXPECT_EQ (log.count ("overwritten"), 0);
     ASSERT_EQ (b.alertManager.notifications.size(), 1u);
     manager->listeners.remove (&recorder);
+}
+
+// On a full disk (the file-size limit: no room at all, or room for part of the file) a heart, a
+// rank, a Quick Save and a Save As change nothing: each says so with the patch or its file and
+// the system's reason, and the file, the library and the rows keep what the file holds.
+TEST_F (BrowserShell, OnAFullDiskAHeartARankOrASaveChangesNothingAndSaysWhy)
+{
+    auto& b = open();
+    select ("Mine");
+    manager->perUserState->getOrCreateChildWithName (IDs::QsConfimationState, nullptr).setProperty (IDs::state, false, nullptr);
+    settle();
+
+    const auto mineFile = user.getChildFile ("Mine.xml");
+    const auto mineText = mineFile.loadFileAsString();
+    const auto fresh = user.getChildFile ("Fresh.xml");
+    const auto filesInUser = [this]
+    {
+        // Hidden ones too, where a temporary file would be.
+        juce::StringArray names;
+
+        for (const auto& file : user.findChildFiles (juce::File::findFilesAndDirectories, true))
+            names.add (file.getFileName());
+
+        names.sort (false);
+        return names;
+    };
+    const auto filesBefore = filesInUser();
+
+    const auto reason = "Reason: " + juce::String (std::strerror (EFBIG));
+    const auto notChanged = "\"Mine\" has not been changed: its file could not be written.\n" + mineFile.getFullPathName() + "\n" + reason;
+    const auto notSaved = [&reason] (const juce::File& file)
+    { return "Could not write the patch file:\n" + file.getFullPathName() + "\n" + reason + "\nNothing has been saved."; };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        juce::String message;
+    } cases[] = {
+        { "a heart", [&]
+          {
+              auto mine = entryNamed ("Mine");
+              b.setPatchFavState (true, mine);
+          },
+          notChanged },
+        { "a rank", [&]
+          {
+              auto mine = entryNamed ("Mine");
+              b.setPatchAlphaState (2, mine);
+          },
+          notChanged },
+        { "a quick save", [&]
+          { b.doQuickSave(); },
+          notSaved (mineFile) },
+        { "a save as", [&]
+          { b.saveAsChosen (fresh); },
+          notSaved (fresh) },
+    };
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 64 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", room for " + juce::String ((int) room) + " bytes");
+            auto mine = entryNamed ("Mine");
+            b.savePanel.patchSelected (mine);
+
+            {
+                ScopedFileSizeLimit fullDisk (room);
+                c.action();
+            }
+
+            settle();
+            ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+            EXPECT_EQ (b.alertManager.getNewestAlert()->getTitle(), "WARNING");
+            EXPECT_EQ (b.alertManager.getNewestAlert()->getMessage(), c.message);
+            b.alertManager.getNewestAlert()->buttonPressed (0);
+            settle();
+
+            EXPECT_EQ (mineFile.loadFileAsString(), mineText);
+            EXPECT_EQ (filesInUser(), filesBefore) << "nothing half-written left behind";
+            EXPECT_EQ (entryNamed ("Mine")[favID].toString(), "0") << "the library";
+            EXPECT_FALSE (entryNamed ("Mine").hasProperty (alphaID));
+            EXPECT_FALSE (entryNamed ("Fresh").isValid());
+
+            const auto row = b.libraryPanel.model.findPatchRow ("Mine");
+            ASSERT_GE (row, 0);
+            EXPECT_FALSE ((bool) b.libraryPanel.model.patchTree.getChild (row)[favID]) << "the row";
+            EXPECT_EQ (currentName(), "Mine");
+            EXPECT_EQ (manager->currentPatchPath, mineFile.getFullPathName());
+        }
+    }
 }
 
 TEST_F (BrowserShell, AQuickSaveWritesTheCurrentFileOutsideThePatchFoldersAndNeverAFileItNoLongerHolds)

@@ -168,7 +168,7 @@ TEST_F (RunningBrowser, AHeartShowsWhatThePatchFileHoldsAfterAClick)
         { "a file outside the patch folders", "Bright", movedBright, true, 0 },
         { "a file gone, another of its name in the folders", "Twin", twinInFolders, false, 1 },
         { "a file that does not read as a patch", "Mine", mineFile, false, 1 },
-        { "a read-only file", "Locked", lockedFile, false, 0 },
+        { "a read-only file, which says why", "Locked", lockedFile, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -2230,8 +2230,8 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
         makeManager();
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return entryNamed ("Gig C").isValid() && entryNamed ("Mine").isValid() && entryNamed ("Init").isValid(); }));
-        // The start's store of its background scan, which the file cannot take either, ends
-        // before the browser opens: the browser's own first store is the one it tells of.
+        // The start's stores, which the file cannot take either, end before the browser opens:
+        // the browser says so as it opens, and its own stores are of the same run.
         manager->metadataLibrary->finishBackgroundWork();
         select ("Init");
         showNewBrowser();
@@ -2241,7 +2241,15 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
         { return ! user.getChildFile (name + ".xml").exists() && trash.getChildFile ("files/" + name + ".xml").existsAsFile(); };
 
         {
-            SCOPED_TRACE ("deleting a patch keeps the others and says the library is not stored");
+            SCOPED_TRACE ("the browser opened says the library is not stored");
+            const auto notice = shownMessage();
+            ASSERT_TRUE (notice.startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << notice;
+            clickAlertButton ("OK");
+            libraryFileIsAsItWas();
+        }
+
+        {
+            SCOPED_TRACE ("deleting a patch keeps the others and says nothing again");
             chooseFromRowMenu ("Gig A", 0);
             clickAlertButton ("Delete");
             manager->metadataLibrary->finishBackgroundWork();
@@ -2252,9 +2260,7 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             for (const auto* name : { "Init", "Bright", "Mine", "Gig B", "Gig C" })
                 ASSERT_TRUE (listed (name)) << name;
 
-            const auto notice = shownMessage();
-            ASSERT_TRUE (notice.startsWith ("The patch library could not be stored in:\n" + libraryFile.getFullPathName())) << notice;
-            clickAlertButton ("OK");
+            EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
             libraryFileIsAsItWas();
         }
 
