@@ -218,7 +218,7 @@ int main (int argc, char** argv)
     {
         const auto add = [size, repetitions] (const std::string& name, auto&& function)
         {
-            auto* benchmark = benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
+            auto* benchmark = benchmark::RegisterBenchmark (name.c_str(), function)
                                   ->Arg (size)
                                   ->UseManualTime()
                                   ->Iterations (1)
