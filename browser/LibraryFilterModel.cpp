@@ -754,6 +754,22 @@ int LibraryFilterModel::findPatchRow (const juce::String& name) const
     return patchTree.indexOf (patchTree.getChildWithName (name));
 }
 
+juce::ValueTree LibraryFilterModel::getPatchEntry (int row) const
+{
+    const auto name = getPatchName (row);
+
+    if (name.isEmpty())
+        return {};
+
+    const auto slot = slotsByName.find (TextIndex::Key::of (name));
+
+    if (slot < 0)
+        return {};
+
+    const auto record = slotStore[(size_t) slot]->record;
+    return record >= 0 ? records[(size_t) record].entry : juce::ValueTree();
+}
+
 juce::String LibraryFilterModel::getNeighbour (const juce::String& name, int delta) const
 {
     const auto row = findPatchRow (name);

@@ -75,6 +75,9 @@ public:
 
     juce::String getPatchName (int row) const;
     int findPatchRow (const juce::String& name) const;
+    /** The library entry a row lists (the first of its name) as the last setLibrary read it,
+        found without a walk of the library; invalid when there is no such row. */
+    juce::ValueTree getPatchEntry (int row) const;
     /** The listed patch before (delta -1) or after (+1) the named one; empty at either end
         and when the named patch is not listed (no wrap-around). */
     juce::String getNeighbour (const juce::String& name, int delta) const;

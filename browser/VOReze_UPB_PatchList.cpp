@@ -425,12 +425,32 @@ void VOReze_UPB_PatchList::step (int delta)
     // save form on a patch the header and the sound do not play.
     for (; row >= 0 && row < getNumRows(); row += delta)
     {
-        if (const auto target = model.getPatchName (row); library.canLoadPatch (target))
+        if (canLoadRow (row))
         {
-            library.selectPatch (target, true);
+            library.selectPatch (model.getPatchName (row), true);
             return;
         }
     }
+}
+
+bool VOReze_UPB_PatchList::canLoadRow (int row) const
+{
+    return library.canLoadPatch (entryOfRow (row));
+}
+
+juce::ValueTree VOReze_UPB_PatchList::entryOfRow (int row) const
+{
+    const auto name = model.getPatchName (row);
+
+    if (name.isEmpty())
+        return {};
+
+    // The rows are rebuilt after the library changed: until then an entry may have left it or
+    // been renamed.
+    if (auto entry = model.getPatchEntry (row); entry.getParent() == library.libraryTree && entry[nameID].toString() == name)
+        return entry;
+
+    return library.libraryTree.getChildWithProperty (nameID, name);
 }
 
 juce::String VOReze_UPB_PatchList::selectedName() const

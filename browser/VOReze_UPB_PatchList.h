@@ -117,6 +117,10 @@ public:
         it has one, even one that no longer loads. */
     juce::String whyNoOwnFile (const juce::String& name);
 
+    /** Whether the row's patch loads now (see VOReze_UPB_MDL_Manager::canLoadPatch), its entry
+        found without a walk of the library: a step or a random pick asks it of many rows. */
+    bool canLoadRow (int row) const;
+
     /** Whether a row's file lies in a folder that cannot be read and cannot be reached by its
         path either. Files and folders are looked up once until the rows are next refreshed or
         clicked (a folder with one bounded walk, whatever rows show its files), so painting
@@ -151,6 +155,9 @@ public:
 private:
     void doRowSelected (int row);
     void step (int delta);
+    /** The library's entry of a row, by the filter model's look-up while the rows are those of
+        the library now, else by name. */
+    juce::ValueTree entryOfRow (int row) const;
     juce::String selectedName() const;
     void showWarning (const juce::String& message);
 

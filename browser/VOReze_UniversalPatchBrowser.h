@@ -873,8 +873,8 @@ private:
     void loadRandomPatch()
     {
         auto& list = libraryPanel.patchList;
-        const auto row = BottomBar::pickRandomRow (list.getNumRows(), list.listBox.getSelectedRows(), random, [this] (int r)
-                                                   { return metadataLibrary->canLoadPatch (libraryPanel.model.getPatchName (r)); });
+        const auto row = BottomBar::pickRandomRow (list.getNumRows(), list.listBox.getSelectedRows(), random, [&list] (int r)
+                                                   { return list.canLoadRow (r); });
 
         if (row >= 0)
             metadataLibrary->selectPatch (libraryPanel.model.getPatchName (row), true);

@@ -2159,11 +2159,41 @@ bool VOReze_UPB_MDL_Manager::holdsSamePatch (const juce::ValueTree& found, const
         && own.getChildWithName (paramDataID).isEquivalentTo (found.getChildWithName (paramDataID));
 }
 
+namespace
+{
+/** What a load reads of an entry's file for the patch of its name. */
+enum class LoadReading
+{
+    usable,
+    unusable,
+    notThisPatch // no regular file, or one holding no patch of this name
+};
+
+LoadReading readForLoad (const juce::File& file, const juce::String& name)
+{
+    // The same reading as the patch manager's load: what passes here is what it applies.
+    if (! isRegularFile (file))
+        return LoadReading::notThisPatch;
+
+    auto patch = PatchFile::readFile (file);
+
+    if (! PatchFile::isPatchNamed (patch, name))
+        return LoadReading::notThisPatch;
+
+    return VOReze_UPB_MDL_Manager::testForInvalidPatch (patch, file) ? LoadReading::unusable : LoadReading::usable;
+}
+} // namespace
+
 juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name) const
 {
-    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+    return name.isEmpty() ? juce::File() : locatePatchFile (libraryTree.getChildWithProperty (nameID, name));
+}
 
-    if (name.isEmpty() || ! entry.isValid())
+juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::ValueTree& entry) const
+{
+    const auto name = entry[nameID].toString();
+
+    if (name.isEmpty())
         return {};
 
     const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
@@ -2172,7 +2202,14 @@ juce::File VOReze_UPB_MDL_Manager::locatePatchFile (const juce::String& name) co
 
 bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::String& name) const
 {
-    return whyCannotLoad (name).reason.isEmpty();
+    return name.isNotEmpty() && canLoadPatch (libraryTree.getChildWithProperty (nameID, name));
+}
+
+bool VOReze_UPB_MDL_Manager::canLoadPatch (const juce::ValueTree& entry) const
+{
+    // Whatever else whyCannotLoad finds is a reason: only the load's reading lets it load.
+    const auto name = entry[nameID].toString();
+    return name.isNotEmpty() && readForLoad (PatchFile::fileFromStoredPath (entry[pathID].toString()), name) == LoadReading::usable;
 }
 
 juce::ValueTree VOReze_UPB_MDL_Manager::parsePatchMetadata (juce::ValueTree patch, const juce::String& path)
@@ -2252,9 +2289,12 @@ bool VOReze_UPB_MDL_Manager::isDirectoryOutOfReach (const juce::File& directory,
 
 VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const juce::String& name) const
 {
-    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+    return name.isEmpty() ? NoOwnFile {} : whyNoOwnFile (libraryTree.getChildWithProperty (nameID, name));
+}
 
-    if (name.isEmpty() || ! entry.isValid() || locatePatchFile (name) != juce::File())
+VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const juce::ValueTree& entry) const
+{
+    if (entry[nameID].toString().isEmpty() || locatePatchFile (entry) != juce::File())
         return {};
 
     const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
@@ -2285,23 +2325,29 @@ VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyNoOwnFile (const ju
 
 VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyCannotLoad (const juce::String& name) const
 {
-    const auto entry = libraryTree.getChildWithProperty (nameID, name);
+    return whyCannotLoad (name.isEmpty() ? juce::ValueTree() : libraryTree.getChildWithProperty (nameID, name));
+}
 
-    if (name.isEmpty() || ! entry.isValid())
+VOReze_UPB_MDL_Manager::NoOwnFile VOReze_UPB_MDL_Manager::whyCannotLoad (const juce::ValueTree& entry) const
+{
+    const auto name = entry[nameID].toString();
+
+    if (name.isEmpty())
         return { "it is not in the library.", {} };
 
-    // The same reading as the patch manager's load: what passes here is what it applies.
     const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
-    if (isRegularFile (file))
+    switch (readForLoad (file, name))
     {
-        auto patch = PatchFile::readFile (file);
-
-        if (PatchFile::isPatchNamed (patch, name))
-            return testForInvalidPatch (patch, file) ? NoOwnFile { "its file does not hold a usable patch.", file } : NoOwnFile {};
+        case LoadReading::usable:
+            return {};
+        case LoadReading::unusable:
+            return { "its file does not hold a usable patch.", file };
+        case LoadReading::notThisPatch:
+            break;
     }
 
-    if (auto why = whyNoOwnFile (name); why.reason.isNotEmpty())
+    if (auto why = whyNoOwnFile (entry); why.reason.isNotEmpty())
         return why;
 
     // The file changed between the two looks.

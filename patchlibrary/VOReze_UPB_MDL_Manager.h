@@ -643,6 +643,9 @@ public:
         looked for by name elsewhere: a file of the same name in another folder is another
         patch, and a damaged library naming other files makes no action touch them. */
     juce::File locatePatchFile (const juce::String& name) const;
+    /** As above for an entry of the index, which callers holding it (the patch column's rows)
+        pass so that nothing walks the index to find it again. */
+    juce::File locatePatchFile (const juce::ValueTree& entry) const;
 
     /** Whether selecting the entry of this name loads it now: its stored file is a regular
         file holding a usable patch of that name, as the patch manager's load reads it (a
@@ -650,6 +653,9 @@ public:
         way of choosing a patch asks this first, so that the selection never moves to a patch
         the sound does not follow. */
     bool canLoadPatch (const juce::String& name) const;
+    /** As above for an entry of the index (see locatePatchFile). Looks into no folder: a step
+        past thousands of patches whose drive is away asks it of each. */
+    bool canLoadPatch (const juce::ValueTree& entry) const;
 
     /** A new entry for a patch tree read from `path`. */
     static juce::ValueTree parsePatchMetadata (juce::ValueTree patch, const juce::String& path);
@@ -728,12 +734,16 @@ public:
         kept as away, once a look met all of it), "its file cannot be found" or "its file does
         not hold this patch". */
     NoOwnFile whyNoOwnFile (const juce::String& name) const;
+    /** As above for an entry of the index (see locatePatchFile). */
+    NoOwnFile whyNoOwnFile (const juce::ValueTree& entry) const;
 
     /** Why selecting the entry of this name would not load it now (see canLoadPatch): a
         reason of whyNoOwnFile, "its file does not hold a usable patch." when its own file
         fails a load's checks, or "it is not in the library." Empty when it loads. Reads
         the file. */
     NoOwnFile whyCannotLoad (const juce::String& name) const;
+    /** As above for an entry of the index (see locatePatchFile). */
+    NoOwnFile whyCannotLoad (const juce::ValueTree& entry) const;
 
     /** Removes what writes of the library file that were killed midway left beside it: the
         hidden temporary files a write (or a copy kept beside the file) fills before they take

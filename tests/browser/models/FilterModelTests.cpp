@@ -413,6 +413,15 @@ TEST (FilterModel, ARebuildAfterNamesChangedListsWhatAFreshModelLists)
 
                 EXPECT_EQ (rowsOf (kept), rowsOf (fresh)) << "sort " << sortId;
             }
+
+            // Each row hands the library's entry of its name, the first one, without a walk.
+            for (int row = 0; row < kept.model.patchTree.getNumChildren(); ++row)
+            {
+                const auto name = kept.model.getPatchName (row);
+                EXPECT_EQ (kept.model.getPatchEntry (row), library.getChildWithProperty (nameID, name)) << name;
+            }
+
+            EXPECT_FALSE (kept.model.getPatchEntry (kept.model.patchTree.getNumChildren()).isValid());
         }
     }
 }

@@ -87,6 +87,49 @@ TEST_F (LibraryPanel, PreviousAndNextStepThroughTheListWithoutWrapping)
     EXPECT_EQ (currentPatchName(), "Zing");
 }
 
+// Patches of an extra folder whose drive went stay listed; a step passes over them, and over a
+// patch whose file no longer holds a usable one, to the nearest patch that loads, and at either
+// end, past such rows alone, stays where it is.
+TEST_F (LibraryPanel, PreviousAndNextPassOverPatchesThatCannotLoad)
+{
+    const auto extra = factory.getSiblingFile ("Drive").getChildFile ("Extra");
+    ASSERT_TRUE (extra.createDirectory().wasOk());
+
+    for (const auto* name : { "Bass Away", "Pad Away 1", "Pad Away 2", "Zz Away" })
+        writePatch (extra, { name, "Extra", "Leads", "", "", {} });
+
+    manager().currentDirectories.add (extra);
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && ! manager().metadataLibrary->hasBackgroundWork()
+                                  && listed().contains ("Zz Away"); }));
+    settle();
+
+    ASSERT_TRUE (extra.getParentDirectory().moveFileTo (factory.getSiblingFile ("Drive (not mounted)")));
+    cutShort (factory.getChildFile ("Bass Two.xml"));
+    panel->sortTypeChanged (1);
+    ASSERT_EQ (listed(), juce::StringArray ({ "Bass Away", "Bass One", "Bass Two", "Pad", "Pad Away 1", "Pad Away 2", "Roduzaraded Ived", "Zing", "Zz Away" }));
+
+    struct Step
+    {
+        bool next;
+        const char* expected;
+    };
+
+    clickPatch ("Bass One");
+    ASSERT_EQ (currentPatchName(), "Bass One");
+    const Step steps[] = { { false, "Bass One" }, { true, "Pad" }, { true, "Roduzaraded Ived" }, { false, "Pad" }, { false, "Bass One" }, { true, "Pad" }, { true, "Roduzaraded Ived" }, { true, "Zing" }, { true, "Zing" }, { false, "Roduzaraded Ived" } };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (juce::String (s.next ? "next to " : "previous to ") + s.expected);
+        s.next ? panel->patchList.selectNext() : panel->patchList.selectPrev();
+        settle();
+        EXPECT_EQ (currentPatchName(), s.expected);
+        EXPECT_EQ (panel->patchList.selection.getSelectedRow (0), rowOf (s.expected));
+    }
+}
+
 TEST_F (LibraryPanel, DeleteMovesTheFileToTheTrashOnlyWhenTheTrashTakesIt)
 {
     const auto file = factory.getChildFile ("Pad.xml");
