@@ -38,6 +38,21 @@ inline void settle()
                { return delivered->load(); });
 }
 
+/** settle(), and then until the library's thread has put in place all it began (the stores,
+    reloads and take-ins whose ends the browser's lists show), however long that takes. */
+template <typename Library>
+void settleWithLibrary (const Library* library)
+{
+    settle();
+
+    while (library != nullptr && library->hasBackgroundWork())
+    {
+        pumpUntil ([library]
+                   { return ! library->hasBackgroundWork(); });
+        settle();
+    }
+}
+
 /** Runs the work on a thread of its own, as a host's thread, while this (the message)
     thread's loop turns, until the work returns. */
 inline void runMessageLoopWhile (const std::function<void()>& hostThreadWork)

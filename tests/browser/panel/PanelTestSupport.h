@@ -99,6 +99,14 @@ protected:
         return file;
     }
 
+    /** Runs the message loop until everything posted to it has been delivered and the
+        library's thread has put in place all it began: a Refresh's lists come only once it
+        has. Hides the plain settle() for every panel test. */
+    void settle()
+    {
+        settleWithLibrary (processor != nullptr ? processor->getPatchManager().metadataLibrary.get() : nullptr);
+    }
+
     void openPanel()
     {
         auto& manager = p().getPatchManager();

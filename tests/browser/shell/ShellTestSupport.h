@@ -44,14 +44,7 @@ protected:
         nearly every step a user takes there starts such work. */
     void settle()
     {
-        vellix::test::settle();
-
-        while (manager != nullptr && manager->metadataLibrary != nullptr && manager->metadataLibrary->hasBackgroundWork())
-        {
-            pumpUntil ([this]
-                       { return ! manager->metadataLibrary->hasBackgroundWork(); });
-            vellix::test::settle();
-        }
+        settleWithLibrary (manager != nullptr ? manager->metadataLibrary.get() : nullptr);
     }
 
     Kortan_PatchBrowser& open()
