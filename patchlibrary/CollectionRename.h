@@ -13,9 +13,9 @@
 
 /** Gives a collection a new name: on the rename task's thread every patch file of the
     collection takes the new name, then the library takes it for every entry whose file did:
-    stored and read back on the library's thread (an entry whose file has gone leaves), the
-    index in use taking it on the message thread as the run ends. The task's run, and its
-    alert, last until the library holds the result.
+    stored on the library's thread, the index in use taking it on the message thread as that
+    store ends, and read back as the library reads back any store (an entry whose file has
+    gone leaves). The task's run, and its alert, last until the library holds the result.
 
     The patch manager owns it, not the editor, so that a rename once started is finished
     whatever becomes of the window that started it: closing the editor leaves it running and
@@ -126,6 +126,7 @@ private:
     bool outcomeHeard = true;
     bool finishing = false;
     bool handedOn = false; // the library's thread stores the result
+    std::shared_ptr<bool> waitsForLibrary; // the store ended; the run waits for the library's thread to be done
 
     JUCE_DECLARE_NON_COPYABLE (CollectionRename)
 };

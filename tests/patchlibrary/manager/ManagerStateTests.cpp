@@ -577,6 +577,101 @@ TEST_F (ManagerStateTest, ARenameEndsOnceTheLibrarysThreadHasStoredAndReadItBack
     }
 }
 
+// Patches arrive in the index while the rename's store runs (a save, a start's scan handing a
+// folder over), their store waiting for it, and a renamed patch's file is gone: reading the
+// rename's store back must not put that file, which lacks them, in place of the index.
+TEST_F (ManagerStateTest, WhatArrivesWhileARenameIsStoredOutlastsItsReadBack)
+{
+    const struct
+    {
+        const char* what;
+        int arriving;
+        bool saved; // through the save's entry, else appended as a scan's hand-over is
+    } cases[] = {
+        { "a patch saved", 1, true },
+        { "a start's scan handing a folder over", 60, false },
+    };
+
+    const juce::StringArray names { "Song A", "Song B", "Song C" };
+    const auto gone = user.getChildFile ("Song B.xml");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.reset();
+        libraryFile.deleteFile();
+        user.getChildFile ("Arrived").deleteRecursively();
+
+        ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
+        ASSERT_TRUE (gone.deleteFile());
+
+        juce::StringArray arrived;
+        std::vector<juce::ValueTree> arriving;
+
+        for (int i = 0; i < c.arriving; ++i)
+        {
+            const auto name = "Arrived " + juce::String (i);
+            const auto file = writePatch (user.getChildFile ("Arrived/" + name + ".xml"), makePatch (name, {}));
+            arriving.push_back (VOReze_UPB_MDL_Manager::parsePatchMetadata (PatchFile::readFile (file), file.getFullPathName()));
+            arrived.add (name);
+        }
+
+        auto& library = *manager->metadataLibrary;
+        auto& rename = *manager->collectionRename;
+
+        // They arrive as the rename's store has begun, before it ends.
+        const auto handOn = rename.task.onJobReturned;
+        rename.task.onJobReturned = [&]
+        {
+            const auto handedOn = handOn();
+            EXPECT_TRUE (handedOn);
+
+            for (auto& entry : arriving)
+            {
+                if (c.saved)
+                    library.putSavedEntry (entry);
+                else
+                    library.libraryTree.appendChild (entry, nullptr);
+            }
+
+            library.storeInBackground();
+            return handedOn;
+        };
+
+        ASSERT_TRUE (rename.start ("New", "Old"));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! rename.isRunning(); }));
+        EXPECT_EQ (rename.getOutcome().removed, juce::StringArray ("Song B")) << "the file gone was read back before the run ended";
+
+        bool idle = false;
+        library.whenBackgroundWorkDone ([&idle]
+                                        { idle = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&idle]
+                                          { return idle; }));
+
+        const auto holdsAll = [&] (const juce::ValueTree& index, const char* where)
+        {
+            SCOPED_TRACE (where);
+
+            for (const auto& name : arrived)
+                EXPECT_TRUE (index.getChildWithProperty (nameID, name).isValid()) << name;
+
+            EXPECT_EQ (index.getChildWithProperty (nameID, "Song A")[collectionID].toString(), "New");
+            EXPECT_EQ (index.getChildWithProperty (nameID, "Song C")[collectionID].toString(), "New");
+            EXPECT_FALSE (index.getChildWithProperty (nameID, "Song B").isValid());
+            EXPECT_EQ (index.getNumChildren(), names.size() - 1 + arrived.size());
+        };
+
+        holdsAll (library.libraryTree, "the index");
+        holdsAll (ZD_GzipHandler::getValueTreeFromFile (libraryFile), "the library file");
+
+        manager.reset();
+        makeManager();
+        manager->metadataLibrary->finishBackgroundWork();
+        holdsAll (manager->metadataLibrary->libraryTree, "a new manager");
+    }
+}
+
 // A pipe where a patch file of a collection was (a file swapped since the library was built):
 // exporting the collection and renaming it never open it, so neither the export nor the
 // manager's end, which waits for a confirmed rename, can wait on it.
