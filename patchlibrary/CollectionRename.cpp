@@ -95,9 +95,10 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
 void CollectionRename::finish()
 {
-    // The library is about to go: its file takes the result at once, and nothing reloads it.
-    // A store under way ends here; a job still rewriting files is waited for.
+    // The library is about to go: the job stops at the next file, its file takes what was
+    // renamed at once, and nothing reloads it. A store under way ends here.
     const juce::ScopedValueSetter<bool> going (finishing, true);
+    task.signalThreadShouldExit();
 
     if (handedOn)
     {
