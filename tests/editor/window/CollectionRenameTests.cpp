@@ -302,11 +302,12 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
         }
         else
         {
+            // The rename ends (the library has stored and read it back) before the editor opens.
             released = true;
             EXPECT_TRUE (pumpUntil ([this]
-                                    { return collectionsInLibrary (library()) == allIn ("New"); },
-                                    20000))
-                << collectionsInLibrary (library()).joinIntoString (", ");
+                                    { return ! processor->getPatchManager().collectionRename->isRunning(); },
+                                    20000));
+            EXPECT_EQ (collectionsInLibrary (library()), allIn ("New"));
             EXPECT_EQ (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile())), allIn ("New")) << "in the library file";
 
             // The browser lists one collection, under its new name.
