@@ -759,7 +759,8 @@ private:
 
         libraryPanel.updatePatches();
         const auto form = savePanel.formTree.createCopy();
-        savePanel.setSaveMenuVTs();
+        // A tag typed on the save page and not yet saved stays, as through a Refresh.
+        savePanel.setSaveMenuVTs (true);
 
         // The rebuilt list would look for the form's collection under its old name.
         if (form[collectionID].toString() == newName)

@@ -95,12 +95,19 @@ bool CollectionRename::start (const juce::String& newName, const juce::String& o
 
 void CollectionRename::finish()
 {
-    // The library is about to go: its file takes the result at once, and nothing reloads it.
-    // A store under way ends here; a job still rewriting files is waited for.
+    // The library is about to go: the job stops at the next file, its file takes what was
+    // renamed at once, and nothing reloads it. A store under way ends here.
     const juce::ScopedValueSetter<bool> going (finishing, true);
+    task.signalThreadShouldExit();
 
     if (handedOn)
+    {
         library.finishBackgroundWork();
+
+        // The rename's store ended before: what the library does after it is done too.
+        if (std::exchange (waitsForLibrary, nullptr) != nullptr)
+            libraryHoldsResult();
+    }
 
     task.finishRun();
 }
@@ -120,7 +127,7 @@ bool CollectionRename::storeInBackground()
         return false;
 
     // Message thread to the library's thread: the store takes its copy of the index now and
-    // gives it the new name there; the index in use takes it as the run ends.
+    // gives it the new name there; the index in use takes it as the store ends.
     auto store = std::make_shared<VOReze_UPB_MDL_Manager::Store> (library.beginStore());
 
     if (store->file == juce::File())
@@ -141,37 +148,32 @@ void CollectionRename::storeEnded (VOReze_UPB_MDL_Manager::Store store)
 {
     notRenamed = namesNotRenamed();
 
-    // A store that failed leaves nothing to read back; the index takes the new name all the
-    // same, since the files hold it.
-    if (! library.finishStore (std::move (store)) || finishing)
+    // The index takes the new name as the store ends, whether the file took it or not (the
+    // files hold it), and before a store that waited begins. The file is read back as after any
+    // store: entries whose file is gone leave the index, but never what it took in meanwhile.
+    library.endStore (std::move (store), ! finishing, [this]
+                      { renameInIndex(); });
+
+    if (finishing)
     {
         libraryHoldsResult();
         return;
     }
 
-    // Message thread to the library's thread and back: the reload reads the file and looks at
-    // the entries' files on its own copies; entries whose file is gone leave the index here.
-    auto reload = std::make_shared<VOReze_UPB_MDL_Manager::Reload> (library.beginReload());
-    library.postToLibraryThread ([reload]
-                                 { VOReze_UPB_MDL_Manager::runReload (*reload); },
-                                 [this, reload]
-                                 {
-                                     // Given a copy, whose trees it shares: what the reload read
-                                     // is let go of on the library's thread, as large as the index.
-                                     library.finishReload (*reload);
-                                     libraryHoldsResult();
-                                     library.postToLibraryThread ([reload]
-                                                                  { reload->loaded = {}; },
-                                                                  [] {});
-                                 });
+    // The read-back may follow a store that waited: the run lasts until the library's thread
+    // has put all of it in place, so that the outcome says which patches left with their file.
+    waitsForLibrary = std::make_shared<bool> (true);
+    library.whenBackgroundWorkDone ([this, waiting = std::weak_ptr<bool> (waitsForLibrary)]
+                                    {
+                                        if (waiting.lock() != nullptr)
+                                        {
+                                            waitsForLibrary = nullptr;
+                                            libraryHoldsResult();
+                                        } });
 }
 
 void CollectionRename::libraryHoldsResult()
 {
-    // The index in use takes the new name as the run ends, in the turn that tells of it: what
-    // lists the index never shows a rename still under way. Until then the reload keeps the
-    // library's thread busy, so a store or take-in asked for meanwhile follows this.
-    renameInIndex();
     setOutcome();
     task.completeHandedOnRun();
 }

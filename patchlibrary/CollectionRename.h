@@ -13,16 +13,16 @@
 
 /** Gives a collection a new name: on the rename task's thread every patch file of the
     collection takes the new name, then the library takes it for every entry whose file did:
-    stored and read back on the library's thread (an entry whose file has gone leaves), the
-    index in use taking it on the message thread as the run ends. The task's run, and its
-    alert, last until the library holds the result.
+    stored on the library's thread, the index in use taking it on the message thread as that
+    store ends, and read back as the library reads back any store (an entry whose file has
+    gone leaves). The task's run, and its alert, last until the library holds the result.
 
     The patch manager owns it, not the editor, so that a rename once started is finished
     whatever becomes of the window that started it: closing the editor leaves it running and
-    its completion still reaches the library; destroying the owner waits for the job and
-    stores its result. A collection is never left split between two names, unless the process
-    is killed outright. A window shows the progress by lending the task its alert host, and
-    hears of the end as a listener.
+    its completion still reaches the library. Destroying the owner (the host closing) stops the
+    job at the next file and stores what it renamed: the files and the library then agree on
+    each patch's collection, the rest of the collection keeping the old name. A window shows the
+    progress by lending the task its alert host, and hears of the end as a listener.
 
     Message thread, but for the job, which works on a copy of the library and on patch files
     only, and the store and the reload, which work on copies of their own.
@@ -59,7 +59,7 @@ public:
         a browser fills it; the save form kept there follows the rename. */
     CollectionRename (VOReze_UPB_MDL_Manager& library, std::shared_ptr<juce::ValueTree>& guiProperties);
 
-    /** Waits for a running rename and stores its result. */
+    /** Stops a running rename at the next file and stores what it renamed (see finish). */
     ~CollectionRename();
 
     /** Starts moving the patches of oldName to newName (both already checked). Each entry's
@@ -71,8 +71,9 @@ public:
     /** From start() until the library holds the result. */
     bool isRunning() const noexcept { return task.isRunInProgress(); }
 
-    /** Waits until a running rename has rewritten its files and stores its result in the
-        library file at once, without reading it back; for an owner about to go. */
+    /** Stops a running rename at the next file and stores what it renamed in the library file
+        at once, without reading it back; for an owner about to go, which must not hold its host
+        while a large collection is rewritten. */
     void finish();
 
     const Result& getResult() const noexcept { return result; }
@@ -126,6 +127,7 @@ private:
     bool outcomeHeard = true;
     bool finishing = false;
     bool handedOn = false; // the library's thread stores the result
+    std::shared_ptr<bool> waitsForLibrary; // the store ended; the run waits for the library's thread to be done
 
     JUCE_DECLARE_NON_COPYABLE (CollectionRename)
 };

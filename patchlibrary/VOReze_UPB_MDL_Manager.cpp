@@ -1518,14 +1518,7 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                              { runStore (*store); },
                              [this, store, thenReload]
                              {
-                                 const auto stored = finishStore (std::move (*store));
-
-                                 // A file that could not be written is not read back (what the browser
-                                 // shows stays); a store waiting reloads after it.
-                                 if (stored && thenReload && ! storeWaits)
-                                     reloadInBackground();
-                                 else if (stored && thenReload)
-                                     reloadWaits = true;
+                                 const auto stored = endStore (std::move (*store), thenReload);
 
                                  JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
                                  listeners.call ([stored] (Listener& l)
@@ -1533,6 +1526,29 @@ void VOReze_UPB_MDL_Manager::storeInBackground (bool thenReload)
                                  JUCE_END_IGNORE_WARNINGS_GCC_LIKE
                                  startWaitingWork();
                              });
+}
+
+bool VOReze_UPB_MDL_Manager::endStore (Store store, bool thenReload, const std::function<void()>& change)
+{
+    // A file that could not be written is not read back: what the browser shows stays.
+    const auto readBack = thenReload && store.written;
+
+    // The file lacks what the index took in while the store ran, and a read-back would put the
+    // file in its place: the index is stored again first, and read back after that store.
+    if (readBack && indexVersion != store.version)
+        storeWaits = true;
+
+    const auto stored = finishStore (std::move (store));
+
+    if (change != nullptr)
+        change();
+
+    if (readBack && storeWaits)
+        reloadWaits = true;
+    else if (readBack)
+        reloadInBackground();
+
+    return stored;
 }
 
 bool VOReze_UPB_MDL_Manager::changedSince (juce::uint64 version, juce::uint64 viewAt) const
@@ -1556,8 +1572,9 @@ void VOReze_UPB_MDL_Manager::startWaitingWork()
 
 bool VOReze_UPB_MDL_Manager::hasBackgroundWork() const noexcept
 {
-    // A job waiting for another is posted as that one finishes, so the worker is busy meanwhile.
-    return worker != nullptr && worker->isBusy();
+    // A job waiting for another is posted as that one finishes, so the worker is busy meanwhile;
+    // within that finish, the job is still to be posted.
+    return (worker != nullptr && worker->isBusy()) || storeWaits || reloadWaits || takeInWaits;
 }
 
 void VOReze_UPB_MDL_Manager::whenBackgroundWorkDone (std::function<void()> then)
@@ -2009,7 +2026,13 @@ void VOReze_UPB_MDL_Manager::reloadInBackground()
                              { runReload (*reload); },
                              [this, reload]
                              {
-                                 finishReload (std::move (*reload));
+                                 // Given a copy, whose trees it shares: what the reload read, as
+                                 // large as the index, is let go of on the library's thread.
+                                 finishReload (*reload);
+                                 worker->post ([reload]
+                                               { reload->loaded = {}; },
+                                               [this]
+                                               { startWaitingWork(); });
                                  startWaitingWork();
                              });
 }

@@ -453,7 +453,8 @@ public:
         file took from others as it ends. A store asked for while one runs is made once, after
         it, with the index as it is then. Listeners hear storeEnded. With `thenReload`, the
         index is reloaded as populateVTFromFile does (an entry whose file is gone dropped), its
-        reading and looking at the files on that thread too. Message thread. */
+        reading and looking at the files on that thread too, as endStore reads back. Message
+        thread. */
     void storeInBackground (bool thenReload = false);
 
     /** Message thread: waits for what storeInBackground and takeInInBackground began and
@@ -500,6 +501,14 @@ public:
         Where the index or the stored file changed since the store began, what it stored is
         taken in over those changes instead. @returns whether the file holds the store */
     bool finishStore (Store store);
+    /** Message thread: the end of a store begun with beginStore and run on the library's thread
+        (see postToLibraryThread), as storeInBackground ends its own: finishStore, then `change`
+        (where the store's user gives the index in use what it gave the store's copy; may be
+        empty), then, with `thenReload`, the read-back. A read-back never puts the file in place
+        of what the index took in while the store ran, nor of what a store waiting holds: it
+        follows that store (asked for here when the index changed and none waits).
+        @returns whether the file holds the store */
+    bool endStore (Store store, bool thenReload, const std::function<void()>& change = {});
 
     /** What a load read of the library file and found of the entries' files. */
     struct Loaded
@@ -512,26 +521,6 @@ public:
         bool anyFollowed = false;
         juce::uint64 ownWrites = 0; // how many own writes the file read holds
     };
-
-    /** The reload after a delete's store (see storeInBackground), its reading and looking at
-        the entries' files off the message thread. */
-    struct Reload
-    {
-        Loaded loaded;
-        juce::uint64 version = 0, viewAt = 0;
-        StoredStamp stamp;
-        PatchPlaces places;
-        const OwnWrites* own = nullptr;
-    };
-
-    /** Message thread, once the store ended. */
-    Reload beginReload() const;
-    /** Any thread: reads only what the reload took as it began. */
-    static void runReload (Reload& reload);
-    /** Message thread: nothing when the file holds every entry's file still (the index is what
-        was stored), nor when the index or the file changed meanwhile.
-        @returns true when the index was replaced */
-    bool finishReload (Reload reload);
 
     /** Takes into the index what another instance stored in the library file since this one
         last read or wrote it, keeping this one's own changes (a change it could not store
@@ -840,6 +829,26 @@ private:
         went or moved) is stored at once, or with `storeInTheBackground` on the library's thread,
         whose end is told as any store's. */
     bool putLoaded (Loaded loaded, bool storeInTheBackground = false);
+    /** The read-back after a store (see endStore), its reading and looking at the entries'
+        files off the message thread. */
+    struct Reload
+    {
+        Loaded loaded;
+        juce::uint64 version = 0, viewAt = 0;
+        StoredStamp stamp;
+        PatchPlaces places;
+        const OwnWrites* own = nullptr;
+    };
+
+    /** Message thread, once the store ended, on an index the file holds (see endStore). */
+    Reload beginReload() const;
+    /** Any thread: reads only what the reload took as it began. */
+    static void runReload (Reload& reload);
+    /** Message thread: nothing when the file holds every entry's file still (the index is what
+        was stored), nor when the index or the file changed meanwhile.
+        @returns true when the index was replaced */
+    bool finishReload (Reload reload);
+
     void reloadInBackground();
     /** Whether the index or the stored file changed since work began on this version and stamp
         (this instance changed or stored something meanwhile). */

@@ -378,8 +378,8 @@ VOReze_UniversalPatchManager::VOReze_UniversalPatchManager (juce::AudioProcessor
 
 VOReze_UniversalPatchManager::~VOReze_UniversalPatchManager()
 {
-    // A rename once started is finished: its files are rewritten and the library file holds
-    // them before the library goes.
+    // A rename under way stops at the next file, and the library file holds what it renamed
+    // before the library goes.
     collectionRename.reset();
     backgroundScan.reset();
     metadataLibrary->listeners.remove (this);

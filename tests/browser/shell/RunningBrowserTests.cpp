@@ -1709,6 +1709,51 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     }
 }
 
+// A tag typed on the save page and not yet saved stays through a rename of a collection, as
+// through a Refresh; the form, showing a patch of that collection, shows it under its new name.
+TEST_F (RunningBrowserAlerts, ATypedTagOutlastsACollectionRenameAndTheFormShowsTheNewName)
+{
+    auto& b = *browser;
+
+    for (const auto* name : { "Song A", "Song B" })
+    {
+        auto patch = makePatch (name, { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+        const auto file = writePatch (user.getChildFile (juce::String (name) + ".xml"), patch);
+        manager->metadataLibrary->libraryTree.appendChild (VOReze_UPB_MDL_Manager::parsePatchMetadata (patch, file.getFullPathName()), nullptr);
+    }
+
+    b.showSaveMenu();
+    b.savePanel.setSaveMenuVTs();
+    select ("Song A");
+    settle();
+    ASSERT_EQ (b.savePanel.formTree[collectionID].toString(), "Old");
+
+    auto& field = b.savePanel.addFields[2];
+    clickOn (field);
+
+    for (const auto character : juce::String ("Warm"))
+        b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+
+    clickOn (field.addButton);
+    ASSERT_EQ (b.savePanel.formTree["types0"].toString(), "Warm");
+    ASSERT_EQ (pickedTags (b.savePanel.typesList, 1), "Warm");
+
+    b.showLoadMenu (true);
+    settle();
+    b.renameCollection ("New", "Old");
+    ASSERT_TRUE (pumpUntil ([&b]
+                            { return ! b.renameTask.isRunInProgress(); }));
+    ASSERT_EQ (entryNamed ("Song A")[collectionID].toString(), "New");
+    b.showSaveMenu();
+    settle();
+
+    EXPECT_EQ (b.savePanel.formTree["types0"].toString(), "Warm");
+    EXPECT_EQ (pickedTags (b.savePanel.typesList, 1), "Warm");
+    EXPECT_EQ (b.savePanel.formTree[collectionID].toString(), "New");
+    EXPECT_EQ (pickedTags (b.savePanel.collectionList, 1), "New");
+}
+
 // Ten timbres picked by clicks: a typed eleventh is refused with the reason and its text kept,
 // select-all picks nothing more, and once one is deselected the typed tag joins; the list,
 // the form and the saved file hold the same tags at every step.

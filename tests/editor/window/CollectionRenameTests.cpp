@@ -1,6 +1,7 @@
 // A collection renamed through the editor's browser, with real clicks: a rename once confirmed
-// renames the whole collection whatever happens to the editor or the instance meanwhile, and a
-// name the rename cannot use is refused with the reason.
+// renames the whole collection whatever happens to the editor meanwhile, the instance going
+// stops it where it is with the library agreeing with the files, and a name the rename cannot
+// use is refused with the reason.
 
 #include "EditorTestSupport.h"
 
@@ -245,7 +246,8 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
 
         if (c.then == Then::instanceGoes)
         {
-            // Quitting destroys the instance; the worker is released only while it goes.
+            // Quitting destroys the instance, which stops the rename at the next file; the
+            // worker is released only while it goes.
             std::thread releaser ([this]
                                   {
                                       juce::Thread::sleep (200);
@@ -253,10 +255,33 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
             processor.reset();
             releaser.join();
 
-            // A restart finds the library as the files are: every patch under the new name.
-            EXPECT_EQ (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile())), allIn ("New")) << "in the library file";
+            // A restart finds the library as the files are: the patches met up to the held one
+            // under the new name, the others under the old.
+            juce::StringArray expected;
+
+            for (int i = 0; i < order.size(); ++i)
+                expected.add (order[i] + ":" + (i <= 2 ? "New" : "Old"));
+
+            const auto inOrder = [&order] (const juce::StringArray& found)
+            {
+                juce::StringArray sorted;
+
+                for (const auto& name : order)
+                    for (const auto& item : found)
+                        if (item.upToFirstOccurrenceOf (":", false, false) == name)
+                            sorted.add (item);
+
+                return sorted;
+            };
+
+            EXPECT_EQ (inOrder (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile()))), expected) << "in the library file";
+
+            for (int i = 0; i < order.size(); ++i)
+                EXPECT_EQ (collectionInFile (order[i]), i <= 2 ? "New" : "Old") << order[i];
+
             startInstance();
-            EXPECT_EQ (collectionsInLibrary (library()), allIn ("New")) << "after a restart";
+            EXPECT_EQ (inOrder (collectionsInLibrary (library())), expected) << "after a restart";
+            continue;
         }
         else if (c.then == Then::editorReopens)
         {
@@ -277,11 +302,12 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
         }
         else
         {
+            // The rename ends (the library has stored and read it back) before the editor opens.
             released = true;
             EXPECT_TRUE (pumpUntil ([this]
-                                    { return collectionsInLibrary (library()) == allIn ("New"); },
-                                    20000))
-                << collectionsInLibrary (library()).joinIntoString (", ");
+                                    { return ! processor->getPatchManager().collectionRename->isRunning(); },
+                                    20000));
+            EXPECT_EQ (collectionsInLibrary (library()), allIn ("New"));
             EXPECT_EQ (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile())), allIn ("New")) << "in the library file";
 
             // The browser lists one collection, under its new name.
@@ -297,10 +323,17 @@ TEST_F (CollectionRenameInEditor, ARenameOnceConfirmedRenamesTheWholeCollectionW
     }
 }
 
-TEST_F (CollectionRenameInEditor, DestroyingTheInstanceDuringARenameOnAHostsThreadFinishesIt)
+TEST_F (CollectionRenameInEditor, DestroyingTheInstanceDuringARenameOnAHostsThreadStopsItAndStoresWhatItRenamed)
 {
+    // The worker meets the collection in library order; it is held at the second patch.
+    juce::StringArray order;
+
+    for (const auto& entry : library())
+        if (names.contains (entry[nameID].toString()))
+            order.add (entry[nameID].toString());
+
     openBrowser();
-    holdWorkerAt (names[0]);
+    holdWorkerAt (order[1]);
     renameThroughTheMenu ("Old", "New");
     waitUntilTheWorkerReads();
     close();
@@ -316,10 +349,15 @@ TEST_F (CollectionRenameInEditor, DestroyingTheInstanceDuringARenameOnAHostsThre
                              delete instance;
                              releaser.join(); });
 
-    for (const auto& name : names)
-        EXPECT_EQ (collectionInFile (name), "New") << name;
+    // The rename stopped after the file it was at; the library file says what each file says.
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile());
 
-    EXPECT_EQ (collectionsInLibrary (ZD_GzipHandler::getValueTreeFromFile (libraryFile())), allIn ("New"));
+    for (int i = 0; i < order.size(); ++i)
+    {
+        SCOPED_TRACE (order[i]);
+        EXPECT_EQ (collectionInFile (order[i]), i <= 1 ? "New" : "Old");
+        EXPECT_EQ (stored.getChildWithProperty (nameID, order[i])[collectionID].toString(), collectionInFile (order[i]));
+    }
 }
 
 TEST_F (CollectionRenameInEditor, ANameTheRenameCannotUseIsRefusedWithTheReason)

@@ -10,6 +10,7 @@
 #include "support/NamedPipeTrap.h"
 #include "support/RecordingTaskAlertHost.h"
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -433,18 +434,32 @@ TEST_F (ManagerStateTest, ARenameEndsInTheLibraryAlsoWhenTheManagerGoesFirst)
     EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "New");
     EXPECT_EQ (inFiles(), "New");
 
-    // The manager goes while the next rename runs: the rename ends first, and the save form a
-    // browser kept follows it.
+    // The manager goes while the next rename runs: the rename stops at the next file, and the
+    // library file and the save form a browser kept, showing the first patch the rename
+    // rewrites, agree with the files.
+    juce::String first;
+
+    for (const auto& entry : manager->metadataLibrary->libraryTree)
+        if (first.isEmpty() && names.contains (entry[nameID].toString()))
+            first = entry[nameID].toString();
+
     manager->guiProperties = std::make_shared<juce::ValueTree> (PerUserBrowserState::createDefaultGuiProperties().createCopy());
     auto keptForm = manager->guiProperties->getChildWithName (PerUserBrowserState::IDs::IVT_State);
     keptForm.setProperty (collectionID, "New", nullptr);
-    keptForm.setProperty (pathID, entryNamed ("Song 7")[pathID], nullptr);
+    keptForm.setProperty (pathID, entryNamed (first)[pathID], nullptr);
 
     ASSERT_TRUE (manager->collectionRename->start ("Newer", "New"));
     manager.reset();
 
-    EXPECT_EQ (inFiles(), "Newer");
-    EXPECT_EQ (collections (ZD_GzipHandler::getValueTreeFromFile (libraryFile)), "Newer");
+    const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
+
+    for (const auto& name : names)
+    {
+        const auto inFile = PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString();
+        EXPECT_TRUE (inFile == "New" || inFile == "Newer") << name << ": " << inFile;
+        EXPECT_EQ (stored.getChildWithProperty (nameID, name)[collectionID].toString(), inFile) << name;
+    }
+
     EXPECT_EQ (keptForm[collectionID].toString(), "Newer");
 }
 
@@ -577,9 +592,168 @@ TEST_F (ManagerStateTest, ARenameEndsOnceTheLibrarysThreadHasStoredAndReadItBack
     }
 }
 
+// Patches arrive in the index while the rename's store runs (a save, a start's scan handing a
+// folder over), their store waiting for it, and a renamed patch's file is gone: reading the
+// rename's store back must not put that file, which lacks them, in place of the index.
+TEST_F (ManagerStateTest, WhatArrivesWhileARenameIsStoredOutlastsItsReadBack)
+{
+    const struct
+    {
+        const char* what;
+        int arriving;
+        bool saved; // through the save's entry, else appended as a scan's hand-over is
+    } cases[] = {
+        { "a patch saved", 1, true },
+        { "a start's scan handing a folder over", 60, false },
+    };
+
+    const juce::StringArray names { "Song A", "Song B", "Song C" };
+    const auto gone = user.getChildFile ("Song B.xml");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager.reset();
+        libraryFile.deleteFile();
+        user.getChildFile ("Arrived").deleteRecursively();
+
+        ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
+        ASSERT_TRUE (gone.deleteFile());
+
+        juce::StringArray arrived;
+        std::vector<juce::ValueTree> arriving;
+
+        for (int i = 0; i < c.arriving; ++i)
+        {
+            const auto name = "Arrived " + juce::String (i);
+            const auto file = writePatch (user.getChildFile ("Arrived/" + name + ".xml"), makePatch (name, {}));
+            arriving.push_back (VOReze_UPB_MDL_Manager::parsePatchMetadata (PatchFile::readFile (file), file.getFullPathName()));
+            arrived.add (name);
+        }
+
+        auto& library = *manager->metadataLibrary;
+        auto& rename = *manager->collectionRename;
+
+        // They arrive as the rename's store has begun, before it ends.
+        const auto handOn = rename.task.onJobReturned;
+        rename.task.onJobReturned = [&]
+        {
+            const auto handedOn = handOn();
+            EXPECT_TRUE (handedOn);
+
+            for (auto& entry : arriving)
+            {
+                if (c.saved)
+                    library.putSavedEntry (entry);
+                else
+                    library.libraryTree.appendChild (entry, nullptr);
+            }
+
+            library.storeInBackground();
+            return handedOn;
+        };
+
+        ASSERT_TRUE (rename.start ("New", "Old"));
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+                                          { return ! rename.isRunning(); }));
+        EXPECT_EQ (rename.getOutcome().removed, juce::StringArray ("Song B")) << "the file gone was read back before the run ended";
+
+        bool idle = false;
+        library.whenBackgroundWorkDone ([&idle]
+                                        { idle = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([&idle]
+                                          { return idle; }));
+
+        const auto holdsAll = [&] (const juce::ValueTree& index, const char* where)
+        {
+            SCOPED_TRACE (where);
+
+            for (const auto& name : arrived)
+                EXPECT_TRUE (index.getChildWithProperty (nameID, name).isValid()) << name;
+
+            EXPECT_EQ (index.getChildWithProperty (nameID, "Song A")[collectionID].toString(), "New");
+            EXPECT_EQ (index.getChildWithProperty (nameID, "Song C")[collectionID].toString(), "New");
+            EXPECT_FALSE (index.getChildWithProperty (nameID, "Song B").isValid());
+            EXPECT_EQ (index.getNumChildren(), names.size() - 1 + arrived.size());
+        };
+
+        holdsAll (library.libraryTree, "the index");
+        holdsAll (ZD_GzipHandler::getValueTreeFromFile (libraryFile), "the library file");
+
+        manager.reset();
+        makeManager();
+        manager->metadataLibrary->finishBackgroundWork();
+        holdsAll (manager->metadataLibrary->libraryTree, "a new manager");
+    }
+}
+
+// The host closes during a rename of a large collection: the owner going stops the job at the
+// next file rather than waiting for it to rewrite the rest, and stores what it renamed, so that
+// after a restart the library says of every patch what its file says.
+TEST_F (ManagerStateTest, TheManagerGoingStopsARenameAtTheNextFileAndTheLibraryAgreesWithEveryFile)
+{
+    constexpr int numPatches = 30, heldAt = 5;
+    juce::StringArray names;
+
+    for (int i = 0; i < numPatches; ++i)
+        names.add ("Song " + juce::String (i).paddedLeft ('0', 2));
+
+    ASSERT_NO_FATAL_FAILURE (startOnOldCollection (names));
+
+    const auto collectionInFile = [this] (const juce::String& name)
+    { return PatchFile::readFile (user.getChildFile (name + ".xml")).getChildWithName (metaDataID)[collectionID].toString(); };
+
+    auto& rename = *manager->collectionRename;
+    auto& task = rename.task;
+    std::atomic<int> reached { 0 };
+    std::atomic<bool> held { false };
+
+    // Held at a file until the job is asked to stop; a job never asked goes on after a while,
+    // to rewrite the rest.
+    rename.onReachingFile = [&reached, &held, &task] (const juce::File&)
+    {
+        if (++reached != heldAt)
+            return;
+
+        held = true;
+
+        for (int waited = 0; ! task.threadShouldExit() && waited < 10000; ++waited)
+            juce::Thread::sleep (1);
+    };
+
+    ASSERT_TRUE (rename.start ("New", "Old"));
+
+    for (int waited = 0; ! held && waited < 20000; ++waited)
+        juce::Thread::sleep (1);
+
+    ASSERT_TRUE (held);
+    manager.reset();
+
+    int renamedFiles = 0;
+
+    for (const auto& name : names)
+        renamedFiles += collectionInFile (name) == "New" ? 1 : 0;
+
+    EXPECT_EQ (renamedFiles, heldAt) << "the file it was at is rewritten, and no other after it";
+    EXPECT_EQ (reached.load(), heldAt);
+
+    const auto agrees = [&] (const juce::ValueTree& index, const char* where)
+    {
+        SCOPED_TRACE (where);
+
+        for (const auto& name : names)
+            EXPECT_EQ (index.getChildWithProperty (nameID, name)[collectionID].toString(), collectionInFile (name)) << name;
+    };
+
+    agrees (ZD_GzipHandler::getValueTreeFromFile (libraryFile), "the library file");
+    makeManager();
+    manager->metadataLibrary->finishBackgroundWork();
+    agrees (manager->metadataLibrary->libraryTree, "after a restart");
+}
+
 // A pipe where a patch file of a collection was (a file swapped since the library was built):
 // exporting the collection and renaming it never open it, so neither the export nor the
-// manager's end, which waits for a confirmed rename, can wait on it.
+// manager's end, which waits for a rename's job, can wait on it.
 TEST_F (ManagerStateTest, APipeInAPatchFilesPlaceHoldsUpNeitherAnExportNorARenameNorTheManagersEnd)
 {
     const juce::StringArray names { "Song A", "Song B", "Song C" };
@@ -609,10 +783,16 @@ TEST_F (ManagerStateTest, APipeInAPatchFilesPlaceHoldsUpNeitherAnExportNorARenam
     }
 
     {
-        SCOPED_TRACE ("a rename ends, and the manager with it, leaving the pipe as it is");
-        ASSERT_TRUE (manager->collectionRename->start ("New", "Old"));
-        EXPECT_TRUE (trap.returnsWithoutOpening ([this]
-                                                 { manager.reset(); }));
+        SCOPED_TRACE ("a rename passes it, and the manager ends, leaving the pipe as it is");
+        auto& rename = *manager->collectionRename;
+        ASSERT_TRUE (rename.start ("New", "Old"));
+        EXPECT_TRUE (trap.returnsWithoutOpening ([this, &rename]
+                                                 {
+                                                     // Past every file, so that the owner going does not stop it first.
+                                                     while (rename.task.isThreadRunning())
+                                                         juce::Thread::sleep (1);
+
+                                                     manager.reset(); }));
 
         EXPECT_TRUE (trap.isStillThere());
         const auto stored = ZD_GzipHandler::getValueTreeFromFile (libraryFile);
