@@ -5,8 +5,11 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace vellix::bench
 {
@@ -76,13 +79,41 @@ inline Turn turnMessageLoop()
 }
 
 inline std::unique_ptr<VOReze_UPB_MDL_Manager> makeLibraryManager (juce::UndoManager& undo,
-                                                                  const juce::File& libraryFile,
-                                                                  juce::Array<juce::File>& directories)
+                                                                   const juce::File& libraryFile,
+                                                                   juce::Array<juce::File>& directories)
 {
     auto manager = std::make_unique<VOReze_UPB_MDL_Manager> (&undo, libraryFile.getFullPathName());
     manager->wildcard = "*.xml";
     manager->directories = &directories;
     manager->mostEntriesOfOneWalk = 10'000'000;
     return manager;
+}
+
+/** Indexes the directories whole and stores the index: at every size in one walk, where a
+    walk's moment would cut the scan short. */
+inline void indexWhole (VOReze_UPB_MDL_Manager& manager, juce::Array<juce::File>& directories)
+{
+    manager.momentSeconds = 0.0;
+    manager.populateVTFromFileAtStart();
+    juce::Array<juce::File> working;
+    std::function<bool (juce::File)> noLegacy;
+    manager.applyScan (manager.scanPatchFiles (nullptr, directories, working, noLegacy, manager.getWalksToGoOn()));
+}
+
+/** The library sizes to run at: those VELLIX_BENCH_LIBRARY_SIZES lists ("5000,20000"), else
+    the given ones. */
+inline std::vector<int> librarySizesAsked (std::vector<int> unlessSet)
+{
+    const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES");
+
+    if (only == nullptr)
+        return unlessSet;
+
+    std::vector<int> sizes;
+
+    for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
+        sizes.push_back (size.getIntValue());
+
+    return sizes;
 }
 } // namespace vellix::bench

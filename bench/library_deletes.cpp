@@ -130,12 +130,7 @@ struct Library
         directories.add (extra);
 
         auto first = makeManager();
-        // Indexed whole at every size: the scan runs here, where a walk's moment would cut it.
-        first->momentSeconds = 0.0;
-        first->populateVTFromFileAtStart();
-        juce::Array<juce::File> working;
-        std::function<bool (juce::File)> noLegacy;
-        first->applyScan (first->scanPatchFiles (nullptr, directories, working, noLegacy, first->getWalksToGoOn()));
+        vellix::bench::indexWhole (*first, directories);
         stored.loadFileAsData (storedBytes);
     }
 
@@ -334,13 +329,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
-    std::vector<int> all;
-
-    if (const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES"))
-        for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
-            all.push_back (size.getIntValue());
-    else
-        all = { 5000, 20000, 50000 };
+    const auto all = vellix::bench::librarySizesAsked ({ 5000, 20000, 50000 });
 
     for (const auto size : all)
     {

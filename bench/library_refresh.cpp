@@ -906,13 +906,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 
-    std::vector<int> all;
-
-    if (const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES"))
-        for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
-            all.push_back (size.getIntValue());
-    else
-        all = { 5000, 10000, 20000, 50000 };
+    const auto all = vellix::bench::librarySizesAsked ({ 5000, 10000, 20000, 50000 });
 
     const auto collections = collectionsAsked();
 

@@ -77,12 +77,7 @@ struct Library
         directories.add (extra);
 
         auto first = makeManager();
-        // Indexed whole at every size: the scan runs here, where a walk's moment would cut it.
-        first->momentSeconds = 0.0;
-        first->populateVTFromFileAtStart();
-        juce::Array<juce::File> working;
-        std::function<bool (juce::File)> noLegacy;
-        first->applyScan (first->scanPatchFiles (nullptr, directories, working, noLegacy, first->getWalksToGoOn()));
+        vellix::bench::indexWhole (*first, directories);
         first->finishBackgroundWork();
         first.reset();
 
@@ -203,13 +198,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 
-    std::vector<int> all;
-
-    if (const auto* only = std::getenv ("VELLIX_BENCH_LIBRARY_SIZES"))
-        for (const auto& size : juce::StringArray::fromTokens (only, ",", {}))
-            all.push_back (size.getIntValue());
-    else
-        all = { 5000, 10000, 20000, 50000 };
+    const auto all = vellix::bench::librarySizesAsked ({ 5000, 10000, 20000, 50000 });
 
     const auto* asked = std::getenv ("VELLIX_BENCH_REPETITIONS");
     const auto repetitions = asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 3;

@@ -690,6 +690,15 @@ protected:
 
     void clickOn (juce::Component& c) { click (inBrowser (c, c.getLocalBounds().getCentre().toFloat())); }
 
+    /** Clicks into the text field and types the text there, key by key, as a user does. */
+    void typeInto (juce::Component& field, const juce::String& text)
+    {
+        clickOn (field);
+
+        for (const auto character : text)
+            browser->getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
+    }
+
     /** The library as its file holds it, read by a library of its own. */
     juce::ValueTree storedEntry (const juce::String& name)
     {
@@ -1597,11 +1606,7 @@ TEST_F (RunningBrowserAlerts, APatchSavedIntoAnUnlistedFolderLoadsShowsAndTakesC
         b.showSaveMenu();
         settle();
         auto& field = b.savePanel.addFields[2];
-        clickOn (field);
-
-        for (const auto character : juce::String ("Warm"))
-            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
-
+        typeInto (field, "Warm");
         clickOn (field.addButton);
         ASSERT_EQ (b.savePanel.formTree["types0"].toString(), "Warm");
 
@@ -1658,11 +1663,7 @@ TEST_F (RunningBrowserAlerts, ATypedTagJoinsThePickedTagsWithoutMovingThemToOthe
     auto& field = b.savePanel.addFields[3];
     const auto typeTag = [&] (const juce::String& tag)
     {
-        clickOn (field);
-
-        for (const auto character : tag)
-            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
-
+        typeInto (field, tag);
         b.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         settle();
         EXPECT_EQ (field.getText(), "") << tag << " was not taken";
@@ -1730,11 +1731,7 @@ TEST_F (RunningBrowserAlerts, ATypedTagOutlastsACollectionRenameAndTheFormShowsT
     ASSERT_EQ (b.savePanel.formTree[collectionID].toString(), "Old");
 
     auto& field = b.savePanel.addFields[2];
-    clickOn (field);
-
-    for (const auto character : juce::String ("Warm"))
-        b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
-
+    typeInto (field, "Warm");
     clickOn (field.addButton);
     ASSERT_EQ (b.savePanel.formTree["types0"].toString(), "Warm");
     ASSERT_EQ (pickedTags (b.savePanel.typesList, 1), "Warm");
@@ -1806,11 +1803,7 @@ TEST_F (RunningBrowserAlerts, WithTenTagsPickedATypedTagIsRefusedWithTheReasonUn
     auto& field = b.savePanel.addFields[3];
     const auto typeAndReturn = [&] (const juce::String& text)
     {
-        clickOn (field);
-
-        for (const auto character : text)
-            b.getPeer()->handleKeyPress (juce::KeyPress (character, {}, character));
-
+        typeInto (field, text);
         b.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
         settle();
     };
