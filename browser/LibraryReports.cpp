@@ -254,7 +254,8 @@ bool liesInside (const juce::File& realFile, const juce::File& userFolder)
 
 InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
                                const std::vector<juce::File>& damaged,
-                               const juce::File& userFolder)
+                               const juce::File& userFolder,
+                               const std::function<bool()>& stopped)
 {
     InvalidFiles sorted;
     const FileSet isDamaged (damaged.begin(), damaged.end());
@@ -262,6 +263,9 @@ InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
 
     for (const auto& file : invalid)
     {
+        if (stopped != nullptr && stopped())
+            break;
+
         if (PatchFile::isTooLargeToRead (file))
             sorted.tooLarge.push_back (file);
         else if (isDamaged.count (file) == 0)

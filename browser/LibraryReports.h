@@ -63,10 +63,13 @@ struct InvalidFiles
 
 /** Sorts the invalid files (`damaged` those of them the scan read as damaged patches of ours)
     as the report names them. Offered for the trash is a damaged patch of ours whose real path,
-    links resolved, lies inside the User folder's (see mayMoveToTrash); each file once. */
+    links resolved, lies inside the User folder's (see mayMoveToTrash); each file once.
+    Reads each damaged file: a Refresh's task runs it, and `stopped`, when given, is asked
+    before each file; once it answers true the files not yet sorted are left out. */
 InvalidFiles sortInvalidFiles (const std::vector<juce::File>& invalid,
                                const std::vector<juce::File>& damaged,
-                               const juce::File& userFolder);
+                               const juce::File& userFolder,
+                               const std::function<bool()>& stopped = {});
 
 /** Whether the file may go to the trash now: a regular file whose real path lies inside the
     User folder's and that reads as a damaged patch of this instrument, cut short ones among

@@ -37,6 +37,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     , programChangeList (perUserState, alerts)
     , refreshTask ("REFRESHING...", true, 3000, alerts)
     , legacyTask ("CONVERTING...", true, 3000, alerts)
+    , trashTask ("MOVING TO TRASH...", true, 3000, alerts)
 {
     metadataLibrary->listeners.add (this);
 
@@ -80,6 +81,7 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     {
         // Message thread -> task thread: the index and what was last stored, as the refresh begins.
         refreshStart = metadataLibrary->beginRefresh();
+        refreshUserFolder = listedUserFolder();
     };
 
     refreshTask.runTask = [this]
@@ -96,6 +98,11 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
         auto scan = VOReze_UPB_MDL_Manager::scanPatchFilesIn (start.places, &refreshTask, patchManager.scannedPatchFiles,
                                                                patchManager.legacyPatchTest, start.walks, scanShareOfRefresh);
         refreshResult = metadataLibrary->prepareRefresh (std::move (start), std::move (scan), &refreshTask);
+
+        // The question at the end names the invalid files by kind, which takes reading each
+        // damaged one again: done here, where a thousand of them hold nothing up.
+        refreshInvalid = LibraryReports::sortInvalidFiles (refreshResult.invalid, refreshResult.damaged, refreshUserFolder, [this]
+                                                           { return refreshTask.threadShouldExit(); });
         refreshTask.progress = 1.0;
     };
 
@@ -124,6 +131,39 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
     {
         rebuildLists();
         launchInvalidPatchesDialogue();
+    };
+
+    trashTask.runTask = [this]
+    {
+        // Task thread: the files and the User folder as the Yes took them, and the trash.
+        const auto total = trashing.offered.size();
+
+        for (size_t i = 0; i < total && ! trashTask.threadShouldExit(); ++i)
+        {
+            const auto& file = trashing.offered[i];
+
+            // A file changed since the refresh read it (repaired, or replaced by a link) is no
+            // longer the one offered.
+            if (LibraryReports::mayMoveToTrash (file, trashing.userFolder))
+            {
+                if (const auto result = files.moveToTrash (file); ! result.moved)
+                {
+                    trashing.notMoved.push_back (file);
+                    trashing.reasons.add (result.error);
+                }
+            }
+
+            trashTask.progress = (double) (i + 1) / (double) total;
+        }
+    };
+
+    trashTask.onComplete = [this]
+    {
+        // What the job reached is done; the rest stays where it is, as after a No.
+        const auto done = std::exchange (trashing, {});
+
+        if (! closing && ! done.notMoved.empty())
+            showReport (LibraryReports::trashFailedMessage (done.notMoved, fitsAlert(), done.reasons));
     };
 
     refreshButton.onClick = [this]
@@ -171,6 +211,16 @@ VOReze_UPB_PatchLibrary::VOReze_UPB_PatchLibrary (juce::Array<juce::File>&,
 
 VOReze_UPB_PatchLibrary::~VOReze_UPB_PatchLibrary()
 {
+    // A Yes under way stops at the next file: the files it reached are in the trash, the rest
+    // stay where they are.
+    closing = true;
+
+    if (trashTask.isRunInProgress())
+    {
+        trashTask.signalThreadShouldExit();
+        trashTask.finishRun();
+    }
+
     cancelPendingUpdate();
     metadataLibrary->listeners.remove (this);
     model.patchTree.removeListener (this);
@@ -276,12 +326,12 @@ bool VOReze_UPB_PatchLibrary::launchLegacyPatchesDialogue()
 void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
 {
     const auto& duplicates = metadataLibrary->duplicateFiles;
-    const auto& invalid = metadataLibrary->invalidFiles;
 
     if (! duplicates.empty())
         alertManager.createAndShowAlert ({}, "WARNING", LibraryReports::duplicatesMessage (duplicates), "OK", {}, {}, false, false);
 
-    const auto sorted = LibraryReports::sortInvalidFiles (invalid, metadataLibrary->damagedFiles, listedUserFolder());
+    // Sorted on the Refresh's task, which read the files: nothing is read here.
+    const auto& sorted = refreshInvalid;
 
     for (const auto& report : LibraryReports::notOfferedMessages (sorted, fitsAlert()))
         showReport (report);
@@ -289,31 +339,23 @@ void VOReze_UPB_PatchLibrary::launchInvalidPatchesDialogue()
     if (sorted.offered.empty())
         return;
 
-    alertManager.createAndShowAlert ([this, offered = sorted.offered] (int answer)
+    alertManager.createAndShowAlert ([safeThis = juce::Component::SafePointer<VOReze_UPB_PatchLibrary> (this), offered = sorted.offered] (int answer)
                                      {
-                                         if (answer != 0)
-                                             return;
-
-                                         std::vector<juce::File> notMoved;
-                                         juce::StringArray reasons;
-
-                                         // A file changed since the refresh read it (repaired, or
-                                         // replaced by a link) is no longer the one offered.
-                                         for (const auto& file : offered)
-                                         {
-                                             if (! LibraryReports::mayMoveToTrash (file, listedUserFolder()))
-                                                 continue;
-
-                                             if (const auto result = files.moveToTrash (file); ! result.moved)
-                                             {
-                                                 notMoved.push_back (file);
-                                                 reasons.add (result.error);
-                                             }
-                                         }
-
-                                         if (! notMoved.empty())
-                                             showReport (LibraryReports::trashFailedMessage (notMoved, fitsAlert(), reasons)); },
+                                         if (answer == 0 && safeThis != nullptr)
+                                             safeThis->moveOfferedToTrash (offered); },
                                      "WARNING", LibraryReports::invalidMessage (sorted.offered), "Yes", "No", {}, false, false);
+}
+
+void VOReze_UPB_PatchLibrary::moveOfferedToTrash (std::vector<juce::File> offered)
+{
+    if (trashTask.isRunInProgress())
+        return;
+
+    // The job's own copy, and the folder the User row names now: the Directories page may have
+    // replaced it since the question.
+    trashing = { std::move (offered), listedUserFolder(), {}, {} };
+    trashTask.progress = 0.0;
+    trashTask.launchThread();
 }
 
 juce::File VOReze_UPB_PatchLibrary::listedUserFolder() const

@@ -50,7 +50,9 @@ public:
 
     void sortTypeChanged (int id);
     /** Reports the last refresh's duplicate and invalid files; only damaged patches of ours in
-        the User folder may be moved to the trash, any other file is named with an OK alone. */
+        the User folder may be moved to the trash, any other file is named with an OK alone.
+        The files were sorted for it on the Refresh's task (see refreshInvalid); its Yes moves
+        them to the trash on trashTask, behind a progress alert. */
     void launchInvalidPatchesDialogue();
 
     /** After a refresh that found legacy files: asks whether to convert them and, on Yes,
@@ -109,6 +111,8 @@ public:
     VOReze_UPB_MDL_Manager::Refreshed refreshResult; // written by the refresh's task thread
     ThreadTasks::RefreshPatchesClass refreshTask;
     ThreadTasks::ScanLegacyPatchesClass legacyTask;
+    /** The invalid-files question's Yes: each offered file asked again and moved to the trash. */
+    ThreadTasks::CallableTask trashTask;
     juce::TextButton typeAndOrButton, timbreAndOrButton;
     float columnFraction = 0.2f;
 
@@ -138,6 +142,23 @@ private:
 
     /** A report with an OK alone. */
     void showReport (const juce::String& message);
+
+    /** The Yes of the invalid-files question: runs trashTask on a copy of the files. */
+    void moveOfferedToTrash (std::vector<juce::File> offered);
+
+    /** What trashTask works on: its own copy, taken as the Yes begins, and what it found. */
+    struct Trashing
+    {
+        std::vector<juce::File> offered;
+        juce::File userFolder;
+        std::vector<juce::File> notMoved;
+        juce::StringArray reasons;
+    };
+
+    juce::File refreshUserFolder; // the User row as the last Refresh began, for its task
+    LibraryReports::InvalidFiles refreshInvalid; // the last Refresh's invalid files, sorted on its task
+    Trashing trashing; // the message thread's until trashTask launches, then the task's until it completes
+    bool closing = false; // the panel is going: a task's end reports nothing
 
     bool programChangeShown = false;
     int entriesListed = 0; // the library's entries when the columns were last rebuilt

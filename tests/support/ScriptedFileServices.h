@@ -2,6 +2,7 @@
 
 #include "browser/BrowserFileServices.h"
 
+#include <functional>
 #include <vector>
 
 namespace vellix::test
@@ -12,6 +13,9 @@ struct ScriptedFiles : public BrowserFileServices
 {
     FreedesktopTrash::Result moveToTrash (const juce::File& file) override
     {
+        if (beforeMove != nullptr)
+            beforeMove (file);
+
         asked.push_back (file);
 
         if (desktopTrash && accept)
@@ -57,6 +61,8 @@ struct ScriptedFiles : public BrowserFileServices
     /** Moves into the user's own trash (under the test's XDG_DATA_HOME) as the desktop does. */
     bool desktopTrash = false;
     std::vector<juce::File> asked, revealed;
+    /** Called on the asking thread as each move to the trash begins: a test holds a job there. */
+    std::function<void (const juce::File&)> beforeMove;
 
 private:
     void answer (const juce::String& title, const juce::File& proposed, const juce::String& patterns,

@@ -4,6 +4,8 @@
 #include "patchlibrary/ZD_GzipHandler.h"
 #include "support/BuildFolder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 
 using namespace vellix::test;
@@ -670,6 +672,130 @@ TEST_F (LibraryPanel, TheTrashOfferFollowsTheFolderTheUserRowNames)
 
     EXPECT_TRUE (oldCut.existsAsFile());
     EXPECT_FALSE (newCut.existsAsFile());
+}
+
+namespace
+{
+/** Holds the trash's job as it begins to move its file number `at` (from 0), until released or
+    until its thread is asked to stop. A move asked on the message thread is counted, never held. */
+struct HeldMove
+{
+    HeldMove (ScriptedFiles& scripted, int at)
+        : files (scripted)
+    {
+        files.beforeMove = [this, at] (const juce::File&)
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+            {
+                ++onMessageThread;
+                return;
+            }
+
+            if (moves++ != at)
+                return;
+
+            reached = true;
+
+            while (! juce::Thread::currentThreadShouldExit() && ! release.wait (5))
+            {
+            }
+        };
+    }
+
+    ~HeldMove() { files.beforeMove = nullptr; }
+
+    ScriptedFiles& files;
+    std::atomic<int> moves { 0 }, onMessageThread { 0 };
+    std::atomic<bool> reached { false };
+    juce::WaitableEvent release;
+};
+} // namespace
+
+// Five damaged patches of ours in the User folder, one repaired between the question and its
+// Yes: the Yes returns at once, before any file is moved, and a progress alert shows while a task
+// asks each file again and moves it to the trash; the repaired one stays, nothing is reported.
+TEST_F (LibraryPanel, TheTrashOffersYesMovesTheFilesOnATaskBehindAProgressAlert)
+{
+    std::vector<juce::File> broken;
+
+    for (int i = 0; i < 5; ++i)
+        broken.push_back (writePatch (user, { "broken " + juce::String (i), "", "Keys", "", "", {} }));
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
+                                  && newestAlert()->getTitle() == "WARNING"; }));
+    auto* question = newestAlert();
+    ASSERT_TRUE (question->getMessage().startsWith ("5 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"))
+        << question->getMessage();
+    ASSERT_EQ (alerts->notifications.size(), 1u);
+
+    const auto repaired = writePatch (user, { "broken 2", "User", "Keys", "", "", {} });
+    ASSERT_EQ (repaired, broken[2]);
+
+    {
+        HeldMove held (files, 0);
+        files.accept = true;
+        question->button1.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this, &held]
+                                { return (held.reached && alerts->notifications.size() == 1u && newestAlert() != nullptr
+                                          && newestAlert()->getTitle() != "WARNING")
+                                      || held.onMessageThread > 0; }));
+
+        EXPECT_EQ (held.onMessageThread.load(), 0) << "the Yes moved files in its answer";
+        ASSERT_TRUE (held.reached.load());
+        EXPECT_EQ (newestAlert()->getTitle(), "MOVING TO TRASH...");
+        EXPECT_TRUE (newestAlert()->isVisible());
+
+        for (const auto& file : broken)
+            EXPECT_TRUE (file.existsAsFile()) << "moved before the answer returned: " << file.getFileName();
+
+        held.release.signal();
+        settle();
+    }
+
+    EXPECT_EQ (files.asked.size(), 4u);
+
+    for (const auto& file : broken)
+        EXPECT_EQ (file.existsAsFile(), file == repaired) << file.getFileName();
+
+    EXPECT_TRUE (files.trash.getChildFile ("broken 0.xml").existsAsFile());
+    EXPECT_TRUE (alerts->notifications.empty()) << "nothing to report";
+}
+
+// The browser goes away while the Yes's task works through five files: it stops at the next
+// file (the one it was moving goes, the rest stay), its progress alert goes with it and nothing
+// is reported or left running.
+TEST_F (LibraryPanel, ThePanelGoingAwayStopsTheTrashOffersYesAtTheNextFile)
+{
+    std::vector<juce::File> broken;
+
+    for (int i = 0; i < 5; ++i)
+        broken.push_back (writePatch (user, { "broken " + juce::String (i), "", "Keys", "", "", {} }));
+
+    panel->refreshButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
+                                  && newestAlert()->getTitle() == "WARNING"; }));
+
+    HeldMove held (files, 2);
+    files.accept = true;
+    newestAlert()->button1.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&held]
+                            { return held.reached || held.onMessageThread > 0; }));
+    EXPECT_EQ (held.onMessageThread.load(), 0) << "the Yes moved files in its answer";
+
+    closePanel();
+
+    EXPECT_EQ (files.asked.size(), 3u);
+
+    for (const auto& file : files.asked)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+
+    EXPECT_EQ (std::count_if (broken.begin(), broken.end(), [] (const juce::File& f)
+                              { return f.existsAsFile(); }),
+               2);
+    EXPECT_TRUE (alerts->notifications.empty()) << "the progress alert went with the panel";
 }
 
 // Seven damaged patches of ours outside the User folder, 46 files that are not patches and a

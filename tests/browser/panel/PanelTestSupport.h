@@ -99,11 +99,17 @@ protected:
         return file;
     }
 
-    /** Runs the message loop until everything posted to it has been delivered and the
-        library's thread has put in place all it began: a Refresh's lists come only once it
-        has. Hides the plain settle() for every panel test. */
+    /** Runs the message loop until everything posted to it has been delivered, the library's
+        thread has put in place all it began (a Refresh's lists come only once it has) and a
+        Yes to the invalid-files question has ended. Hides the plain settle() for every panel
+        test. */
     void settle()
     {
+        // The invalid-files question's Yes runs on a task: what it leaves is looked at once it ended.
+        if (panel != nullptr)
+            pumpUntil ([this]
+                       { return ! panel->trashTask.isRunInProgress(); });
+
         settleWithLibrary (processor != nullptr ? processor->getPatchManager().metadataLibrary.get() : nullptr);
     }
 
