@@ -6,9 +6,10 @@
 // others), with the library panel of the browser over the instance's patch manager and the
 // message loop turning as a host turns it. A case's time is the longest the loop went without
 // answering ("longest_s" beside it, the same); "busy_s" the message thread's processor time in
-// the turns that did work and "busy_wall_s" their wall time; "wall_s" the whole case. The target:
-// never more than 0.25 s unanswered and at most 0.5 s busy beyond what the Refresh's own lists
-// cost without damaged files.
+// the turns that did work and "busy_wall_s" their wall time; "wall_s" the whole case. The Question
+// holds the Refresh's own end too (the lists rebuilt at the library's size), which the damaged
+// files do not change. The target: never more than 0.25 s unanswered, and the Yes busy for
+// next to nothing whatever the library's size.
 //
 // The patch files are full-size copies of a factory patch, 50 to a folder, in the User folder;
 // the damaged ones lack their collection. Written once per size into a temporary folder, removed
