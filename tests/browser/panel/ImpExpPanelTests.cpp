@@ -371,7 +371,7 @@ TEST_F (ImpExpPanel, ClosingStopsAnImportOrExportAtTheNextPatch)
 
         if (c.importing)
         {
-            EXPECT_EQ (importedFiles(), juce::StringArray ({ "Import 0.xml", "Import 1.xml" }));
+            EXPECT_EQ (importedFiles(), juce::StringArray ({ "Import 0.xml", "Import 1.xml" })) << importedFiles().joinIntoString (", ");
             EXPECT_EQ (filesIn (user), user.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles))
                 << "no temporary file";
         }
