@@ -6,7 +6,6 @@
 #include "patchlibrary/CollectionFile.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
-#include "patchlibrary/ZD_GzipHandler.h"
 
 #include <unordered_set>
 #include <utility>
@@ -74,6 +73,8 @@ VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manag
     , libraryFile (std::move (libraryFilePath))
     , files (fileServices)
     , deleteTask ("DELETING...", true, 3000, alerts)
+    , importTask ("IMPORTING...", true, 3000, alerts)
+    , exportTask ("EXPORTING...", true, 3000, alerts)
 {
     exportListBox.onCollectionClicked = [this] (juce::String name)
     { selectedCollection = name; };
@@ -90,6 +91,16 @@ VOReze_UPB_ImpExp_Collection::VOReze_UPB_ImpExp_Collection (VOReze_UPB_MDL_Manag
 
     if (metadataLibrary != nullptr)
         metadataLibrary->listeners.add (this);
+
+    importTask.runTask = [this]
+    { importResult = CollectionTransfer::runImport (importing, watchOf (importTask)); };
+    importTask.onComplete = [this]
+    { finishImporting(); };
+
+    exportTask.runTask = [this]
+    { exportResult = CollectionTransfer::runExport (exporting, watchOf (exportTask)); };
+    exportTask.onComplete = [this]
+    { finishExporting(); };
 }
 
 VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection()
@@ -97,13 +108,17 @@ VOReze_UPB_ImpExp_Collection::~VOReze_UPB_ImpExp_Collection()
     if (metadataLibrary != nullptr)
         metadataLibrary->listeners.remove (this);
 
-    // A deletion under way stops at the next file, and what it trashed leaves the index.
+    // A deletion under way stops at the next file, and what it trashed leaves the index; an
+    // import stops at the next patch and keeps what it wrote, an export writes nothing.
     closing = true;
 
-    if (deleteTask.isRunInProgress())
+    for (auto* task : { &deleteTask, &importTask, &exportTask })
     {
-        deleteTask.signalThreadShouldExit();
-        deleteTask.finishRun();
+        if (task->isRunInProgress())
+        {
+            task->signalThreadShouldExit();
+            task->finishRun();
+        }
     }
 }
 
@@ -170,15 +185,52 @@ void VOReze_UPB_ImpExp_Collection::exportCollection (bool useGivenName)
                                     return;
 
                                 safeThis->exportFileName = target.getFileNameWithoutExtension();
-                                juce::StringArray leftOut;
-                                const auto patchFiles = CollectionFile::scanAndStoreCollection (*safeThis->metadataLibrary, collection, &leftOut);
+                                safeThis->startExport (collection, target); });
+}
 
-                                if (! CollectionFile::writeExportFile (patchFiles, target))
-                                    safeThis->alertManager.createAndShowAlert ({}, "WARNING", "The collection could not be written to:\n" + target.getFullPathName(),
-                                                                               "OK", {}, {}, false, false);
-                                else if (! leftOut.isEmpty())
-                                    safeThis->alertManager.createAndShowAlert ({}, "WARNING", safeThis->describeLeftOut (leftOut, target),
-                                                                               "OK", {}, {}, false, false); });
+CollectionTransfer::Watch VOReze_UPB_ImpExp_Collection::watchOf (ThreadTasks::CallableTask& task)
+{
+    return { [&task]
+             { return task.threadShouldExit(); },
+             [&task] (double done)
+             { task.progress = done; },
+             onReachingPatch };
+}
+
+void VOReze_UPB_ImpExp_Collection::startExport (const juce::String& collection, const juce::File& target)
+{
+    if (metadataLibrary == nullptr || exportTask.isRunInProgress())
+        return;
+
+    // Which patches belong is read from the index here, in one pass; their files are read and
+    // packed on the task, behind the progress alert.
+    exporting = CollectionTransfer::beginExport (*metadataLibrary, collection, target);
+    exportTask.progress = 0.0;
+    exportTask.launchThread();
+}
+
+void VOReze_UPB_ImpExp_Collection::finishExporting()
+{
+    const auto target = std::exchange (exporting, {}).target;
+    const auto result = std::exchange (exportResult, {});
+
+    // A stopped export wrote nothing: the target is as it was.
+    if (closing || result.stopped)
+        return;
+
+    if (! result.written)
+    {
+        auto message = "The collection could not be written to:\n" + target.getFullPathName();
+
+        if (const auto reason = LibraryReports::reasonLine (result.whyNotWritten); reason.isNotEmpty())
+            message += "\n" + reason;
+
+        alertManager.createAndShowAlert ({}, "WARNING", message, "OK", {}, {}, false, false);
+    }
+    else if (! result.leftOut.isEmpty())
+    {
+        alertManager.createAndShowAlert ({}, "WARNING", describeLeftOut (result.leftOut, target), "OK", {}, {}, false, false);
+    }
 }
 
 juce::String VOReze_UPB_ImpExp_Collection::describeLeftOut (const juce::StringArray& names, const juce::File& target) const
@@ -198,32 +250,60 @@ void VOReze_UPB_ImpExp_Collection::importCollection()
     files.chooseFileToOpen ("Import a collection", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
                             CollectionFile::getImportPatterns(), [safeThis] (juce::File chosen)
                             {
-                                if (safeThis == nullptr || chosen.getFileName().isEmpty() || safeThis->metadataLibrary == nullptr)
-                                    return;
+                                if (safeThis != nullptr && chosen.getFileName().isNotEmpty())
+                                    safeThis->startImport (chosen); });
+}
 
-                                safeThis->importedCount = 0;
-                                int invalid = 0, duplicates = 0;
-                                const auto result = safeThis->metadataLibrary->importCollectionFile (chosen, safeThis->importedCount, invalid, duplicates);
+void VOReze_UPB_ImpExp_Collection::startImport (const juce::File& chosen)
+{
+    if (metadataLibrary == nullptr || importTask.isRunInProgress())
+        return;
 
-                                switch (result)
-                                {
-                                    case ErrorFlag::NoError:
-                                        if (safeThis->onImportFinished != nullptr)
-                                            safeThis->onImportFinished (safeThis->importedCount, invalid, duplicates);
-                                        break;
+    // The job checks the patches' names against its own copy of the index's, taken here in one
+    // pass; the file is read and the patches written on the task, behind the progress alert.
+    importing = CollectionTransfer::beginImport (*metadataLibrary, chosen);
+    importTask.progress = 0.0;
+    importTask.launchThread();
+}
 
-                                    case ErrorFlag::WrongInstrument:
-                                        safeThis->showErrorMessage (result, ZD_GzipHandler::getValueTreeFromFile (chosen)[instrumentID].toString(), {});
-                                        break;
+void VOReze_UPB_ImpExp_Collection::finishImporting()
+{
+    importing = {};
+    const auto result = std::exchange (importResult, {});
 
-                                    case ErrorFlag::CollectionExists:
-                                        safeThis->showErrorMessage (result, {}, ZD_GzipHandler::getValueTreeFromFile (chosen)[nameID].toString());
-                                        break;
+    if (closing)
+        return;
 
-                                    default:
-                                        safeThis->showErrorMessage (result, {}, {});
-                                        break;
-                                } });
+    importedCount = result.imported;
+
+    switch (result.flag)
+    {
+        case ErrorFlag::NoError:
+            if (onImportFinished != nullptr)
+                onImportFinished (result.imported, result.invalid, result.duplicates);
+            break;
+
+        case ErrorFlag::WrongInstrument:
+            showErrorMessage (result.flag, result.instrument, {});
+            break;
+
+        case ErrorFlag::CollectionExists:
+            showErrorMessage (result.flag, {}, result.name);
+            break;
+
+        case ErrorFlag::ImportFailed:
+            // A write the system refused says why, once.
+            if (const auto reason = LibraryReports::reasonLine (result.whyNotWritten); reason.isNotEmpty())
+                alertManager.createAndShowAlert ([] (int) {}, getErrorTitle (result.flag), getErrorMessage (result.flag, {}, {}) + "\n" + reason,
+                                                 "OK", {}, {}, false, false);
+            else
+                showErrorMessage (result.flag, {}, {});
+            break;
+
+        default:
+            showErrorMessage (result.flag, {}, {});
+            break;
+    }
 }
 
 juce::String VOReze_UPB_ImpExp_Collection::getSelectedRowCollection() const

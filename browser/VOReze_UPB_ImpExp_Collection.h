@@ -3,6 +3,7 @@
 #include "browser/BrowserFileServices.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_ListHeader.h"
+#include "patchlibrary/CollectionTransfer.h"
 #include "patchlibrary/ThreadTasks.h"
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
@@ -32,8 +33,13 @@ public:
 
     /** Exports `selectedCollection` (the collection column's choice) or, from the panel's own
         button, the collection whose row is selected now: every patch of it whose own file is
-        there, wherever that lies. The patches left out are named, each with the reason. */
+        there, wherever that lies. The files are read and the collection file written on a task
+        of its own behind a progress alert. The patches left out are named, each with the
+        reason; a file that could not be written is named with the system's reason. */
     void exportCollection (bool useGivenName);
+    /** Imports the collection file the user chooses into the User folder (see
+        VOReze_UPB_MDL_Manager::importCollectionFile) on a task of its own behind a progress
+        alert; its counts go to onImportFinished, a refusal is shown. */
     void importCollection();
     /** Asks, naming it, then moves the patch files of the collection whose row is selected
         in the list now to the trash; without a selected row it only says so. The question
@@ -92,11 +98,25 @@ public:
 
 private:
     VOReze_UPB_MDL_Manager::Removing removing; // the deletion's own copy, its job's while it runs
+    CollectionTransfer::ImportStart importing; // the import's own copy, its job's while it runs
+    CollectionTransfer::Imported importResult;
+    CollectionTransfer::ExportStart exporting; // the export's own copy, its job's while it runs
+    CollectionTransfer::Exported exportResult;
     bool questionPending = false, closing = false;
 
 public:
+    /** Task thread: told of each patch an import or export is about to take, by its place in
+        the collection, so that a test can hold the job at an exact patch. */
+    std::function<void (int)> onReachingPatch;
+
     /** Moves the files of a deletion the user confirmed to the trash. */
     ThreadTasks::CallableTask deleteTask;
+    /** Writes the patches of a chosen collection file; destroying the panel stops it at the
+        next patch and keeps the files it wrote, for the next Refresh to index. */
+    ThreadTasks::CallableTask importTask;
+    /** Writes a collection file; destroying the panel stops it at the next patch and leaves
+        the target as it was. */
+    ThreadTasks::CallableTask exportTask;
 
 private:
     void nodeRemoved (juce::ValueTree&) override;
@@ -104,6 +124,11 @@ private:
     void askToDelete (const juce::String& collection, const juce::StringArray& names, int gone);
     void deleteMembers (const juce::StringArray& names);
     void finishDeleting();
+    void startImport (const juce::File& chosen);
+    void finishImporting();
+    void startExport (const juce::String& collection, const juce::File& target);
+    void finishExporting();
+    CollectionTransfer::Watch watchOf (ThreadTasks::CallableTask& task);
 
     juce::String describeLeftOut (const juce::StringArray& names, const juce::File& target) const;
 

@@ -8,7 +8,7 @@ class VOReze_UPB_MDL_Manager;
 /** Collection files: the patches of one collection in a single compressed value tree, root
     `ZANDREL_COLLECTION` with `name` (the export file's base name) and `instrument`, then one
     whole `patch` tree per patch. Written with the extension ".VlZDCol"; ".cpt2" files hold
-    the same and are read too. The import itself is VOReze_UPB_MDL_Manager::importCollectionFile.
+    the same and are read too. Importing and exporting them is CollectionTransfer's.
 */
 namespace CollectionFile
 {

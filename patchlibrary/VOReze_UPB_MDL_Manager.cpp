@@ -1,5 +1,6 @@
 #include "patchlibrary/VOReze_UPB_MDL_Manager.h"
 
+#include "patchlibrary/CollectionTransfer.h"
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/KeptCopy.h"
 #include "patchlibrary/LibraryWorker.h"
@@ -1201,81 +1202,11 @@ VOReze_UPB_MDL_Manager::ErrorFlag VOReze_UPB_MDL_Manager::importCollectionFile (
                                                                                 int& invalid,
                                                                                 int& duplicates)
 {
-    const auto collection = ZD_GzipHandler::getValueTreeFromFile (file);
-
-    if (! collection.hasType (FileID))
-        return CorruptFile;
-
-    if (collection[instrumentID].toString() != PatchFile::instrumentName)
-        return WrongInstrument;
-
-    const auto collectionName = collection[nameID].toString();
-
-    for (const auto& entry : libraryTree)
-        if (entry[collectionID].toString() == collectionName)
-            return CollectionExists;
-
-    const auto userDirectory = getUserDirectory();
-
-    if (userDirectory == juce::File())
-        return NoUserDirectory;
-
-    std::set<juce::String> importedNames;
-    bool anyWriteFailed = false;
-
-    for (auto patch : collection)
-    {
-        if (! patch.hasType (PatchFile::patchID) || testForInvalidPatch (patch, juce::File())
-            || PatchFile::createXml (patch) == nullptr)
-        {
-            ++invalid;
-            continue;
-        }
-
-        auto metadata = patch.getChildWithName (metaDataID);
-        const auto name = metadata[nameID].toString();
-
-        // Two patches of one file with the same name would index only the first anyway.
-        if (testForDuplicatePatch (metadata) || importedNames.count (name) > 0)
-        {
-            ++duplicates;
-            continue;
-        }
-
-        const auto fileName = PatchFile::legalFileName (name);
-
-        if (fileName.isEmpty())
-        {
-            ++invalid;
-            continue;
-        }
-
-        // Built by hand: the framework resolves a child name starting with '~' to a home folder.
-        const auto folder = userDirectory.getFullPathName() + juce::File::getSeparatorString();
-        juce::File target (folder + fileName + PatchFile::fileExtension);
-
-        // Never replace a file of the User directory, indexed or not.
-        for (int suffix = 2; target.exists() || target.isSymbolicLink(); ++suffix)
-            target = juce::File (folder + fileName + " (" + juce::String (suffix) + ")" + PatchFile::fileExtension);
-
-        if (target.getParentDirectory() != userDirectory)
-        {
-            ++invalid;
-            continue;
-        }
-
-        if (PatchFile::writeFile (patch, target))
-        {
-            importedNames.insert (name);
-            ++imported;
-        }
-        else
-        {
-            anyWriteFailed = true;
-        }
-    }
-
-    return anyWriteFailed ? ImportFailed : NoError;
+    const auto result = CollectionTransfer::runImport (CollectionTransfer::beginImport (*this, file));
+    imported += result.imported;
+    invalid += result.invalid;
+    duplicates += result.duplicates;
+    return result.flag;
 }
 
 void VOReze_UPB_MDL_Manager::selectPatch (const juce::String& name, bool notify)

@@ -424,8 +424,12 @@ public:
         patch or its name gives no file name, a duplicate when the index or an earlier patch of
         the file has its name, and imported only when its file was written. An existing file is
         never replaced: a free name is chosen beside it. ImportFailed when any write failed.
-        The index is not changed; a refresh picks the new files up. */
+        The index is not changed; a refresh picks the new files up. The work is
+        CollectionTransfer's, done here at once; the browser runs it on a task. */
     virtual ErrorFlag importCollectionFile (juce::File file, int& imported, int& invalid, int& duplicates);
+
+    /** The User directory (the second directory) when it is usable; else a default file. */
+    juce::File getUserDirectory() const;
 
     /** Makes the entry with this name the selected one, as one undo step. With `notify`, the
         library reports the entry to its listeners (which loads the patch). An unknown name
@@ -880,7 +884,6 @@ private:
                  within it where the search did not reach */
     static std::vector<juce::File> followMovedFiles (std::vector<StoredEntry>& entries, bool atStart, const PatchPlaces& places);
     static juce::File directoryHolding (const juce::File& file, const juce::Array<juce::File>& directoryList);
-    juce::File getUserDirectory() const;
     bool keepCopyOfStoredFile (const juce::File& file);
 
     static inline const juce::String replacedCopySuffix { ".unreadable" };

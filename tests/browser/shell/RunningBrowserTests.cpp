@@ -1884,6 +1884,8 @@ TEST_F (RunningBrowserAlerts, ExportWritesEveryPatchFromItsOwnFileWhereverItLies
     ASSERT_GE (row, 0);
     click (inBrowser (panel.exportListBox, panel.exportListBox.getRowPosition (row, true).getCentre().toFloat()));
     clickOn (panel.exportButton);
+    ASSERT_TRUE (pumpUntil ([&panel]
+                            { return ! panel.exportTask.isRunInProgress(); }));
 
     const auto report = shownMessage();
     EXPECT_TRUE (report.startsWith ("1 patch(es) could not be exported to:\n" + target.getFullPathName())) << report;
@@ -2331,6 +2333,9 @@ TEST_F (RunningBrowserAlerts, ALibraryThatCannotBeStoredKeepsWhatTheBrowserShows
             files.nextChoice = exported;
             chooseMyGigs();
             click (inBrowser (panel.exportButton, panel.exportButton.getLocalBounds().getCentre().toFloat()));
+            ASSERT_TRUE (pumpUntil ([&panel]
+                                    { return ! panel.exportTask.isRunInProgress(); }));
+            settle();
             EXPECT_EQ (b.alertManager.getNewestAlert(), nullptr);
 
             juce::StringArray names;

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "patchlibrary/CollectionFile.h"
+#include "patchlibrary/CollectionTransfer.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
 #include <map>
@@ -383,6 +384,23 @@ TEST_F (CollectionTest, ExportTakesEveryIndexedPatchFromItsOwnFileWhereverItLies
     EXPECT_TRUE (CollectionFile::scanAndStoreCollection (*library, "leads").isEmpty());
     EXPECT_TRUE (CollectionFile::scanAndStoreCollection (*library, "").isEmpty());
 
+    {
+        SCOPED_TRACE ("the export's job, from its copy of the index");
+        const auto target = exports.getChildFile ("Leads" + CollectionFile::getExtension());
+        const auto start = CollectionTransfer::beginExport (*library, "Leads", target);
+        const auto exported = CollectionTransfer::runExport (start);
+        EXPECT_TRUE (exported.written);
+        EXPECT_FALSE (exported.stopped);
+        EXPECT_EQ (exported.leftOut, leftOut);
+        juce::StringArray packed;
+
+        for (const auto& patch : ZD_GzipHandler::getValueTreeFromFile (target))
+            packed.add (patch.getChildWithName (metaDataID)[nameID].toString());
+
+        EXPECT_EQ (packed, juce::StringArray ({ "Lead", "Saw Lead", "Pluck", "Secret" }));
+        EXPECT_TRUE (CollectionTransfer::runExport (CollectionTransfer::beginExport (*library, "leads", target)).leftOut.isEmpty());
+    }
+
     // A patch file that stopped parsing is left out of the collection.
     writeRaw (user.getChildFile ("Pluck.xml"), "<patch>");
     const auto collection = CollectionFile::createCollection (files, "Leads");
@@ -461,3 +479,36 @@ TEST_F (CollectionTest, MutatedCollectionFilesImportWithoutHarm)
     EXPECT_GT (importedSome, 0);
 }
 } // namespace
+
+// The import's job checks names against its own copy of the index's, taken as it begins, by
+// exact name: a change of the index meanwhile does not reach it, and neither the job nor its
+// end touches the index.
+TEST_F (CollectionTest, TheImportFindsDuplicatesInItsOwnCopyOfTheIndexByExactName)
+{
+    const auto file = writeCollection ("Mixed" + CollectionFile::getExtension(),
+                                       makeCollection ("Mixed", "Vellix", { makePatch ("Pad", "Mixed"), makePatch ("pad", "Mixed"), makePatch ("Lead", "Mixed"), makePatch ("Fresh", "Mixed"), makePatch ("Fresh", "Mixed") }));
+    const auto start = CollectionTransfer::beginImport (*library, file);
+
+    // The index loses "Pad" after the job began.
+    const auto indexed = library->libraryTree.getNumChildren();
+    library->libraryTree.removeChild (library->libraryTree.getChildWithProperty (nameID, "Pad"), nullptr);
+
+    const auto result = CollectionTransfer::runImport (start);
+    EXPECT_EQ (result.flag, ErrorFlag::NoError);
+    EXPECT_EQ (result.imported, 2) << "pad, Fresh";
+    EXPECT_EQ (result.duplicates, 3) << "Pad and Lead, indexed as it began, and the second Fresh";
+    EXPECT_EQ (result.invalid, 0);
+    EXPECT_EQ (library->libraryTree.getNumChildren(), indexed - 1);
+    EXPECT_TRUE (user.getChildFile ("pad.xml").existsAsFile() || user.getChildFile ("pad (2).xml").existsAsFile());
+    EXPECT_TRUE (user.getChildFile ("Fresh.xml").existsAsFile());
+
+    // Stopped after the first patch: it alone is taken.
+    const auto again = writeCollection ("Again" + CollectionFile::getExtension(),
+                                        makeCollection ("Again", "Vellix", { makePatch ("One", "Again"), makePatch ("Two", "Again") }));
+    const auto stopped = CollectionTransfer::runImport (CollectionTransfer::beginImport (*library, again), { []
+                                                                                                             { return true; } });
+    EXPECT_TRUE (stopped.stopped);
+    EXPECT_EQ (stopped.imported, 1);
+    EXPECT_TRUE (user.getChildFile ("One.xml").existsAsFile());
+    EXPECT_FALSE (user.getChildFile ("Two.xml").exists());
+}
