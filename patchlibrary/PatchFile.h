@@ -37,6 +37,12 @@ juce::String toText (const juce::ValueTree& tree);
 */
 [[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file, juce::String* whyNot = nullptr);
 
+/** The file a write of a patch to `file` replaces: the file a chain of links ends at, or the
+    path itself. A default file, with `whyNot` set in the words the system would have used,
+    when the write is refused before any call: a folder or no folder there, or a file marked
+    read-only (replacing a file needs only the folder's permission, so the mark is read). */
+juce::File fileToWrite (const juce::File& file, juce::String& whyNot);
+
 /** Rewrites an existing patch file after `change` has edited its tree (favourite, rank or
     collection). Nothing is written when the file does not read as a patch.
     @param whyNotWritten  when given, set to the system's reason when the write itself fails;
