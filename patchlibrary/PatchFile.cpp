@@ -91,14 +91,20 @@ juce::File fileToWrite (const juce::File& file, juce::String& whyNot)
     const auto target = AtomicFileWrite::fileToReplace (file);
 
     // Refused before any call, in the words the call would have given.
-    if (target.isDirectory())
-        whyNot = AtomicFileWrite::systemText (EISDIR);
-    else if (! target.getParentDirectory().isDirectory())
-        whyNot = AtomicFileWrite::systemText (ENOENT);
-    else if (isWriteProtected (target))
-        whyNot = AtomicFileWrite::systemText (EACCES);
+    auto refused = 0;
 
-    return whyNot.isEmpty() ? target : juce::File();
+    if (target.isDirectory())
+        refused = EISDIR;
+    else if (! target.getParentDirectory().isDirectory())
+        refused = ENOENT;
+    else if (isWriteProtected (target))
+        refused = EACCES;
+
+    if (refused == 0)
+        return target;
+
+    whyNot = AtomicFileWrite::systemText (refused);
+    return {};
 }
 
 std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree)

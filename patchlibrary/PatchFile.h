@@ -30,8 +30,9 @@ std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree);
 juce::String toText (const juce::ValueTree& tree);
 
 /** Writes the tree in the text form above, through a temporary file in the same folder that
-    then replaces the target, so an interrupted write keeps the previous file. A file marked
-    read-only is left as it is.
+    then replaces the target, so an interrupted write keeps the previous file. The file written
+    over keeps its permission bits; a chain of links is written at its end (see fileToWrite).
+    A file marked read-only is left as it is.
     @param whyNot  when given, set to the system's reason when the write fails (see AtomicFileWrite)
     @returns true only when the new content is in place
 */

@@ -112,6 +112,12 @@ void PatchWriteBatch::fail (Staged& file, const juce::String& whyNot)
 
 void PatchWriteBatch::commit()
 {
+    if (staged.empty())
+    {
+        closeFileSystems();
+        return;
+    }
+
     // Every temporary file on the disk before any takes its target's name.
     std::vector<bool> fileSystemSynced (fileSystems.size(), false);
 
