@@ -14,7 +14,8 @@
 // alone in "scan_s") or, for a write, a take-in or a save, the time the library's thread worked
 // while the message thread waited for nothing; "lists_s", "tags_s" and "export_s" the share of
 // the library panel's lists, the save panel's tag lists and the export list ("task_s" of a rename:
-// its task and the library's thread). The target: at most 0.25 s at 20,000 patches and at most
+// its task and the library's thread; "syncs" the times it asked the system to push files to the
+// disk). The target: at most 0.25 s at 20,000 patches and at most
 // 2.3 times more per doubling.
 //
 // The patch files are full-size copies of a factory patch under names in no particular order, 50
@@ -31,6 +32,7 @@
 #include "browser/SaveFormModel.h"
 #include "browser/VOReze_UPB_AlertManager.h"
 #include "browser/VOReze_UPB_ImpExp_Collection.h"
+#include "patchlibrary/AtomicFileWrite.h"
 #include "patchlibrary/CollectionRename.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
@@ -846,6 +848,7 @@ void BM_RenameQuarter (benchmark::State& state)
         rename.listeners.add (&follower);
 
         MessageThreadTime message;
+        const auto syncsBefore = AtomicFileWrite::syncCalls();
         message.add ([&]
                      { rename.start (newName, oldName); });
         message.pumpUntil ([&rename]
@@ -855,6 +858,7 @@ void BM_RenameQuarter (benchmark::State& state)
         browser.report (state);
         state.counters["task_s"] = message.waited;
         state.counters["renamed"] = (double) rename.getResult().renamedPaths.size();
+        state.counters["syncs"] = (double) (AtomicFileWrite::syncCalls() - syncsBefore);
         state.counters["heard"] = follower.heard;
         rename.listeners.remove (&follower);
     }

@@ -779,7 +779,8 @@ private:
 
         if (! outcome.kept.isEmpty())
             report.add (juce::String (outcome.kept.size()) + " patch file(s) could not be rewritten; these patches keep the collection \""
-                        + outcome.oldName + "\":\n\n" + outcome.kept.joinIntoString (", "));
+                        + outcome.oldName + "\":\n\n" + outcome.kept.joinIntoString (", ")
+                        + (outcome.whyNot.isEmpty() ? juce::String() : "\n" + LibraryReports::reasonLine (outcome.whyNot)));
 
         if (! outcome.removed.isEmpty())
             report.add (juce::String (outcome.removed.size()) + " patch file(s) no longer exist; these patches have been removed from the library:\n\n"

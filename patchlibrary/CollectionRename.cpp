@@ -2,10 +2,12 @@
 
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PatchWriteBatch.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "patchlibrary/RegularFile.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -225,10 +227,12 @@ void CollectionRename::renameInIndex()
 
 void CollectionRename::setOutcome()
 {
-    outcome = { task.oldName, task.newName, {}, {} };
+    outcome = { task.oldName, task.newName, {}, {}, {} };
 
     if (notRenamed.empty())
         return;
+
+    outcome.whyNot = result.whyNot;
 
     Paths gone;
 
@@ -284,6 +288,11 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 {
     Result renamed;
     const auto count = libraryCopy.getNumChildren();
+    // Synced to the disk in a few steps, not file by file.
+    PatchWriteBatch batch;
+
+    constexpr auto notWritten = std::numeric_limits<size_t>::max();
+    std::vector<std::pair<juce::ValueTree, size_t>> reached; // each entry of the collection and its file's write, if any
 
     for (int i = 0; i < count; ++i)
     {
@@ -291,28 +300,23 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 
         if (entry[collectionID].toString() == oldName)
         {
-            const auto path = entry[pathID].toString();
             // The entry's own file, wherever it lies, never one derived from its name: that
             // could belong to another patch. A file holding another patch is not its own.
-            const auto file = PatchFile::fileFromStoredPath (path);
+            const auto file = PatchFile::fileFromStoredPath (entry[pathID].toString());
 
             if (reaching != nullptr)
                 reaching (file);
 
-            const auto rewritten = isRegularFile (file)
-                && PatchFile::rewritePatchNamed (file, entry[nameID].toString(), [&] (juce::ValueTree& patch)
-                                                 { patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr); });
+            auto patch = isRegularFile (file) ? PatchFile::readFile (file) : juce::ValueTree();
+            auto written = notWritten;
 
-            // An entry shows what its file holds: one whose file kept the old name keeps it too.
-            if (rewritten)
+            if (PatchFile::isPatchNamed (patch, entry[nameID].toString()))
             {
-                entry.setProperty (collectionID, newName, nullptr);
-                renamed.renamedPaths.push_back (path);
+                patch.getChildWithName (metaDataID).setProperty (collectionID, newName, nullptr);
+                written = batch.add (patch, file);
             }
-            else
-            {
-                renamed.failedPaths.push_back (path);
-            }
+
+            reached.emplace_back (entry, written);
         }
 
         if (shouldStop != nullptr && shouldStop())
@@ -323,6 +327,29 @@ CollectionRename::Result CollectionRename::renameFiles (juce::ValueTree libraryC
 
         if (progress != nullptr)
             progress ((double) (i + 1) / (double) count);
+    }
+
+    // What was written before a stop is put in place too: each file reached is renamed, or
+    // keeps the old name with its entry.
+    batch.commit();
+
+    for (auto& [entry, written] : reached)
+    {
+        const auto path = entry[pathID].toString();
+        const auto* result = written != notWritten ? &batch.getResults()[written] : nullptr;
+
+        // An entry shows what its file holds: one whose file kept the old name keeps it too.
+        if (result != nullptr && result->state == PatchWriteBatch::Result::State::written)
+        {
+            entry.setProperty (collectionID, newName, nullptr);
+            renamed.renamedPaths.push_back (path);
+            continue;
+        }
+
+        renamed.failedPaths.push_back (path);
+
+        if (result != nullptr && renamed.whyNot.isEmpty())
+            renamed.whyNot = result->whyNot;
     }
 
     return renamed;

@@ -35,6 +35,7 @@ public:
     {
         std::vector<juce::String> renamedPaths; // entries whose file now holds the new name, by their `path`
         std::vector<juce::String> failedPaths; // entries whose file could not be rewritten (missing, no patch, write refused)
+        juce::String whyNot; // the system's reason the first refused write gave
         bool stopped = false;
     };
 
@@ -44,6 +45,7 @@ public:
     {
         juce::String oldName, newName;
         juce::StringArray kept, removed;
+        juce::String whyNot; // why a file was not rewritten, in the system's words; empty when none was refused
     };
 
     class Listener
@@ -85,7 +87,9 @@ public:
     /** Task thread: rewrites the own file of every entry of the library copy whose
         `collection` is `oldName` with `newName`, and gives the entry the new name only when its
         file took it. Only regular files are read, so no pipe or device named like a patch can
-        hold the job (and an owner waiting for it). Stops between entries when asked; `progress`
+        hold the job (and an owner waiting for it). The files are written as a batch, synced to
+        the disk in a few steps; those written when the job is asked to stop are put in place
+        before it returns. Stops between entries when asked; `progress`
         gets (entries done) / (entries); `reaching` hears of each file before it is read. */
     static Result renameFiles (juce::ValueTree libraryCopy,
                                const juce::String& oldName,

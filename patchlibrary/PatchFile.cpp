@@ -64,36 +64,48 @@ bool isWriteProtected (const juce::File& file)
 #endif
 }
 
-bool writeBytesAtomically (const void* data, size_t numBytes, juce::File file, juce::String& whyNot)
+bool writeBytesAtomically (const void* data, size_t numBytes, const juce::File& file, juce::String& whyNot)
+{
+    const auto target = fileToWrite (file, whyNot);
+
+    if (target == juce::File())
+        return false;
+
+    // A hidden name, so that a scan of the folder never sees a half-written patch.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    return AtomicFileWrite::writeWhole (temporary, data, numBytes, whyNot)
+        && AtomicFileWrite::replaceTarget (temporary, whyNot);
+}
+} // namespace
+
+juce::File fileToWrite (const juce::File& file, juce::String& whyNot)
 {
     if (file.getFullPathName().isEmpty())
     {
         whyNot = AtomicFileWrite::systemText (ENOENT);
-        return false;
+        return {};
     }
 
-    // Replacing a link would cut it; write to the file it points at instead.
-    if (file.isSymbolicLink())
-        file = file.getLinkedTarget();
+    // Replacing a link would cut it; write to the file its chain of links ends at instead.
+    const auto target = AtomicFileWrite::fileToReplace (file);
 
     // Refused before any call, in the words the call would have given.
-    if (file.isDirectory())
-        whyNot = AtomicFileWrite::systemText (EISDIR);
-    else if (! file.getParentDirectory().isDirectory())
-        whyNot = AtomicFileWrite::systemText (ENOENT);
-    else if (isWriteProtected (file))
-        whyNot = AtomicFileWrite::systemText (EACCES);
+    auto refused = 0;
 
-    if (whyNot.isNotEmpty())
-        return false;
+    if (target.isDirectory())
+        refused = EISDIR;
+    else if (! target.getParentDirectory().isDirectory())
+        refused = ENOENT;
+    else if (isWriteProtected (target))
+        refused = EACCES;
 
-    // A hidden name, so that a scan of the folder never sees a half-written patch.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    if (refused == 0)
+        return target;
 
-    return AtomicFileWrite::writeWhole (temporary.getFile(), data, numBytes, whyNot)
-        && AtomicFileWrite::replaceTarget (temporary, whyNot);
+    whyNot = AtomicFileWrite::systemText (refused);
+    return {};
 }
-} // namespace
 
 std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree)
 {

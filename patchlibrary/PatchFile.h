@@ -30,12 +30,19 @@ std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree);
 juce::String toText (const juce::ValueTree& tree);
 
 /** Writes the tree in the text form above, through a temporary file in the same folder that
-    then replaces the target, so an interrupted write keeps the previous file. A file marked
-    read-only is left as it is.
+    then replaces the target, so an interrupted write keeps the previous file. The file written
+    over keeps its permission bits; a chain of links is written at its end (see fileToWrite).
+    A file marked read-only is left as it is.
     @param whyNot  when given, set to the system's reason when the write fails (see AtomicFileWrite)
     @returns true only when the new content is in place
 */
 [[nodiscard]] bool writeFile (const juce::ValueTree& tree, const juce::File& file, juce::String* whyNot = nullptr);
+
+/** The file a write of a patch to `file` replaces: the file a chain of links ends at, or the
+    path itself. A default file, with `whyNot` set in the words the system would have used,
+    when the write is refused before any call: a folder or no folder there, or a file marked
+    read-only (replacing a file needs only the folder's permission, so the mark is read). */
+juce::File fileToWrite (const juce::File& file, juce::String& whyNot);
 
 /** Rewrites an existing patch file after `change` has edited its tree (favourite, rank or
     collection). Nothing is written when the file does not read as a patch.

@@ -1,6 +1,6 @@
 #include "patchlibrary/StoredFileLock.h"
 
-#include "patchlibrary/RegularFile.h"
+#include "patchlibrary/AtomicFileWrite.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
@@ -45,28 +45,7 @@ StoredFileLock::StoredFileLock (const juce::File& file)
 
 juce::File StoredFileLock::writtenFileFor (const juce::File& file)
 {
-    if (! file.isSymbolicLink())
-        return file;
-
-    // With every folder link on the way followed too, so that a link's ".." is taken where
-    // the link really lies, as the system takes it.
-    if (const auto real = realFileOf (file); real != juce::File())
-        return real;
-
-    // A link to nothing yet. A loop of links names no file; its first link is replaced then.
-    auto target = file;
-
-    for (int hops = 0; hops < 40 && target.isSymbolicLink(); ++hops)
-    {
-        const auto folder = realFileOf (target.getParentDirectory());
-
-        if (folder == juce::File())
-            break;
-
-        target = folder.getChildFile (target.getNativeLinkedTarget());
-    }
-
-    return target.isSymbolicLink() ? file : target;
+    return AtomicFileWrite::fileToReplace (file);
 }
 
 bool StoredFileLock::createFolderFor (const juce::File& file)

@@ -541,7 +541,7 @@ bool writeTreeAtomically (const juce::ValueTree& tree, juce::File file, juce::St
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (! AtomicFileWrite::writeWhole (temporary.getFile(), compressed.getData(), compressed.getDataSize(), whyNot))
+    if (! AtomicFileWrite::writeWhole (temporary, compressed.getData(), compressed.getDataSize(), whyNot))
         return false;
 
     makeLaterThan (temporary.getFile(), file);

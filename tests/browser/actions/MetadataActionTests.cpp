@@ -1,9 +1,16 @@
 #include "patchlibrary/manager/ManagerTestSupport.h"
 
 #include "browser/PatchMetadataActions.h"
+#include "patchlibrary/AtomicFileWrite.h"
 #include "patchlibrary/CollectionRename.h"
+#include "patchlibrary/PatchWriteBatch.h"
+
+#include "support/ScopedFileSizeLimit.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <set>
 #include <thread>
 
 namespace vellix::test
@@ -212,6 +219,94 @@ TEST_F (MetadataActionTest, AStoppedRenameLeavesTheRestUntouched)
     EXPECT_EQ (metadataOf (files[1], collectionID), "New");
     EXPECT_EQ (metadataOf (files[2], collectionID), "Old");
     EXPECT_EQ (library.getChild (2)[collectionID].toString(), "Old");
+}
+
+// A rename syncs its files to the disk in a few steps, not one by one; stopped, it puts in place
+// what it wrote, and the entries it calls renamed are exactly the files holding the new name.
+TEST_F (MetadataActionTest, ARenameOfManyPatchesSyncsInAFewStepsAndRenamesExactlyTheFilesThatTookTheName)
+{
+    constexpr int numPatches = 600;
+    juce::ValueTree library (MetadataLibraryID);
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < numPatches; ++i)
+    {
+        const auto name = "P" + juce::String (i);
+        files.push_back (root.getChildFile (name + ".xml"));
+        library.appendChild (entryFor (files.back(), name, "Old"), nullptr);
+    }
+
+    const auto steps = [] (int filesWritten)
+    { return (int) ((size_t) filesWritten + PatchWriteBatch::defaultFilesPerStep - 1) / (int) PatchWriteBatch::defaultFilesPerStep; };
+
+    for (const int stopAt : { numPatches, 300 })
+    {
+        SCOPED_TRACE ("stopped after " + juce::String (stopAt));
+
+        for (int i = 0; i < numPatches; ++i)
+        {
+            auto patch = makePatch ("P" + juce::String (i), { { "VCFFreq", "500" } });
+            patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+            ASSERT_TRUE (files[(size_t) i].replaceWithText (PatchFile::toText (patch)));
+        }
+
+        int asked = 0;
+        const auto syncsBefore = AtomicFileWrite::syncCalls();
+        const auto result = CollectionRename::renameFiles (
+            library.createCopy(), "Old", "New", [&]
+            { return ++asked == stopAt; },
+            nullptr);
+        const auto syncs = AtomicFileWrite::syncCalls() - syncsBefore;
+
+        // Each step synced before its renames and after them.
+        EXPECT_LE (syncs, 2 * steps (stopAt));
+        EXPECT_EQ (result.renamedPaths.size(), (size_t) stopAt);
+        EXPECT_TRUE (result.failedPaths.empty());
+
+        std::set<juce::String> holdingNewName;
+
+        for (const auto& file : files)
+        {
+            const auto collection = metadataOf (file, collectionID);
+            ASSERT_TRUE (collection == "New" || collection == "Old") << "whole: " << file.getFullPathName();
+
+            if (collection == "New")
+                holdingNewName.insert (file.getFullPathName());
+        }
+
+        EXPECT_EQ (holdingNewName, std::set<juce::String> (result.renamedPaths.begin(), result.renamedPaths.end()));
+        EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), numPatches) << "no temporary file left";
+    }
+}
+
+TEST_F (MetadataActionTest, ARenameOnAFullDiskKeepsEveryFileAndGivesTheSystemsReason)
+{
+    juce::ValueTree library (MetadataLibraryID);
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        files.push_back (writePatch ("P" + juce::String (i) + ".xml", "P" + juce::String (i), "Old"));
+        library.appendChild (entryFor (files.back(), "P" + juce::String (i), "Old"), nullptr);
+    }
+
+    const auto before = files[0].loadFileAsString();
+    CollectionRename::Result result;
+
+    {
+        ScopedFileSizeLimit fullDisk (0);
+        result = CollectionRename::renameFiles (library, "Old", "New", nullptr, nullptr);
+    }
+
+    EXPECT_TRUE (result.renamedPaths.empty());
+    EXPECT_EQ (result.failedPaths.size(), files.size());
+    EXPECT_EQ (result.whyNot, std::strerror (EFBIG));
+    EXPECT_EQ (files[0].loadFileAsString(), before);
+
+    for (const auto& file : files)
+        EXPECT_EQ (metadataOf (file, collectionID), "Old");
+
+    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), (int) files.size()) << "no temporary file left";
 }
 
 TEST (CollectionNames, ReservedAndBlankNamesAreRefusedAndOthersTrimmed)

@@ -5,6 +5,7 @@
 #include "support/NamedPipeTrap.h"
 #include "support/ScopedFileSizeLimit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -571,6 +572,51 @@ TEST_F (BrowserShell, ARenameThatCannotRewriteSomeFilesRenamesOnlyTheOthersAndNa
     EXPECT_TRUE (message.startsWith ("2 patch file(s) could not be rewritten; these patches keep the collection \"Old\"")) << message;
     EXPECT_TRUE (message.contains ("Locked 1") && message.contains ("Locked 2")) << message;
     EXPECT_FALSE (message.contains ("Open")) << message;
+}
+
+TEST_F (BrowserShell, ARenameOnAFullDiskKeepsEveryPatchAndGivesTheSystemsReasonOnce)
+{
+    juce::Array<juce::File> files;
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        auto patch = makePatch ("Patch " + juce::String (i), { { ids::VCFFreq, "300" } });
+        patch.getChildWithName (metaDataID).setProperty (collectionID, "Old", nullptr);
+        files.add (writePatch (user.getChildFile ("Patch " + juce::String (i) + ".xml"), patch));
+    }
+
+    manager->metadataLibrary->rescanFromPatchFiles (nullptr, manager->currentDirectories, manager->scannedPatchFiles,
+                                                    manager->legacyPatchTest);
+    const auto before = files[0].loadFileAsString();
+
+    // The disk is full while the job writes the patch files, not as the library is stored after.
+    auto& task = manager->collectionRename->task;
+    const auto job = task.runTask;
+    task.runTask = [job]
+    {
+        ScopedFileSizeLimit fullDisk (0);
+        job();
+    };
+
+    auto& b = open();
+    b.renameCollection ("New", "Old");
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! b.renameTask.isRunInProgress(); }));
+    settle();
+    task.runTask = job;
+
+    EXPECT_EQ (files[0].loadFileAsString(), before);
+
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ (entryNamed ("Patch " + juce::String (i))[collectionID].toString(), "Old");
+
+    ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+    const auto message = b.alertManager.getNewestAlert()->getMessage();
+    EXPECT_TRUE (message.startsWith ("3 patch file(s) could not be rewritten; these patches keep the collection \"Old\"")) << message;
+    EXPECT_TRUE (message.contains ("Patch 1") && message.contains ("Patch 2") && message.contains ("Patch 3")) << message;
+
+    const auto lines = juce::StringArray::fromLines (message);
+    EXPECT_EQ (std::count (lines.begin(), lines.end(), "Reason: " + juce::String (std::strerror (EFBIG))), 1) << message;
 }
 
 TEST_F (BrowserShell, ClosingTheEditorDuringARenameLetsItRenameTheWholeCollection)

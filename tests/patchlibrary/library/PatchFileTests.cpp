@@ -3,7 +3,23 @@
 #include "parameters/TimeUnit.h"
 #include "parameters/VellixParameterLayout.h"
 
+#include "patchlibrary/AtomicFileWrite.h"
+#include "patchlibrary/PatchWriteBatch.h"
+#include "patchlibrary/ZD_GzipHandler.h"
+
+#include "support/ScopedFileSizeLimit.h"
+
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace vellix::test;
 
@@ -539,6 +555,252 @@ TEST_F (PatchFileTest, RewriteChangesOneAttributeAndKeepsEverythingElse)
     EXPECT_EQ (textOf (damagedFile), damaged);
     EXPECT_EQ (textOf (other), "<preset/>");
 }
+
+/** The ways a patch file (or the library beside it) is written over: each true when the new
+    content is in place. */
+struct Writer
+{
+    const char* what;
+    std::function<bool (const juce::File&)> write;
+};
+
+std::vector<Writer> writersOver()
+{
+    return {
+        { "a heart or a rank", [] (const juce::File& file)
+          { return PatchFile::rewrite (file, [] (juce::ValueTree& patch)
+                                       { patch.getChildWithName (metaDataID).setProperty (favID, "1", nullptr); }); } },
+        { "a save", [] (const juce::File& file)
+          { return PatchFile::writeFile (makePatch ("Saved", "Leads"), file); } },
+        { "a collection's batch", [] (const juce::File& file)
+          {
+              PatchWriteBatch batch;
+              batch.add (makePatch ("Renamed", "New"), file);
+              batch.commit();
+              return batch.getResults().front().state == PatchWriteBatch::Result::State::written;
+          } },
+        { "the library file's writer", [] (const juce::File& file)
+          { return ZD_GzipHandler::writeValueTreeToFile (makePatch ("Stored", "Leads"), file); } },
+    };
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+TEST_F (PatchFileTest, AFileWrittenOverKeepsItsPermissionsAndGroupAndANewOneIsCreatedAsBefore)
+{
+    struct stat info;
+    const auto statOf = [&info] (const juce::File& file)
+    { return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0; };
+
+    // A group the test may give a file to other than its own, if any.
+    gid_t otherGroup = getegid();
+
+    if (geteuid() == 0)
+    {
+        otherGroup = getegid() == 1 ? 2 : 1;
+    }
+    else
+    {
+        gid_t groups[64];
+        const auto count = getgroups (64, groups);
+
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != getegid())
+                otherGroup = groups[i];
+    }
+
+    const auto file = scratch.getChildFile ("Kept.xml");
+
+    for (const mode_t mode : { 0600, 0664, 0640 })
+    {
+        for (const auto& writer : writersOver())
+        {
+            SCOPED_TRACE (juce::String (writer.what) + ", mode " + juce::String::formatted ("%o", (unsigned) mode));
+            ASSERT_TRUE (file.replaceWithText (PatchFile::toText (makePatch ("Kept", "Old"))));
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
+            ASSERT_EQ (::chown (file.getFullPathName().toRawUTF8(), (uid_t) -1, otherGroup), 0);
+            const auto before = textOf (file);
+
+            ASSERT_TRUE (writer.write (file));
+            EXPECT_NE (textOf (file), before);
+            ASSERT_TRUE (statOf (file));
+            EXPECT_EQ (info.st_mode & 07777, mode);
+            EXPECT_EQ (info.st_gid, otherGroup);
+            EXPECT_EQ (allFilesBelow (scratch).size(), 1);
+        }
+    }
+
+    // A file that was not there takes what the framework's files take.
+    const auto mask = ::umask (0);
+    ::umask (mask);
+
+    for (const auto& writer : writersOver())
+    {
+        SCOPED_TRACE (writer.what);
+        ASSERT_TRUE (file.deleteFile());
+
+        // A heart needs a patch there to rewrite, saved new; the others write a new file.
+        if (juce::String (writer.what).startsWith ("a heart"))
+        {
+            ASSERT_TRUE (PatchFile::writeFile (makePatch ("Kept", "Old"), file));
+        }
+
+        ASSERT_TRUE (writer.write (file));
+
+        ASSERT_TRUE (statOf (file));
+        EXPECT_EQ (info.st_mode & 07777, 0644 & ~mask);
+    }
+}
+#endif
+
+TEST_F (PatchFileTest, AWriteThroughAChainOfLinksReplacesTheFileAtItsEndAndKeepsEveryLink)
+{
+    const auto real = scratch.getChildFile ("Real/Lead.xml");
+    const auto middle = scratch.getChildFile ("Middle/Lead.xml");
+    const auto first = scratch.getChildFile ("Lead.xml");
+
+    for (const auto& writer : writersOver())
+    {
+        SCOPED_TRACE (writer.what);
+        ASSERT_TRUE (scratch.deleteRecursively() && scratch.createDirectory().wasOk());
+        ASSERT_TRUE (real.getParentDirectory().createDirectory().wasOk() && middle.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (real.replaceWithText (PatchFile::toText (makePatch ("Lead", "Old"))));
+        // Relative targets, taken from the folder each link lies in.
+        ASSERT_TRUE (juce::File::createSymbolicLink (middle, "../Real/Lead.xml", false));
+        ASSERT_TRUE (juce::File::createSymbolicLink (first, "Middle/Lead.xml", false));
+        const auto before = textOf (real);
+
+        ASSERT_TRUE (writer.write (first));
+        EXPECT_NE (textOf (real), before) << "the file the chain ends at";
+        EXPECT_TRUE (first.isSymbolicLink());
+        EXPECT_TRUE (middle.isSymbolicLink());
+        EXPECT_EQ (first.getNativeLinkedTarget(), "Middle/Lead.xml");
+        EXPECT_EQ (middle.getNativeLinkedTarget(), "../Real/Lead.xml");
+        EXPECT_EQ (allFilesBelow (scratch.getChildFile ("Real")).size(), 1) << "no temporary file left";
+    }
+}
+
+TEST_F (PatchFileTest, ABatchPutsEveryFileInPlaceWithOneSyncForEachStepAndOneForItsRenames)
+{
+    const auto folders = std::array<juce::File, 2> { scratch.getChildFile ("A"), scratch.getChildFile ("B") };
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto& folder = folders[(size_t) i % 2];
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        files.push_back (folder.getChildFile ("P" + juce::String (i) + ".xml"));
+
+        // Every other file is there before, with the old content.
+        if (i % 4 < 2)
+        {
+            ASSERT_TRUE (files.back().replaceWithText (PatchFile::toText (makePatch ("P" + juce::String (i), "Old"))));
+        }
+    }
+
+    constexpr size_t filesPerStep = 4;
+    const auto syncsBefore = AtomicFileWrite::syncCalls();
+
+    {
+        PatchWriteBatch batch (filesPerStep);
+
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            EXPECT_EQ (batch.add (makePatch ("P" + juce::String ((int) i), "New"), files[i]), i);
+            EXPECT_EQ (batch.numStaged(), (i + 1) % filesPerStep);
+        }
+
+        batch.commit();
+
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const auto& result = batch.getResults()[i];
+            EXPECT_EQ (result.file, files[i]);
+            EXPECT_EQ (result.state, PatchWriteBatch::Result::State::written) << result.whyNot;
+            EXPECT_EQ (textOf (files[i]), PatchFile::toText (makePatch ("P" + juce::String ((int) i), "New")).toStdString());
+        }
+    }
+
+    // Three steps, each synced before its renames and after them: per-file syncs would be ten.
+    EXPECT_LE (AtomicFileWrite::syncCalls() - syncsBefore, 2 * 3);
+    EXPECT_EQ (allFilesBelow (scratch).size(), (int) files.size()) << "no temporary file left";
+
+    // A batch dropped, or gone before its commit, leaves every file as it was.
+    for (const auto drops : { true, false })
+    {
+        PatchWriteBatch batch;
+        batch.add (makePatch ("Dropped", "Dropped"), files[0]);
+        batch.add (makePatch ("Dropped", "Dropped"), scratch.getChildFile ("A/Fresh.xml"));
+
+        if (drops)
+        {
+            batch.drop();
+            EXPECT_EQ (batch.getResults()[1].state, PatchWriteBatch::Result::State::dropped);
+        }
+    }
+
+    EXPECT_EQ (textOf (files[0]), PatchFile::toText (makePatch ("P0", "New")).toStdString());
+    EXPECT_EQ (allFilesBelow (scratch).size(), (int) files.size());
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+TEST_F (PatchFileTest, ABatchOnAFullDiskFailsEachFileWithTheSystemsReasonAndLeavesItAsItWas)
+{
+    const auto old = [] (int i)
+    { return PatchFile::toText (makePatch ("P" + juce::String (i), "Old")).toStdString(); };
+    const auto readOnly = scratch.getChildFile ("Locked.xml");
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 64 })
+    {
+        SCOPED_TRACE ("room for " + juce::String ((int) room) + " bytes");
+        ASSERT_TRUE (scratch.deleteRecursively() && scratch.createDirectory().wasOk());
+        std::vector<juce::File> files;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            files.push_back (scratch.getChildFile ("P" + juce::String (i) + ".xml"));
+
+            if (i < 3)
+            {
+                ASSERT_TRUE (files.back().replaceWithText (old (i)));
+            }
+        }
+
+        files.push_back (readOnly);
+        ASSERT_TRUE (readOnly.replaceWithText (old (5)) && readOnly.setReadOnly (true));
+
+        PatchWriteBatch batch (2);
+
+        {
+            ScopedFileSizeLimit fullDisk (room);
+
+            for (size_t i = 0; i < files.size(); ++i)
+                batch.add (makePatch ("P" + juce::String ((int) i), "New"), files[i]);
+
+            batch.commit();
+        }
+
+        ASSERT_TRUE (readOnly.setReadOnly (false));
+
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const auto& result = batch.getResults()[i];
+            EXPECT_EQ (result.state, PatchWriteBatch::Result::State::failed) << i;
+            EXPECT_EQ (result.whyNot, std::strerror (files[i] == readOnly ? EACCES : EFBIG)) << i;
+
+            if (i < 3 || files[i] == readOnly)
+            {
+                EXPECT_EQ (textOf (files[i]), old ((int) i)) << i;
+            }
+            else
+            {
+                EXPECT_FALSE (files[i].exists()) << i;
+            }
+        }
+
+        EXPECT_EQ (allFilesBelow (scratch).size(), 4) << "no temporary file left";
+    }
+}
+#endif
 
 TEST_F (PatchFileTest, PatchNamesBecomeFileNamesInsideTheirFolder)
 {
