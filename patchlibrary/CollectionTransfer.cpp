@@ -1,8 +1,8 @@
 #include "patchlibrary/CollectionTransfer.h"
 
-#include "patchlibrary/AtomicFileWrite.h"
 #include "patchlibrary/PatchBrowserIDs.h"
 #include "patchlibrary/PatchFile.h"
+#include "patchlibrary/PatchWriteBatch.h"
 #include "patchlibrary/RegularFile.h"
 #include "patchlibrary/ZD_GzipHandler.h"
 
@@ -32,16 +32,17 @@ void reach (const Watch& watch, int place)
         watch.reaching (place);
 }
 
-/** A name for the patch's file in the User directory that no file or link has (an existing
-    file, indexed or not, is never replaced): the patch's name, else with a number beside it.
-    A default file for a name that would lead outside the folder. */
-juce::File freeTarget (const juce::File& userDirectory, const juce::String& fileName)
+/** A name for the patch's file in the User directory that no file or link has, nor a patch
+    this import already staged (an existing file, indexed or not, is never replaced): the
+    patch's name, else with a number beside it. A default file for a name that would lead
+    outside the folder. */
+juce::File freeTarget (const juce::File& userDirectory, const juce::String& fileName, const Names& taken)
 {
     // Built by hand: the framework resolves a child name starting with '~' to a home folder.
     const auto folder = userDirectory.getFullPathName() + juce::File::getSeparatorString();
     juce::File target (folder + fileName + PatchFile::fileExtension);
 
-    for (int suffix = 2; target.exists() || target.isSymbolicLink(); ++suffix)
+    for (int suffix = 2; target.exists() || target.isSymbolicLink() || taken.count (target.getFullPathName()) > 0; ++suffix)
         target = juce::File (folder + fileName + " (" + juce::String (suffix) + ")" + PatchFile::fileExtension);
 
     return target.getParentDirectory() == userDirectory ? target : juce::File();
@@ -83,8 +84,10 @@ Imported runImport (const ImportStart& start, const Watch& watch)
     if (result.flag != ErrorFlag::NoError)
         return result;
 
-    Names importedNames;
-    bool anyWriteFailed = false;
+    Names importedNames, takenTargets;
+    // Synced to the disk in a few steps, not once a file; what is staged when the job stops is
+    // still put in place, so a stopped import keeps every patch it took.
+    PatchWriteBatch batch;
     const auto count = collection.getNumChildren();
 
     for (int i = 0; i < count; ++i)
@@ -107,7 +110,7 @@ Imported runImport (const ImportStart& start, const Watch& watch)
         {
             ++result.duplicates;
         }
-        else if (const auto target = fileName.isEmpty() ? juce::File() : freeTarget (start.userDirectory, fileName); target == juce::File())
+        else if (const auto target = fileName.isEmpty() ? juce::File() : freeTarget (start.userDirectory, fileName, takenTargets); target == juce::File())
         {
             ++result.invalid;
         }
@@ -115,17 +118,9 @@ Imported runImport (const ImportStart& start, const Watch& watch)
         {
             juce::MemoryOutputStream text;
             xml->writeTo (text);
-            juce::String whyNot;
-
-            if (writePatchFile (text.getMemoryBlock(), target, whyNot))
-            {
-                importedNames.insert (name);
-                ++result.imported;
-            }
-            else if (std::exchange (anyWriteFailed, true) == false)
-            {
-                result.whyNotWritten = whyNot;
-            }
+            batch.add (text.getData(), text.getDataSize(), target);
+            importedNames.insert (name);
+            takenTargets.insert (target.getFullPathName());
         }
 
         tell (watch, i + 1, count);
@@ -137,17 +132,19 @@ Imported runImport (const ImportStart& start, const Watch& watch)
         }
     }
 
+    batch.commit();
+    bool anyWriteFailed = false;
+
+    for (const auto& written : batch.getResults())
+    {
+        if (written.state == PatchWriteBatch::Result::State::written)
+            ++result.imported;
+        else if (std::exchange (anyWriteFailed, true) == false)
+            result.whyNotWritten = written.whyNot;
+    }
+
     result.flag = anyWriteFailed ? ErrorFlag::ImportFailed : ErrorFlag::NoError;
     return result;
-}
-
-bool writePatchFile (const juce::MemoryBlock& text, const juce::File& target, juce::String& whyNot)
-{
-    // A hidden name, so that a scan of the folder never sees a half-written patch.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    return AtomicFileWrite::writeWhole (temporary.getFile(), text.getData(), text.getSize(), whyNot)
-        && AtomicFileWrite::replaceTarget (temporary, whyNot);
 }
 
 ExportStart beginExport (const VOReze_UPB_MDL_Manager& library, const juce::String& collection, const juce::File& target)

@@ -65,11 +65,6 @@ ImportStart beginImport (const VOReze_UPB_MDL_Manager& library, const juce::File
     built once, and a duplicate is found by its name in the copy. */
 Imported runImport (const ImportStart& start, const Watch& watch = {});
 
-/** The one place an import writes a patch file: the patch's text, through a temporary file
-    beside the target that then replaces it.
-    @returns true only when the file holds the text; else false with `whyNot` set */
-bool writePatchFile (const juce::MemoryBlock& text, const juce::File& target, juce::String& whyNot);
-
 //==============================================================================
 /** The export's own copy of what it reads of the library. */
 struct ExportStart
