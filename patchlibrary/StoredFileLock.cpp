@@ -1,9 +1,11 @@
 #include "patchlibrary/StoredFileLock.h"
 
+#include "patchlibrary/AtomicFileWrite.h"
 #include "patchlibrary/RegularFile.h"
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -69,14 +71,19 @@ juce::File StoredFileLock::writtenFileFor (const juce::File& file)
     return target.isSymbolicLink() ? file : target;
 }
 
-bool StoredFileLock::createFolderFor (const juce::File& file)
+bool StoredFileLock::createFolderFor (const juce::File& file, juce::String* whyNot)
 {
     juce::Array<juce::File> missing;
 
     for (auto folder = writtenFileFor (file).getParentDirectory(); ! folder.isDirectory(); folder = folder.getParentDirectory())
     {
         if (folder == folder.getParentDirectory())
+        {
+            if (whyNot != nullptr)
+                *whyNot = AtomicFileWrite::systemText (ENOENT);
+
             return false;
+        }
 
         missing.insert (0, folder);
     }
@@ -84,8 +91,15 @@ bool StoredFileLock::createFolderFor (const juce::File& file)
     // Top down, so that each is made in a folder that is there; one another instance made
     // meanwhile counts as made.
     for (const auto& folder : missing)
-        if (folder.createDirectory().failed() && ! folder.isDirectory())
+    {
+        if (const auto made = folder.createDirectory(); made.failed() && ! folder.isDirectory())
+        {
+            if (whyNot != nullptr)
+                *whyNot = made.getErrorMessage();
+
             return false;
+        }
+    }
 
     return true;
 }
