@@ -61,6 +61,8 @@ public:
     {
         setLookAndFeel (&lookAndFeel);
         alertManager.lookAndFeel = &lookAndFeel;
+        alertManager.keyHolder = [this]() -> juce::Component*
+        { return &libraryPanel.patchList; };
         setOpaque (true);
 
         addAndMakeVisible (patchInfo);

@@ -37,6 +37,9 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     maxHeight = maximum.y;
 
     alertManager.lookAndFeel = &alertLookAndFeel;
+    // The patch keys step at once after an alert, as after a click on a patch.
+    alertManager.keyHolder = [this]() -> juce::Component*
+    { return &gui.patchBrowser.libraryPanel.patchList; };
 
     processorData->addListener (this);
     userState->addListener (this);
