@@ -73,6 +73,8 @@ void VOReze_UPB_Alert::show()
     if (takeFocus)
         focusBefore = getCurrentlyFocusedComponent();
 
+    tookFocus = tookFocus || takeFocus;
+
     enterModalState (takeFocus, nullptr, false);
     setVisible (true);
     toFront (takeFocus);
@@ -88,11 +90,22 @@ void VOReze_UPB_Alert::hide()
 
     // Hidden, the alert would hand the keys to the first component of its parent that takes
     // them (a text box of the browser, which keeps the editor's key commands from them): they
-    // go back where they were, or to no component at all.
-    if (hadFocus)
+    // go back where they were. Where that component is gone (deleted, or off screen) they go
+    // to the key holder, which passes the editor's keys on; with no component holding them,
+    // a host's or the Standalone's window would get them and not the editor. That is so too
+    // when they left the alert while it showed (the component holding them went and its
+    // parent handed them on), unless another alert or menu still up holds them.
+    const auto* stillModal = getCurrentlyModalComponent();
+    const auto anotherHoldsThem = stillModal != nullptr && stillModal != this && stillModal->isShowing();
+
+    if (hadFocus || (tookFocus && ! anotherHoldsThem))
     {
+        auto* holder = keyHolder != nullptr ? keyHolder() : nullptr;
+
         if (focusBefore != nullptr && focusBefore->isShowing())
             focusBefore->grabKeyboardFocus();
+        else if (holder != nullptr && holder->isShowing())
+            holder->grabKeyboardFocus();
         else
             unfocusAllComponents();
     }

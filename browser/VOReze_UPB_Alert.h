@@ -34,8 +34,9 @@ public:
     void show() override;
 
     /** Leaves the modal state, restores the parent's visibility, gives the keys back to the
-        component that had them before the alert took them, and calls onFinished; no fade.
-        The caller must not touch the alert afterwards. */
+        component that had them before the alert took them (to keyHolder, else to no
+        component, when that one is gone or off screen) unless another alert or menu holds
+        them, and calls onFinished; no fade. The caller must not touch the alert afterwards. */
     void hide() override;
 
     /** Schedules show() on the message thread. */
@@ -50,6 +51,9 @@ public:
 
     std::function<void (int)> callback;
     std::function<void (juce::String)> onTextEntered;
+    /** Where the keys go when the alert closes and the component that had them before it is
+        gone (see VOReze_UPB_AlertManager::keyHolder); may be empty. */
+    std::function<juce::Component*()> keyHolder;
     juce::Rectangle<int> alertBox;
     juce::TextButton button1, button2, button3;
     std::unique_ptr<juce::ProgressBar> progressBar;
@@ -58,8 +62,9 @@ public:
     bool hasTextBox = false;
 
 private:
-    /** Where the keys were when the alert took them. */
+    /** Where the keys were when the alert took them, and whether it took them. */
     juce::Component::SafePointer<juce::Component> focusBefore;
+    bool tookFocus = false;
 
     void initButton (juce::TextButton& button, const juce::String& text, int index);
 

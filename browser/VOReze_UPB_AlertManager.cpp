@@ -56,6 +56,7 @@ void VOReze_UPB_AlertManager::createAndShowAlert (std::function<void (int)> call
                                                      parentWasHidden, withProgressBar, withTextBox);
 
     alert->setLookAndFeel (lookAndFeel);
+    alert->keyHolder = keyHolder;
     parent->setVisible (true);
     parent->addChildComponent (*alert);
     alert->onFinished = [this]

@@ -61,6 +61,11 @@ public:
     juce::Rectangle<int> alertBounds;
     /** Where short notices go: the view's top-right corner, set by the editor's container. */
     juce::Rectangle<int> notificationBounds;
+    /** The component that takes the keys when an alert closes and the one that had them
+        before it is gone (deleted, or off screen), asked then; set by the owner: the browser's
+        patch list, whose keys step the patches and pass the editor's on. Without one, or when
+        it does not show, no component holds them. */
+    std::function<juce::Component*()> keyHolder;
     std::vector<std::unique_ptr<VOReze_NotificationComponent>> notifications;
 
 private:

@@ -61,6 +61,8 @@ public:
     {
         setLookAndFeel (&lookAndFeel);
         alertManager.lookAndFeel = &lookAndFeel;
+        alertManager.keyHolder = [this]() -> juce::Component*
+        { return &libraryPanel.patchList; };
         setOpaque (true);
 
         addAndMakeVisible (patchInfo);
@@ -346,8 +348,7 @@ public:
 
         if (problem == PatchSaveActions::Problem::notThisPatch)
         {
-            warn ("'" + patchManager.currentPatchPath + "'\nThis file no longer holds the patch '" + patchManager.currentMetadata[nameID].toString()
-                  + "', so it has not been overwritten.");
+            warnCurrentFileNotOverwritten();
             return;
         }
 
@@ -483,6 +484,14 @@ public:
         const auto folderFile = juce::File (folder);
         const auto target = isQuickSave ? saveActionsHelper.currentFile()
                                         : PatchSaveActions::fileForName (folderFile, savePanel.formTree[nameID].toString());
+        // The current file went, or took another patch, since the quick save was asked for
+        // (another instance on these folders): no file stands for the patch now.
+        if (isQuickSave && target == juce::File())
+        {
+            warnCurrentFileNotOverwritten();
+            return false;
+        }
+
         juce::String whyNotWritten;
         const auto problem = saveActionsHelper.save (savePanel.formTree, target, isQuickSave, &whyNotWritten);
 
@@ -648,6 +657,18 @@ private:
     void warn (const juce::String& message)
     {
         alertManager.createAndShowAlert ([] (int) {}, "WARNING", message, "OK", {}, {}, false, false);
+    }
+
+    /** Why a quick save leaves the current file alone: it is gone, or holds another patch. */
+    void warnCurrentFileNotOverwritten()
+    {
+        const auto path = patchManager.currentPatchPath;
+        const auto name = patchManager.currentMetadata[nameID].toString();
+
+        if (PatchFile::fileFromStoredPath (path).existsAsFile())
+            warn ("'" + path + "'\nThis file no longer holds the patch '" + name + "', so it has not been overwritten.");
+        else
+            warn ("'" + path + "'\nThe file of the patch '" + name + "' is gone, so nothing has been saved.");
     }
 
     /** The system's reason as a line of its own after what it is about; nothing without one. */

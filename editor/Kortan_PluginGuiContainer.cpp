@@ -1,5 +1,6 @@
 #include "editor/Kortan_PluginGuiContainer.h"
 
+#include "browser/LibraryReports.h"
 #include "layout/Vellix_EditorGeometry.h"
 #include "gui/Display.h"
 #include "gui/PluginSettingsDialogue.h"
@@ -36,6 +37,9 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
     maxHeight = maximum.y;
 
     alertManager.lookAndFeel = &alertLookAndFeel;
+    // The patch keys step at once after an alert, as after a click on a patch.
+    alertManager.keyHolder = [this]() -> juce::Component*
+    { return &gui.patchBrowser.libraryPanel.patchList; };
 
     processorData->addListener (this);
     userState->addListener (this);
@@ -92,10 +96,24 @@ Kortan_PluginGuiContainer::Kortan_PluginGuiContainer (VellixAudioProcessor& p, j
 
     processor.getPatchManager().onProgramChangeRefused = [this] (const juce::String& why)
     { tellProgramChangeRefused (why); };
+
+    // Settings that could not be stored while no editor was open are told by this one; a
+    // write that fails while it is open, as it fails. Taken on the message loop's next turn:
+    // a host may write holding the message thread's lock on its own thread, and an editor
+    // closed meanwhile leaves the word to the next.
+    sayIfSettingsNotStored();
+    processor.onSettingsNotStored = [safe = juce::Component::SafePointer<Kortan_PluginGuiContainer> (this)]
+    {
+        juce::MessageManager::callAsync ([safe]
+                                         {
+                                             if (safe != nullptr)
+                                                 safe->sayIfSettingsNotStored(); });
+    };
 }
 
 Kortan_PluginGuiContainer::~Kortan_PluginGuiContainer()
 {
+    processor.onSettingsNotStored = nullptr;
     processor.getPatchManager().onProgramChangeRefused = nullptr;
     settingsWindow.reset();
     processorData->removeListener (this);
@@ -114,6 +132,18 @@ void Kortan_PluginGuiContainer::tellProgramChangeRefused (const juce::String& wh
 
     alertManager.showNotification ("WARNING", why);
     programChangeNotice = alertManager.notifications.back().get();
+}
+
+void Kortan_PluginGuiContainer::sayIfSettingsNotStored()
+{
+    if (! processor.takeSettingsNotStoredNotice())
+        return;
+
+    const auto reason = LibraryReports::reasonLine (processor.getSettingsNotStoredReason());
+    alertManager.showNotification ("WARNING",
+                                   "The settings could not be stored in:\n" + processor.getPropertiesFile().getFullPathName()
+                                       + (reason.isEmpty() ? juce::String() : "\n" + reason)
+                                       + "\nThe plug-in keeps your changes while it is open, but the settings file does not hold them.");
 }
 
 void Kortan_PluginGuiContainer::markStartingXModTarget()

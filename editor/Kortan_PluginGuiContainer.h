@@ -59,5 +59,9 @@ private:
     void markStartingXModTarget();
     void tellProgramChangeRefused (const juce::String& why);
 
+    /** Tells, once for a run of failed writes, that the settings file could not take the
+        settings changed (see VellixAudioProcessor::takeSettingsNotStoredNotice). */
+    void sayIfSettingsNotStored();
+
     JUCE_DECLARE_NON_COPYABLE (Kortan_PluginGuiContainer)
 };

@@ -2,8 +2,9 @@
 
 #include "patchlibrary/AtomicFileWrite.h"
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -48,14 +49,19 @@ juce::File StoredFileLock::writtenFileFor (const juce::File& file)
     return AtomicFileWrite::fileToReplace (file);
 }
 
-bool StoredFileLock::createFolderFor (const juce::File& file)
+bool StoredFileLock::createFolderFor (const juce::File& file, juce::String* whyNot)
 {
     juce::Array<juce::File> missing;
 
     for (auto folder = writtenFileFor (file).getParentDirectory(); ! folder.isDirectory(); folder = folder.getParentDirectory())
     {
         if (folder == folder.getParentDirectory())
+        {
+            if (whyNot != nullptr)
+                *whyNot = AtomicFileWrite::systemText (ENOENT);
+
             return false;
+        }
 
         missing.insert (0, folder);
     }
@@ -63,8 +69,15 @@ bool StoredFileLock::createFolderFor (const juce::File& file)
     // Top down, so that each is made in a folder that is there; one another instance made
     // meanwhile counts as made.
     for (const auto& folder : missing)
-        if (folder.createDirectory().failed() && ! folder.isDirectory())
+    {
+        if (const auto made = folder.createDirectory(); made.failed() && ! folder.isDirectory())
+        {
+            if (whyNot != nullptr)
+                *whyNot = made.getErrorMessage();
+
             return false;
+        }
+    }
 
     return true;
 }

@@ -22,8 +22,9 @@ public:
     /** Makes the folder that holds the file, and the folders above it, where they are missing:
         true when it is there after. Another instance making the same folders at the same
         moment is no failure; a plain create gives up at the first folder the other made first
-        and leaves the rest unmade, so that the write after it would go on unlocked. */
-    static bool createFolderFor (const juce::File& file);
+        and leaves the rest unmade, so that the write after it would go on unlocked.
+        @param whyNot  when given, set to the system's reason when a folder cannot be made */
+    static bool createFolderFor (const juce::File& file, juce::String* whyNot = nullptr);
 
     /** The file a write to `file` replaces: the file the links at the end of the path lead to,
         one after another (a link to nothing yet leads to the file its first write makes), or

@@ -529,11 +529,7 @@ void VOReze_UPB_MDL_Manager::finishRefresh (Refreshed refreshed)
     if (! refreshed.complete)
         return;
 
-    if (refreshed.written)
-        notStoredNoticeTaken = false;
-
-    lastWriteFailed = ! refreshed.written;
-    notStoredReason = refreshed.written ? juce::String() : refreshed.whyNotWritten;
+    notStored.writeEnded (refreshed.written, refreshed.whyNotWritten);
 
     if (refreshed.written)
     {
@@ -1294,11 +1290,7 @@ void VOReze_UPB_MDL_Manager::runStore (Store& store)
 
 bool VOReze_UPB_MDL_Manager::finishStore (Store store)
 {
-    if (store.written)
-        notStoredNoticeTaken = false;
-
-    lastWriteFailed = ! store.written;
-    notStoredReason = store.written ? juce::String() : store.whyNotWritten;
+    notStored.writeEnded (store.written, store.whyNotWritten);
 
     if (! store.written)
         return false;
@@ -1789,7 +1781,7 @@ VOReze_UPB_MDL_Manager::StoredStamp VOReze_UPB_MDL_Manager::stampOf (const juce:
 
 bool VOReze_UPB_MDL_Manager::takeNotStoredNotice()
 {
-    return lastWriteFailed && ! notStoredNoticeTaken.exchange (true);
+    return notStored.take();
 }
 
 bool VOReze_UPB_MDL_Manager::populateVTFromFile()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "patchlibrary/FailedStoreNotice.h"
 #include "patchlibrary/FreedesktopTrash.h"
 #include "patchlibrary/PatchFolderWalk.h"
 #include "patchlibrary/RegularFile.h"
@@ -573,7 +574,7 @@ public:
     /** Why the last store of the library file failed, in the system's words as the failing
         call gave them ("No space left on device"); empty while the last store succeeded, or
         when what failed gave no reason. Message thread, where each store ends. */
-    juce::String getNotStoredReason() const { return notStoredReason; }
+    juce::String getNotStoredReason() const { return notStored.getReason(); }
 
     /** Replaces the index by the library file's content. An entry stays where its file is;
         one whose file cannot be looked for stays too: its patch directory is missing or
@@ -938,8 +939,7 @@ private:
     bool keepStoredCopy = false;
     bool replacingStoredFile = false;
     juce::File keptCopy;
-    std::atomic<bool> lastWriteFailed { false }, notStoredNoticeTaken { false };
-    juce::String notStoredReason; // message thread: set as each store ends
+    FailedStoreNotice notStored; // its reason is the message thread's: set as each store ends
 
     /** The calls whenBackgroundWorkDone keeps until the library's thread is done. */
     class WorkDone final : public juce::AsyncUpdater

@@ -62,22 +62,22 @@ juce::ValueTree PluginPropertiesFile::createPropertiesTree (const juce::ValueTre
     return props;
 }
 
-PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::ValueTree& propertiesTree)
+PluginPropertiesFile::WriteResult PluginPropertiesFile::write (const juce::ValueTree& propertiesTree, juce::String* whyNot)
 {
     // Held across the write too, so that two threads saving at once write one after the other.
     const juce::ScopedLock sl (lock);
 
-    return writeLocked (propertiesTree);
+    return writeLocked (propertiesTree, whyNot);
 }
 
-PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce::ValueTree& propertiesTree)
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce::ValueTree& propertiesTree, juce::String* whyNot)
 {
     if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base) && file.existsAsFile()
         && ! hasSettingsToPutBack())
         return WriteResult::unchanged;
 
     // The folder must be there to be locked, so that two first writes wait for each other too.
-    if (! StoredFileLock::createFolderFor (file))
+    if (! StoredFileLock::createFolderFor (file, whyNot))
         return WriteResult::failed;
 
     const StoredFileLock folderLock (file);
@@ -100,7 +100,12 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce:
             // other instances stored since this one read it, which this one never saw: what
             // this one saw stands in for it, marked as such.
             if (KeptCopy::keepBeside (file, unreadableSuffix) == juce::File())
+            {
+                if (whyNot != nullptr)
+                    *whyNot = {};
+
                 return WriteResult::failed;
+            }
 
             toStore = StoredPropertiesMerge::rebuild (base, propertiesTree, seen);
         }
@@ -112,7 +117,7 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeLocked (const juce:
     if (! toStore.isMarked())
         toStore.knownAt = writtenAt;
 
-    if (! ZD_GzipHandler::writeValueTreeToFile (StoredPropertiesMerge::toFile (toStore, writtenAt), file))
+    if (! ZD_GzipHandler::writeValueTreeToFile (StoredPropertiesMerge::toFile (toStore, writtenAt), file, whyNot))
         return WriteResult::failed;
 
     base = propertiesTree.createCopy();
@@ -130,7 +135,7 @@ void PluginPropertiesFile::setStartingContent (const juce::ValueTree& properties
     base = content;
 }
 
-PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart (const juce::ValueTree& propertiesTree)
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart (const juce::ValueTree& propertiesTree, juce::String* whyNot)
 {
     const juce::ScopedLock sl (lock);
 
@@ -138,7 +143,7 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart
         && ! hasSettingsToPutBack())
         return WriteResult::unchanged;
 
-    return writeLocked (propertiesTree);
+    return writeLocked (propertiesTree, whyNot);
 }
 
 bool PluginPropertiesFile::hasSettingsToPutBack() const

@@ -61,8 +61,10 @@ public:
         free name like it): it may hold settings a later version can still read; when that copy
         cannot be made nothing is written. The file written over it is marked with what stands
         in for the lost settings (see StoredPropertiesMerge), so that another instance's next
-        write puts back what it stored there and this one never saw. */
-    [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree);
+        write puts back what it stored there and this one never saw.
+        @param whyNot  when given, set to the system's reason when the write fails (empty when
+                       what failed gave none) */
+    [[nodiscard]] WriteResult write (const juce::ValueTree& propertiesTree, juce::String* whyNot = nullptr);
 
     /** Remembers what this instance would store before anything changed: what it read, as
         this instance holds it. Its changes are those against this until its first write. */
@@ -71,7 +73,7 @@ public:
     /** For a closing instance: writes nothing when the tree is still the starting content,
         so that an instance only opened and closed changes no file, unless it has settings to
         put back (see write); otherwise as write. */
-    [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree);
+    [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree, juce::String* whyNot = nullptr);
 
     /** The sibling that keeps an unreadable file's content. */
     static juce::File getUnreadableCopyFor (const juce::File& propertiesFile);
@@ -79,7 +81,7 @@ public:
     static inline const juce::Identifier rootType { "props" };
 
 private:
-    WriteResult writeLocked (const juce::ValueTree& propertiesTree); // under lock
+    WriteResult writeLocked (const juce::ValueTree& propertiesTree, juce::String* whyNot); // under lock
     bool hasSettingsToPutBack() const; // under lock
 
     const juce::File file;

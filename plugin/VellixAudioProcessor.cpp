@@ -1100,8 +1100,14 @@ void VellixAudioProcessor::writePropertiesToFile()
     if (userState == nullptr)
         return;
 
-    // A failed write leaves the previous file in place; there is no one to tell.
-    [[maybe_unused]] const auto result = propertiesFile.write (createPropertiesTree());
+    // A failed write leaves the previous file in place: the settings changed since are lost
+    // at the next start unless a later write takes them, so the user is told.
+    juce::String whyNot;
+    const auto failed = propertiesFile.write (createPropertiesTree(), &whyNot) == PluginPropertiesFile::WriteResult::failed;
+    settingsNotStored.writeEnded (! failed, whyNot);
+
+    if (failed && onSettingsNotStored != nullptr)
+        onSettingsNotStored();
 }
 
 void VellixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -18,6 +18,7 @@
 #include "parameters/VoiceBufferBank.h"
 #include "parameters/XModClipboard.h"
 #include "parameters/XModProcessorParameterGenerator.h"
+#include "patchlibrary/FailedStoreNotice.h"
 #include "patchlibrary/Kortan_PatchManager.h"
 #include "plugin/KeyboardStateBridge.h"
 #include "plugin/MessageThreadTeardown.h"
@@ -171,6 +172,23 @@ public:
         thread; the notice is given only once. */
     juce::String takeStartUpNotice();
 
+    /** True the first time it is asked after a write of the settings file failed (a full disk,
+        a folder that cannot be written), then false until a write succeeds and a later one
+        fails: the settings the user changed since are not stored, and the user is told once.
+        Any thread. */
+    bool takeSettingsNotStoredNotice() { return settingsNotStored.take(); }
+
+    /** Why the last write of the settings file failed, in the system's words; empty while the
+        last write succeeded or when what failed gave no reason. Message thread. */
+    const juce::String& getSettingsNotStoredReason() const noexcept { return settingsNotStored.getReason(); }
+
+    const juce::File& getPropertiesFile() const noexcept { return propertiesFile.getFile(); }
+
+    /** Called on the message thread when a write of the settings file failed while the instance
+        is open, for the editor showing to tell the user; an editor opened later asks as it
+        opens (see takeSettingsNotStoredNotice). */
+    std::function<void()> onSettingsNotStored;
+
 private:
     /** Loads the start-up patch; when it cannot be loaded the Init patch, from its file or
         else compiled in, and keeps a notice of what could not be used. */
@@ -278,6 +296,7 @@ private:
     juce::AudioProcessorValueTreeState parameterTree;
     UnisonModeCoupling unisonModeCoupling { parameterTree };
     PluginPropertiesFile propertiesFile;
+    FailedStoreNotice settingsNotStored;
     const juce::ValueTree storedProperties { propertiesFile.read() }; // read once, at construction
     std::shared_ptr<juce::ValueTree> userState;
     zandrel::MidiCCManager midiCCManager;

@@ -309,6 +309,58 @@ TEST_F (BrowserShell, AQuickSaveWritesTheCurrentFileOutsideThePatchFoldersAndNev
     EXPECT_EQ (sameName.loadFileAsString(), sameNameText);
 }
 
+// Another instance deletes the current file, or puts another patch in its place, while the
+// quick-save question is open: OK says which, and writes nothing.
+TEST_F (BrowserShell, AQuickSaveWhoseFileWentWhileItsQuestionWasOpenSaysSoAndWritesNothing)
+{
+    const auto mineFile = user.getChildFile ("Mine.xml");
+    const auto mineText = mineFile.loadFileAsString();
+
+    const struct
+    {
+        const char* what;
+        bool replaced;
+        juce::String message;
+    } cases[] = {
+        { "deleted", false, "'" + mineFile.getFullPathName() + "'\nThe file of the patch 'Mine' is gone, so nothing has been saved." },
+        { "another patch in its place", true, "'" + mineFile.getFullPathName() + "'\nThis file no longer holds the patch 'Mine', so it has not been overwritten." },
+    };
+
+    auto& b = open();
+    manager->listeners.add (&recorder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (mineFile.replaceWithText (mineText));
+        select ("Mine");
+        b.savePanel.patchSelected (manager->metadataLibrary->selectedNode);
+        b.doQuickSave();
+        settle();
+        ASSERT_EQ (b.alertManager.notifications.size(), 1u) << "the question";
+
+        if (c.replaced)
+            writePatch (mineFile, makePatch ("Someone Else", {}));
+        else
+            ASSERT_TRUE (mineFile.deleteFile());
+
+        const auto left = mineFile.existsAsFile() ? mineFile.loadFileAsString() : juce::String();
+        log.events.clear();
+        b.alertManager.getNewestAlert()->buttonPressed (0);
+        settle();
+
+        ASSERT_EQ (b.alertManager.notifications.size(), 1u);
+        EXPECT_EQ (b.alertManager.getNewestAlert()->getMessage(), c.message);
+        EXPECT_EQ (mineFile.existsAsFile(), c.replaced) << "nothing written";
+        EXPECT_EQ (mineFile.existsAsFile() ? mineFile.loadFileAsString() : juce::String(), left);
+        EXPECT_EQ (log.count ("overwritten"), 0);
+        b.alertManager.getNewestAlert()->buttonPressed (0);
+        settle();
+    }
+
+    manager->listeners.remove (&recorder);
+}
+
 TEST_F (BrowserShell, AQuickSaveUnderAnotherNameNamesThisPlatformsCommandKey)
 {
     auto& b = open();

@@ -214,6 +214,146 @@ TEST_F (AlertHeldKeys, UnderAnAlertThePatchKeysLoadNothingAndAfterItTheyStepAgai
     }
 }
 
+/** As AlertHeldKeys, with the user's collection "Old" in the User folder, and the editor in a
+    window of the host's, as a plug-in's is (the Standalone's too): keys no component holds go
+    to that window, not to the editor's commands. */
+class AlertHeldKeysInAHostWindow : public AlertHeldKeys
+{
+protected:
+    void SetUp() override
+    {
+        const auto userFolder = configHome.factoryPatchFolder().getSiblingFile ("User Patches");
+        ASSERT_TRUE (userFolder.createDirectory().wasOk());
+
+        for (const auto* name : { "Song 1", "Song 2" })
+            ASSERT_TRUE (PatchFile::writeFile (makePatchTree (name, "Old", { { ParameterIDs::VCFFreq, "300" } }),
+                                               userFolder.getChildFile (juce::String (name) + ".xml")));
+
+        AlertHeldKeys::SetUp();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return manager().metadataLibrary->libraryTree.getChildWithProperty (nameID, "Song 2").isValid(); }));
+
+        editor->removeFromDesktop();
+        hostWindow.setBounds (editor->getBounds());
+        editor->setTopLeftPosition (0, 0);
+        hostWindow.addAndMakeVisible (*editor);
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+        settle();
+        ASSERT_TRUE (browser().isShowing());
+        clickRow ("Song 1");
+        ASSERT_EQ (currentName(), "Song 1");
+    }
+
+    void TearDown() override
+    {
+        AlertHeldKeys::TearDown();
+        hostWindow.removeFromDesktop();
+    }
+
+    void typeIntoTheFocusedBox (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            editor->getPeer()->handleKeyPress (juce::KeyPress (0, {}, *p));
+    }
+
+    /** Right-click on the collection, "Rename" from its menu, a new name typed into the box
+        (clicked first) and "Confirm" clicked; returns once the rename has ended. */
+    void renameThroughTheMenu (const juce::String& collection, const juce::String& typed)
+    {
+        auto& alerts = browser().alertManager;
+        auto& list = browser().libraryPanel.collectionList;
+        const auto row = list.model.findRow (collection);
+        ASSERT_GT (row, 0);
+        mouse->rightClick (list.listBox, list.listBox.getRowPosition (row, true).getCentre().toFloat());
+        ASSERT_TRUE (pumpUntil ([]
+                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+        for (int i = 0; i < 2; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return isUp (alerts.getNewestAlert()) && alerts.getNewestAlert()->getTitle() == "RENAME COLLECTION"; }));
+
+        auto* question = alerts.getNewestAlert();
+        auto& box = *question->textBox;
+        mouse->click (box);
+        ASSERT_TRUE (box.hasKeyboardFocus (true));
+        box.selectAll();
+        typeIntoTheFocusedBox (typed);
+        ASSERT_EQ (box.getText(), typed);
+        mouse->click (question->button1);
+
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts.notifications.empty() && ! manager().metadataLibrary->hasBackgroundWork(); }));
+        settle();
+        ASSERT_GT (list.model.findRow (typed), 0) << "renamed";
+    }
+
+    juce::Component hostWindow;
+};
+
+// The keys had by a component that went while an alert showed come back to the patch keys at
+// once: after a collection rename (its question's text box goes with the question, and a
+// progress alert follows), and after a question over a text box deleted or hidden meanwhile.
+TEST_F (AlertHeldKeysInAHostWindow, AfterAnAlertWhoseKeyHolderWentThePatchKeysStepWithoutAClick)
+{
+    enum class Holder
+    {
+        deleted,
+        hidden
+    };
+
+    const auto stepsAtOnce = [this]
+    {
+        ASSERT_TRUE (browser().alertManager.notifications.empty());
+        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), "Song 2") << "after the alert closed";
+        press (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), "Song 1") << "after the alert closed";
+    };
+
+    {
+        SCOPED_TRACE ("a collection rename");
+        renameThroughTheMenu ("Old", "New");
+        ASSERT_EQ (currentName(), "Song 1");
+        stepsAtOnce();
+    }
+
+    for (const auto holder : { Holder::deleted, Holder::hidden })
+    {
+        SCOPED_TRACE (holder == Holder::deleted ? "a question over a text box deleted meanwhile" : "a question over a text box hidden meanwhile");
+        clickRow ("Song 1");
+
+        // A text box of the browser has the keys, as the user clicked it.
+        auto box = std::make_unique<juce::TextEditor>();
+        browser().addAndMakeVisible (*box);
+        box->setBounds (10, 10, 200, 30);
+        mouse->click (*box);
+        ASSERT_TRUE (box->hasKeyboardFocus (true));
+
+        auto& alerts = browser().alertManager;
+        browser().libraryPanel.clearProgramChangesButton.onClick();
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return isUp (alerts.getNewestAlert()); }));
+
+        if (holder == Holder::deleted)
+            box.reset();
+        else
+            box->setVisible (false);
+
+        mouse->click (alerts.getNewestAlert()->button2);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return alerts.notifications.empty(); }));
+        settle();
+        stepsAtOnce();
+    }
+}
+
 TEST_F (AlertHeldKeys, TheQuickSaveQuestionWritesOnlyThePatchItWasAskedFor)
 {
     const auto folder = configHome.factoryPatchFolder();

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -554,7 +556,8 @@ TEST (PluginPropertiesFile, TemporaryFilesLeftByAKilledWriteAreRemovedAtTheNextS
                                                } });
 }
 
-TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
+// A failed write says why in the system's words, for the user to be told.
+TEST (PluginPropertiesFile, AFailedWriteIsReportedWithTheSystemsReasonAndTriedAgainLater)
 {
     TemporaryFolder folder;
     const auto props = PluginPropertiesFile::createPropertiesTree (StateTrees::createUserStateDefaults(), {}, {});
@@ -564,7 +567,9 @@ TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
     ASSERT_TRUE (blocker.replaceWithText ("in the way"));
     PluginPropertiesFile blocked (blocker.getChildFile ("Vellix/props.xml"));
 
-    EXPECT_EQ (blocked.write (props), WriteResult::failed);
+    juce::String whyNot;
+    EXPECT_EQ (blocked.write (props, &whyNot), WriteResult::failed);
+    EXPECT_EQ (whyNot, juce::String (std::strerror (EEXIST)));
     EXPECT_EQ (blocked.write (props), WriteResult::failed);
 
     ASSERT_TRUE (blocker.deleteFile());
@@ -576,7 +581,8 @@ TEST (PluginPropertiesFile, AFailedWriteIsReportedAndTriedAgainLater)
     ASSERT_TRUE (folderInTheWay.createDirectory());
     PluginPropertiesFile shadowed (folderInTheWay);
     EXPECT_FALSE (shadowed.read().isValid());
-    EXPECT_EQ (shadowed.write (props), WriteResult::failed);
+    EXPECT_EQ (shadowed.write (props, &whyNot), WriteResult::failed);
+    EXPECT_EQ (whyNot, juce::String (std::strerror (EISDIR)));
     EXPECT_TRUE (folderInTheWay.isDirectory());
 }
 
