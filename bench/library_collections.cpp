@@ -35,51 +35,19 @@
 
 namespace
 {
-constexpr int patchesPerFolder = 50, transferred = 1000;
+using vellix::bench::patchTemplate;
+using vellix::bench::processSeconds;
+using vellix::bench::writePatches;
+
+constexpr int transferred = 1000;
 const juce::String thousand { "Thousand" }, imported { "Imported" };
-
-double processSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
-    }();
-
-    return text;
-}
-
-template <typename CollectionOf>
-void writePatches (const juce::File& folder, const juce::String& prefix, int count, CollectionOf&& collectionOf)
-{
-    const auto text = patchTemplate();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collectionOf (i)));
-    }
-}
 
 struct Library
 {
     explicit Library (int size)
         : patches (size)
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        vellix::bench::useLibraryRoot (root);
         const auto quarterOf = size / 4;
         writePatches (user, "User", size - quarterOf, [] (int i)
                       { return i < transferred ? thousand : "User " + juce::String (i % 40); });
@@ -282,13 +250,7 @@ int main (int argc, char** argv)
     for (const auto size : all)
     {
         const auto once = [size] (const std::string& name, auto&& function)
-        {
-            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
-                ->Arg (size)
-                ->UseManualTime()
-                ->Iterations (1)
-                ->Unit (benchmark::kMillisecond);
-        };
+        { vellix::bench::registerAtSize (name + "/" + std::to_string (size), size, 1, function); };
 
         once ("ImportThousand", [] (benchmark::State& s)
               { BM_Transfer (s, true); });

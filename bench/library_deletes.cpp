@@ -48,19 +48,12 @@ struct MessageThreadTime : vellix::bench::TimedParts
     message thread worked, so that work moved off the message thread still shows. */
 struct OtherThreadsTime
 {
-    static double processSeconds()
-    {
-        timespec now {};
-        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-    }
-
     /** Ends the span begun at construction (or the last reset), taking out the message thread's share. */
-    void stop (const MessageThreadTime& message) { seconds = processSeconds() - start - message.cpu; }
+    void stop (const MessageThreadTime& message) { seconds = vellix::bench::processSeconds() - start - message.cpu; }
 
     void report (benchmark::State& state) const { state.counters["library_s"] = seconds; }
 
-    double start = processSeconds(), seconds = 0.0;
+    double start = vellix::bench::processSeconds(), seconds = 0.0;
 };
 
 /** Runs a job on a thread of its own, as the deletion's task runs it. */
@@ -83,44 +76,16 @@ void onItsOwnThread (std::function<void()> job)
     thread.waitForThreadToExit (-1);
 }
 
-constexpr int patchesPerFolder = 50;
+using vellix::bench::writePatches;
+
 const juce::String thousand { "Thousand" }, quarter { "Quarter" };
-
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
-    }();
-
-    return text;
-}
-
-template <typename CollectionOf>
-void writePatches (const juce::File& folder, const juce::String& prefix, int count, CollectionOf&& collectionOf)
-{
-    const auto text = patchTemplate();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collectionOf (i)));
-    }
-}
 
 struct Library
 {
     explicit Library (int size)
         : patches (size)
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        vellix::bench::useLibraryRoot (root);
         const auto quarterOf = size / 4;
         writePatches (user, "User", size - quarterOf, [quarterOf] (int i)
                       { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
@@ -334,13 +299,7 @@ int main (int argc, char** argv)
     for (const auto size : all)
     {
         const auto once = [size] (const std::string& name, auto&& function)
-        {
-            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
-                ->Arg (size)
-                ->UseManualTime()
-                ->Iterations (1)
-                ->Unit (benchmark::kMillisecond);
-        };
+        { vellix::bench::registerAtSize (name + "/" + std::to_string (size), size, 1, function); };
 
         once ("DeleteThousand_Question", [] (benchmark::State& s)
               { BM_DeleteCollection (s, thousand, false); });
