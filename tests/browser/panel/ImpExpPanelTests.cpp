@@ -308,7 +308,7 @@ TEST_F (ImpExpPanel, ImportAndExportRunOnATaskBehindAProgressAlert)
         EXPECT_TRUE (finished.empty());
         EXPECT_EQ (target.exists(), c.importing) << "the export's file, only once it ended";
         waitUntilHeld();
-        EXPECT_EQ (importedFiles().size(), c.importing ? 1 : 0) << "the patch before the held one only";
+        EXPECT_EQ (importedFiles().size(), 0) << "an import's files go in place together, synced once, as it ends";
         auto& task = c.importing ? impExp->importTask : impExp->exportTask;
         EXPECT_TRUE (task.isRunInProgress());
         ASSERT_TRUE (pumpUntil ([this]
