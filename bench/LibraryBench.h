@@ -181,6 +181,30 @@ inline std::vector<int> librarySizesAsked (std::vector<int> unlessSet)
     return sizes;
 }
 
+/** The one `Library` a benchmark keeps for its cases at a size, so that each size's files are
+    written once; reset, the last size's files go. */
+template <typename Library>
+std::unique_ptr<Library>& heldLibrary()
+{
+    static std::unique_ptr<Library> library;
+    return library;
+}
+
+/** The held `Library` (anything made from its `patches`), made afresh when the size changes. */
+template <typename Library>
+Library& libraryOfSize (int size)
+{
+    auto& library = heldLibrary<Library>();
+
+    if (library == nullptr || library->patches != size)
+    {
+        library.reset();
+        library = std::make_unique<Library> (size);
+    }
+
+    return *library;
+}
+
 /** How many times a repeated case runs: VELLIX_BENCH_REPETITIONS, else `unlessSet`. */
 inline int repetitionsAsked (int unlessSet)
 {

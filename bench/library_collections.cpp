@@ -114,15 +114,7 @@ struct Library
 
 Library& libraryOf (int size)
 {
-    static std::unique_ptr<Library> library;
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 /** The message thread's turns while a case runs: the longest, and the busy ones' processor time. */
@@ -260,6 +252,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    libraryOf (0); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     return 0;
 }

@@ -124,15 +124,7 @@ struct Library
 
 Library& libraryOf (int size)
 {
-    static std::unique_ptr<Library> library;
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 /** What the browser does when the index loses entries: stores and reloads it on the library's
@@ -317,7 +309,7 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    libraryOf (0); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     juce::MessageManager::deleteInstance();
     return 0;
 }

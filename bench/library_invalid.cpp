@@ -187,23 +187,9 @@ struct Instance
     std::unique_ptr<VOReze_UPB_PatchLibrary> panel;
 };
 
-std::unique_ptr<Instance>& heldInstance()
-{
-    static std::unique_ptr<Instance> instance;
-    return instance;
-}
-
 Instance& instanceOf (int size)
 {
-    auto& instance = heldInstance();
-
-    if (instance == nullptr || instance->patches != size)
-    {
-        instance.reset();
-        instance = std::make_unique<Instance> (size);
-    }
-
-    return *instance;
+    return vellix::bench::libraryOfSize<Instance> (size);
 }
 
 /** A Refresh up to its question; with `yes`, then the question's Yes up to its end. */
@@ -279,6 +265,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    heldInstance().reset(); // the last size's files go
+    vellix::bench::heldLibrary<Instance>().reset(); // the last size's files go
     return 0;
 }

@@ -75,23 +75,9 @@ struct Library
     juce::UndoManager undo;
 };
 
-std::unique_ptr<Library>& heldLibrary()
-{
-    static std::unique_ptr<Library> library;
-    return library;
-}
-
 Library& libraryOf (int size)
 {
-    auto& library = heldLibrary();
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 void settle()
@@ -193,6 +179,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    heldLibrary().reset(); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     return 0;
 }
