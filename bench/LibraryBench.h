@@ -164,6 +164,51 @@ inline void indexWhole (VOReze_UPB_MDL_Manager& manager, juce::Array<juce::File>
     manager.applyScan (manager.scanPatchFiles (nullptr, directories, working, noLegacy, manager.getWalksToGoOn()));
 }
 
+/** A library of `size` patches in a temporary folder of its own, removed at the end: three
+    quarters in the User folder, in the collections `userCollectionOf` gives them, and a quarter
+    in an extra listed folder. Indexed whole and stored once; each case starts from that store. */
+struct StoredLibrary
+{
+    template <typename UserCollectionOf>
+    StoredLibrary (const juce::String& folderName, int size, UserCollectionOf&& userCollectionOf)
+        : patches (size)
+        , root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (folderName, {}))
+    {
+        useLibraryRoot (root);
+        const auto quarterOf = size / 4;
+        writePatches (user, "User", size - quarterOf, userCollectionOf);
+        writePatches (extra, "Extra", quarterOf, [] (int i)
+                      { return "Extra " + juce::String (i % 40); });
+        directories.add (extra);
+
+        auto first = makeManager();
+        indexWhole (*first, directories);
+        stored.loadFileAsData (storedBytes);
+    }
+
+    ~StoredLibrary() { root.deleteRecursively(); }
+
+    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return makeLibraryManager (undo, stored, directories); }
+
+    /** A manager started on the stored library, as the browser shows it. */
+    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
+    {
+        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
+        auto manager = makeManager();
+        manager->populateVTFromFileAtStart();
+        return manager;
+    }
+
+    const int patches;
+    const juce::File root;
+    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
+    juce::File extra = root.getChildFile ("Extra");
+    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
+    juce::MemoryBlock storedBytes;
+    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
+    juce::UndoManager undo;
+};
+
 /** The library sizes to run at: those VELLIX_BENCH_LIBRARY_SIZES lists ("5000,20000"), else
     the given ones. */
 inline std::vector<int> librarySizesAsked (std::vector<int> unlessSet)

@@ -37,24 +37,17 @@ namespace
 {
 using vellix::bench::patchTemplate;
 using vellix::bench::processSeconds;
-using vellix::bench::writePatches;
 
 constexpr int transferred = 1000;
 const juce::String thousand { "Thousand" }, imported { "Imported" };
 
-struct Library
+/** The User folder holds the collection of 1,000 exported. */
+struct Library : vellix::bench::StoredLibrary
 {
     explicit Library (int size)
-        : patches (size)
+        : StoredLibrary ("vellix-bench-collections", size, [] (int i)
+                         { return i < transferred ? thousand : "User " + juce::String (i % 40); })
     {
-        vellix::bench::useLibraryRoot (root);
-        const auto quarterOf = size / 4;
-        writePatches (user, "User", size - quarterOf, [] (int i)
-                      { return i < transferred ? thousand : "User " + juce::String (i % 40); });
-        writePatches (extra, "Extra", quarterOf, [] (int i)
-                      { return "Extra " + juce::String (i % 40); });
-        directories.add (extra);
-
         // The file imported: 1,000 patches of a collection the library does not hold, named
         // as none of its patches is, so that every one is written.
         juce::ValueTree collection { VOReze_UPB_MDL_Manager::FileID };
@@ -71,23 +64,6 @@ struct Library
 
         const auto written = ZD_GzipHandler::writeValueTreeToFile (collection, importFile);
         jassertquiet (written);
-
-        auto first = makeManager();
-        vellix::bench::indexWhole (*first, directories);
-        stored.loadFileAsData (storedBytes);
-    }
-
-    ~Library() { root.deleteRecursively(); }
-
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, stored, directories); }
-
-    /** A manager started on the stored library, as the browser shows it. */
-    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
-    {
-        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
-        auto manager = makeManager();
-        manager->populateVTFromFileAtStart();
-        return manager;
     }
 
     /** The files an import wrote, and an export's file, go. */
@@ -100,16 +76,8 @@ struct Library
         exports.createDirectory();
     }
 
-    const int patches;
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-collections", {});
-    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
-    juce::File extra = root.getChildFile ("Extra");
     juce::File importFile = root.getChildFile ("Imported.VlZDCol");
     juce::File exports = root.getChildFile ("exports");
-    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
-    juce::MemoryBlock storedBytes;
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
-    juce::UndoManager undo;
 };
 
 Library& libraryOf (int size)

@@ -76,50 +76,17 @@ void onItsOwnThread (std::function<void()> job)
     thread.waitForThreadToExit (-1);
 }
 
-using vellix::bench::writePatches;
-
 const juce::String thousand { "Thousand" }, quarter { "Quarter" };
 
-struct Library
+/** The User folder holds a collection of 1,000 and one of a quarter of the patches. */
+struct Library : vellix::bench::StoredLibrary
 {
     explicit Library (int size)
-        : patches (size)
+        : StoredLibrary ("vellix-bench-deletes", size, [quarterOf = size / 4] (int i)
+                         { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
+                                                                             : "User " + juce::String (i % 40); })
     {
-        vellix::bench::useLibraryRoot (root);
-        const auto quarterOf = size / 4;
-        writePatches (user, "User", size - quarterOf, [quarterOf] (int i)
-                      { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
-                                                                          : "User " + juce::String (i % 40); });
-        writePatches (extra, "Extra", quarterOf, [] (int i)
-                      { return "Extra " + juce::String (i % 40); });
-        directories.add (extra);
-
-        auto first = makeManager();
-        vellix::bench::indexWhole (*first, directories);
-        stored.loadFileAsData (storedBytes);
     }
-
-    ~Library() { root.deleteRecursively(); }
-
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, stored, directories); }
-
-    /** A manager started on the stored library, as the browser shows it. */
-    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
-    {
-        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
-        auto manager = makeManager();
-        manager->populateVTFromFileAtStart();
-        return manager;
-    }
-
-    const int patches;
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-deletes", {});
-    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
-    juce::File extra = root.getChildFile ("Extra");
-    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
-    juce::MemoryBlock storedBytes;
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
-    juce::UndoManager undo;
 };
 
 Library& libraryOf (int size)
