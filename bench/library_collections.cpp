@@ -35,58 +35,19 @@
 
 namespace
 {
-constexpr int patchesPerFolder = 50, transferred = 1000;
+using vellix::bench::patchTemplate;
+using vellix::bench::processSeconds;
+
+constexpr int transferred = 1000;
 const juce::String thousand { "Thousand" }, imported { "Imported" };
 
-double processSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
-    }();
-
-    return text;
-}
-
-template <typename CollectionOf>
-void writePatches (const juce::File& folder, const juce::String& prefix, int count, CollectionOf&& collectionOf)
-{
-    const auto text = patchTemplate();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collectionOf (i)));
-    }
-}
-
-struct Library
+/** The User folder holds the collection of 1,000 exported. */
+struct Library : vellix::bench::StoredLibrary
 {
     explicit Library (int size)
-        : patches (size)
+        : StoredLibrary ("vellix-bench-collections", size, [] (int i)
+                         { return i < transferred ? thousand : "User " + juce::String (i % 40); })
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
-        const auto quarterOf = size / 4;
-        writePatches (user, "User", size - quarterOf, [] (int i)
-                      { return i < transferred ? thousand : "User " + juce::String (i % 40); });
-        writePatches (extra, "Extra", quarterOf, [] (int i)
-                      { return "Extra " + juce::String (i % 40); });
-        directories.add (extra);
-
         // The file imported: 1,000 patches of a collection the library does not hold, named
         // as none of its patches is, so that every one is written.
         juce::ValueTree collection { VOReze_UPB_MDL_Manager::FileID };
@@ -103,23 +64,6 @@ struct Library
 
         const auto written = ZD_GzipHandler::writeValueTreeToFile (collection, importFile);
         jassertquiet (written);
-
-        auto first = makeManager();
-        vellix::bench::indexWhole (*first, directories);
-        stored.loadFileAsData (storedBytes);
-    }
-
-    ~Library() { root.deleteRecursively(); }
-
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, stored, directories); }
-
-    /** A manager started on the stored library, as the browser shows it. */
-    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
-    {
-        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
-        auto manager = makeManager();
-        manager->populateVTFromFileAtStart();
-        return manager;
     }
 
     /** The files an import wrote, and an export's file, go. */
@@ -132,29 +76,13 @@ struct Library
         exports.createDirectory();
     }
 
-    const int patches;
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-collections", {});
-    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
-    juce::File extra = root.getChildFile ("Extra");
     juce::File importFile = root.getChildFile ("Imported.VlZDCol");
     juce::File exports = root.getChildFile ("exports");
-    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
-    juce::MemoryBlock storedBytes;
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
-    juce::UndoManager undo;
 };
 
 Library& libraryOf (int size)
 {
-    static std::unique_ptr<Library> library;
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 /** The message thread's turns while a case runs: the longest, and the busy ones' processor time. */
@@ -282,13 +210,7 @@ int main (int argc, char** argv)
     for (const auto size : all)
     {
         const auto once = [size] (const std::string& name, auto&& function)
-        {
-            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
-                ->Arg (size)
-                ->UseManualTime()
-                ->Iterations (1)
-                ->Unit (benchmark::kMillisecond);
-        };
+        { vellix::bench::registerAtSize (name + "/" + std::to_string (size), size, 1, function); };
 
         once ("ImportThousand", [] (benchmark::State& s)
               { BM_Transfer (s, true); });
@@ -298,6 +220,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    libraryOf (0); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     return 0;
 }

@@ -48,19 +48,12 @@ struct MessageThreadTime : vellix::bench::TimedParts
     message thread worked, so that work moved off the message thread still shows. */
 struct OtherThreadsTime
 {
-    static double processSeconds()
-    {
-        timespec now {};
-        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
-        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-    }
-
     /** Ends the span begun at construction (or the last reset), taking out the message thread's share. */
-    void stop (const MessageThreadTime& message) { seconds = processSeconds() - start - message.cpu; }
+    void stop (const MessageThreadTime& message) { seconds = vellix::bench::processSeconds() - start - message.cpu; }
 
     void report (benchmark::State& state) const { state.counters["library_s"] = seconds; }
 
-    double start = processSeconds(), seconds = 0.0;
+    double start = vellix::bench::processSeconds(), seconds = 0.0;
 };
 
 /** Runs a job on a thread of its own, as the deletion's task runs it. */
@@ -83,91 +76,22 @@ void onItsOwnThread (std::function<void()> job)
     thread.waitForThreadToExit (-1);
 }
 
-constexpr int patchesPerFolder = 50;
 const juce::String thousand { "Thousand" }, quarter { "Quarter" };
 
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
-    }();
-
-    return text;
-}
-
-template <typename CollectionOf>
-void writePatches (const juce::File& folder, const juce::String& prefix, int count, CollectionOf&& collectionOf)
-{
-    const auto text = patchTemplate();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collectionOf (i)));
-    }
-}
-
-struct Library
+/** The User folder holds a collection of 1,000 and one of a quarter of the patches. */
+struct Library : vellix::bench::StoredLibrary
 {
     explicit Library (int size)
-        : patches (size)
+        : StoredLibrary ("vellix-bench-deletes", size, [quarterOf = size / 4] (int i)
+                         { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
+                                                                             : "User " + juce::String (i % 40); })
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
-        const auto quarterOf = size / 4;
-        writePatches (user, "User", size - quarterOf, [quarterOf] (int i)
-                      { return i < 1000 ? thousand : i < 1000 + quarterOf ? quarter
-                                                                          : "User " + juce::String (i % 40); });
-        writePatches (extra, "Extra", quarterOf, [] (int i)
-                      { return "Extra " + juce::String (i % 40); });
-        directories.add (extra);
-
-        auto first = makeManager();
-        vellix::bench::indexWhole (*first, directories);
-        stored.loadFileAsData (storedBytes);
     }
-
-    ~Library() { root.deleteRecursively(); }
-
-    std::unique_ptr<VOReze_UPB_MDL_Manager> makeManager() { return vellix::bench::makeLibraryManager (undo, stored, directories); }
-
-    /** A manager started on the stored library, as the browser shows it. */
-    std::unique_ptr<VOReze_UPB_MDL_Manager> start()
-    {
-        stored.replaceWithData (storedBytes.getData(), storedBytes.getSize());
-        auto manager = makeManager();
-        manager->populateVTFromFileAtStart();
-        return manager;
-    }
-
-    const int patches;
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vellix-bench-deletes", {});
-    juce::File user = PatchLibraryPaths::getUserPatchFolder (root);
-    juce::File extra = root.getChildFile ("Extra");
-    juce::File stored = PatchLibraryPaths::getLibraryFile (root);
-    juce::MemoryBlock storedBytes;
-    juce::Array<juce::File> directories = PatchLibraryPaths::getDefaultDirectories (root);
-    juce::UndoManager undo;
 };
 
 Library& libraryOf (int size)
 {
-    static std::unique_ptr<Library> library;
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 /** What the browser does when the index loses entries: stores and reloads it on the library's
@@ -334,13 +258,7 @@ int main (int argc, char** argv)
     for (const auto size : all)
     {
         const auto once = [size] (const std::string& name, auto&& function)
-        {
-            benchmark::RegisterBenchmark ((name + "/" + std::to_string (size)).c_str(), function)
-                ->Arg (size)
-                ->UseManualTime()
-                ->Iterations (1)
-                ->Unit (benchmark::kMillisecond);
-        };
+        { vellix::bench::registerAtSize (name + "/" + std::to_string (size), size, 1, function); };
 
         once ("DeleteThousand_Question", [] (benchmark::State& s)
               { BM_DeleteCollection (s, thousand, false); });
@@ -358,7 +276,7 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    libraryOf (0); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     juce::MessageManager::deleteInstance();
     return 0;
 }

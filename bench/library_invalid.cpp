@@ -34,38 +34,13 @@
 
 namespace
 {
-constexpr int patchesPerFolder = 50;
 constexpr int damagedCount = 1000;
 
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"");
-    }();
-
-    return text;
-}
-
+/** Patches all in one collection; the damaged ones in none. */
 juce::Array<juce::File> writePatches (const juce::File& folder, const juce::String& prefix, int count, const juce::String& collection)
 {
-    const auto text = patchTemplate();
-    juce::Array<juce::File> written;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto name = prefix + " " + juce::String (i).paddedLeft ('0', 5);
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        const auto file = sub.getChildFile (name + ".xml");
-        file.replaceWithText (text.replace ("%NAME%", name).replace ("%COLL%", collection));
-        written.add (file);
-    }
-
-    return written;
+    return vellix::bench::writePatches (folder, prefix, count, [&collection] (int)
+                                        { return collection; });
 }
 
 /** The loop turned until the condition holds: the longest turn, and what the busy ones cost. */
@@ -212,23 +187,9 @@ struct Instance
     std::unique_ptr<VOReze_UPB_PatchLibrary> panel;
 };
 
-std::unique_ptr<Instance>& heldInstance()
-{
-    static std::unique_ptr<Instance> instance;
-    return instance;
-}
-
 Instance& instanceOf (int size)
 {
-    auto& instance = heldInstance();
-
-    if (instance == nullptr || instance->patches != size)
-    {
-        instance.reset();
-        instance = std::make_unique<Instance> (size);
-    }
-
-    return *instance;
+    return vellix::bench::libraryOfSize<Instance> (size);
 }
 
 /** A Refresh up to its question; with `yes`, then the question's Yes up to its end. */
@@ -289,22 +250,12 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
 
     const auto all = vellix::bench::librarySizesAsked ({ 5000, 10000, 20000, 50000 });
-    const auto* asked = std::getenv ("VELLIX_BENCH_REPETITIONS");
-    const auto repetitions = asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 3;
+    const auto repetitions = vellix::bench::repetitionsAsked (3);
 
     for (const auto size : all)
     {
         const auto add = [size, repetitions] (const std::string& name, auto&& function)
-        {
-            auto* benchmark = benchmark::RegisterBenchmark (name.c_str(), function)
-                                  ->Arg (size)
-                                  ->UseManualTime()
-                                  ->Iterations (1)
-                                  ->Unit (benchmark::kMillisecond);
-
-            if (repetitions > 1)
-                benchmark->Repetitions (repetitions)->ReportAggregatesOnly (true);
-        };
+        { vellix::bench::registerAtSize (name, size, repetitions, function); };
 
         add ("InvalidOffer_Question", [] (benchmark::State& s)
              { BM_InvalidOffer (s, false); });
@@ -314,6 +265,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    heldInstance().reset(); // the last size's files go
+    vellix::bench::heldLibrary<Instance>().reset(); // the last size's files go
     return 0;
 }

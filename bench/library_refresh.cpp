@@ -178,17 +178,14 @@ double onItsOwnThread (std::function<void()> job)
     return unused.whileOnItsOwnThread (std::move (job));
 }
 
-constexpr int patchesPerFolder = 50;
+using vellix::bench::patchesPerFolder;
 
-/** The text of a factory patch, its name and tags made into placeholders. */
+/** The text of a factory patch, its name, collection and tags made into placeholders. */
 juce::String patchTemplate()
 {
     static const auto text = []
     {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString()
-            .replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"")
-            .replace ("collection=\"Factory\"", "collection=\"%COLL%\"")
+        return vellix::bench::patchTemplate()
             .replace ("category=\"Basses\"", "category=\"%CAT%\"")
             .replace ("types=\"Mono,Legato,Glide,Dynamic,\"", "types=\"%TYPES%\"")
             .replace ("timbres=\"Resonant,Aggressive,Dirty,\"", "timbres=\"%TIMBRES%\"")
@@ -261,9 +258,7 @@ struct Library
         , collections (collectionCount)
         , quarter (quarterCollection)
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
+        vellix::bench::useLibraryRoot (root);
         writePatches (user, "User", size, collections, quarter);
 
         if (quarter.isEmpty())
@@ -917,8 +912,7 @@ int main (int argc, char** argv)
     // A case whose run costs a scan of the library runs once; the others as many times as
     // asked (VELLIX_BENCH_REPETITIONS, 5 unless set), their median reported, since one run on a
     // machine shared with others varies by half.
-    const auto* asked = std::getenv ("VELLIX_BENCH_REPETITIONS");
-    const auto repetitions = asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 5;
+    const auto repetitions = vellix::bench::repetitionsAsked (5);
 
     for (const auto size : all)
     {

@@ -198,10 +198,8 @@ struct FirstStart
         : files (count)
         , folderCount (folders)
     {
-        ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("home/.local/share").getFullPathName().toRawUTF8(), 1);
+        vellix::bench::useLibraryRoot (root);
         ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("home/.config").getFullPathName().toRawUTF8(), 1);
-        PatchLibraryPaths::getFactoryPatchFolder (root).createDirectory();
         directories = defaults;
 
         for (int d = 0; d < directoryCount; ++d)

@@ -32,35 +32,13 @@
 
 namespace
 {
-constexpr int patchesPerFolder = 50;
+using vellix::bench::patchName;
 
-juce::String patchTemplate()
-{
-    static const auto text = []
-    {
-        const auto factory = juce::File (VELLIX_FACTORY_PATCH_FOLDER).getChildFile ("Acid Squelch.xml");
-        return factory.loadFileAsString().replace ("name=\"Acid Squelch\"", "name=\"%NAME%\"");
-    }();
-
-    return text;
-}
-
-juce::String patchName (const juce::String& prefix, int i)
-{
-    return prefix + " " + juce::String (i).paddedLeft ('0', 5);
-}
-
+/** Patches in the factory patch's own collection. */
 void writePatches (const juce::File& folder, const juce::String& prefix, int count)
 {
-    const auto text = patchTemplate();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto sub = folder.getChildFile (prefix + " " + juce::String (i / patchesPerFolder).paddedLeft ('0', 4));
-        sub.createDirectory();
-        const auto name = patchName (prefix, i);
-        sub.getChildFile (name + ".xml").replaceWithText (text.replace ("%NAME%", name));
-    }
+    vellix::bench::writePatches (folder, prefix, count, [] (int)
+                                 { return juce::String ("Factory"); });
 }
 
 struct Library
@@ -97,23 +75,9 @@ struct Library
     juce::UndoManager undo;
 };
 
-std::unique_ptr<Library>& heldLibrary()
-{
-    static std::unique_ptr<Library> library;
-    return library;
-}
-
 Library& libraryOf (int size)
 {
-    auto& library = heldLibrary();
-
-    if (library == nullptr || library->patches != size)
-    {
-        library.reset();
-        library = std::make_unique<Library> (size);
-    }
-
-    return *library;
+    return vellix::bench::libraryOfSize<Library> (size);
 }
 
 void settle()
@@ -200,22 +164,12 @@ int main (int argc, char** argv)
 
     const auto all = vellix::bench::librarySizesAsked ({ 5000, 10000, 20000, 50000 });
 
-    const auto* asked = std::getenv ("VELLIX_BENCH_REPETITIONS");
-    const auto repetitions = asked != nullptr ? juce::jmax (1, juce::String (asked).getIntValue()) : 3;
+    const auto repetitions = vellix::bench::repetitionsAsked (3);
 
     for (const auto size : all)
     {
         const auto add = [size, repetitions] (const std::string& name, auto&& function)
-        {
-            auto* benchmark = benchmark::RegisterBenchmark (name.c_str(), function)
-                                  ->Arg (size)
-                                  ->UseManualTime()
-                                  ->Iterations (1)
-                                  ->Unit (benchmark::kMillisecond);
-
-            if (repetitions > 1)
-                benchmark->Repetitions (repetitions)->ReportAggregatesOnly (true);
-        };
+        { vellix::bench::registerAtSize (name, size, repetitions, function); };
 
         add ("NextPastAwayQuarter", [] (benchmark::State& s)
              { BM_Step (s, true); });
@@ -225,6 +179,6 @@ int main (int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    heldLibrary().reset(); // the last size's files go
+    vellix::bench::heldLibrary<Library>().reset(); // the last size's files go
     return 0;
 }

@@ -86,6 +86,23 @@ juce::File fileToReplace (const juce::File& file)
 }
 
 #if ! JUCE_WINDOWS
+namespace
+{
+/** Closes the descriptor: true when neither the work before (`error`) nor the close failed,
+    else false with the first failure's reason. */
+bool closeAndTell (int fd, int error, juce::String& whyNot)
+{
+    if (::close (fd) != 0 && error == 0)
+        error = errno;
+
+    if (error == 0)
+        return true;
+
+    whyNot = systemText (error);
+    return false;
+}
+} // namespace
+
 bool writeWhole (const juce::TemporaryFile& temporary, const void* data, size_t numBytes, juce::String& whyNot, Sync sync)
 {
     const auto fd = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -126,14 +143,7 @@ bool writeWhole (const juce::TemporaryFile& temporary, const void* data, size_t 
     if (error == 0 && sync == Sync::now && syncDescriptor (fd) != 0)
         error = errno;
 
-    if (::close (fd) != 0 && error == 0)
-        error = errno;
-
-    if (error == 0)
-        return true;
-
-    whyNot = systemText (error);
-    return false;
+    return closeAndTell (fd, error, whyNot);
 }
 
 bool replaceTarget (const juce::TemporaryFile& temporary, juce::String& whyNot)
@@ -157,16 +167,8 @@ bool syncFile (const juce::File& file, juce::String& whyNot)
         return false;
     }
 
-    auto error = syncDescriptor (fd) != 0 ? errno : 0;
-
-    if (::close (fd) != 0 && error == 0)
-        error = errno;
-
-    if (error == 0)
-        return true;
-
-    whyNot = systemText (error);
-    return false;
+    const auto error = syncDescriptor (fd) != 0 ? errno : 0;
+    return closeAndTell (fd, error, whyNot);
 }
 
 bool syncFileSystem (int folderDescriptor, juce::String& whyNot)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace vellix::test
 {
@@ -46,6 +47,21 @@ protected:
         entry.setProperty (pathID, file.getFullPathName(), nullptr);
         entry.setProperty (collectionID, collection, nullptr);
         return entry;
+    }
+
+    /** Patches "P0" onwards of the collection "Old", written and listed in `library`. */
+    std::vector<juce::File> writeOldCollection (juce::ValueTree& library, int count)
+    {
+        std::vector<juce::File> files;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = "P" + juce::String (i);
+            files.push_back (writePatch (name + ".xml", name, "Old"));
+            library.appendChild (entryFor (files.back(), name, "Old"), nullptr);
+        }
+
+        return files;
     }
 };
 
@@ -200,13 +216,7 @@ TEST_F (MetadataActionTest, RenameRewritesEachEntrysOwnFileAndRenamesOnlyTheEntr
 TEST_F (MetadataActionTest, AStoppedRenameLeavesTheRestUntouched)
 {
     juce::ValueTree library (MetadataLibraryID);
-    juce::Array<juce::File> files;
-
-    for (int i = 0; i < 4; ++i)
-    {
-        files.add (writePatch ("P" + juce::String (i) + ".xml", "P" + juce::String (i), "Old"));
-        library.appendChild (entryFor (files.getLast(), "P" + juce::String (i), "Old"), nullptr);
-    }
+    const auto files = writeOldCollection (library, 4);
 
     int asked = 0;
     const auto result = CollectionRename::renameFiles (
@@ -282,13 +292,7 @@ TEST_F (MetadataActionTest, ARenameOfManyPatchesSyncsInAFewStepsAndRenamesExactl
 TEST_F (MetadataActionTest, ARenameOnAFullDiskKeepsEveryFileAndGivesTheSystemsReason)
 {
     juce::ValueTree library (MetadataLibraryID);
-    std::vector<juce::File> files;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        files.push_back (writePatch ("P" + juce::String (i) + ".xml", "P" + juce::String (i), "Old"));
-        library.appendChild (entryFor (files.back(), "P" + juce::String (i), "Old"), nullptr);
-    }
+    const auto files = writeOldCollection (library, 3);
 
     const auto before = files[0].loadFileAsString();
     CollectionRename::Result result;

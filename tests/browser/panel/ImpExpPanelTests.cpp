@@ -94,6 +94,26 @@ protected:
         };
     }
 
+    /** Clicks Import (of a collection file of `importing` patches) or, with none, Export of the
+        Factory collection to `target`, the job to be held at its second patch. */
+    void startHeldTransfer (int importing, const juce::File& target)
+    {
+        held = false;
+        holdJobAt (1);
+
+        if (importing > 0)
+        {
+            files.nextChoice = collectionFileOf (importing);
+            impExp->importButton.triggerClick();
+        }
+        else
+        {
+            clickCollection ("Factory");
+            files.nextChoice = target;
+            impExp->exportButton.triggerClick();
+        }
+    }
+
     void waitUntilHeld()
     {
         for (int waited = 0; ! held && waited < 60000; ++waited)
@@ -281,20 +301,7 @@ TEST_F (ImpExpPanel, ImportAndExportRunOnATaskBehindAProgressAlert)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        held = false;
-        holdJobAt (1);
-
-        if (c.importing)
-        {
-            files.nextChoice = collectionFileOf (3);
-            impExp->importButton.triggerClick();
-        }
-        else
-        {
-            clickCollection ("Factory");
-            files.nextChoice = target;
-            impExp->exportButton.triggerClick();
-        }
+        startHeldTransfer (c.importing ? 3 : 0, target);
 
         // Back from the click: nothing of the job done yet but what the task does.
         settle();
@@ -345,21 +352,8 @@ TEST_F (ImpExpPanel, ClosingStopsAnImportOrExportAtTheNextPatch)
         if (impExp == nullptr)
             makePanel();
 
-        held = false;
-        holdJobAt (1);
         const auto target = exports.getChildFile ("Out.VlZDCol");
-
-        if (c.importing)
-        {
-            files.nextChoice = collectionFileOf (5);
-            impExp->importButton.triggerClick();
-        }
-        else
-        {
-            clickCollection ("Factory");
-            files.nextChoice = target;
-            impExp->exportButton.triggerClick();
-        }
+        startHeldTransfer (c.importing ? 5 : 0, target);
 
         settle();
         waitUntilHeld();

@@ -42,6 +42,17 @@ protected:
         ASSERT_GT (at, 0) << file.getFullPathName();
         ASSERT_TRUE (file.replaceWithText (text.substring (0, at + 6), false, false, nullptr));
     }
+    /** Five damaged patches of ours in the User folder, and a Refresh until it offers them to the trash. */
+    void refreshUntilFiveAreOffered (std::vector<juce::File>& broken)
+    {
+        for (int i = 0; i < 5; ++i)
+            broken.push_back (writePatch (user, { "broken " + juce::String (i), "", "Keys", "", "", {} }));
+
+        panel->refreshButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
+                                      && newestAlert()->getTitle() == "WARNING"; }));
+    }
 };
 } // namespace
 
@@ -717,14 +728,7 @@ struct HeldMove
 TEST_F (LibraryPanel, TheTrashOffersYesMovesTheFilesOnATaskBehindAProgressAlert)
 {
     std::vector<juce::File> broken;
-
-    for (int i = 0; i < 5; ++i)
-        broken.push_back (writePatch (user, { "broken " + juce::String (i), "", "Keys", "", "", {} }));
-
-    panel->refreshButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
-                                  && newestAlert()->getTitle() == "WARNING"; }));
+    ASSERT_NO_FATAL_FAILURE (refreshUntilFiveAreOffered (broken));
     auto* question = newestAlert();
     ASSERT_TRUE (question->getMessage().startsWith ("5 invalid patch(es) detected.\nWould you like to move these files to trash?\n\n"))
         << question->getMessage();
@@ -769,14 +773,7 @@ TEST_F (LibraryPanel, TheTrashOffersYesMovesTheFilesOnATaskBehindAProgressAlert)
 TEST_F (LibraryPanel, ThePanelGoingAwayStopsTheTrashOffersYesAtTheNextFile)
 {
     std::vector<juce::File> broken;
-
-    for (int i = 0; i < 5; ++i)
-        broken.push_back (writePatch (user, { "broken " + juce::String (i), "", "Keys", "", "", {} }));
-
-    panel->refreshButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return ! panel->refreshTask.isRunInProgress() && newestAlert() != nullptr && newestAlert()->isVisible()
-                                  && newestAlert()->getTitle() == "WARNING"; }));
+    ASSERT_NO_FATAL_FAILURE (refreshUntilFiveAreOffered (broken));
 
     HeldMove held (files, 2);
     files.accept = true;

@@ -9,6 +9,7 @@
 #include "browser/VOReze_UPB_Alert.h"
 #include "patchlibrary/PerUserBrowserState.h"
 #include "support/BridgeDelivery.h"
+#include "support/OpenMenuKeys.h"
 #include "support/PeerMouse.h"
 
 namespace vellix::test
@@ -91,6 +92,17 @@ protected:
 
         settle();
         EXPECT_EQ (currentName(), name);
+    }
+
+    /** Once an alert has closed: Ctrl+Down steps to `below`, and Ctrl+Up back to `above`. */
+    void expectTheCommandKeysToStep (const juce::String& below, const juce::String& above)
+    {
+        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), below) << "after the alert closed";
+        press (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier);
+        settle();
+        EXPECT_EQ (currentName(), above) << "after the alert closed";
     }
 
     /** The browser's refresh runs its scan only once the gate opens. */
@@ -194,13 +206,7 @@ TEST_F (AlertHeldKeys, UnderAnAlertThePatchKeysLoadNothingAndAfterItTheyStepAgai
         ASSERT_TRUE (pumpUntil ([&]
                                 { return c.alerts.notifications.empty(); }));
         settle();
-
-        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
-        settle();
-        EXPECT_EQ (currentName(), "P3") << "after the alert closed";
-        press (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier);
-        settle();
-        EXPECT_EQ (currentName(), "P2") << "after the alert closed";
+        expectTheCommandKeysToStep ("P3", "P2");
     }
 
     {
@@ -266,14 +272,7 @@ protected:
         const auto row = list.model.findRow (collection);
         ASSERT_GT (row, 0);
         mouse->rightClick (list.listBox, list.listBox.getRowPosition (row, true).getCentre().toFloat());
-        ASSERT_TRUE (pumpUntil ([]
-                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
-        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-
-        for (int i = 0; i < 2; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pickInOpenMenuWithKeys (1));
         ASSERT_TRUE (pumpUntil ([&]
                                 { return isUp (alerts.getNewestAlert()) && alerts.getNewestAlert()->getTitle() == "RENAME COLLECTION"; }));
 
@@ -309,12 +308,7 @@ TEST_F (AlertHeldKeysInAHostWindow, AfterAnAlertWhoseKeyHolderWentThePatchKeysSt
     const auto stepsAtOnce = [this]
     {
         ASSERT_TRUE (browser().alertManager.notifications.empty());
-        press (juce::KeyPress::downKey, juce::ModifierKeys::commandModifier);
-        settle();
-        EXPECT_EQ (currentName(), "Song 2") << "after the alert closed";
-        press (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier);
-        settle();
-        EXPECT_EQ (currentName(), "Song 1") << "after the alert closed";
+        expectTheCommandKeysToStep ("Song 2", "Song 1");
     };
 
     {

@@ -7,6 +7,7 @@
 
 #include "browser/VOReze_UPB_Alert.h"
 #include "patchlibrary/ZD_GzipHandler.h"
+#include "support/OpenMenuKeys.h"
 #include "support/PeerMouse.h"
 
 #include <atomic>
@@ -133,15 +134,8 @@ protected:
         ASSERT_GT (row, 0) << collection;
         rightClick (list.listBox, list.listBox.getRowPosition (row, true).getCentre().toFloat());
 
-        // The menu's second item, chosen with the keys.
-        ASSERT_TRUE (pumpUntil ([]
-                                { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
-        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-
-        for (int i = 0; i < 2; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        // The menu's second item.
+        ASSERT_TRUE (pickInOpenMenuWithKeys (1));
         ASSERT_TRUE (pumpUntil ([this]
                                 { return newestAlertShows ("RENAME COLLECTION"); }));
 
