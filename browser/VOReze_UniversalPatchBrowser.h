@@ -848,7 +848,12 @@ private:
             bottomBar.showLoadMenuBar();
 
         if (addCollectionMenu.directoriesChanged())
+        {
+            // The folder list is a per-user setting: bringing the stored state up to date now
+            // lets the instance store it while the user is there, not only at close.
+            patchManager.getPerUserState();
             libraryPanel.refreshTask.launchThread (0);
+        }
     }
 
     /** A patch made current without the library's selection (a host's session) takes the

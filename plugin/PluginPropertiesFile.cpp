@@ -146,6 +146,16 @@ PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChangedSinceStart
     return writeLocked (propertiesTree, whyNot);
 }
 
+PluginPropertiesFile::WriteResult PluginPropertiesFile::writeIfChanged (const juce::ValueTree& propertiesTree, juce::String* whyNot)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (base.isValid() && StoredPropertiesMerge::sameContent (propertiesTree, base))
+        return WriteResult::unchanged;
+
+    return writeLocked (propertiesTree, whyNot);
+}
+
 bool PluginPropertiesFile::hasSettingsToPutBack() const
 {
     // The file stands in for settings lost to a damaged file, and this instance saw them later

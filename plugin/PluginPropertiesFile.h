@@ -10,8 +10,8 @@
     `userStateNode`, `UPB_Props` and `MIDICC`, stored as a compressed value tree (not XML text).
 
     Every instance reads it once while it is constructed and writes it back when the host
-    saves its state and when it closes. Other instances (two tracks of one song, two
-    Standalone processes) write the same file meanwhile: a write reads the file again and
+    saves its state, a moment after a setting it holds changes, and when it closes. Other
+    instances (two tracks of one song, two Standalone processes) write the same file meanwhile: a write reads the file again and
     keeps what they stored since this instance read it, storing only what this instance
     changed on top (StoredPropertiesMerge), all under a lock on the file's folder
     (StoredFileLock) so that no other write falls between the read and the write. The new
@@ -74,6 +74,12 @@ public:
         so that an instance only opened and closed changes no file, unless it has settings to
         put back (see write); otherwise as write. */
     [[nodiscard]] WriteResult writeIfChangedSinceStart (const juce::ValueTree& propertiesTree, juce::String* whyNot = nullptr);
+
+    /** For a write as settings change: nothing when the tree is what this instance last read
+        or wrote (a change taken back, one not stored in the file), even when the file is gone
+        or has settings to put back, which a save or the close takes care of; otherwise as
+        write. */
+    [[nodiscard]] WriteResult writeIfChanged (const juce::ValueTree& propertiesTree, juce::String* whyNot = nullptr);
 
     /** The sibling that keeps an unreadable file's content. */
     static juce::File getUnreadableCopyFor (const juce::File& propertiesFile);

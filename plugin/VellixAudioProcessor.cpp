@@ -149,6 +149,10 @@ VellixAudioProcessor::VellixAudioProcessor()
     // over what other instances stored meanwhile.
     propertiesFile.setStartingContent (createPropertiesTree());
 
+    // From here on what changes in the per-user trees is the user's (or another part's after
+    // the start), not the start's own loading.
+    watchSettings (true);
+
     connectToBridge();
     patchManager.ownerConstructed();
     midiCCManager.ownerConstructed();
@@ -185,6 +189,7 @@ VellixAudioProcessor::~VellixAudioProcessor()
 
     bridge.stop();
     handedOverStateCall.cancel();
+    watchSettings (false);
     processorData.removeListener (this);
     userState->removeListener (this);
     userState->removeListener (&midiCCManager);
@@ -1089,21 +1094,54 @@ void VellixAudioProcessor::writeHostTempoToTree()
 //==============================================================================
 juce::ValueTree VellixAudioProcessor::createPropertiesTree()
 {
+    // Taking the browser's state brings its folder list up to date, which is no change of a
+    // setting of its own.
+    const SettingsChangeWatch::Ignore building (settingsChangeWatch);
     const auto& browserState = patchManager.getPerUserState();
     return PluginPropertiesFile::createPropertiesTree (*userState,
                                                        browserState != nullptr ? *browserState : juce::ValueTree(),
                                                        midiCCManager.getState());
 }
 
+void VellixAudioProcessor::watchSettings (bool watched)
+{
+    const SettingsChangeWatch::Ignore taking (settingsChangeWatch);
+    const auto& browserState = patchManager.getPerUserState();
+
+    for (auto* tree : { userState.get(), browserState.get(), &midiCCManager.getState() })
+    {
+        if (tree == nullptr)
+            continue;
+
+        if (watched)
+            settingsChangeWatch.watch (*tree);
+        else
+            settingsChangeWatch.stopWatching (*tree);
+    }
+
+    if (! watched)
+        settingsChangeWatch.cancel();
+}
+
 void VellixAudioProcessor::writePropertiesToFile()
+{
+    settingsChangeWatch.cancel();
+    storeSettings (false);
+}
+
+void VellixAudioProcessor::storeSettings (bool onlyIfChanged)
 {
     if (userState == nullptr)
         return;
 
     // A failed write leaves the previous file in place: the settings changed since are lost
-    // at the next start unless a later write takes them, so the user is told.
+    // at the next start unless a later write takes them, so the user is told. Nothing to
+    // write means the file holds them.
     juce::String whyNot;
-    const auto failed = propertiesFile.write (createPropertiesTree(), &whyNot) == PluginPropertiesFile::WriteResult::failed;
+    const auto tree = createPropertiesTree();
+    const auto result = onlyIfChanged ? propertiesFile.writeIfChanged (tree, &whyNot) : propertiesFile.write (tree, &whyNot);
+
+    const auto failed = result == PluginPropertiesFile::WriteResult::failed;
     settingsNotStored.writeEnded (! failed, whyNot);
 
     if (failed && onSettingsNotStored != nullptr)

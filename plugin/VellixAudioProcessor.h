@@ -24,6 +24,7 @@
 #include "plugin/MessageThreadTeardown.h"
 #include "plugin/MidiCCManager.h"
 #include "plugin/PluginPropertiesFile.h"
+#include "plugin/SettingsChangeWatch.h"
 #include "plugin/UnisonModeCoupling.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -103,7 +104,8 @@ public:
     zandrel::XModProcessorParameterGenerator::ParameterList getDelayTimeParameter (const juce::String& identifier,
                                                                                    const juce::String& name);
 
-    /** Writes the per-user properties file (settings, controller mappings). Message thread. */
+    /** Writes the per-user properties file (settings, controller mappings); a failure is kept
+        for the editor to tell (see takeSettingsNotStoredNotice). Message thread. */
     void writePropertiesToFile();
 
     /** `props` as this instance would store it now. */
@@ -205,6 +207,14 @@ private:
     };
 
     void keepStartUpFallback (const juce::StringArray& unusable, const juce::String& playing, bool builtIn);
+
+    /** Writes the per-user properties file, recording how the write ended for the editor to
+        tell; with `onlyIfChanged`, nothing when this instance's settings are what it last
+        read or wrote. Message thread. */
+    void storeSettings (bool onlyIfChanged);
+
+    /** The per-user trees whose changes are stored soon after (see settingsChangeWatch). */
+    void watchSettings (bool watched);
 
     juce::CriticalSection startUpNoticeLock;
     StartUpFallback startUpFallback;
@@ -382,6 +392,11 @@ private:
     std::atomic<bool> undoHistoryClearPending { false };
     MessageThreadCall handedOverStateCall { [this]
                                             { applyHandedOverState(); } };
+
+    // The per-user settings a user changes are stored a moment after, not only at a host's
+    // save or at close: a Standalone writes only as it quits, too late to tell a failure.
+    SettingsChangeWatch settingsChangeWatch { [this]
+                                              { storeSettings (true); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellixAudioProcessor)
 };

@@ -8,8 +8,10 @@
 #include "support/BridgeDelivery.h"
 #include "support/ScopedFileSizeLimit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace vellix::test
@@ -146,6 +148,53 @@ TEST_F (SettingsNotStored, IsToldOnceWithTheReasonByTheEditorOpenThenOrOpenedNex
         userState().setProperty (SN::GlobalTuning, before, nullptr);
         hostSavesOnAFullDisk (c.onHostThread);
         EXPECT_EQ (noticesTold(), 1);
+    }
+}
+
+// A Standalone writes the settings only as it quits: a change is stored a moment after it is
+// made, with no host save, and one the disk cannot take is told while the user is there.
+TEST_F (SettingsNotStored, AChangeIsStoredSoonAfterWithoutASaveOrToldOnceWhenItCannotBe)
+{
+    for (const auto diskFull : { false, true })
+    {
+        SCOPED_TRACE (diskFull ? "a full disk" : "a writable file");
+        close();
+        processor.reset();
+        createProcessor();
+        hostSaves (false);
+        const auto before = storedTuning();
+        open();
+        processor->getPatchManager().metadataLibrary->finishBackgroundWork();
+        const auto toldMeanwhile = [this]
+        {
+            return std::count_if (container().alertManager.notifications.begin(), container().alertManager.notifications.end(),
+                                  [] (const auto& n)
+                                  { return n->getMessage().startsWith ("The settings"); });
+        };
+
+        std::optional<ScopedFileSizeLimit> fullDisk;
+
+        if (diskFull)
+            fullDisk.emplace (1);
+
+        // As the user turns the tuning control.
+        footer().tuningSlider.setValue (before + 3.0, juce::sendNotificationSync);
+        ASSERT_EQ ((double) userState()[SN::GlobalTuning], before + 3.0);
+
+        if (diskFull)
+        {
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return toldMeanwhile() > 0; }));
+            fullDisk.reset();
+            EXPECT_EQ (noticesTold(), 1);
+            EXPECT_EQ (storedTuning(), before) << "the file keeps what it held";
+        }
+        else
+        {
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return storedTuning() == before + 3.0; }));
+            EXPECT_EQ (noticesTold(), 0);
+        }
     }
 }
 } // namespace
